@@ -334,14 +334,24 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   };
   // The sums cut into at most most shares of about equal work, in order.
   std::vector<SumShare> ShareSums(int32_t most) const;
-  // The number of terms a case's sums take from its expected survival (CaseTerms): its m and cumulative products of
-  // every interval with the expected rates, else none.
+  // The number of terms of a case's expected survival its sums take (surv_case_sums.cpp), none without the expected
+  // rates; where special interval i's (from 1) begin among them.
   size_t CaseTermCount() const noexcept;
-  // The terms of each case, CaseTermCount apiece (m from terms[0], the products after them): over every interval
-  // (Ederer II), or up to the partial interval of its potential follow-up (Hakulinen).
+  size_t SpecialTermsAt(int16_t i) const noexcept;
+  // The terms of each case, CaseTermCount apiece: over every interval (Ederer II), or up to the partial interval of
+  // its potential follow-up (Hakulinen).
   void FormCaseTerms(std::span<const DecidedCase> cases, double* terms) const;
-  // Adds the cases, in their order, to the share's sums; terms[i] the terms of cases[i] as FormCaseTerms gives them.
-  void AddCasesToShare(const SumShare& share, std::span<const DecidedCase> cases, const double* const* terms);
+  // The terms of a start of expected survival (StartCursor) over every interval.
+  void FormStartTerms(int32_t base, int32_t age, int32_t time, double* terms) const;
+  // After the record pass: the crude probabilities' sums of cumulative expected survival inside the special
+  // intervals, the same as the foundation's.
+  void AddCrudeSums();
+  // Adds the cases, in their order, to the share's sums in matrix (laid out as the foundation matrix); their terms as
+  // FormCaseTerms gives them.
+  void AddCasesToShare(const SumShare& share, CohortIntervalRow* matrix, std::span<const DecidedCase> cases,
+                       const double* terms);
+  // Copies the share's rows of every block from matrix into the foundation matrix.
+  void CopyShareRows(const SumShare& share, std::span<const CohortIntervalRow> matrix);
   // The terms of the starts the cases of the pass meet (surv_case_order.h).
   class StartTerms;
   // AddCasesToShare's loop for the sums of a method of expected survival: none, Ederer II, Hakulinen.
@@ -349,7 +359,8 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   static constexpr int32_t kEdererSums = 1;
   static constexpr int32_t kHakulinenSums = 2;
   template <int32_t kSums>
-  void AddShareCases(const SumShare& share, std::span<const DecidedCase> cases, const double* const* terms);
+  void AddShareCases(const SumShare& share, CohortIntervalRow* matrix, std::span<const DecidedCase> cases,
+                     const double* terms);
   CaseRules Rules() const noexcept;
   // The bits of the record in the dead, dead-of-other-causes and unknown-cause sets (none outside them).
   uint8_t SetsOf(int32_t record) const noexcept;
@@ -401,24 +412,35 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   // The cells of the case of a batch row whose calculation variables' values do not each lie in one group, by its
   // lists of groups, into the lane's case cells: false when it falls in no cell.
   bool FindLaneCaseCells(CaseLane& lane, int32_t row, int32_t record) const;
-  // The case's Ederer II sums into its rows.
-  void AddEdererII(const DecidedCase& c, CohortIntervalRow* rows);
   // A case's expected-survival sums of each interval into its work rows (a case listing's, with the expected rates).
   void AddCase(const DecidedCase& c);
-  void AddHakulinenRows(const DecidedCase& c);
   // The intervals of a case's Hakulinen sums: the complete ones of its potential follow-up, the partial one after.
   int32_t HakulinenComplete(const DecidedCase& c) const noexcept;
   int32_t HakulinenIntervals(const DecidedCase& c) const noexcept;
-  // The expected survival over interval k of the Ederer II or Hakulinen routines; the lookup state steps on.
-  struct RateCursor;
+  // The lookup state of one case's expected rates: the other variables' part of the offset, the age and the year
+  // code (annual) or the age and calendar months (monthly); monthly, the whole years of the rate looked up last and
+  // that rate, which serves the months until one of them changes.
+  struct RateCursor {
+    int64_t base;
+    int32_t age;
+    int32_t time;
+    int32_t rateAge = -1;
+    int32_t rateYear = -1;
+    double rate = 0;
+  };
+  // The expected survival over interval k of a case, and of a start of expected survival as the starts' counts key
+  // it (the other variables' part of the rate offset, the age capped at the table's largest and the calendar time,
+  // StartBox); the lookup state steps on.
   RateCursor StartRates(const DecidedCase& c) const;
+  RateCursor StartCursor(int32_t base, int32_t age, int32_t time) const noexcept;
   double NextAnnual(RateCursor& cursor) const;
   double NextNonAnnual(RateCursor& cursor) const;
   // The expected survival m of the first intervals from the cursor's start, and their cumulative products.
   void ExpectedTerms(RateCursor cursor, size_t intervals, double* m, double* product) const;
-  // The same from a start of expected survival as the starts' counts key it: the other variables' part of the rate
-  // offset, the age capped at the table's largest and the calendar time (StartBox).
+  // The same from a start of expected survival.
   void StartTermsOf(int32_t base, int32_t age, int32_t time, size_t intervals, double* m, double* product) const;
+  // A case's or a start's terms of the first intervals from the cursor's start (surv_case_sums.cpp).
+  void FormTerms(RateCursor cursor, size_t intervals, double* terms) const;
   void RunDeadSets(QmFile& file, QmSet& subset);
 
   // The case listing (surv_calc_listing.cpp).
@@ -478,7 +500,7 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   // The records of the current file in the dead, dead-of-other-causes and unknown-cause sets, a byte per record
   // (bits kInDeadSet, kInDeadOtherSet, kInUnknownCODSet), so that the record pass tests each case once.
   std::vector<uint8_t> caseSets_;
-  // The rates and cumulative products of AddEdererII's case.
+  // The terms of a case listing's case (AddCase).
   std::vector<double> rateWork_;
   // The session's settings the record pass reads for every case, taken once: the statistic, whether it needs the
   // expected rates, the Hakulinen method, the study cut-off and the lost-to-follow-up date (year codes), parameters

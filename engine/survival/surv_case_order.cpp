@@ -29,25 +29,27 @@ SurvCalc::StartTerms::StartTerms(const SurvCalc& calc)
 
 SurvCalc::StartTerms::~StartTerms() = default;
 
-void SurvCalc::StartTerms::Form(std::span<const DecidedCase> cases, const double** terms, std::vector<double>& own) {
-  size_t alone = 0;
+// The cases' starts first, then their terms, those of the cases a few on asked for ahead: they lie anywhere among the
+// starts' terms.
+void SurvCalc::StartTerms::Form(std::span<const DecidedCase> cases, double* terms) {
+  constexpr size_t kAhead = 8;
+  std::vector<uint32_t> entries(cases.size());
   for (size_t i = 0; i < cases.size(); ++i) {
     const DecidedCase& c = cases[i];
     const int32_t place = box_->PlaceOf(0, c.base, box_->Age(c.age), box_->Time(c.ageYear, c.ageMonth));
-    const uint32_t entry = place < 0 ? kNotKept : Find(place);
-    terms[i] = entry == kNotKept ? nullptr : TermsOf(entry);
-    alone += entry == kNotKept ? 1 : 0;
+    entries[i] = place < 0 ? kNotKept : Find(place);
   }
-  if (alone == 0) {
-    return;
-  }
-  own.resize(alone * count_);
-  double* next = own.data();
-  for (size_t i = 0; i < cases.size(); ++i) {
-    if (terms[i] == nullptr) {
-      calc_.FormCaseTerms(cases.subspan(i, 1), next);
-      terms[i] = next;
-      next += count_;
+  for (size_t i = 0; i < cases.size(); ++i, terms += count_) {
+    if (i + kAhead < cases.size() && entries[i + kAhead] != kNotKept) {
+      const auto first = reinterpret_cast<uintptr_t>(TermsOf(entries[i + kAhead]));
+      for (uintptr_t line = first & ~uintptr_t{63}; line < first + count_ * sizeof(double); line += 64) {
+        __builtin_prefetch(reinterpret_cast<const void*>(line));
+      }
+    }
+    if (entries[i] == kNotKept) {
+      calc_.FormCaseTerms(cases.subspan(i, 1), terms);
+    } else {
+      std::copy_n(TermsOf(entries[i]), count_, terms);
     }
   }
 }
@@ -58,13 +60,12 @@ uint32_t SurvCalc::StartTerms::Find(int32_t place) {
   if (known != kUnknown) {
     return known;
   }
-  // The start's terms over every interval, as the pass's sums form them from a start (StartSums).
+  // The start's terms over every interval.
   const std::array<int32_t, 4> start = box_->StartAt(place);
-  const size_t intervals = count_ / 2;
   std::vector<double> terms(count_);
   bool formed = true;
   try {
-    calc_.StartTermsOf(start[1], start[2], start[3], intervals, terms.data(), terms.data() + intervals);
+    calc_.FormStartTerms(start[1], start[2], start[3], terms.data());
   } catch (const QmException&) {
     formed = false;
   }
@@ -91,15 +92,14 @@ const double* SurvCalc::StartTerms::TermsOf(uint32_t entry) const noexcept {
   return chunks_[slot / chunkStarts_] + (slot % chunkStarts_) * count_;
 }
 
-// A unit of the order: its run and number in the run, whether it ends the run (it holds no cases then), its cases,
-// each one's terms and the terms formed for its cases alone, whether a thread has taken its terms to find and whether
-// they are found, the failure of forming them, and the shares that have still to take it.
+// A unit of the order: its run and number in the run, whether it ends the run (it holds no cases then), its cases
+// and their terms, whether a thread has taken its terms to form and whether they are formed, the failure of forming
+// them, and the shares that have still to take it.
 struct SurvCalc::CaseOrder::Unit {
   int32_t run = 0;
   int32_t number = 0;
   bool ends = false;
   std::vector<DecidedCase> cases;
-  std::vector<const double*> termsOf;
   std::vector<double> terms;
   bool forming = false;
   bool formed = false;
@@ -107,11 +107,13 @@ struct SurvCalc::CaseOrder::Unit {
   size_t sharesLeft = 0;
 };
 
-// A share of the sums and the ordinal of the next unit it takes, both the thread's that holds the share's lock.
+// A share of the sums and the ordinal of the next unit it takes, both the thread's that holds the share's lock; with
+// several shares, the share's own copy of the foundation matrix, whose rows of the share it adds to.
 struct SurvCalc::CaseOrder::Share {
   std::mutex lock;
   SumShare sums{};
   int64_t next = 0;
+  std::vector<CohortIntervalRow> rows;
 };
 
 SurvCalc::CaseOrder::CaseOrder(SurvCalc& calc, int32_t workers)
@@ -123,9 +125,15 @@ SurvCalc::CaseOrder::CaseOrder(SurvCalc& calc, int32_t workers)
                      : std::clamp<size_t>(kUnitTermBytes / (termCount_ * sizeof(double)), 64, kMostUnitCases)),
       window_(2 * static_cast<size_t>(std::max(workers, 1)) + 2),
       writers_(static_cast<size_t>(std::max(workers, 1))) {
-  for (const SumShare& sums : calc.ShareSums(std::max(workers, 1))) {
+  const size_t matrixBytes = calc.tmpCohortMatrix_.size() * sizeof(CohortIntervalRow);
+  const std::vector<SumShare> cut = calc.ShareSums(matrixBytes <= kMostCopyBytes ? std::max(workers, 1) : 1);
+  for (const SumShare& sums : cut) {
     shares_.push_back(std::make_unique<Share>());
     shares_.back()->sums = sums;
+    // Each share adds to a copy of its own, so that no two threads write the same lines of the matrix.
+    if (cut.size() > 1) {
+      shares_.back()->rows = calc.tmpCohortMatrix_;
+    }
   }
 }
 
@@ -185,6 +193,11 @@ void SurvCalc::CaseOrder::Finish() try {
   if (calc_.IsRunning() && (!order_.empty() || !waiting_.empty())) {
     QmException::Throw("The survival record pass left cases it could not add", kClassName);
   }
+  for (const std::unique_ptr<Share>& share : shares_) {
+    if (!share->rows.empty()) {
+      calc_.CopyShareRows(share->sums, share->rows);
+    }
+  }
 }
 QM_TRAIL("CaseOrder::Finish()", kClassName)
 
@@ -213,16 +226,24 @@ void SurvCalc::CaseOrder::Submit(int32_t worker, int32_t run, std::span<const De
   unit->formed = ends || termCount_ == 0;
   unit->failure = nullptr;
   unit->sharesLeft = shares_.size();
+  bool front = false;
   {
     const std::lock_guard<std::mutex> hold(lock_);
     held_ += static_cast<int64_t>(cases.size());
     if (run == nextRun_ && unit->number == nextUnit_) {
       Link(std::move(unit));
+      front = run != nextRun_;
     } else {
       waiting_.emplace(std::pair(run, unit->number), std::move(unit));
     }
   }
-  changed_.notify_all();
+  // A waiting worker may help with the unit; once the run the order waited for has ended, the worker of the next
+  // may go on.
+  if (front) {
+    changed_.notify_all();
+  } else {
+    changed_.notify_one();
+  }
 }
 
 void SurvCalc::CaseOrder::Link(std::unique_ptr<Unit> unit) {
@@ -263,9 +284,9 @@ bool SurvCalc::CaseOrder::Help() {
   if (unit == nullptr) {
     return did;
   }
-  unit->termsOf.resize(unit->cases.size());
+  unit->terms.resize(unit->cases.size() * termCount_);
   try {
-    starts_.Form(unit->cases, unit->termsOf.data(), unit->terms);
+    starts_.Form(unit->cases, unit->terms.data());
   } catch (...) {
     unit->failure = std::current_exception();
   }
@@ -273,12 +294,14 @@ bool SurvCalc::CaseOrder::Help() {
     const std::lock_guard<std::mutex> hold(lock_);
     unit->formed = true;
   }
+  changed_.notify_one();
   AddShares();
   return true;
 }
 
 bool SurvCalc::CaseOrder::AddShares() {
   bool did = false;
+  bool given = false;
   for (const std::unique_ptr<Share>& share : shares_) {
     const std::unique_lock<std::mutex> taking(share->lock, std::try_to_lock);
     if (!taking.owns_lock()) {
@@ -302,17 +325,19 @@ bool SurvCalc::CaseOrder::AddShares() {
         break;
       }
       if (!unit->cases.empty()) {
-        calc_.AddCasesToShare(share->sums, unit->cases, unit->termsOf.data());
+        calc_.AddCasesToShare(share->sums, share->rows.empty() ? calc_.tmpCohortMatrix_.data() : share->rows.data(),
+                              unit->cases, unit->terms.data());
       }
       ++share->next;
       did = true;
       {
         const std::lock_guard<std::mutex> hold(lock_);
-        Passed(*unit);
+        given = Passed(*unit) || given;
       }
     }
   }
-  if (did) {
+  // Units given back may let the waiting workers go on.
+  if (given) {
     changed_.notify_all();
   }
   return did;
@@ -326,9 +351,9 @@ SurvCalc::CaseOrder::Unit* SurvCalc::CaseOrder::FormedAt(int64_t ordinal) const 
   return order_[at].get();
 }
 
-void SurvCalc::CaseOrder::Passed(Unit& unit) {
+bool SurvCalc::CaseOrder::Passed(Unit& unit) {
   if (--unit.sharesLeft != 0) {
-    return;
+    return false;
   }
   // The shares take the units in order, so every unit before this one has been taken by all of them too.
   while (!order_.empty() && order_.front()->sharesLeft == 0) {
@@ -344,4 +369,5 @@ void SurvCalc::CaseOrder::Passed(Unit& unit) {
     spare_.push_back(std::move(done));
   }
   nextForm_ = std::max(nextForm_, first_);
+  return true;
 }

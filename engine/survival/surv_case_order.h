@@ -6,12 +6,14 @@
 // The pass walks runs of at most kRunRecords selected records (TCalc::WalkSelectedRecords); the workers decide their
 // runs' cases and put them, a batch at a time, as units of at most so many cases that their terms take about
 // kUnitTermBytes. A unit joins the order once every unit before it has (the units of a run in turn, then the next
-// run's); the first units of the order, a window of a few per worker, have their terms found by whichever thread is
-// free (StartTerms: each start's terms are formed once), and each share of the sums (ShareSums) takes the formed units
-// in order, one thread at a time. A unit is given back once every share has taken it. A worker helps with this work
-// after each batch, and waits (helping meanwhile) while the order holds more than kMostOrderUnits windows of units,
-// which the threads can add without it; and a worker ahead of the order (the order waits for another's run) also while
-// the units put hold more than kMostHeldCases cases, so that the memory held does not grow with the cases.
+// run's); the first units of the order, a window of a few per worker, have their cases' terms copied in by whichever
+// thread is free (StartTerms: each start's terms are formed once), and each share of the sums (ShareSums) takes the
+// formed units in order, one thread at a time, into a copy of the foundation matrix of its own whose rows of the share
+// Finish copies back (no two threads write the same lines). A unit is given back once every share has taken it. A
+// worker helps with this work after each batch, and waits (helping meanwhile) while the order holds more than
+// kMostOrderUnits windows of units, which the threads can add without it; and a worker ahead of the order (the order
+// waits for another's run) also while the units put hold more than kMostHeldCases cases, so that the memory held does
+// not grow with the cases.
 //
 // A failure to form a unit's terms (a missing rate) stops the order when it reaches the unit, and Finish raises it, so
 // that the first case in record order to fail names the failure, as on one thread.
@@ -44,8 +46,8 @@ class SurvCalc::StartTerms {
   StartTerms& operator=(const StartTerms&) = delete;
   ~StartTerms();
 
-  // Each case's terms (terms[i] those of cases[i]): a start's, or formed into own.
-  void Form(std::span<const DecidedCase> cases, const double** terms, std::vector<double>& own);
+  // Each case's terms, CaseTermCount apiece: its start's, or formed for it alone.
+  void Form(std::span<const DecidedCase> cases, double* terms);
 
  private:
   static constexpr size_t kMostBytes = size_t{32} << 20;
@@ -105,6 +107,8 @@ class SurvCalc::CaseOrder {
   static constexpr size_t kUnitTermBytes = size_t{128} << 10;
   static constexpr size_t kMostUnitCases = 4096;
   static constexpr int64_t kMostHeldCases = int64_t{1} << 17;
+  // The largest foundation matrix the shares each copy; a larger one takes one share.
+  static constexpr size_t kMostCopyBytes = size_t{1} << 20;
   static constexpr size_t kMostOrderUnits = 4;
 
   // Puts a unit of the worker's run into the order, or among those waiting for the units before them.
@@ -116,8 +120,8 @@ class SurvCalc::CaseOrder {
   bool AddShares();
   // The unit of the order at an ordinal if its terms are formed (null: not yet). Under lock_.
   Unit* FormedAt(int64_t ordinal) const;
-  // A share has taken the unit: the units every share has taken are given back. Under lock_.
-  void Passed(Unit& unit);
+  // A share has taken the unit: the units every share has taken are given back (whether any was). Under lock_.
+  bool Passed(Unit& unit);
 
   SurvCalc& calc_;
   StartTerms starts_;

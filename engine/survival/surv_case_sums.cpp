@@ -1,0 +1,365 @@
+// The sums of the survival record pass that adds each case in record order (surv_case_order.h), and a case listing's
+// work rows: each case's terms of expected survival and what they add to the rows of its cohort
+// (cohort_interval_row.h), each term where a single case's work row would hold it.
+//
+// A case's terms (CaseTermCount of them), from m, its expected survival over each interval, and P, the cumulative
+// products of m:
+//   Ederer II   m and P of each interval, then for each special interval the cumulative expected survival inside it
+//               to the end of each of its intervals (G);
+//   Hakulinen   of each interval h (P before it, 1 before the first), h(1 - m), 1 - m and sqrt(m), then for each
+//               special interval the cumulative expected survival inside it to the start of each of its intervals (v)
+//               and (1 - m)v.
+// A case's terms reach over every interval (Ederer II), or up to the partial interval of its potential follow-up
+// (Hakulinen): the later entries are not set. A start of expected survival has the terms of every interval.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "engine/calc/math_helpers.h"
+#include "engine/survival/surv_calc.h"
+#include "engine/survival/surv_calc_parameters.h"
+#include "library/core/qm_exception.h"
+
+namespace {
+
+using namespace surv_calc;
+
+constexpr const char* kClassName = "SurvCalc";
+
+// Ederer II, one interval: m over it and the cumulative product to its end; followed: the case is followed into it.
+void AddEdererTerms(CohortIntervalRow& row, double m, double product, bool followed) noexcept {
+  if (followed) {
+    row.exp[0] += m;
+  }
+  row.exp[1] += product;
+}
+
+// Hakulinen, one interval: h, a = h(1 - m), b = 1 - m and root = sqrt(m); whole: the interval is complete within the
+// potential follow-up, else it is the partial one.
+void AddHakulinenTerms(CohortIntervalRow& row, double h, double a, double b, double root, bool whole,
+                       bool followed) noexcept {
+  if (whole) {
+    row.exp[1] += a;
+    if (followed) {
+      row.exp[5] += b;
+    }
+  } else {
+    row.exp[3] += h * root;
+    row.exp[0] += h * (1 - root);
+    if (followed) {
+      row.exp[7] += root;
+      row.exp[4] += 1 - root;
+    }
+  }
+  row.exp[2] += h;
+  if (followed) {
+    row.exp[6] += 1.0;
+  }
+}
+
+// The same interval in a special interval's expanded row: v and w = (1 - m)v.
+void AddHakulinenExpanded(CohortIntervalRow& row, double v, double w, double root, bool whole) noexcept {
+  row.exp[2] += v;
+  if (whole) {
+    row.exp[1] += w;
+  } else {
+    row.exp[3] += root * v;
+    row.exp[0] += (1 - root) * v;
+  }
+}
+
+}  // namespace
+
+int32_t SurvCalc::HakulinenComplete(const DecidedCase& c) const noexcept {
+  return c.potential / monthsPerInterval_;
+}
+
+int32_t SurvCalc::HakulinenIntervals(const DecidedCase& c) const noexcept {
+  return std::clamp<int32_t>(HakulinenComplete(c) + 1, 0, numIntervals_);
+}
+
+size_t SurvCalc::CaseTermCount() const noexcept {
+  if (!UsesExpectedRates()) {
+    return 0;
+  }
+  return SpecialTermsAt(static_cast<int16_t>(spInt_->GetNumSpInts() + 1));
+}
+
+size_t SurvCalc::SpecialTermsAt(int16_t i) const noexcept {
+  const size_t each = IsHakulinen() ? 2 : 1;
+  size_t at = (IsHakulinen() ? 4 : 2) * static_cast<size_t>(numIntervals_);
+  for (int16_t k = 1; k < i; ++k) {
+    at += each * static_cast<size_t>(spInt_->GetSpIntLength(k));
+  }
+  return at;
+}
+
+void SurvCalc::FormTerms(RateCursor cursor, size_t intervals, double* terms) const {
+  const auto n = static_cast<size_t>(numIntervals_);
+  const int16_t specials = spInt_->GetNumSpInts();
+  if (!IsHakulinen()) {
+    double* const m = terms;
+    ExpectedTerms(cursor, intervals, m, terms + n);
+    for (int16_t i = 1; i <= specials; ++i) {
+      double* const inside = terms + SpecialTermsAt(i);
+      const int16_t low = spInt_->GetSpIntLow(i);
+      double g = 1.0;
+      for (int32_t j = low; j <= spInt_->GetSpIntHigh(i); ++j) {
+        g *= m[j - 1];
+        inside[j - low] = g;
+      }
+    }
+    return;
+  }
+  // m and P first stand where sqrt(m) and h(1 - m) go.
+  double* const h = terms;
+  double* const a = terms + n;
+  double* const b = terms + 2 * n;
+  double* const root = terms + 3 * n;
+  ExpectedTerms(cursor, intervals, root, a);
+  const auto last = static_cast<int32_t>(intervals);
+  for (int16_t i = 1; i <= specials; ++i) {
+    const size_t at = SpecialTermsAt(i);
+    const int16_t low = spInt_->GetSpIntLow(i);
+    const int32_t length = spInt_->GetSpIntLength(i);
+    double v = 1.0;
+    for (int32_t k = low; k <= std::min<int32_t>(spInt_->GetSpIntHigh(i), last); ++k) {
+      const double m = root[k - 1];
+      terms[at + static_cast<size_t>(k - low)] = v;
+      terms[at + static_cast<size_t>(length + k - low)] = (1 - m) * v;
+      v *= m;
+    }
+  }
+  double before = 1.0;
+  for (size_t k = 0; k < intervals; ++k) {
+    const double m = root[k];
+    const double product = a[k];
+    h[k] = before;
+    a[k] = before * (1 - m);
+    b[k] = 1 - m;
+    root[k] = SafeSqrt(m);
+    before = product;
+  }
+}
+
+void SurvCalc::FormCaseTerms(std::span<const DecidedCase> cases, double* terms) const try {
+  const size_t count = CaseTermCount();
+  for (const DecidedCase& c : cases) {
+    FormTerms(StartRates(c), static_cast<size_t>(IsHakulinen() ? HakulinenIntervals(c) : numIntervals_), terms);
+    terms += count;
+  }
+}
+QM_TRAIL("FormCaseTerms()", kClassName)
+
+void SurvCalc::FormStartTerms(int32_t base, int32_t age, int32_t time, double* terms) const try {
+  FormTerms(StartCursor(base, age, time), static_cast<size_t>(numIntervals_), terms);
+}
+QM_TRAIL("FormStartTerms()", kClassName)
+
+void SurvCalc::AddCase(const DecidedCase& c) try {
+  if (!UsesExpectedRates()) {
+    return;
+  }
+  rateWork_.resize(CaseTermCount());
+  FormCaseTerms(std::span(&c, 1), rateWork_.data());
+  const auto n = static_cast<size_t>(numIntervals_);
+  const double* const terms = rateWork_.data();
+  for (CohortIntervalRow& row : caseRows_) {
+    std::fill(std::begin(row.exp), std::end(row.exp), 0.0);
+  }
+  if (!IsHakulinen()) {
+    for (size_t k = 0; k < n; ++k) {
+      AddEdererTerms(caseRows_[k + 1], terms[k], terms[n + k], k < static_cast<size_t>(c.stop));
+    }
+    return;
+  }
+  const int32_t complete = HakulinenComplete(c);
+  for (int32_t k = 1; k <= HakulinenIntervals(c); ++k) {
+    const auto at = static_cast<size_t>(k - 1);
+    AddHakulinenTerms(caseRows_[static_cast<size_t>(k)], terms[at], terms[n + at], terms[2 * n + at], terms[3 * n + at],
+                      k <= complete, k <= c.stop);
+  }
+}
+QM_TRAIL("AddCase(short nStopInterval)", kClassName)
+
+void SurvCalc::AddCrudeSums() try {
+  const auto rows = static_cast<size_t>(GetRowsPerBlock());
+  for (int16_t i = 1; i <= spInt_->GetNumSpInts(); ++i) {
+    const std::vector<double>& cumulative = spIntCumExpected_[static_cast<size_t>(i - 1)];
+    for (int32_t cell = 0; cell < numCohortCells_; ++cell) {
+      const size_t block = static_cast<size_t>(numPeriodCells_ + cell) * rows;
+      for (int16_t j = spInt_->GetSpIntLow(i); j <= spInt_->GetSpIntHigh(i); ++j) {
+        spInt_->AddToCrudeExp(cell, i, j, cumulative[block + static_cast<size_t>(j)]);
+      }
+    }
+  }
+}
+QM_TRAIL("AddCrudeSums()", kClassName)
+
+// The work of each row and special interval a case adds to: the interval rows first, then the special intervals, cut
+// where the work done reaches each share's part of the whole. A share takes at least kShareWork.
+std::vector<SurvCalc::SumShare> SurvCalc::ShareSums(int32_t most) const {
+  constexpr int64_t kShareWork = 8;
+  const bool expected = UsesExpectedRates();
+  const int16_t specials = spInt_->GetNumSpInts();
+  const int64_t rowWork = !expected ? 1 : IsHakulinen() ? 4 : 2;
+  std::vector<int64_t> work(static_cast<size_t>(numIntervals_), rowWork);
+  for (int16_t i = 1; i <= specials; ++i) {
+    const int64_t length = spInt_->GetSpIntLength(i);
+    work.push_back(!expected ? 1 : IsHakulinen() ? 2 * length + 1 : length + 2);
+  }
+  int64_t whole = 0;
+  for (const int64_t w : work) {
+    whole += w;
+  }
+  const int64_t shares = std::clamp<int64_t>(whole / kShareWork, 1, std::min<int64_t>(most, std::ssize(work)));
+  std::vector<SumShare> cut;
+  int64_t done = 0;
+  size_t first = 0;
+  const auto rows = static_cast<size_t>(numIntervals_);
+  for (size_t item = 0; item < work.size(); ++item) {
+    done += work[item];
+    const auto made = static_cast<int64_t>(cut.size());
+    if (item + 1 == work.size() || (done * shares >= whole * (made + 1) && made + 1 < shares)) {
+      // Items first to item: the rows among them, then the special intervals.
+      cut.push_back({static_cast<int16_t>(first + 1), static_cast<int16_t>(std::min(item + 1, rows)),
+                     static_cast<int16_t>(std::max(first, rows) - rows + 1),
+                     static_cast<int16_t>(item + 1 > rows ? item + 1 - rows : 0)});
+      first = item + 1;
+    }
+  }
+  return cut;
+}
+
+void SurvCalc::AddCasesToShare(const SumShare& share, CohortIntervalRow* matrix, std::span<const DecidedCase> cases,
+                               const double* terms) try {
+  if (!UsesExpectedRates()) {
+    AddShareCases<kNoExpectedSums>(share, matrix, cases, terms);
+  } else if (IsHakulinen()) {
+    AddShareCases<kHakulinenSums>(share, matrix, cases, terms);
+  } else {
+    AddShareCases<kEdererSums>(share, matrix, cases, terms);
+  }
+}
+QM_TRAIL("AddCasesToShare()", kClassName)
+
+void SurvCalc::CopyShareRows(const SumShare& share, std::span<const CohortIntervalRow> matrix) try {
+  const auto rowsPerBlock = static_cast<size_t>(GetRowsPerBlock());
+  const auto n = static_cast<size_t>(numIntervals_);
+  const auto copy = [&](size_t block, size_t from, size_t to) {
+    std::copy(matrix.begin() + static_cast<std::ptrdiff_t>(block + from),
+              matrix.begin() + static_cast<std::ptrdiff_t>(block + to),
+              tmpCohortMatrix_.begin() + static_cast<std::ptrdiff_t>(block + from));
+  };
+  for (size_t block = 0; block < tmpCohortMatrix_.size(); block += rowsPerBlock) {
+    if (share.firstRow <= share.lastRow) {
+      copy(block, static_cast<size_t>(share.firstRow), static_cast<size_t>(share.lastRow) + 1);
+    }
+    for (int16_t i = share.firstSpecial; i <= share.lastSpecial; ++i) {
+      // The special interval's row, or its expanded rows.
+      const auto first =
+          n + static_cast<size_t>(IsHakulinen() ? spInt_->GetSpIntStart(static_cast<int16_t>(i - 1)) : i);
+      copy(block, first, first + static_cast<size_t>(IsHakulinen() ? spInt_->GetSpIntLength(i) : 1));
+    }
+  }
+}
+QM_TRAIL("CopyShareRows()", kClassName)
+
+// The loop of one method of expected survival (none, Ederer II, Hakulinen) over the cases, in their order.
+template <int32_t kSums>
+void SurvCalc::AddShareCases(const SumShare& share, CohortIntervalRow* matrix, std::span<const DecidedCase> cases,
+                             const double* terms) {
+  const auto n = static_cast<size_t>(numIntervals_);
+  const auto rowsPerBlock = static_cast<size_t>(GetRowsPerBlock());
+  const size_t stride = CaseTermCount();
+  const bool hakulinen = IsHakulinen();
+  const int32_t firstRow = share.firstRow;
+  const int32_t lastRow = share.lastRow;
+  // The share's special intervals: bounds, first expanded position (Hakulinen) and where their terms begin.
+  struct Special {
+    int16_t i;
+    int16_t low;
+    int16_t high;
+    int16_t first;
+    size_t terms;
+  };
+  std::vector<Special> specials;
+  for (int16_t i = share.firstSpecial; i <= share.lastSpecial; ++i) {
+    specials.push_back({i, spInt_->GetSpIntLow(i), spInt_->GetSpIntHigh(i),
+                        hakulinen ? spInt_->GetSpIntStart(static_cast<int16_t>(i - 1)) : int16_t{0},
+                        kSums == kNoExpectedSums ? 0 : SpecialTermsAt(i)});
+  }
+  for (size_t c = 0; c < cases.size(); ++c) {
+    const DecidedCase& one = cases[c];
+    const size_t block = static_cast<size_t>(numPeriodCells_ + one.cell) * rowsPerBlock;
+    CohortIntervalRow* const rows = matrix + block;
+    const int32_t complete = hakulinen ? HakulinenComplete(one) : 0;
+    if (firstRow == 1) {
+      rows[1].nEntered += 1;
+      if (hakulinen) {
+        int32_t& largest = cohortMaxFollowUp_[static_cast<size_t>(one.cell)];
+        largest = std::max(largest, complete);
+      }
+    }
+    if (firstRow <= one.stop && one.stop <= lastRow) {
+      CohortIntervalRow& stop = rows[one.stop];
+      stop.nDied += one.outcome == kDied ? 1 : 0;
+      stop.nDiedOther += one.outcome == kDiedOther ? 1 : 0;
+      stop.nLost += one.outcome == kLost ? 1 : 0;
+      stop.nWithdrawn += one.outcome == kWithdrawn ? 1 : 0;
+    }
+    // Without the expected rates the cases have no terms.
+    const double* const t = kSums == kNoExpectedSums ? nullptr : terms + c * stride;
+    if constexpr (kSums == kEdererSums) {
+      for (int32_t k = firstRow; k <= lastRow; ++k) {
+        const auto at = static_cast<size_t>(k - 1);
+        AddEdererTerms(rows[k], t[at], t[n + at], k <= one.stop);
+      }
+    } else if constexpr (kSums == kHakulinenSums) {
+      const int32_t last = std::min(lastRow, HakulinenIntervals(one));
+      for (int32_t k = firstRow; k <= last; ++k) {
+        const auto at = static_cast<size_t>(k - 1);
+        AddHakulinenTerms(rows[k], t[at], t[n + at], t[2 * n + at], t[3 * n + at], k <= complete, k <= one.stop);
+      }
+    }
+    for (const Special& special : specials) {
+      if (special.low > one.stop) {
+        continue;
+      }
+      if (hakulinen) {
+        // The cases enter at the special interval's first expanded position, whose rows sum the terms of its
+        // intervals with the case's cumulative expected survival inside it.
+        CohortIntervalRow* const expanded = rows + n + static_cast<size_t>(special.first);
+        expanded[0].nEntered += 1;
+        if constexpr (kSums == kHakulinenSums) {
+          const double* const v = t + special.terms;
+          const double* const w = v + (special.high - special.low + 1);
+          const int32_t last = std::min<int32_t>(special.high, HakulinenIntervals(one));
+          for (int32_t k = special.low; k <= last; ++k) {
+            const auto at = static_cast<size_t>(k - special.low);
+            AddHakulinenExpanded(expanded[at], v[at], w[at], t[3 * n + static_cast<size_t>(k - 1)], k <= complete);
+          }
+        }
+        continue;
+      }
+      CohortIntervalRow& row = rows[n + static_cast<size_t>(special.i)];
+      row.nEntered += 1;
+      if constexpr (kSums == kNoExpectedSums) {
+        row.exp[1] += 1.0;
+      } else if constexpr (kSums == kEdererSums) {
+        // The product of m over all intervals, and each interval's cumulative expected survival inside the special
+        // interval.
+        row.exp[0] += t[2 * n - 1];
+        row.exp[1] += t[2 * n - 1];
+        double* const cumulative = spIntCumExpected_[static_cast<size_t>(special.i - 1)].data() + block;
+        const double* const inside = t + special.terms;
+        for (int32_t j = special.low; j <= special.high; ++j) {
+          cumulative[j] += inside[j - special.low];
+        }
+      }
+    }
+  }
+}
