@@ -14,11 +14,16 @@ TRateCell TRateCell::Read(const VellMatrix2& page, int32_t row, int32_t col) {
 }
 
 void TRateCell::Write(VellMatrix2& page, int32_t row, int32_t col) const {
-  unsigned char bytes[VellMatrix2::kCellSize] = {};
-  std::memcpy(bytes, &value, sizeof value);
-  bytes[VellMatrix2::kFlagOffset] = static_cast<unsigned char>(flags & 0xFF);
-  bytes[VellMatrix2::kFlagOffset + 1] = static_cast<unsigned char>(flags >> 8);
+  unsigned char bytes[VellMatrix2::kCellSize];
+  Put(bytes);
   page.SetElement(bytes, row, col, true);
+}
+
+void TRateCell::Put(unsigned char* cell) const noexcept {
+  std::memset(cell, 0, VellMatrix2::kCellSize);
+  std::memcpy(cell, &value, sizeof value);
+  cell[VellMatrix2::kFlagOffset] = static_cast<unsigned char>(flags & 0xFF);
+  cell[VellMatrix2::kFlagOffset + 1] = static_cast<unsigned char>(flags >> 8);
 }
 
 void TRateCellFlags::SetCellFlags(TRateCell& cell, double count, double population,

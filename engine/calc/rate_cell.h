@@ -25,6 +25,8 @@ struct TRateCell {
   // The cell at (row, col) of page, by table position.
   static TRateCell Read(const VellMatrix2& page, int32_t row, int32_t col);
   void Write(VellMatrix2& page, int32_t row, int32_t col) const;
+  // The cell's bytes (VellMatrix2::kCellSize of them) into cell.
+  void Put(unsigned char* cell) const noexcept;
 };
 
 class TRateCellFlags {

@@ -135,6 +135,16 @@ void QmArray::PutElement(const void* element, int32_t index) try {
 }
 QM_TRAIL("PutElement()", kClass)
 
+void QmArray::PutElements(const void* elements, int32_t index, int32_t count) try {
+  if (count <= 0) {
+    return;
+  }
+  CheckedOffset(static_cast<int32_t>(std::min<int64_t>(int64_t{index} + count - 1, INT32_MAX)));
+  std::memcpy(buffer_.GetData() + CheckedOffset(index), elements,
+              static_cast<size_t>(count) * static_cast<size_t>(elementSize_));
+}
+QM_TRAIL("PutElements()", kClass)
+
 void QmArray::RemoveElement(int32_t index) try {
   const int32_t offset = CheckedOffset(index);
   const int32_t end = count_ * elementSize_;

@@ -54,6 +54,8 @@ class QmArray {
   const char* GetElementPointer(int32_t index) const { return buffer_.GetData() + CheckedOffset(index); }
   // Overwrites element index (zeros for a null element).
   void PutElement(const void* element, int32_t index);
+  // Overwrites count elements from index on with count x element size bytes of elements.
+  void PutElements(const void* elements, int32_t index, int32_t count);
   void RemoveElement(int32_t index);
   // Count 0; the buffer shrinks to max(128, 5 x element size) zero bytes.
   void RemoveAllElements();

@@ -86,6 +86,16 @@ void QmTable::SetElement(const void* source, int32_t row, int32_t col) try {
 }
 QM_TRAIL("SetElement(void *)", kClass)
 
+void QmTable::SetRow(const void* cells, int32_t row) try {
+  if (cols_ > 0) {
+    cells_.PutElements(cells, CellIndex(row, 0), cols_);
+  } else if (row < 0 || row >= rows_) {
+    RaiseRow(row);
+  }
+  modified_ = true;
+}
+QM_TRAIL("SetRow()", kClass)
+
 void QmTable::AddRow(int32_t position, const void* fill) try {
   if (position < 0) {
     position = rows_;

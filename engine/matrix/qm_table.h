@@ -38,6 +38,8 @@ class QmTable {
   // A row outside [0, rows) raises "Invalid row %ld, (current range is 0 - %ld)", a column likewise.
   virtual void GetElement(void* destination, int32_t row, int32_t col) const;
   virtual void SetElement(const void* source, int32_t row, int32_t col);
+  // Every cell of a row from cells (columns x cell size bytes); a row outside [0, rows) raises as SetElement does.
+  void SetRow(const void* cells, int32_t row);
   // A damaged stream raises and leaves the table as it was.
   virtual void Read(QmInputStreamInterface& stream);
   virtual void RemoveCol(int32_t col);

@@ -178,11 +178,17 @@ QM_TRAIL("AddCol(const char *sUpper, const char *sLower, short nPos, long lFlags
 
 void TSurvBaseLifePage::SetElement(VellMatrix2& page, double value, uint16_t flags, int32_t row, int32_t col) try {
   TRateCell{value, flags}.Write(page, row, col);
-  int16_t& width = flagWidths_.at(static_cast<size_t>(col));
-  width = std::max<int16_t>(width, static_cast<int16_t>(CountFlagBits(flags)));
-  usedFlags_ |= flags;
+  NoteFlags(flags, col);
 }
 QM_TRAIL("SetElement(QmMatrix2 *pPage, double dValue, short nFlags, long lRow, long lCol)", kBaseClassName)
+
+void TSurvBaseLifePage::NoteFlags(uint16_t flags, int32_t col) {
+  if (flags != 0) {
+    int16_t& width = flagWidths_.at(static_cast<size_t>(col));
+    width = std::max<int16_t>(width, static_cast<int16_t>(CountFlagBits(flags)));
+    usedFlags_ |= flags;
+  }
+}
 
 void TSurvBaseLifePage::CreateZeroInterval(VellMatrix2& page, bool relative, bool period) try {
   const double scale = IntParameter(survival_parameters::kShowPercentages) != 0 ? 100 : 1;
@@ -267,11 +273,13 @@ QM_TRAIL("SupressRows(QmMatrix2 *pPage, long lRow)", kBaseClassName)
 
 // A page object serves every page of its kind: nothing of the page before may show on this one.
 void TSurvBaseLifePage::ClearPage(VellMatrix2& page) try {
+  const auto size = static_cast<size_t>(VellMatrix2::kCellSize);
+  rowCells_.resize(static_cast<size_t>(page.GetNumCols()) * size);
+  for (size_t col = 0; col < static_cast<size_t>(page.GetNumCols()); ++col) {
+    (col == 0 ? TRateCell{0.0, 0} : TRateCell{}).Put(&rowCells_[col * size]);
+  }
   for (int32_t row = 0; row < page.GetNumRowLabels(); ++row) {
-    TRateCell{0.0, 0}.Write(page, row, 0);
-    for (int32_t col = 1; col < page.GetNumColLabels(); ++col) {
-      TRateCell{}.Write(page, row, col);
-    }
+    page.SetRow(rowCells_.data(), row);
   }
 }
 QM_TRAIL("ClearPage()", kBaseClassName)
@@ -514,14 +522,24 @@ void TSurvBaseLifePage::FillPage(VellMatrix2& page, bool shown, bool period, int
     }
   }
   const ExpandRows& rows = period ? expand_.GetPeriodRows() : expand_.GetRows();
+  // Each row's cells are put together and written at once.
+  if (page.GetNumCols() != GetNumColumns()) {
+    QmException::ThrowFormatted("The page has %d columns, not the %d of its template", kBaseClassName,
+                                page.GetNumCols(), GetNumColumns());
+  }
+  const auto size = static_cast<size_t>(VellMatrix2::kCellSize);
+  rowCells_.resize(static_cast<size_t>(GetNumColumns()) * size);
   for (int32_t j = 0; j < last; ++j) {
     for (int32_t col = 0; col < GetNumColumns(); ++col) {
       const int32_t work = statistic == kRelativeSurvival            ? col
                            : statistic == kCrudeProbSurvival         ? kCrudeWorkColumns[col]
                            : statistic == kCauseSpecificProbSurvival ? kCauseOfDeathWorkColumns[col]
                                                                      : kObservedWorkColumns[col];
-      SetElement(page, rows.Value(j, work), rows.Flag(j, work), zeroth + j, col);
+      const uint16_t flags = rows.Flag(j, work);
+      TRateCell{rows.Value(j, work), flags}.Put(&rowCells_[static_cast<size_t>(col) * size]);
+      NoteFlags(flags, col);
     }
+    page.SetRow(rowCells_.data(), zeroth + j);
   }
   SupressRows(page, zeroth + (shown ? last : 0));
   if (spInt.GetNumSpInts() > 0) {

@@ -81,8 +81,9 @@ class TSurvBaseLifePage {
   // The expansion's first last cohort or period rows into the page (after the zeroth row when the session has it),
   // the rows after them cleared, the special rows; a page not shown gets none of them.
   void FillPage(VellMatrix2& page, bool shown, bool period, int16_t last, SurvSpInt& spInt);
-  // Writes a cell; keeps the column's flag width and the flags used.
+  // Writes a cell; keeps the column's flag width and the flags used (NoteFlags).
   void SetElement(VellMatrix2& page, double value, uint16_t flags, int32_t row, int32_t col);
+  void NoteFlags(uint16_t flags, int32_t col);
   // The flag widths into the column labels' types.
   void SetColFlagWidth(VellMatrix2& page);
   // False, with the page's footnote, when the page has no cases or fewer than the minimum.
@@ -110,6 +111,8 @@ class TSurvBaseLifePage {
   bool lastAllCensored_ = false;
   bool otherPresent_ = false;
   const QmCalcProgress* progress_ = nullptr;
+  // The cells of a page row put together (ClearPage, FillPage).
+  std::vector<unsigned char> rowCells_;
 };
 
 class SurvLifePage : public TSurvBaseLifePage {

@@ -65,6 +65,19 @@ TEST(QmTableTest, CellsAreCheckedAndShapedRowByRow) {
   EXPECT_EQ(CellsOf(wide), (std::vector<std::vector<double>>{{1, 4}, {2, 5}, {3, 6}}));
 }
 
+// A whole row is set at once, only its own cells, and a row outside the table raises as a cell's does.
+TEST(QmTableTest, ARowIsSetAtOnce) {
+  QmTable table = TableOf({{1, 2, 3}, {4, 5, 6}, {7, 8, 9}});
+  table.SetModified(false);
+  const double row[] = {-1, -2, -3};
+  table.SetRow(row, 1);
+  EXPECT_EQ(CellsOf(table), (std::vector<std::vector<double>>{{1, 2, 3}, {-1, -2, -3}, {7, 8, 9}}));
+  EXPECT_TRUE(table.GetIsModified());
+  EXPECT_EQ(RaisedMessage([&] { table.SetRow(row, 3); }), "Invalid row 3, (current range is 0 - 2)");
+  EXPECT_EQ(RaisedMessage([&] { table.SetRow(row, -1); }), "Invalid row -1, (current range is 0 - 2)");
+  EXPECT_EQ(CellsOf(table), (std::vector<std::vector<double>>{{1, 2, 3}, {-1, -2, -3}, {7, 8, 9}}));
+}
+
 TEST(QmTableTest, StreamFormAndItsChecks) {
   QmTable table = TableOf({{1.5}, {-2}});
   const std::string written = record_test::Written([&](QmMemoryStream& stream) { table.Write(stream); });
