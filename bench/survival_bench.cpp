@@ -134,6 +134,16 @@ TSession SurvivalSession(int32_t statistic, int32_t intervals, int32_t months, i
   return session;
 }
 
+// The sessions of the record-pass benchmarks: statistic, intervals, months per interval, heterogeneity, special.
+void PassSessions(benchmark::internal::Benchmark* benchmark) {
+  benchmark->Args({statistic_codes::kObservedSurvival, 20, 12, 0, 0})
+      ->Args({statistic_codes::kRelativeSurvival, 20, 12, 0, 0})
+      ->Args({statistic_codes::kRelativeSurvival, 120, 1, 0, 0})
+      ->Args({statistic_codes::kRelativeSurvival, 20, 12, 1, 0})
+      ->Args({statistic_codes::kRelativeSurvival, 20, 12, 0, 1})
+      ->ArgNames({"statistic", "intervals", "months", "heterogeneity", "special"});
+}
+
 void BM_RecordPass(benchmark::State& state) {
   const auto statistic = static_cast<int32_t>(state.range(0));
   const auto intervals = static_cast<int32_t>(state.range(1));
@@ -175,15 +185,7 @@ void BM_RecordPass(benchmark::State& state) {
     state.counters["x_without_special"] = seconds / theRelativeSeconds;
   }
 }
-BENCHMARK(BM_RecordPass)
-    ->Args({statistic_codes::kObservedSurvival, 20, 12, 0, 0})
-    ->Args({statistic_codes::kRelativeSurvival, 20, 12, 0, 0})
-    ->Args({statistic_codes::kRelativeSurvival, 120, 1, 0, 0})
-    ->Args({statistic_codes::kRelativeSurvival, 20, 12, 1, 0})
-    ->Args({statistic_codes::kRelativeSurvival, 20, 12, 0, 1})
-    ->ArgNames({"statistic", "intervals", "months", "heterogeneity", "special"})
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(2);
+BENCHMARK(BM_RecordPass)->Apply(PassSessions)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_WorkerScaling(benchmark::State& state) {
   const TSession session =
@@ -212,15 +214,7 @@ void BM_WorkerScaling(benchmark::State& state) {
   state.counters["workers"] = kScalingWorkers;
   state.counters["x_one_worker"] = one / many;
 }
-BENCHMARK(BM_WorkerScaling)
-    ->Args({statistic_codes::kObservedSurvival, 20, 12, 0, 0})
-    ->Args({statistic_codes::kRelativeSurvival, 20, 12, 0, 0})
-    ->Args({statistic_codes::kRelativeSurvival, 120, 1, 0, 0})
-    ->Args({statistic_codes::kRelativeSurvival, 20, 12, 1, 0})
-    ->Args({statistic_codes::kRelativeSurvival, 20, 12, 0, 1})
-    ->ArgNames({"statistic", "intervals", "months", "heterogeneity", "special"})
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(2);
+BENCHMARK(BM_WorkerScaling)->Apply(PassSessions)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // A line's number of KiB in this process's status ("VmRSS:", "VmHWM:"), -1 when it has none.
 int64_t StatusKib(const std::string& key) {

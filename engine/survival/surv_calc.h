@@ -346,12 +346,20 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   // After the record pass: the crude probabilities' sums of cumulative expected survival inside the special
   // intervals, the same as the foundation's.
   void AddCrudeSums();
-  // Adds the cases, in their order, to the share's sums in matrix (laid out as the foundation matrix); their terms as
-  // FormCaseTerms gives them.
-  void AddCasesToShare(const SumShare& share, CohortIntervalRow* matrix, std::span<const DecidedCase> cases,
-                       const double* terms);
+  // Adds the cases, in their order, to the share's sums: the interval rows' sums of expected survival into rowSums
+  // (ShareRowSums), the others into matrix (laid out as the foundation matrix); their terms as FormCaseTerms gives
+  // them.
+  void AddCasesToShare(const SumShare& share, CohortIntervalRow* matrix, double* rowSums,
+                       std::span<const DecidedCase> cases, const double* terms);
   // Copies the share's rows of every block from matrix into the foundation matrix.
   void CopyShareRows(const SumShare& share, std::span<const CohortIntervalRow> matrix);
+  // The sums of expected survival of the share's interval rows of every block, taken from the foundation matrix and
+  // put back into it: of each block each sum's array over the rows (surv_case_sums.cpp), the method's sums (kinds)
+  // one after another.
+  std::vector<double> ShareRowSums(const SumShare& share) const;
+  void PutShareRowSums(const SumShare& share, std::span<const double> sums);
+  size_t RowSumKinds() const noexcept;
+  size_t RowSumWidth(const SumShare& share) const noexcept;
   // The terms of the starts the cases of the pass meet (surv_case_order.h).
   class StartTerms;
   // AddCasesToShare's loop for the sums of a method of expected survival: none, Ederer II, Hakulinen.
@@ -359,8 +367,8 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   static constexpr int32_t kEdererSums = 1;
   static constexpr int32_t kHakulinenSums = 2;
   template <int32_t kSums>
-  void AddShareCases(const SumShare& share, CohortIntervalRow* matrix, std::span<const DecidedCase> cases,
-                     const double* terms);
+  void AddShareCases(const SumShare& share, CohortIntervalRow* matrix, double* rowSums,
+                     std::span<const DecidedCase> cases, const double* terms);
   CaseRules Rules() const noexcept;
   // The bits of the record in the dead, dead-of-other-causes and unknown-cause sets (none outside them).
   uint8_t SetsOf(int32_t record) const noexcept;

@@ -107,12 +107,14 @@ struct SurvCalc::CaseOrder::Unit {
   size_t sharesLeft = 0;
 };
 
-// A share of the sums and the ordinal of the next unit it takes, both the thread's that holds the share's lock; with
-// several shares, the share's own copy of the foundation matrix, whose rows of the share it adds to.
+// A share of the sums and the ordinal of the next unit it takes, all the thread's that holds the share's lock: the
+// sums of expected survival of its interval rows and, with several shares, its own copy of the foundation matrix,
+// whose other rows of the share it adds to.
 struct SurvCalc::CaseOrder::Share {
   std::mutex lock;
   SumShare sums{};
   int64_t next = 0;
+  std::vector<double> rowSums;
   std::vector<CohortIntervalRow> rows;
 };
 
@@ -130,6 +132,7 @@ SurvCalc::CaseOrder::CaseOrder(SurvCalc& calc, int32_t workers)
   for (const SumShare& sums : cut) {
     shares_.push_back(std::make_unique<Share>());
     shares_.back()->sums = sums;
+    shares_.back()->rowSums = calc.ShareRowSums(sums);
     // Each share adds to a copy of its own, so that no two threads write the same lines of the matrix.
     if (cut.size() > 1) {
       shares_.back()->rows = calc.tmpCohortMatrix_;
@@ -197,6 +200,7 @@ void SurvCalc::CaseOrder::Finish() try {
     if (!share->rows.empty()) {
       calc_.CopyShareRows(share->sums, share->rows);
     }
+    calc_.PutShareRowSums(share->sums, share->rowSums);
   }
 }
 QM_TRAIL("CaseOrder::Finish()", kClassName)
@@ -284,7 +288,8 @@ bool SurvCalc::CaseOrder::Help() {
   if (unit == nullptr) {
     return did;
   }
-  unit->terms.resize(unit->cases.size() * termCount_);
+  // Every buffer of terms holds a whole unit's, so that it is filled with zeros once.
+  unit->terms.resize(unitCases_ * termCount_);
   try {
     starts_.Form(unit->cases, unit->terms.data());
   } catch (...) {
@@ -326,7 +331,7 @@ bool SurvCalc::CaseOrder::AddShares() {
       }
       if (!unit->cases.empty()) {
         calc_.AddCasesToShare(share->sums, share->rows.empty() ? calc_.tmpCohortMatrix_.data() : share->rows.data(),
-                              unit->cases, unit->terms.data());
+                              share->rowSums.data(), unit->cases, unit->terms.data());
       }
       ++share->next;
       did = true;
@@ -362,7 +367,7 @@ bool SurvCalc::CaseOrder::Passed(Unit& unit) {
     ++first_;
     held_ -= static_cast<int64_t>(done->cases.size());
     // The terms go back to the window's buffers, the unit among the spare ones without them.
-    if (!done->terms.empty() && terms_.size() < window_) {
+    if (!done->terms.empty() && terms_.size() < 2 * window_) {
       terms_.push_back(std::move(done->terms));
     }
     done->terms = {};

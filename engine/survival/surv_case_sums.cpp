@@ -29,36 +29,64 @@ using namespace surv_calc;
 
 constexpr const char* kClassName = "SurvCalc";
 
-// Ederer II, one interval: m over it and the cumulative product to its end; followed: the case is followed into it.
-void AddEdererTerms(CohortIntervalRow& row, double m, double product, bool followed) noexcept {
-  if (followed) {
-    row.exp[0] += m;
-  }
-  row.exp[1] += product;
-}
+// The sums of the interval rows first to first + width - 1 of a block, one array of width sums for each of the
+// method's (exp[0] and exp[1] under Ederer II; exp[0] to exp[7] under Hakulinen) one after another: each case adds
+// its terms (t, from interval 1 on), in its order, the terms of each sum a range of intervals at a time. Ederer II:
+// m into exp[0] of the intervals the case is followed into, P into exp[1]. Hakulinen: the complete intervals of the
+// potential follow-up h(1 - m) into exp[1] and, followed, 1 - m into exp[5]; those and the partial one h into exp[2]
+// and, followed, 1 into exp[6]; the partial one h sqrt(m) into exp[3], h(1 - sqrt(m)) into exp[0] and, followed,
+// sqrt(m) into exp[7] and 1 - sqrt(m) into exp[4].
+struct RowSums {
+  double* sums;
+  size_t width;
+  int32_t first;
 
-// Hakulinen, one interval: h, a = h(1 - m), b = 1 - m and root = sqrt(m); whole: the interval is complete within the
-// potential follow-up, else it is the partial one.
-void AddHakulinenTerms(CohortIntervalRow& row, double h, double a, double b, double root, bool whole,
-                       bool followed) noexcept {
-  if (whole) {
-    row.exp[1] += a;
-    if (followed) {
-      row.exp[5] += b;
+  // The number of the rows from first up to last.
+  size_t Through(int32_t last) const noexcept {
+    return static_cast<size_t>(std::clamp<int32_t>(last - first + 1, 0, static_cast<int32_t>(width)));
+  }
+  void AddEderer(const double* t, size_t n, int32_t stop) const noexcept {
+    const double* const m = t + (first - 1);
+    const double* const product = m + n;
+    double* const followed = sums;
+    double* const all = sums + width;
+    for (size_t k = 0, end = Through(stop); k < end; ++k) {
+      followed[k] += m[k];
     }
-  } else {
-    row.exp[3] += h * root;
-    row.exp[0] += h * (1 - root);
-    if (followed) {
-      row.exp[7] += root;
-      row.exp[4] += 1 - root;
+    for (size_t k = 0; k < width; ++k) {
+      all[k] += product[k];
     }
   }
-  row.exp[2] += h;
-  if (followed) {
-    row.exp[6] += 1.0;
+  void AddHakulinen(const double* t, size_t n, int32_t stop, int32_t complete, int32_t intervals) const noexcept {
+    const double* const h = t + (first - 1);
+    const double* const a = h + n;
+    const double* const b = h + 2 * n;
+    const double* const root = h + 3 * n;
+    const auto sum = [this](size_t e) { return sums + e * width; };
+    for (size_t k = 0, end = Through(complete); k < end; ++k) {
+      sum(1)[k] += a[k];
+    }
+    for (size_t k = 0, end = Through(std::min(complete, stop)); k < end; ++k) {
+      sum(5)[k] += b[k];
+    }
+    for (size_t k = 0, end = Through(intervals); k < end; ++k) {
+      sum(2)[k] += h[k];
+    }
+    for (size_t k = 0, end = Through(std::min(intervals, stop)); k < end; ++k) {
+      sum(6)[k] += 1.0;
+    }
+    const int32_t partial = complete + 1;
+    if (partial <= intervals && Through(partial) > Through(complete)) {
+      const size_t k = Through(complete);
+      sum(3)[k] += h[k] * root[k];
+      sum(0)[k] += h[k] * (1 - root[k]);
+      if (partial <= stop) {
+        sum(7)[k] += root[k];
+        sum(4)[k] += 1 - root[k];
+      }
+    }
   }
-}
+};
 
 // The same interval in a special interval's expanded row: v and w = (1 - m)v.
 void AddHakulinenExpanded(CohortIntervalRow& row, double v, double w, double root, bool whole) noexcept {
@@ -163,24 +191,23 @@ void SurvCalc::AddCase(const DecidedCase& c) try {
   if (!UsesExpectedRates()) {
     return;
   }
-  rateWork_.resize(CaseTermCount());
-  FormCaseTerms(std::span(&c, 1), rateWork_.data());
+  const size_t count = CaseTermCount();
   const auto n = static_cast<size_t>(numIntervals_);
-  const double* const terms = rateWork_.data();
-  for (CohortIntervalRow& row : caseRows_) {
+  const size_t kinds = RowSumKinds();
+  rateWork_.assign(count + kinds * n, 0.0);
+  FormCaseTerms(std::span(&c, 1), rateWork_.data());
+  const RowSums rows{rateWork_.data() + count, n, 1};
+  if (IsHakulinen()) {
+    rows.AddHakulinen(rateWork_.data(), n, c.stop, HakulinenComplete(c), HakulinenIntervals(c));
+  } else {
+    rows.AddEderer(rateWork_.data(), n, c.stop);
+  }
+  for (size_t k = 0; k < n; ++k) {
+    CohortIntervalRow& row = caseRows_[k + 1];
     std::fill(std::begin(row.exp), std::end(row.exp), 0.0);
-  }
-  if (!IsHakulinen()) {
-    for (size_t k = 0; k < n; ++k) {
-      AddEdererTerms(caseRows_[k + 1], terms[k], terms[n + k], k < static_cast<size_t>(c.stop));
+    for (size_t e = 0; e < kinds; ++e) {
+      row.exp[e] = rows.sums[e * n + k];
     }
-    return;
-  }
-  const int32_t complete = HakulinenComplete(c);
-  for (int32_t k = 1; k <= HakulinenIntervals(c); ++k) {
-    const auto at = static_cast<size_t>(k - 1);
-    AddHakulinenTerms(caseRows_[static_cast<size_t>(k)], terms[at], terms[n + at], terms[2 * n + at], terms[3 * n + at],
-                      k <= complete, k <= c.stop);
   }
 }
 QM_TRAIL("AddCase(short nStopInterval)", kClassName)
@@ -234,17 +261,56 @@ std::vector<SurvCalc::SumShare> SurvCalc::ShareSums(int32_t most) const {
   return cut;
 }
 
-void SurvCalc::AddCasesToShare(const SumShare& share, CohortIntervalRow* matrix, std::span<const DecidedCase> cases,
-                               const double* terms) try {
+void SurvCalc::AddCasesToShare(const SumShare& share, CohortIntervalRow* matrix, double* rowSums,
+                               std::span<const DecidedCase> cases, const double* terms) try {
   if (!UsesExpectedRates()) {
-    AddShareCases<kNoExpectedSums>(share, matrix, cases, terms);
+    AddShareCases<kNoExpectedSums>(share, matrix, rowSums, cases, terms);
   } else if (IsHakulinen()) {
-    AddShareCases<kHakulinenSums>(share, matrix, cases, terms);
+    AddShareCases<kHakulinenSums>(share, matrix, rowSums, cases, terms);
   } else {
-    AddShareCases<kEdererSums>(share, matrix, cases, terms);
+    AddShareCases<kEdererSums>(share, matrix, rowSums, cases, terms);
   }
 }
 QM_TRAIL("AddCasesToShare()", kClassName)
+
+size_t SurvCalc::RowSumKinds() const noexcept {
+  return !UsesExpectedRates() ? 0 : IsHakulinen() ? 8 : 2;
+}
+
+size_t SurvCalc::RowSumWidth(const SumShare& share) const noexcept {
+  return static_cast<size_t>(std::max(share.lastRow - share.firstRow + 1, 0));
+}
+
+// Each block's sums of the share's rows, kind after kind (RowSums).
+std::vector<double> SurvCalc::ShareRowSums(const SumShare& share) const {
+  const auto rowsPerBlock = static_cast<size_t>(GetRowsPerBlock());
+  const size_t kinds = RowSumKinds();
+  const size_t width = RowSumWidth(share);
+  std::vector<double> sums(tmpCohortMatrix_.size() / rowsPerBlock * kinds * width);
+  double* at = sums.data();
+  for (size_t block = 0; block < tmpCohortMatrix_.size(); block += rowsPerBlock) {
+    for (size_t e = 0; e < kinds; ++e) {
+      for (size_t k = 0; k < width; ++k) {
+        *at++ = tmpCohortMatrix_[block + static_cast<size_t>(share.firstRow) + k].exp[e];
+      }
+    }
+  }
+  return sums;
+}
+
+void SurvCalc::PutShareRowSums(const SumShare& share, std::span<const double> sums) {
+  const auto rowsPerBlock = static_cast<size_t>(GetRowsPerBlock());
+  const size_t kinds = RowSumKinds();
+  const size_t width = RowSumWidth(share);
+  const double* at = sums.data();
+  for (size_t block = 0; block < tmpCohortMatrix_.size(); block += rowsPerBlock) {
+    for (size_t e = 0; e < kinds; ++e) {
+      for (size_t k = 0; k < width; ++k) {
+        tmpCohortMatrix_[block + static_cast<size_t>(share.firstRow) + k].exp[e] = *at++;
+      }
+    }
+  }
+}
 
 void SurvCalc::CopyShareRows(const SumShare& share, std::span<const CohortIntervalRow> matrix) try {
   const auto rowsPerBlock = static_cast<size_t>(GetRowsPerBlock());
@@ -270,14 +336,16 @@ QM_TRAIL("CopyShareRows()", kClassName)
 
 // The loop of one method of expected survival (none, Ederer II, Hakulinen) over the cases, in their order.
 template <int32_t kSums>
-void SurvCalc::AddShareCases(const SumShare& share, CohortIntervalRow* matrix, std::span<const DecidedCase> cases,
-                             const double* terms) {
+void SurvCalc::AddShareCases(const SumShare& share, CohortIntervalRow* matrix, double* rowSums,
+                             std::span<const DecidedCase> cases, const double* terms) {
   const auto n = static_cast<size_t>(numIntervals_);
   const auto rowsPerBlock = static_cast<size_t>(GetRowsPerBlock());
   const size_t stride = CaseTermCount();
   const bool hakulinen = IsHakulinen();
   const int32_t firstRow = share.firstRow;
   const int32_t lastRow = share.lastRow;
+  const size_t width = RowSumWidth(share);
+  const size_t blockRowSums = RowSumKinds() * width;
   // The share's special intervals: bounds, first expanded position (Hakulinen) and where their terms begin.
   struct Special {
     int16_t i;
@@ -313,17 +381,11 @@ void SurvCalc::AddShareCases(const SumShare& share, CohortIntervalRow* matrix, s
     }
     // Without the expected rates the cases have no terms.
     const double* const t = kSums == kNoExpectedSums ? nullptr : terms + c * stride;
+    const RowSums blockSums{rowSums + static_cast<size_t>(numPeriodCells_ + one.cell) * blockRowSums, width, firstRow};
     if constexpr (kSums == kEdererSums) {
-      for (int32_t k = firstRow; k <= lastRow; ++k) {
-        const auto at = static_cast<size_t>(k - 1);
-        AddEdererTerms(rows[k], t[at], t[n + at], k <= one.stop);
-      }
+      blockSums.AddEderer(t, n, one.stop);
     } else if constexpr (kSums == kHakulinenSums) {
-      const int32_t last = std::min(lastRow, HakulinenIntervals(one));
-      for (int32_t k = firstRow; k <= last; ++k) {
-        const auto at = static_cast<size_t>(k - 1);
-        AddHakulinenTerms(rows[k], t[at], t[n + at], t[2 * n + at], t[3 * n + at], k <= complete, k <= one.stop);
-      }
+      blockSums.AddHakulinen(t, n, one.stop, complete, HakulinenIntervals(one));
     }
     for (const Special& special : specials) {
       if (special.low > one.stop) {
