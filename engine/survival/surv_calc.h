@@ -324,15 +324,20 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   class CaseOrder;
   // A share of the foundation matrix's sums, which one thread at a time adds the cases to in record order: the
   // interval rows firstRow to lastRow and the special intervals firstSpecial to lastSpecial (each from 1; a share
-  // may hold none of either: first above last). The row share of interval 1 also counts the cases entering and keeps
-  // the cohorts' largest follow-up.
+  // may hold none of either: first above last) of the cohorts c with c % cellGroups == cellGroup. The row share of
+  // interval 1 also counts the cases entering and keeps the cohorts' largest follow-up.
   struct SumShare {
     int16_t firstRow;
     int16_t lastRow;
     int16_t firstSpecial;
     int16_t lastSpecial;
+    int32_t cellGroup;
+    int32_t cellGroups;
+
+    bool Takes(int32_t cell) const noexcept { return cellGroups == 1 || cell % cellGroups == cellGroup; }
   };
-  // The sums cut into at most most shares of about equal work, in order.
+  // The sums cut into at most most shares: the cohorts into groups, as many as the shares, and then each group's rows
+  // and special intervals into parts of about equal work, in order.
   std::vector<SumShare> ShareSums(int32_t most) const;
   // The number of terms of a case's expected survival its sums take (surv_case_sums.cpp), none without the expected
   // rates; where special interval i's (from 1) begin among them.
@@ -347,10 +352,10 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   // intervals, the same as the foundation's.
   void AddCrudeSums();
   // Adds the cases, in their order, to the share's sums: the interval rows' sums of expected survival into rowSums
-  // (ShareRowSums), the others into matrix (laid out as the foundation matrix); their terms as FormCaseTerms gives
-  // them.
+  // (ShareRowSums), the others into matrix (laid out as the foundation matrix); terms[i] the terms of cases[i] as
+  // FormCaseTerms gives them.
   void AddCasesToShare(const SumShare& share, CohortIntervalRow* matrix, double* rowSums,
-                       std::span<const DecidedCase> cases, const double* terms);
+                       std::span<const DecidedCase> cases, const double* const* terms);
   // Copies the share's rows of every block from matrix into the foundation matrix.
   void CopyShareRows(const SumShare& share, std::span<const CohortIntervalRow> matrix);
   // The sums of expected survival of the share's interval rows of every block, taken from the foundation matrix and
@@ -360,6 +365,9 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   void PutShareRowSums(const SumShare& share, std::span<const double> sums);
   size_t RowSumKinds() const noexcept;
   size_t RowSumWidth(const SumShare& share) const noexcept;
+  // Calls visit(first row, block) for each block of the share's cohorts.
+  template <class Visit>
+  void ForEachShareBlock(const SumShare& share, Visit&& visit) const;
   // The terms of the starts the cases of the pass meet (surv_case_order.h).
   class StartTerms;
   // AddCasesToShare's loop for the sums of a method of expected survival: none, Ederer II, Hakulinen.
@@ -368,7 +376,7 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   static constexpr int32_t kHakulinenSums = 2;
   template <int32_t kSums>
   void AddShareCases(const SumShare& share, CohortIntervalRow* matrix, double* rowSums,
-                     std::span<const DecidedCase> cases, const double* terms);
+                     std::span<const DecidedCase> cases, const double* const* terms);
   CaseRules Rules() const noexcept;
   // The bits of the record in the dead, dead-of-other-causes and unknown-cause sets (none outside them).
   uint8_t SetsOf(int32_t record) const noexcept;

@@ -19,8 +19,9 @@ constexpr std::chrono::milliseconds kWaitStep{2};
 SurvCalc::StartTerms::StartTerms(const SurvCalc& calc)
     : calc_(calc),
       count_(calc.CaseTermCount()),
-      chunkStarts_(count_ == 0 ? 0 : std::max<size_t>(1, kChunkBytes / (count_ * sizeof(double)))),
-      chunks_(count_ == 0 ? 0 : (kMostBytes / (count_ * sizeof(double)) + chunkStarts_ - 1) / chunkStarts_, nullptr) {
+      stride_((count_ + kLineTerms - 1) / kLineTerms * kLineTerms),
+      chunkStarts_(count_ == 0 ? 0 : std::max<size_t>(1, kChunkBytes / (stride_ * sizeof(double)))),
+      chunks_(count_ == 0 ? 0 : (kMostBytes / (stride_ * sizeof(double)) + chunkStarts_ - 1) / chunkStarts_, nullptr) {
   if (count_ != 0) {
     box_.emplace(1, *calc.expRates_, calc.monthsPerInterval_ == 12);
     entries_ = std::span(arena_.Zeroed<uint32_t>(box_->Size()), box_->Size());
@@ -29,27 +30,22 @@ SurvCalc::StartTerms::StartTerms(const SurvCalc& calc)
 
 SurvCalc::StartTerms::~StartTerms() = default;
 
-// The cases' starts first, then their terms, those of the cases a few on asked for ahead: they lie anywhere among the
-// starts' terms.
-void SurvCalc::StartTerms::Form(std::span<const DecidedCase> cases, double* terms) {
-  constexpr size_t kAhead = 8;
-  std::vector<uint32_t> entries(cases.size());
+void SurvCalc::StartTerms::Form(std::span<const DecidedCase> cases, const double** terms, std::vector<double>& own) {
+  size_t alone = 0;
   for (size_t i = 0; i < cases.size(); ++i) {
     const DecidedCase& c = cases[i];
     const int32_t place = box_->PlaceOf(0, c.base, box_->Age(c.age), box_->Time(c.ageYear, c.ageMonth));
-    entries[i] = place < 0 ? kNotKept : Find(place);
+    const uint32_t entry = place < 0 ? kNotKept : Find(place);
+    terms[i] = entry == kNotKept ? nullptr : TermsOf(entry);
+    alone += entry == kNotKept ? 1 : 0;
   }
-  for (size_t i = 0; i < cases.size(); ++i, terms += count_) {
-    if (i + kAhead < cases.size() && entries[i + kAhead] != kNotKept) {
-      const auto first = reinterpret_cast<uintptr_t>(TermsOf(entries[i + kAhead]));
-      for (uintptr_t line = first & ~uintptr_t{63}; line < first + count_ * sizeof(double); line += 64) {
-        __builtin_prefetch(reinterpret_cast<const void*>(line));
-      }
-    }
-    if (entries[i] == kNotKept) {
-      calc_.FormCaseTerms(cases.subspan(i, 1), terms);
-    } else {
-      std::copy_n(TermsOf(entries[i]), count_, terms);
+  own.resize(alone * count_);
+  double* next = own.data();
+  for (size_t i = 0; i < cases.size() && alone != 0; ++i) {
+    if (terms[i] == nullptr) {
+      calc_.FormCaseTerms(cases.subspan(i, 1), next);
+      terms[i] = next;
+      next += count_;
     }
   }
 }
@@ -79,9 +75,9 @@ uint32_t SurvCalc::StartTerms::Find(int32_t place) {
     return kNotKept;
   }
   if (chunks_[chunk] == nullptr) {
-    chunks_[chunk] = arena_.Zeroed<double>(chunkStarts_ * count_);
+    chunks_[chunk] = arena_.Zeroed<double>(chunkStarts_ * stride_);
   }
-  std::copy(terms.begin(), terms.end(), chunks_[chunk] + (starts_ % chunkStarts_) * count_);
+  std::copy(terms.begin(), terms.end(), chunks_[chunk] + (starts_ % chunkStarts_) * stride_);
   const auto kept = static_cast<uint32_t>(++starts_);
   entry.store(kept, std::memory_order_release);
   return kept;
@@ -89,17 +85,18 @@ uint32_t SurvCalc::StartTerms::Find(int32_t place) {
 
 const double* SurvCalc::StartTerms::TermsOf(uint32_t entry) const noexcept {
   const size_t slot = entry - 1;
-  return chunks_[slot / chunkStarts_] + (slot % chunkStarts_) * count_;
+  return chunks_[slot / chunkStarts_] + (slot % chunkStarts_) * stride_;
 }
 
-// A unit of the order: its run and number in the run, whether it ends the run (it holds no cases then), its cases
-// and their terms, whether a thread has taken its terms to form and whether they are formed, the failure of forming
-// them, and the shares that have still to take it.
+// A unit of the order: its run and number in the run, whether it ends the run (it holds no cases then), its cases,
+// each one's terms and the terms formed for its cases alone, whether a thread has taken its terms to find and whether
+// they are found, the failure of forming them, and the shares that have still to take it.
 struct SurvCalc::CaseOrder::Unit {
   int32_t run = 0;
   int32_t number = 0;
   bool ends = false;
   std::vector<DecidedCase> cases;
+  std::vector<const double*> termsOf;
   std::vector<double> terms;
   bool forming = false;
   bool formed = false;
@@ -278,20 +275,15 @@ bool SurvCalc::CaseOrder::Help() {
       if (!candidate->formed && !candidate->forming) {
         candidate->forming = true;
         unit = candidate;
-        if (!terms_.empty()) {
-          unit->terms = std::move(terms_.back());
-          terms_.pop_back();
-        }
       }
     }
   }
   if (unit == nullptr) {
     return did;
   }
-  // Every buffer of terms holds a whole unit's, so that it is filled with zeros once.
-  unit->terms.resize(unitCases_ * termCount_);
+  unit->termsOf.resize(unit->cases.size());
   try {
-    starts_.Form(unit->cases, unit->terms.data());
+    starts_.Form(unit->cases, unit->termsOf.data(), unit->terms);
   } catch (...) {
     unit->failure = std::current_exception();
   }
@@ -331,7 +323,7 @@ bool SurvCalc::CaseOrder::AddShares() {
       }
       if (!unit->cases.empty()) {
         calc_.AddCasesToShare(share->sums, share->rows.empty() ? calc_.tmpCohortMatrix_.data() : share->rows.data(),
-                              share->rowSums.data(), unit->cases, unit->terms.data());
+                              share->rowSums.data(), unit->cases, unit->termsOf.data());
       }
       ++share->next;
       did = true;
@@ -366,11 +358,6 @@ bool SurvCalc::CaseOrder::Passed(Unit& unit) {
     order_.pop_front();
     ++first_;
     held_ -= static_cast<int64_t>(done->cases.size());
-    // The terms go back to the window's buffers, the unit among the spare ones without them.
-    if (!done->terms.empty() && terms_.size() < 2 * window_) {
-      terms_.push_back(std::move(done->terms));
-    }
-    done->terms = {};
     spare_.push_back(std::move(done));
   }
   nextForm_ = std::max(nextForm_, first_);

@@ -6,14 +6,14 @@
 // The pass walks runs of at most kRunRecords selected records (TCalc::WalkSelectedRecords); the workers decide their
 // runs' cases and put them, a batch at a time, as units of at most so many cases that their terms take about
 // kUnitTermBytes. A unit joins the order once every unit before it has (the units of a run in turn, then the next
-// run's); the first units of the order, a window of a few per worker, have their cases' terms copied in by whichever
-// thread is free (StartTerms: each start's terms are formed once), and each share of the sums (ShareSums) takes the
-// formed units in order, one thread at a time, into a copy of the foundation matrix of its own whose rows of the share
-// Finish copies back (no two threads write the same lines). A unit is given back once every share has taken it. A
-// worker helps with this work after each batch, and waits (helping meanwhile) while the order holds more than
-// kMostOrderUnits windows of units, which the threads can add without it; and a worker ahead of the order (the order
-// waits for another's run) also while the units put hold more than kMostHeldCases cases, so that the memory held does
-// not grow with the cases.
+// run's); the first units of the order, a window of a few per worker, have their cases' terms found by whichever
+// thread is free (StartTerms: each start's terms are formed once and read where they lie), and each share of the sums
+// (ShareSums) takes the formed units in order, one thread at a time, into a copy of the foundation matrix of its own
+// whose rows of the share Finish copies back (no two threads write the same lines). A unit is given back once every
+// share has taken it. A worker helps with this work after each batch, and waits (helping meanwhile) while the order
+// holds more than kMostOrderUnits windows of units, which the threads can add without it; and a worker ahead of the
+// order (the order waits for another's run) also while the units put hold more than kMostHeldCases cases, so that the
+// memory held does not grow with the cases.
 //
 // A failure to form a unit's terms (a missing rate) stops the order when it reaches the unit, and Finish raises it, so
 // that the first case in record order to fail names the failure, as on one thread.
@@ -46,12 +46,14 @@ class SurvCalc::StartTerms {
   StartTerms& operator=(const StartTerms&) = delete;
   ~StartTerms();
 
-  // Each case's terms, CaseTermCount apiece: its start's, or formed for it alone.
-  void Form(std::span<const DecidedCase> cases, double* terms);
+  // Each case's terms (terms[i] those of cases[i]): its start's, or formed for it alone into own.
+  void Form(std::span<const DecidedCase> cases, const double** terms, std::vector<double>& own);
 
  private:
   static constexpr size_t kMostBytes = size_t{32} << 20;
   static constexpr size_t kChunkBytes = size_t{1} << 20;
+  // A start's terms begin on a cache line (a chunk does): kLineTerms of them fill one.
+  static constexpr size_t kLineTerms = 64 / sizeof(double);
   // A place's entry: none yet, or not kept.
   static constexpr uint32_t kUnknown = 0;
   static constexpr uint32_t kNotKept = UINT32_MAX;
@@ -62,6 +64,7 @@ class SurvCalc::StartTerms {
 
   const SurvCalc& calc_;
   size_t count_;
+  size_t stride_;
   std::optional<StartBox> box_;
   QmHugeArena arena_;
   // Each place's entry, read and written atomically; the chunks of the starts' terms, each set before an entry
@@ -143,10 +146,8 @@ class SurvCalc::CaseOrder {
   int64_t nextForm_ = 0;
   // The cases of the units waiting or in the order.
   int64_t held_ = 0;
-  // Units given back (without terms), kept for the units put later (no more of them than were held at once), and the
-  // buffers of terms of the window's units given back.
+  // Units given back, kept for the units put later (no more of them than were held at once).
   std::vector<std::unique_ptr<Unit>> spare_;
-  std::vector<std::vector<double>> terms_;
   std::exception_ptr failure_;
   bool stopped_ = false;
 };

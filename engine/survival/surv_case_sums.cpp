@@ -28,6 +28,7 @@ namespace {
 using namespace surv_calc;
 
 constexpr const char* kClassName = "SurvCalc";
+constexpr uintptr_t kCacheLine = 64;
 
 // The sums of the interval rows first to first + width - 1 of a block, one array of width sums for each of the
 // method's (exp[0] and exp[1] under Ederer II; exp[0] to exp[7] under Hakulinen) one after another: each case adds
@@ -227,9 +228,10 @@ void SurvCalc::AddCrudeSums() try {
 QM_TRAIL("AddCrudeSums()", kClassName)
 
 // The work of each row and special interval a case adds to: the interval rows first, then the special intervals, cut
-// where the work done reaches each share's part of the whole. A share takes at least kShareWork.
+// where the work done reaches each share's part of the whole. A share takes at least kShareWork: each case costs each
+// share about as much as that work.
 std::vector<SurvCalc::SumShare> SurvCalc::ShareSums(int32_t most) const {
-  constexpr int64_t kShareWork = 8;
+  constexpr int64_t kShareWork = 24;
   const bool expected = UsesExpectedRates();
   const int16_t specials = spInt_->GetNumSpInts();
   const int64_t rowWork = !expected ? 1 : IsHakulinen() ? 4 : 2;
@@ -242,7 +244,9 @@ std::vector<SurvCalc::SumShare> SurvCalc::ShareSums(int32_t most) const {
   for (const int64_t w : work) {
     whole += w;
   }
-  const int64_t shares = std::clamp<int64_t>(whole / kShareWork, 1, std::min<int64_t>(most, std::ssize(work)));
+  const int32_t groups = std::clamp(std::min(most, numCohortCells_), 1, std::max(most, 1));
+  const int64_t shares =
+      std::clamp<int64_t>(whole / kShareWork, 1, std::min<int64_t>(std::max(most / groups, 1), std::ssize(work)));
   std::vector<SumShare> cut;
   int64_t done = 0;
   size_t first = 0;
@@ -254,15 +258,22 @@ std::vector<SurvCalc::SumShare> SurvCalc::ShareSums(int32_t most) const {
       // Items first to item: the rows among them, then the special intervals.
       cut.push_back({static_cast<int16_t>(first + 1), static_cast<int16_t>(std::min(item + 1, rows)),
                      static_cast<int16_t>(std::max(first, rows) - rows + 1),
-                     static_cast<int16_t>(item + 1 > rows ? item + 1 - rows : 0)});
+                     static_cast<int16_t>(item + 1 > rows ? item + 1 - rows : 0), 0, groups});
       first = item + 1;
     }
   }
-  return cut;
+  std::vector<SumShare> grouped;
+  for (int32_t group = 0; group < groups; ++group) {
+    for (SumShare share : cut) {
+      share.cellGroup = group;
+      grouped.push_back(share);
+    }
+  }
+  return grouped;
 }
 
 void SurvCalc::AddCasesToShare(const SumShare& share, CohortIntervalRow* matrix, double* rowSums,
-                               std::span<const DecidedCase> cases, const double* terms) try {
+                               std::span<const DecidedCase> cases, const double* const* terms) try {
   if (!UsesExpectedRates()) {
     AddShareCases<kNoExpectedSums>(share, matrix, rowSums, cases, terms);
   } else if (IsHakulinen()) {
@@ -299,28 +310,37 @@ std::vector<double> SurvCalc::ShareRowSums(const SumShare& share) const {
 }
 
 void SurvCalc::PutShareRowSums(const SumShare& share, std::span<const double> sums) {
-  const auto rowsPerBlock = static_cast<size_t>(GetRowsPerBlock());
   const size_t kinds = RowSumKinds();
   const size_t width = RowSumWidth(share);
-  const double* at = sums.data();
-  for (size_t block = 0; block < tmpCohortMatrix_.size(); block += rowsPerBlock) {
+  ForEachShareBlock(share, [&](size_t block, size_t index) {
+    const double* at = sums.data() + index * kinds * width;
     for (size_t e = 0; e < kinds; ++e) {
       for (size_t k = 0; k < width; ++k) {
         tmpCohortMatrix_[block + static_cast<size_t>(share.firstRow) + k].exp[e] = *at++;
       }
     }
+  });
+}
+
+template <class Visit>
+void SurvCalc::ForEachShareBlock(const SumShare& share, Visit&& visit) const {
+  const auto rowsPerBlock = static_cast<size_t>(GetRowsPerBlock());
+  for (int32_t cell = 0; cell < numCohortCells_; ++cell) {
+    if (share.Takes(cell)) {
+      const auto index = static_cast<size_t>(numPeriodCells_ + cell);
+      visit(index * rowsPerBlock, index);
+    }
   }
 }
 
 void SurvCalc::CopyShareRows(const SumShare& share, std::span<const CohortIntervalRow> matrix) try {
-  const auto rowsPerBlock = static_cast<size_t>(GetRowsPerBlock());
   const auto n = static_cast<size_t>(numIntervals_);
   const auto copy = [&](size_t block, size_t from, size_t to) {
     std::copy(matrix.begin() + static_cast<std::ptrdiff_t>(block + from),
               matrix.begin() + static_cast<std::ptrdiff_t>(block + to),
               tmpCohortMatrix_.begin() + static_cast<std::ptrdiff_t>(block + from));
   };
-  for (size_t block = 0; block < tmpCohortMatrix_.size(); block += rowsPerBlock) {
+  ForEachShareBlock(share, [&](size_t block, size_t) {
     if (share.firstRow <= share.lastRow) {
       copy(block, static_cast<size_t>(share.firstRow), static_cast<size_t>(share.lastRow) + 1);
     }
@@ -330,17 +350,16 @@ void SurvCalc::CopyShareRows(const SumShare& share, std::span<const CohortInterv
           n + static_cast<size_t>(IsHakulinen() ? spInt_->GetSpIntStart(static_cast<int16_t>(i - 1)) : i);
       copy(block, first, first + static_cast<size_t>(IsHakulinen() ? spInt_->GetSpIntLength(i) : 1));
     }
-  }
+  });
 }
 QM_TRAIL("CopyShareRows()", kClassName)
 
 // The loop of one method of expected survival (none, Ederer II, Hakulinen) over the cases, in their order.
 template <int32_t kSums>
 void SurvCalc::AddShareCases(const SumShare& share, CohortIntervalRow* matrix, double* rowSums,
-                             std::span<const DecidedCase> cases, const double* terms) {
+                             std::span<const DecidedCase> cases, const double* const* terms) {
   const auto n = static_cast<size_t>(numIntervals_);
   const auto rowsPerBlock = static_cast<size_t>(GetRowsPerBlock());
-  const size_t stride = CaseTermCount();
   const bool hakulinen = IsHakulinen();
   const int32_t firstRow = share.firstRow;
   const int32_t lastRow = share.lastRow;
@@ -360,8 +379,44 @@ void SurvCalc::AddShareCases(const SumShare& share, CohortIntervalRow* matrix, d
                         hakulinen ? spInt_->GetSpIntStart(static_cast<int16_t>(i - 1)) : int16_t{0},
                         kSums == kNoExpectedSums ? 0 : SpecialTermsAt(i)});
   }
+  // The bytes of a case's terms the share reads lie between these.
+  size_t readFrom = SIZE_MAX;
+  size_t readTo = 0;
+  const auto read = [&readFrom, &readTo](size_t from, size_t to) {
+    readFrom = std::min(readFrom, from * sizeof(double));
+    readTo = std::max(readTo, to * sizeof(double));
+  };
+  const auto rowsFrom = static_cast<size_t>(std::max(firstRow - 1, 0));
+  // Ederer II's rows read m and P, Hakulinen's h, h(1 - m), 1 - m and sqrt(m).
+  for (size_t part = 0; part < (kSums == kEdererSums ? 2 : kSums == kHakulinenSums ? 4 : 0); ++part) {
+    read(part * n + rowsFrom, part * n + rowsFrom + width);
+  }
+  for (const Special& special : specials) {
+    const auto length = static_cast<size_t>(special.high - special.low + 1);
+    if constexpr (kSums == kEdererSums) {
+      read(special.terms, special.terms + length);
+      read(2 * n - 1, 2 * n);
+    } else if constexpr (kSums == kHakulinenSums) {
+      read(special.terms, special.terms + 2 * length);
+      read(3 * n + static_cast<size_t>(special.low - 1), 3 * n + static_cast<size_t>(special.high));
+    }
+  }
   for (size_t c = 0; c < cases.size(); ++c) {
     const DecidedCase& one = cases[c];
+    if (!share.Takes(one.cell)) {
+      continue;
+    }
+    if constexpr (kSums != kNoExpectedSums) {
+      // The terms of the cases a few on lie anywhere among the starts' terms: the lines the share reads of them are
+      // asked for now.
+      constexpr size_t kAhead = 8;
+      if (c + kAhead < cases.size() && readFrom < readTo) {
+        const auto at = reinterpret_cast<uintptr_t>(terms[c + kAhead]);
+        for (uintptr_t line = (at + readFrom) & ~(kCacheLine - 1); line < at + readTo; line += kCacheLine) {
+          __builtin_prefetch(reinterpret_cast<const void*>(line));
+        }
+      }
+    }
     const size_t block = static_cast<size_t>(numPeriodCells_ + one.cell) * rowsPerBlock;
     CohortIntervalRow* const rows = matrix + block;
     const int32_t complete = hakulinen ? HakulinenComplete(one) : 0;
@@ -380,7 +435,7 @@ void SurvCalc::AddShareCases(const SumShare& share, CohortIntervalRow* matrix, d
       stop.nWithdrawn += one.outcome == kWithdrawn ? 1 : 0;
     }
     // Without the expected rates the cases have no terms.
-    const double* const t = kSums == kNoExpectedSums ? nullptr : terms + c * stride;
+    const double* const t = kSums == kNoExpectedSums ? nullptr : terms[c];
     const RowSums blockSums{rowSums + static_cast<size_t>(numPeriodCells_ + one.cell) * blockRowSums, width, firstRow};
     if constexpr (kSums == kEdererSums) {
       blockSums.AddEderer(t, n, one.stop);
