@@ -351,13 +351,21 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   // After the record pass: the crude probabilities' sums of cumulative expected survival inside the special
   // intervals, the same as the foundation's.
   void AddCrudeSums();
-  // Adds the cases, in their order, to the share's sums: the interval rows' sums of expected survival into rowSums
-  // (ShareRowSums), the others into matrix (laid out as the foundation matrix); terms[i] the terms of cases[i] as
-  // FormCaseTerms gives them.
-  void AddCasesToShare(const SumShare& share, CohortIntervalRow* matrix, double* rowSums,
-                       std::span<const DecidedCase> cases, const double* const* terms);
-  // Copies the share's rows of every block from matrix into the foundation matrix.
-  void CopyShareRows(const SumShare& share, std::span<const CohortIntervalRow> matrix);
+  // What a share adds to: its interval rows' sums of expected survival (ShareRowSums), and the foundation matrix's
+  // other rows and the special intervals' cumulative expected survival, the calculation's or (with several shares,
+  // so that no two threads write the same lines) copies of the share's own.
+  struct ShareTarget {
+    CohortIntervalRow* matrix;
+    double* rowSums;
+    std::vector<std::vector<double>>& cumulative;
+  };
+  // Adds the cases, in their order, to the share's sums; terms[i] the terms of cases[i] as FormCaseTerms gives them.
+  void AddCasesToShare(const SumShare& share, const ShareTarget& target, std::span<const DecidedCase> cases,
+                       const double* const* terms);
+  // Copies the share's rows and cumulative expected survival of every block of its cohorts from its copies into the
+  // calculation's.
+  void CopyShareSums(const SumShare& share, std::span<const CohortIntervalRow> matrix,
+                     const std::vector<std::vector<double>>& cumulative);
   // The sums of expected survival of the share's interval rows of every block, taken from the foundation matrix and
   // put back into it: of each block each sum's array over the rows (surv_case_sums.cpp), the method's sums (kinds)
   // one after another.
@@ -375,8 +383,8 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   static constexpr int32_t kEdererSums = 1;
   static constexpr int32_t kHakulinenSums = 2;
   template <int32_t kSums>
-  void AddShareCases(const SumShare& share, CohortIntervalRow* matrix, double* rowSums,
-                     std::span<const DecidedCase> cases, const double* const* terms);
+  void AddShareCases(const SumShare& share, const ShareTarget& target, std::span<const DecidedCase> cases,
+                     const double* const* terms);
   CaseRules Rules() const noexcept;
   // The bits of the record in the dead, dead-of-other-causes and unknown-cause sets (none outside them).
   uint8_t SetsOf(int32_t record) const noexcept;

@@ -113,6 +113,7 @@ struct SurvCalc::CaseOrder::Share {
   int64_t next = 0;
   std::vector<double> rowSums;
   std::vector<CohortIntervalRow> rows;
+  std::vector<std::vector<double>> cumulative;
 };
 
 SurvCalc::CaseOrder::CaseOrder(SurvCalc& calc, int32_t workers)
@@ -133,6 +134,7 @@ SurvCalc::CaseOrder::CaseOrder(SurvCalc& calc, int32_t workers)
     // Each share adds to a copy of its own, so that no two threads write the same lines of the matrix.
     if (cut.size() > 1) {
       shares_.back()->rows = calc.tmpCohortMatrix_;
+      shares_.back()->cumulative = calc.spIntCumExpected_;
     }
   }
 }
@@ -195,7 +197,7 @@ void SurvCalc::CaseOrder::Finish() try {
   }
   for (const std::unique_ptr<Share>& share : shares_) {
     if (!share->rows.empty()) {
-      calc_.CopyShareRows(share->sums, share->rows);
+      calc_.CopyShareSums(share->sums, share->rows, share->cumulative);
     }
     calc_.PutShareRowSums(share->sums, share->rowSums);
   }
@@ -322,8 +324,11 @@ bool SurvCalc::CaseOrder::AddShares() {
         break;
       }
       if (!unit->cases.empty()) {
-        calc_.AddCasesToShare(share->sums, share->rows.empty() ? calc_.tmpCohortMatrix_.data() : share->rows.data(),
-                              share->rowSums.data(), unit->cases, unit->termsOf.data());
+        const bool own = !share->rows.empty();
+        calc_.AddCasesToShare(share->sums,
+                              {own ? share->rows.data() : calc_.tmpCohortMatrix_.data(), share->rowSums.data(),
+                               own ? share->cumulative : calc_.spIntCumExpected_},
+                              unit->cases, unit->termsOf.data());
       }
       ++share->next;
       did = true;

@@ -272,14 +272,14 @@ std::vector<SurvCalc::SumShare> SurvCalc::ShareSums(int32_t most) const {
   return grouped;
 }
 
-void SurvCalc::AddCasesToShare(const SumShare& share, CohortIntervalRow* matrix, double* rowSums,
-                               std::span<const DecidedCase> cases, const double* const* terms) try {
+void SurvCalc::AddCasesToShare(const SumShare& share, const ShareTarget& target, std::span<const DecidedCase> cases,
+                               const double* const* terms) try {
   if (!UsesExpectedRates()) {
-    AddShareCases<kNoExpectedSums>(share, matrix, rowSums, cases, terms);
+    AddShareCases<kNoExpectedSums>(share, target, cases, terms);
   } else if (IsHakulinen()) {
-    AddShareCases<kHakulinenSums>(share, matrix, rowSums, cases, terms);
+    AddShareCases<kHakulinenSums>(share, target, cases, terms);
   } else {
-    AddShareCases<kEdererSums>(share, matrix, rowSums, cases, terms);
+    AddShareCases<kEdererSums>(share, target, cases, terms);
   }
 }
 QM_TRAIL("AddCasesToShare()", kClassName)
@@ -333,7 +333,8 @@ void SurvCalc::ForEachShareBlock(const SumShare& share, Visit&& visit) const {
   }
 }
 
-void SurvCalc::CopyShareRows(const SumShare& share, std::span<const CohortIntervalRow> matrix) try {
+void SurvCalc::CopyShareSums(const SumShare& share, std::span<const CohortIntervalRow> matrix,
+                             const std::vector<std::vector<double>>& cumulative) try {
   const auto n = static_cast<size_t>(numIntervals_);
   const auto copy = [&](size_t block, size_t from, size_t to) {
     std::copy(matrix.begin() + static_cast<std::ptrdiff_t>(block + from),
@@ -349,15 +350,24 @@ void SurvCalc::CopyShareRows(const SumShare& share, std::span<const CohortInterv
       const auto first =
           n + static_cast<size_t>(IsHakulinen() ? spInt_->GetSpIntStart(static_cast<int16_t>(i - 1)) : i);
       copy(block, first, first + static_cast<size_t>(IsHakulinen() ? spInt_->GetSpIntLength(i) : 1));
+      // Its cumulative expected survival inside it, in the places of the block's rows.
+      const auto special = static_cast<size_t>(i - 1);
+      if (special < cumulative.size() && !cumulative[special].empty()) {
+        const size_t from = block + static_cast<size_t>(spInt_->GetSpIntLow(i));
+        const size_t to = block + static_cast<size_t>(spInt_->GetSpIntHigh(i)) + 1;
+        std::copy(cumulative[special].begin() + static_cast<std::ptrdiff_t>(from),
+                  cumulative[special].begin() + static_cast<std::ptrdiff_t>(to),
+                  spIntCumExpected_[special].begin() + static_cast<std::ptrdiff_t>(from));
+      }
     }
   });
 }
-QM_TRAIL("CopyShareRows()", kClassName)
+QM_TRAIL("CopyShareSums()", kClassName)
 
 // The loop of one method of expected survival (none, Ederer II, Hakulinen) over the cases, in their order.
 template <int32_t kSums>
-void SurvCalc::AddShareCases(const SumShare& share, CohortIntervalRow* matrix, double* rowSums,
-                             std::span<const DecidedCase> cases, const double* const* terms) {
+void SurvCalc::AddShareCases(const SumShare& share, const ShareTarget& target, std::span<const DecidedCase> cases,
+                             const double* const* terms) {
   const auto n = static_cast<size_t>(numIntervals_);
   const auto rowsPerBlock = static_cast<size_t>(GetRowsPerBlock());
   const bool hakulinen = IsHakulinen();
@@ -401,30 +411,50 @@ void SurvCalc::AddShareCases(const SumShare& share, CohortIntervalRow* matrix, d
       read(3 * n + static_cast<size_t>(special.low - 1), 3 * n + static_cast<size_t>(special.high));
     }
   }
-  for (size_t c = 0; c < cases.size(); ++c) {
-    const DecidedCase& one = cases[c];
-    if (!share.Takes(one.cell)) {
-      continue;
+  // The cases of the share's cohorts (a cohort's group looked up: a division for each case would cost as much as
+  // adding it).
+  std::vector<uint32_t> taken;
+  taken.reserve(cases.size());
+  if (share.cellGroups == 1) {
+    for (size_t c = 0; c < cases.size(); ++c) {
+      taken.push_back(static_cast<uint32_t>(c));
     }
+  } else {
+    std::vector<uint8_t> mine(static_cast<size_t>(numCohortCells_));
+    for (int32_t cell = 0; cell < numCohortCells_; ++cell) {
+      mine[static_cast<size_t>(cell)] = share.Takes(cell) ? 1 : 0;
+    }
+    for (size_t c = 0; c < cases.size(); ++c) {
+      if (mine[static_cast<size_t>(cases[c].cell)] != 0) {
+        taken.push_back(static_cast<uint32_t>(c));
+      }
+    }
+  }
+  for (size_t next = 0; next < taken.size(); ++next) {
+    const size_t c = taken[next];
+    const DecidedCase& one = cases[c];
     if constexpr (kSums != kNoExpectedSums) {
-      // The terms of the cases a few on lie anywhere among the starts' terms: the lines the share reads of them are
-      // asked for now.
+      // The terms of the share's cases a few on lie anywhere among the starts' terms: the lines the share reads of
+      // them are asked for now.
       constexpr size_t kAhead = 8;
-      if (c + kAhead < cases.size() && readFrom < readTo) {
-        const auto at = reinterpret_cast<uintptr_t>(terms[c + kAhead]);
+      if (next + kAhead < taken.size() && readFrom < readTo) {
+        const auto at = reinterpret_cast<uintptr_t>(terms[taken[next + kAhead]]);
         for (uintptr_t line = (at + readFrom) & ~(kCacheLine - 1); line < at + readTo; line += kCacheLine) {
           __builtin_prefetch(reinterpret_cast<const void*>(line));
         }
       }
     }
     const size_t block = static_cast<size_t>(numPeriodCells_ + one.cell) * rowsPerBlock;
-    CohortIntervalRow* const rows = matrix + block;
+    CohortIntervalRow* const rows = target.matrix + block;
     const int32_t complete = hakulinen ? HakulinenComplete(one) : 0;
     if (firstRow == 1) {
       rows[1].nEntered += 1;
       if (hakulinen) {
+        // Written only when it grows: the other shares' cohorts lie beside it.
         int32_t& largest = cohortMaxFollowUp_[static_cast<size_t>(one.cell)];
-        largest = std::max(largest, complete);
+        if (complete > largest) {
+          largest = complete;
+        }
       }
     }
     if (firstRow <= one.stop && one.stop <= lastRow) {
@@ -436,7 +466,8 @@ void SurvCalc::AddShareCases(const SumShare& share, CohortIntervalRow* matrix, d
     }
     // Without the expected rates the cases have no terms.
     const double* const t = kSums == kNoExpectedSums ? nullptr : terms[c];
-    const RowSums blockSums{rowSums + static_cast<size_t>(numPeriodCells_ + one.cell) * blockRowSums, width, firstRow};
+    const RowSums blockSums{target.rowSums + static_cast<size_t>(numPeriodCells_ + one.cell) * blockRowSums, width,
+                            firstRow};
     if constexpr (kSums == kEdererSums) {
       blockSums.AddEderer(t, n, one.stop);
     } else if constexpr (kSums == kHakulinenSums) {
@@ -471,7 +502,7 @@ void SurvCalc::AddShareCases(const SumShare& share, CohortIntervalRow* matrix, d
         // interval.
         row.exp[0] += t[2 * n - 1];
         row.exp[1] += t[2 * n - 1];
-        double* const cumulative = spIntCumExpected_[static_cast<size_t>(special.i - 1)].data() + block;
+        double* const cumulative = target.cumulative[static_cast<size_t>(special.i - 1)].data() + block;
         const double* const inside = t + special.terms;
         for (int32_t j = special.low; j <= special.high; ++j) {
           cumulative[j] += inside[j - special.low];
