@@ -306,7 +306,8 @@ bool SurvCalc::CaseOrder::AddShares() {
     if (!taking.owns_lock()) {
       continue;
     }
-    for (;;) {
+    // A unit of a table of thousands of intervals takes a while to add: the cancel is tested before each.
+    while (calc_.IsRunning()) {
       Unit* unit = nullptr;
       {
         const std::lock_guard<std::mutex> hold(lock_);

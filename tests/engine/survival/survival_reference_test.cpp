@@ -11,6 +11,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "apps/make_database/registry_layout.h"
@@ -502,30 +503,37 @@ TEST_F(SurvivalReferenceTest, AnyNumberOfThreadsGivesTheOneThreadFoundation) {
 }
 
 // A cancel while the record pass runs on the worker threads (asked from the pass's progress, on the calling thread)
-// reaches every worker: the run ends with the cancel's code and writes no result.
+// reaches every worker, on the pass that counts the cases and on the one that adds them in record order (a special
+// interval, the Hakulinen method), where workers wait for the order: the run ends with the cancel's code and writes
+// no result.
 TEST_F(SurvivalReferenceTest, ACancelDuringTheThreadedRecordPassEndsTheRunWithoutAResult) {
-  survival_test::SessionSettings settings;
-  settings.statistic = statistic_codes::kRelativeSurvival;
-  const TSession session = survival_test::MakeSurvivalSession(Database(), settings);
-  struct Canceller : TCalcProgressSink {
-    SurvCalc* calc = nullptr;
-    bool cancelled = false;
-    void ShowProgress(const TJobProgress& progress) override {
-      if (!cancelled && progress.stepPercent > 0 &&
-          std::string(progress.text).rfind("Processing selected cases", 0) == 0) {
-        cancelled = true;
-        calc->Cancel();
+  const std::pair<int32_t, const char*> passes[] = {{0, ""}, {0, "1-3"}, {1, "1-3"}};
+  for (const auto& [heterogeneity, special] : passes) {
+    survival_test::SessionSettings settings;
+    settings.statistic = statistic_codes::kRelativeSurvival;
+    settings.heterogeneity = heterogeneity;
+    settings.special = special;
+    const TSession session = survival_test::MakeSurvivalSession(Database(), settings);
+    struct Canceller : TCalcProgressSink {
+      SurvCalc* calc = nullptr;
+      bool cancelled = false;
+      void ShowProgress(const TJobProgress& progress) override {
+        if (!cancelled && progress.stepPercent > 0 &&
+            std::string(progress.text).rfind("Processing selected cases", 0) == 0) {
+          cancelled = true;
+          calc->Cancel();
+        }
       }
-    }
-  } canceller;
-  SurvCalc calc(&session, &canceller);
-  canceller.calc = &calc;
-  calc.SetWorkerCount(8);
-  calc.SetMinimumRunRecords(16);
-  const std::string output = registry_->Path("cancelled.mx");
-  EXPECT_EQ(calc.Calculate(output.c_str()), TCalc::kUserCancel);
-  EXPECT_TRUE(canceller.cancelled);
-  EXPECT_FALSE(std::filesystem::exists(output));
+    } canceller;
+    SurvCalc calc(&session, &canceller);
+    canceller.calc = &calc;
+    calc.SetWorkerCount(8);
+    calc.SetMinimumRunRecords(16);
+    const std::string output = registry_->Path("cancelled.mx");
+    EXPECT_EQ(calc.Calculate(output.c_str()), TCalc::kUserCancel) << heterogeneity << ", " << special;
+    EXPECT_TRUE(canceller.cancelled) << heterogeneity << ", " << special;
+    EXPECT_FALSE(std::filesystem::exists(output)) << heterogeneity << ", " << special;
+  }
 }
 
 }  // namespace
