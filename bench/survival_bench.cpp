@@ -18,10 +18,11 @@
 //                      same iteration, by turns first, so that both meet the machine alike: "x_one_worker" is the one
 //                      worker's time over the four's (target at least 3; at least 2.5 for the last two, which add the
 //                      cases in record order);
-//   BM_PassMemory      the peak memory of that pass of relative survival with a special interval (20 annual
-//                      intervals) over databases of 10^5, 10^6 and 10^7 cases on one worker and on four: a child
-//                      process runs set-up, subsets and pass, and "peak_mib" is its peak resident memory over what it
-//                      held when it began (its free heap given back first); it must not grow with the cases;
+//   BM_PassMemory      the peak memory of the record pass of relative survival (20 annual intervals), without and
+//                      with the special interval 1-5 (the pass that adds each case in record order), over databases of
+//                      10^5, 10^6 and 10^7 cases on one worker and on four: a child process runs set-up, subsets and
+//                      pass, and "peak_mib" is its peak resident memory over what it held when it began (its free heap
+//                      given back first); it must not grow with the cases;
 //   BM_RateTableLoad   loading the expected-rate table (annual rates);
 //   BM_MatrixRun       a whole run from the session to the written result matrix: observed survival (statistic 6),
 //                      20 annual intervals, a page variable of 40 age groups, one life page each; "rate_vs_cbf_read" is
@@ -266,7 +267,8 @@ const bench_registry::GeneratedDatabase& DatabaseOf(int64_t cases) {
 
 void BM_PassMemory(benchmark::State& state) {
   const bench_registry::GeneratedDatabase& database = DatabaseOf(state.range(0));
-  const TSession session = SurvivalSession(statistic_codes::kRelativeSurvival, 20, 12, 0, true, database);
+  const TSession session =
+      SurvivalSession(statistic_codes::kRelativeSurvival, 20, 12, 0, state.range(2) != 0, database);
   const auto workers = static_cast<int32_t>(state.range(1));
   double mib = 0;
   for (auto _ : state) {
@@ -283,8 +285,8 @@ void BM_PassMemory(benchmark::State& state) {
   state.counters["peak_mib"] = mib;
 }
 BENCHMARK(BM_PassMemory)
-    ->ArgsProduct({{100'000, 1'000'000, kCases}, {1, kScalingWorkers}})
-    ->ArgNames({"cases", "workers"})
+    ->ArgsProduct({{100'000, 1'000'000, kCases}, {1, kScalingWorkers}, {0, 1}})
+    ->ArgNames({"cases", "workers", "special"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
