@@ -2,7 +2,6 @@
 
 #include <array>
 #include <atomic>
-#include <bit>
 #include <map>
 #include <utility>
 
@@ -136,22 +135,6 @@ void AddVariable(const CBFIntegerField& field, const int32_t* column, const uint
   }
 }
 
-// Where a bit string within one byte of the records (of its big-endian word, the high byte first) lies: the byte's
-// offset, and its bits' shift and mask.
-bool FindFieldByte(const CBFIntegerField& field, size_t& offset, uint32_t& shift, uint32_t& mask) {
-  if (field.kind != CBFIntegerField::Kind::kBits) {
-    return false;
-  }
-  const auto width = static_cast<uint32_t>(std::bit_width(uint32_t{field.bitMask}));
-  if (field.bitShift < 8 && field.bitShift + width > 8) {
-    return false;
-  }
-  offset = size_t{field.offset} + (field.bitShift >= 8 ? 0U : 1U);
-  shift = field.bitShift % 8U;
-  mask = field.bitMask;
-  return true;
-}
-
 // A variable read from one byte of the records, through a table of an entry for each byte value.
 struct ByteField {
   const uint64_t* table;
@@ -185,6 +168,16 @@ void AddByteFieldsOf(size_t count, const uint8_t* records, size_t stride, size_t
 }
 
 }  // namespace
+
+const uint8_t* TCalc::SelectChunk(BatchLane& lane, const TObBatchWalk& walk, int32_t first, int32_t rows) const {
+  if (batchSelection_ == nullptr) {
+    return nullptr;
+  }
+  lane.kept.resize(static_cast<size_t>(kBatchChunk));
+  batchSelection_->Select(walk.GetRecords() + static_cast<size_t>(first) * static_cast<size_t>(walk.GetRecordLength()),
+                          rows, lane.kept.data(), lane.selection);
+  return lane.kept.data();
+}
 
 bool TCalc::PrepareLane(BatchLane& lane, TObBatchWalk& walk, int16_t n) {
   if (n < 1) {
@@ -277,8 +270,8 @@ void TCalc::PrepareBatchTables(const BatchLane& lane, const TObBatchWalk& walk, 
       const BatchVar& batchVar = lane.vars[static_cast<size_t>(i)];
       size_t offset = 0;
       uint32_t shift = 0;
-      uint32_t mask = 0;
-      if (batchVar.column == nullptr && FindFieldByte(batchVar.field, offset, shift, mask)) {
+      const uint32_t mask = batchVar.field.bitMask;
+      if (batchVar.column == nullptr && batchVar.field.FindByte(offset, shift)) {
         span.byteTable = batchTables_.size();
         span.byteOffset = offset;
         batchTables_.resize(span.byteTable + 256);

@@ -18,7 +18,9 @@
 //
 // Selection (calc_selection.cpp): the session's statements select each data file's records through the search
 // (calc_search.h), person selection and take-first-match keep or drop records per person, and the group record sets
-// of merged variables are built per data file.
+// of merged variables are built per data file. A pass that visits its records through the batch loop may instead
+// have the statements test each batch's records as the loop reads them (SelectBatchRecords): the loop then skips the
+// records that do not pass, and the records it visits are the same.
 #pragma once
 
 #include <algorithm>
@@ -37,6 +39,7 @@
 #include "engine/session/session.h"
 #include "library/core/qm_string.h"
 #include "library/drivers/cbf_column_decoder.h"
+#include "library/search/qm_search_batch.h"
 
 class QmFile;
 class QmSet;
@@ -244,6 +247,14 @@ class TCalc {
                              QmFile* related);
   // Keeps the first selected record of each run of one person's selected records.
   void ObExecTakeFirstMatch(QmFile& file, int32_t selected, const char* title);
+  // For a pass whose records go through the batch loop (VisitBatchCells, CountSelectedRecords, WalkSelectedRecords):
+  // the statements (none empty) compiled by the search into a test of each batch's records (TCalcSearch::CompileBatch),
+  // with which the loop visits only the records that pass, the file's selection left as it is; they are the records
+  // that the statements, searched one after another within the selection, would have left selected. False, with
+  // nothing changed, when a statement must be searched, also one the search refuses (whose error the search raises
+  // when it reaches it). The test holds until EndBatchSelection.
+  bool SelectBatchRecords(QmFile& file, std::span<const std::string> statements);
+  void EndBatchSelection() noexcept { batchSelection_.reset(); }
   // The group record sets of the merged variables among the n from the first, over the file's selection.
   void CreateFormatSets(const char* progressText, int16_t n, QmFile& file);
   // The same for the merged variables of a list of the calculation's own (such as a survival calculation's cohort
@@ -362,6 +373,9 @@ class TCalc {
   struct BatchLane {
     std::vector<BatchVar> vars;
     std::vector<uint64_t> sums;
+    // Whether each record of the chunk passes the batch selection, and the room of its test.
+    std::vector<uint8_t> kept;
+    QmSearchBatch::Work selection;
     std::vector<const int32_t*> lists;
     std::vector<int32_t> positions;
     std::vector<int32_t> merged;
@@ -377,35 +391,46 @@ class TCalc {
   static constexpr uint64_t kRecordLoop = uint64_t{1} << 32;
   static constexpr uint64_t kSeveral = uint64_t{1} << 48;
 
+  // The batch loop a chunk at a time, over the records of each chunk that pass the batch selection.
   template <class Visit>
   void VisitLaneCells(BatchLane& lane, TObBatchWalk& walk, int16_t n, int32_t count, int32_t& invalid, Visit&& visit) {
-    if (!PrepareLane(lane, walk, n)) {
-      for (int32_t row = 0; row < count; ++row) {
-        walk.Deliver(row);
-        SetMergedVarOffsets(walk.GetRecordNumber(row), n);
-        VisitCells(n, [&visit, row](int32_t cell) { visit(cell, row); });
-      }
-      return;
-    }
-    if (batchMerged_) {
-      for (int32_t row = 0; row < count; ++row) {
-        VisitRecordCells(lane, walk, n, row, invalid, visit);
-      }
-      return;
-    }
+    const bool prepared = PrepareLane(lane, walk, n);
     for (int32_t first = 0; first < count; first += kBatchChunk) {
       const int32_t rows = std::min(kBatchChunk, count - first);
-      ComputeBatchCells(lane, walk, n, first, rows);
-      for (int32_t i = 0; i < rows; ++i) {
-        const uint64_t sum = lane.sums[static_cast<size_t>(i)];
-        const int32_t row = first + i;
-        if ((sum >> 32) == 0) {
-          visit(static_cast<int32_t>(sum), row);
-        } else if (((sum >> 32) & 0xFFFF) == 0) {
-          VisitSeveralCells(lane, walk, row, static_cast<int32_t>(sum), visit);
-        } else {
-          VisitRecordCells(lane, walk, n, row, invalid, visit);
+      const uint8_t* kept = SelectChunk(lane, walk, first, rows);
+      const auto eachRow = [kept, first, rows](auto&& body) {
+        if (kept == nullptr) {
+          for (int32_t i = 0; i < rows; ++i) {
+            body(i, first + i);
+          }
+          return;
         }
+        for (int32_t i = 0; i < rows; ++i) {
+          if (kept[i] != 0) {
+            body(i, first + i);
+          }
+        }
+      };
+      if (!prepared) {
+        eachRow([&](int32_t, int32_t row) {
+          walk.Deliver(row);
+          SetMergedVarOffsets(walk.GetRecordNumber(row), n);
+          VisitCells(n, [&visit, row](int32_t cell) { visit(cell, row); });
+        });
+      } else if (batchMerged_) {
+        eachRow([&](int32_t, int32_t row) { VisitRecordCells(lane, walk, n, row, invalid, visit); });
+      } else {
+        ComputeBatchCells(lane, walk, n, first, rows);
+        eachRow([&](int32_t i, int32_t row) {
+          const uint64_t sum = lane.sums[static_cast<size_t>(i)];
+          if ((sum >> 32) == 0) {
+            visit(static_cast<int32_t>(sum), row);
+          } else if (((sum >> 32) & 0xFFFF) == 0) {
+            VisitSeveralCells(lane, walk, row, static_cast<int32_t>(sum), visit);
+          } else {
+            VisitRecordCells(lane, walk, n, row, invalid, visit);
+          }
+        });
       }
     }
   }
@@ -471,6 +496,8 @@ class TCalc {
                                static_cast<size_t>(row) * static_cast<size_t>(walk.GetRecordLength()));
   }
 
+  // Whether each of rows records of the batch from row first passes the batch selection (1 or 0), or null without one.
+  const uint8_t* SelectChunk(BatchLane& lane, const TObBatchWalk& walk, int32_t first, int32_t rows) const;
   // Finds where each variable's values lie in the walk's current batch (and makes the variables' tables once per
   // walk); false when the batch must be delivered record by record.
   bool PrepareLane(BatchLane& lane, TObBatchWalk& walk, int16_t n);
@@ -514,6 +541,8 @@ class TCalc {
   std::vector<uint32_t> foldStarts_;
   // The lane of the record source's own walk.
   BatchLane mainLane_;
+  // The statements the batch loop tests the records with (SelectBatchRecords), or null.
+  std::unique_ptr<QmSearchBatch> batchSelection_;
 };
 
 // Refuses a file whose index files do not match its fields' index counts: "Index not found for field %d in file:

@@ -2,9 +2,11 @@
 
 #include <memory>
 
+#include "library/drivers/cbf_file.h"
 #include "library/search/qm_relate_node.h"
 #include "library/search/qm_relate_tree.h"
 #include "library/search/qm_search.h"
+#include "library/search/qm_search_batch.h"
 
 namespace {
 
@@ -32,9 +34,19 @@ class LibrarySearch : public TCalcSearch {
     tree.PutNode("main", std::move(link));
     QmExecSimpleSearch(tree, statement, nullptr, true, progress);
   }
+
+  // A CBF data file's.
+  std::unique_ptr<QmSearchBatch> CompileBatch(QmFile& file, std::span<const std::string> statements) override {
+    auto* data = dynamic_cast<CBFFile*>(&file);
+    return data != nullptr ? QmSearchBatch::Compile(*data, statements) : nullptr;
+  }
 };
 
 }  // namespace
+
+std::unique_ptr<QmSearchBatch> TCalcSearch::CompileBatch(QmFile&, std::span<const std::string>) {
+  return nullptr;
+}
 
 TCalcSearch& GetDefaultCalcSearch() {
   static LibrarySearch search;

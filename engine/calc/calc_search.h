@@ -6,21 +6,32 @@
 // cancelled search raises a cancellation of the library (QmCanceledException), which the calculations report as
 // code 55.
 //
-// Every calculation searches through the library's search run (QmExecSimpleSearch) within the files' selections;
-// TCalc::SetSearch replaces it for one calculation.
+// A pass that reads every record of the file's selection in batches anyway may ask for statements over the data file
+// alone as a test of each batch's records instead (CompileBatch): the records that pass are those the statements,
+// searched one after another, would have left selected.
+//
+// Every calculation searches through the library's search run (QmExecSimpleSearch) within the files' selections,
+// and tests batches through the library's compiled statements (QmSearchBatch); TCalc::SetSearch replaces it for one
+// calculation.
 #pragma once
 
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 class QmFile;
 class QmProgressInterface;
+class QmSearchBatch;
 
 class TCalcSearch {
  public:
   virtual ~TCalcSearch() = default;
   virtual void Search(QmFile& file, const char* statement, QmFile* related, const std::vector<std::string>& linkFields,
                       QmProgressInterface& progress) = 0;
+  // The statements (none empty) as a test of the file's records, or null when they must be searched (the default).
+  // A statement the search would refuse raises what Search raises.
+  virtual std::unique_ptr<QmSearchBatch> CompileBatch(QmFile& file, std::span<const std::string> statements);
 };
 
 // The library's search run, which every calculation starts with.

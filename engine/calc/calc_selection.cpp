@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/calc/calc.h"
@@ -136,6 +137,21 @@ int32_t TCalc::ObExecSimpleSearch(QmFile& file, const char* statement, QmCalcPro
   return file.GetRecordsInSelection();
 }
 QM_TRAIL("ObExecSimpleSearch", kClassName)
+
+bool TCalc::SelectBatchRecords(QmFile& file, std::span<const std::string> statements) {
+  std::unique_ptr<QmSearchBatch> selection;
+  try {
+    selection = search_->CompileBatch(file, statements);
+  } catch (const QmException&) {
+    // The search raises its error when it reaches the statement, as it always has.
+    return false;
+  }
+  if (selection == nullptr) {
+    return false;
+  }
+  batchSelection_ = std::move(selection);
+  return true;
+}
 
 int32_t TCalc::ObExecExpandedSearch(QmFile& file, const char* statement, QmCalcProgress* progress, const char* title,
                                     int32_t& personCount, QmFile* related) try {

@@ -102,6 +102,10 @@ int32_t TIncCalc::CreateCounts(CountType type) try {
   const int16_t files = GetNumCountFiles(type);
   int32_t result = kNoError;
   for (int16_t i = 0; i < files && result == kNoError && IsRunning(); ++i) {
+    struct BatchSelection {
+      TCalc& calc;
+      ~BatchSelection() { calc.EndBatchSelection(); }
+    } batchSelection{*this};
     result = SelectFileRecords(type, files, i, nullptr);
     if (result == kNoError) {
       Accumulate(type, files, i);
@@ -147,6 +151,32 @@ int32_t TIncCalc::SelectFileRecords(CountType type, int16_t fileCount, int16_t f
     }
     const auto nonEmpty = static_cast<int32_t>(
         std::count_if(statements.begin(), statements.end(), [](const std::string& s) { return !s.empty(); }));
+    if (type != kCountStandardPopulation && related == nullptr && !hasMergedVars_ &&
+        IntParameter(session_parameters::kSelectionType) == 0) {
+      // The statements over the data file alone, as the searches below would run them, tested in the batch loop.
+      std::vector<std::string> tested;
+      std::vector<std::string> titles;
+      if (session_.GetNumSubsets(subsetType) > 0) {
+        QmString statement;
+        session_.GetSelectionStatement(subsetType, statement, false);
+        tested.emplace_back(statement.GetCString());
+        titles.push_back(Printed("Database selection - %s file (%d of %d)", kind, number, fileCount));
+      }
+      for (int16_t part = 0; part < parts; ++part) {
+        if (!statements[static_cast<size_t>(part)].empty()) {
+          tested.push_back(statements[static_cast<size_t>(part)]);
+          titles.push_back(Printed("%s subset - %s file (%d of %d)", kPartLabels[part], kind, number, fileCount));
+        }
+      }
+      if (tested.empty() || SelectBatchRecords(data, tested)) {
+        for (const std::string& title : titles) {
+          UpdateProgress(title.c_str(), 0);
+          UpdateProgress(title.c_str(), 100);
+          progress_->AdvanceStep();
+        }
+        return IsRunning() ? kNoError : kUserCancel;
+      }
+    }
     int32_t found = 1;
     int32_t ran = 0;
     if (session_.GetNumSubsets(subsetType) > 0) {

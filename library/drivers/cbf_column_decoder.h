@@ -7,6 +7,7 @@
 // unsigned, into a double signed for Short and unsigned for Unsigned Short.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -46,6 +47,18 @@ struct CBFIntegerField {
         break;
     }
     return (CBFReadWord16(record + offset) >> bitShift) & bitMask;
+  }
+  // Where a bit string that lies within one byte of its big-endian word (the high byte first) is: the byte's offset
+  // in the record and the shift of the bits in it (their mask is bitMask). False for a bit string across both bytes
+  // and for a Number field.
+  bool FindByte(size_t& byteOffset, uint32_t& byteShift) const noexcept {
+    const auto width = static_cast<uint32_t>(std::bit_width(uint32_t{bitMask}));
+    if (kind != Kind::kBits || (bitShift < 8 && bitShift + width > 8)) {
+      return false;
+    }
+    byteOffset = size_t{offset} + (bitShift >= 8 ? 0U : 1U);
+    byteShift = bitShift % 8U;
+    return true;
   }
 };
 

@@ -39,6 +39,10 @@ QmSearchLeaf::~QmSearchLeaf() {
   }
 }
 
+bool QmSearchLeaf::GetValueRanges(std::vector<std::pair<double, double>>&) const {
+  return false;
+}
+
 QmFile& QmSearchLeaf::GetFile() const {
   return relateNode_->GetFile();
 }

@@ -92,6 +92,12 @@ class QmSearchLeaf : public QmSearchNode, public QmFileListener {
   // Whether the positive condition holds for the record, read with the caller's buffers; safe to call from several
   // threads at once.
   virtual bool TestRecord(const QmRecord& record, QmSearchTexts& texts) const = 0;
+  // For a test of many records at once: the positive condition on a record whose field is not blank, when it
+  // depends on nothing but the field's value, as the closed ranges (low, high) of the value read as a number of the
+  // leaf's type (a double holds every value of the numeric types exactly); no range when it never holds, and one
+  // from -infinity to +infinity when it always holds, whatever the field's type. False when the outcome depends on
+  // more (text, dates, other fields), the default.
+  virtual bool GetValueRanges(std::vector<std::pair<double, double>>& ranges) const;
 
   // Complements the result of a negated leaf at the end of its pass; from then on re-tested records get the
   // negated outcome.

@@ -26,3 +26,8 @@ bool QmSearchLeafNull::TestRecord(const QmRecord& record, QmSearchTexts&) const 
   return record.GetIsBlank(GetFieldNumber());
 }
 QM_TRAIL("TestRecord()", kClassName)
+
+bool QmSearchLeafNull::GetValueRanges(std::vector<std::pair<double, double>>& ranges) const {
+  ranges.clear();
+  return true;
+}

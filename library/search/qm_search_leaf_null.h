@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "library/files/qm_record_key.h"
 #include "library/search/qm_search_leaf.h"
@@ -19,4 +21,6 @@ class QmSearchLeafNull final : public QmSearchLeaf {
   // One empty text.
   void GetSingleValues(QmVector<QmString>& values) override;
   bool TestRecord(const QmRecord& record, QmSearchTexts& texts) const override;
+  // No value: a field that holds one is not blank.
+  bool GetValueRanges(std::vector<std::pair<double, double>>& ranges) const override;
 };

@@ -214,6 +214,21 @@ bool QmSearchLeafNumericEquals<T>::TestRecord(const QmRecord& record, QmSearchTe
 }
 QM_TRAIL("TestRecord()", kEquals)
 
+template <class T>
+bool QmSearchLeafNumericEquals<T>::GetValueRanges(std::vector<std::pair<double, double>>& ranges) const {
+  if (this->HasComparisons()) {
+    return false;
+  }
+  ranges.clear();
+  for (const T value : this->singles_) {
+    ranges.emplace_back(value, value);
+  }
+  for (size_t i = 0; i + 1 < this->ranges_.size(); i += 2) {
+    ranges.emplace_back(this->ranges_[i], this->ranges_[i + 1]);
+  }
+  return true;
+}
+
 // The call paths name the kind.
 template <bool AtMost>
 constexpr const char* kBoundClass = AtMost ? kLTEquals : kGTEquals;
@@ -281,6 +296,20 @@ bool QmSearchLeafNumericBound<T, AtMost>::TestRecord(const QmRecord& record, QmS
   return outcome;
 }
 QM_TRAIL("TestRecord()", kBoundClass<AtMost>)
+
+template <class T, bool AtMost>
+bool QmSearchLeafNumericBound<T, AtMost>::GetValueRanges(std::vector<std::pair<double, double>>& ranges) const {
+  if (this->HasComparisons()) {
+    return false;
+  }
+  ranges.clear();
+  if (!this->singles_.empty()) {
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    const auto bound = static_cast<double>(this->singles_.front());
+    ranges.emplace_back(AtMost ? -kInfinity : bound, AtMost ? bound : kInfinity);
+  }
+  return true;
+}
 
 template class QmSearchLeafNumeric<int32_t>;
 template class QmSearchLeafNumeric<uint32_t>;

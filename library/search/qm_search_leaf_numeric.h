@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "library/files/qm_record_key.h"
@@ -60,6 +61,8 @@ class QmSearchLeafNumericEquals final : public QmSearchLeafNumeric<T> {
   uint8_t CheckLeafForGenerality() override;
   bool ExecuteRapidSearch() override;
   bool TestRecord(const QmRecord& record, QmSearchTexts& texts) const override;
+  // The values and the ranges, without comparison fields.
+  bool GetValueRanges(std::vector<std::pair<double, double>>& ranges) const override;
 };
 
 // The two bound kinds: at most (LTEquals) and at least (GTEquals) the bound, the largest or the smallest of the
@@ -73,6 +76,8 @@ class QmSearchLeafNumericBound final : public QmSearchLeafNumeric<T> {
   uint8_t CheckLeafForGenerality() override;
   bool ExecuteRapidSearch() override;
   bool TestRecord(const QmRecord& record, QmSearchTexts& texts) const override;
+  // Up to or from the bound, without comparison fields.
+  bool GetValueRanges(std::vector<std::pair<double, double>>& ranges) const override;
 
  private:
   // Folds the values into the one bound.

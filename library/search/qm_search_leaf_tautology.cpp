@@ -1,5 +1,7 @@
 #include "library/search/qm_search_leaf_tautology.h"
 
+#include <limits>
+
 #include "library/core/qm_exception.h"
 #include "library/core/qm_set.h"
 
@@ -26,6 +28,15 @@ QM_TRAIL("GetSingleValues()", className_)
 
 bool QmSearchLeafTautology::TestRecord(const QmRecord&, QmSearchTexts&) const try { return outcome_; }
 QM_TRAIL("TestRecord()", className_)
+
+bool QmSearchLeafTautology::GetValueRanges(std::vector<std::pair<double, double>>& ranges) const {
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  ranges.clear();
+  if (outcome_) {
+    ranges.emplace_back(-kInfinity, kInfinity);
+  }
+  return true;
+}
 
 QmSearchLeafTautologyTrue::QmSearchLeafTautologyTrue(QmRelateNode& node, uint16_t fieldNumber, uint8_t operatorCode)
     : QmSearchLeafTautology(node, fieldNumber, operatorCode, true, "QmSearchLeafTautologyTrue") {}

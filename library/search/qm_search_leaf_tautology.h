@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "library/search/qm_search_leaf.h"
 
@@ -15,6 +17,8 @@ class QmSearchLeafTautology : public QmSearchLeaf {
   void GetRangeValues(QmSearchRangeTexts& ranges) override;
   void GetSingleValues(QmVector<QmString>& values) override;
   bool TestRecord(const QmRecord& record, QmSearchTexts& texts) const override;
+  // Every value, or none.
+  bool GetValueRanges(std::vector<std::pair<double, double>>& ranges) const override;
 
  protected:
   // The replaced leaf's relate node, field and operator; the outcome of every record; the class named in call

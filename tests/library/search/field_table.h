@@ -89,7 +89,7 @@ void FillTable(VectorFile& file, const std::string& path, const TableField (&fie
 }
 
 // Labels of the formats of SITE and TEMP.
-inline void SetFormat(VectorFile& file, const char* name, char type,
+inline void SetFormat(QmFile& file, const char* name, char type,
                       const std::vector<std::pair<const char*, const char*>>& lines) {
   QmFormat format;
   format.SetName(name);
