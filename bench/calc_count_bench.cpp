@@ -7,13 +7,21 @@
 //   BM_CountThreads the count loop's record pass (related:0) on 1, 2, 4 and 8 worker threads, each counting its runs
 //                  of records into cells of its own; "x_one_thread" is the time on one thread over the time on these
 //                  (target at least 3 on 4 threads, where the machine has them).
+//   BM_StandardSelections the crude-rates sample (make-samples) over the database, from its files to the written
+//                  matrix, with the four standard selections of the rate dialog (malignant behaviour, known age, male
+//                  or female, the limited-use database) and the same session without them, by turns in the same
+//                  iterations, on 1 and 4 worker threads: "x_without" is the time with them over the time without
+//                  (target at most 1.3); "counted" the cases with them and "all_counted" without, which the matrices
+//                  hold.
 // "rate_vs_plain_read" is the loop's records per second over the plain read's in the same run (the plain read's time
 // over the loop's); the target is at least 0.5 (0.25 with the related file).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <numeric>
@@ -21,12 +29,18 @@
 #include <vector>
 
 #include "apps/make_database/registry_layout.h"
+#include "apps/make_samples/sample_sessions.h"
 #include "bench/bench_timing.h"
 #include "bench/count_loop.h"
 #include "bench/generated_registry.h"
 #include "engine/calc/calc.h"
+#include "engine/calc/inc_calc.h"
 #include "engine/catalog/ob_calc_database.h"
+#include "engine/matrix/vell_matrix3.h"
+#include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/session_parameters.h"
+#include "library/io/qm_io.h"
 
 namespace {
 
@@ -97,5 +111,62 @@ BENCHMARK(BM_CountThreads)
     ->ArgName("threads")
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
+
+// The crude-rates sample over the database; without the standard selections when asked.
+TSession CrudeRates(bool selections) {
+  for (sample_sessions::SampleSession& sample : sample_sessions::MakeSampleSessions(Database().File(""))) {
+    if (sample.fileName == "crude-rates.vi") {
+      if (!selections) {
+        sample.session.SetParameter(session_parameters::kGeneralStandardSelections, 0);
+        sample.session.SetParameter(rate_parameters::kStdSelectionMalignant, 0);
+      }
+      return sample.session;
+    }
+  }
+  std::abort();
+}
+
+// The cases the matrix file counts: the count column (the fifth) of each sex on every row of the first page.
+double CountedCases(const std::string& output) {
+  VellMatrix3 matrix;
+  QmIO file(output.c_str(), QM_IO_READ);
+  matrix.Read(file);
+  VellMatrix2& page = *matrix.GetPage(0);
+  double counted = 0;
+  for (int32_t row = 0; row < page.GetNumRowLabels(); ++row) {
+    counted += page.GetNumber(row, 4);
+  }
+  return counted;
+}
+
+void BM_StandardSelections(benchmark::State& state) {
+  const TSession sessions[] = {CrudeRates(true), CrudeRates(false)};
+  const auto workers = static_cast<int32_t>(state.range(0));
+  const std::string output = Database().Scratch("selections.tmp");
+  double seconds[2] = {0, 0};
+  double counted[2] = {0, 0};
+  size_t first = 0;
+  for (auto _ : state) {
+    // The first to run changes from iteration to iteration.
+    first = 1 - first;
+    for (const size_t which : {first, 1 - first}) {
+      std::remove(output.c_str());
+      TIncCalc calc(&sessions[which], nullptr);
+      calc.SetWorkerCount(workers);
+      const auto start = std::chrono::steady_clock::now();
+      const int32_t result = calc.Calculate(output.c_str());
+      seconds[which] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      if (result != TCalc::kNoError) {
+        state.SkipWithError("the calculation failed");
+        return;
+      }
+      counted[which] = CountedCases(output);
+    }
+  }
+  state.counters["counted"] = counted[0];
+  state.counters["all_counted"] = counted[1];
+  state.counters["x_without"] = seconds[0] / seconds[1];
+}
+BENCHMARK(BM_StandardSelections)->Arg(1)->Arg(4)->ArgName("threads")->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 }  // namespace

@@ -1,8 +1,9 @@
 #include "library/search/qm_search_batch.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <cstring>
+#include <utility>
 
 #include "library/core/qm_exception.h"
 #include "library/drivers/cbf_codec.h"
@@ -50,9 +51,10 @@ std::unique_ptr<QmSearchBatch> QmSearchBatch::Compile(CBFFile& file, std::span<c
       return nullptr;
     }
     if (s > 0) {
-      batch->steps_.push_back({Op::kAnd, 0});
+      batch->steps_.push_back({Op::kAnd, 0, {}});
     }
   }
+  batch->JoinByteTests();
   batch->decoder_ = CBFColumnDecoder(file, batch->numberColumns_);
   return batch;
 }
@@ -76,7 +78,7 @@ bool QmSearchBatch::AddStatement(const char* statement) {
         return false;
       }
     }
-    steps_.push_back({op, leaf != nullptr ? static_cast<uint32_t>(tests_.size() - 1) : 0});
+    steps_.push_back({op, static_cast<uint8_t>(leaf != nullptr ? 1 : 0), {static_cast<uint32_t>(tests_.size() - 1)}});
     depth += op == Op::kPush ? 1 : op == Op::kAnd || op == Op::kOr ? -1 : 0;
     depth_ = std::max(depth_, depth);
     return true;
@@ -193,6 +195,73 @@ bool QmSearchBatch::AddTest(const QmSearchLeaf& leaf) {
   return true;
 }
 
+void QmSearchBatch::JoinByteTests() {
+  const auto isByte = [this](uint32_t test) { return tests_[test].kind == TestKind::kByte; };
+  std::vector<Step> joined;
+  for (const Step& step : steps_) {
+    if (!joined.empty() && step.op == Op::kAndTest && isByte(step.tests[0])) {
+      Step& into = joined.back();
+      const bool bytes = (into.op == Op::kPush || into.op == Op::kAndTest) &&
+                         std::all_of(into.tests.begin(), into.tests.begin() + into.count, isByte);
+      if (bytes) {
+        const Test& test = tests_[step.tests[0]];
+        const auto same = std::find_if(into.tests.begin(), into.tests.begin() + into.count,
+                                       [&](uint32_t t) { return tests_[t].at == test.at; });
+        if (same != into.tests.begin() + into.count) {
+          uint8_t* table = tables_.data() + tests_[*same].first;
+          for (uint32_t byte = 0; byte < 256; ++byte) {
+            table[byte] &= tables_[test.first + byte];
+          }
+          continue;
+        }
+        if (into.count < kMostJoinedBytes) {
+          into.tests[into.count++] = step.tests[0];
+          continue;
+        }
+      }
+    }
+    joined.push_back(step);
+  }
+  steps_ = std::move(joined);
+}
+
+template <QmSearchBatch::Op kJoin>
+void QmSearchBatch::RunTests(const Step& step, const uint8_t* records, int32_t count, uint8_t* outcomes,
+                             Work& work) const {
+  if (step.count == 1) {
+    RunTest<kJoin>(tests_[step.tests[0]], records, count, outcomes, work);
+    return;
+  }
+  constexpr bool kAnd = kJoin == Op::kAndTest;
+  constexpr bool kOr = kJoin == Op::kOrTest;
+  const auto length = static_cast<size_t>(recordLength_);
+  std::array<const uint8_t*, kMostJoinedBytes> tables{};
+  std::array<const uint8_t*, kMostJoinedBytes> bytes{};
+  for (size_t t = 0; t < step.count; ++t) {
+    const Test& test = tests_[step.tests[t]];
+    tables[t] = tables_.data() + test.first;
+    bytes[t] = records + test.at;
+  }
+  // The tables of a step's bytes ANDed for each record, their number fixed for each loop.
+  const auto joinBytes = [&]<size_t... kTests>(std::index_sequence<kTests...>) {
+    Join<kAnd, kOr>(outcomes, count, [&](int32_t i) {
+      const size_t at = static_cast<size_t>(i) * length;
+      return (tables[kTests][bytes[kTests][at]] & ...);
+    });
+  };
+  switch (step.count) {
+    case 2:
+      joinBytes(std::make_index_sequence<2>());
+      break;
+    case 3:
+      joinBytes(std::make_index_sequence<3>());
+      break;
+    default:
+      joinBytes(std::make_index_sequence<kMostJoinedBytes>());
+      break;
+  }
+}
+
 template <QmSearchBatch::Op kJoin>
 void QmSearchBatch::RunTest(const Test& test, const uint8_t* records, int32_t count, uint8_t* outcomes,
                             Work& work) const {
@@ -243,13 +312,13 @@ void QmSearchBatch::Select(const uint8_t* records, int32_t count, uint8_t* keep,
   for (const Step& step : steps_) {
     switch (step.op) {
       case Op::kPush:
-        RunTest<Op::kPush>(tests_[step.test], records, count, at(depth++), work);
+        RunTests<Op::kPush>(step, records, count, at(depth++), work);
         break;
       case Op::kAndTest:
-        RunTest<Op::kAndTest>(tests_[step.test], records, count, at(depth - 1), work);
+        RunTests<Op::kAndTest>(step, records, count, at(depth - 1), work);
         break;
       case Op::kOrTest:
-        RunTest<Op::kOrTest>(tests_[step.test], records, count, at(depth - 1), work);
+        RunTests<Op::kOrTest>(step, records, count, at(depth - 1), work);
         break;
       case Op::kAnd:
       case Op::kOr: {

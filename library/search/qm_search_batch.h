@@ -16,6 +16,8 @@
 // The compiled test is read only: threads test records at once, each with room of its own (Work).
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -64,11 +66,16 @@ class QmSearchBatch {
     uint32_t first;
     uint32_t count;
   };
-  // The program: a test's outcome pushed, or joined with the top outcome (AND, OR); the two top outcomes joined.
+  // The program: a test's outcome pushed, or joined with the top outcome (AND, OR); the two top outcomes joined. The
+  // outcome of a step's tests is the AND of them all: tests of bytes of the record that AND together, one of them
+  // pushed or all of them ANDed with the top outcome, are run as one step (a table of the byte that another test of
+  // the step reads too holds both outcomes).
   enum class Op : uint8_t { kPush, kAndTest, kOrTest, kAnd, kOr };
+  static constexpr size_t kMostJoinedBytes = 4;
   struct Step {
     Op op;
-    uint32_t test;
+    uint8_t count;
+    std::array<uint32_t, kMostJoinedBytes> tests;
   };
 
   explicit QmSearchBatch(CBFFile& file);
@@ -76,7 +83,11 @@ class QmSearchBatch {
   bool AddStatement(const char* statement);
   // The test of a leaf, or false.
   bool AddTest(const QmSearchLeaf& leaf);
-  // Runs the test on the records into outcomes: set, ANDed or ORed with what they hold.
+  // Joins the byte tests of a step into the one before it that they AND with, where they can.
+  void JoinByteTests();
+  // Runs a step's tests on the records into outcomes: set, ANDed or ORed with what they hold.
+  template <Op kJoin>
+  void RunTests(const Step& step, const uint8_t* records, int32_t count, uint8_t* outcomes, Work& work) const;
   template <Op kJoin>
   void RunTest(const Test& test, const uint8_t* records, int32_t count, uint8_t* outcomes, Work& work) const;
 

@@ -25,9 +25,6 @@ constexpr int32_t kDetailLength = 64;
 QmSearchLeaf::QmSearchLeaf(QmRelateNode& node, uint16_t fieldNumber, uint8_t operatorCode) try
     : fieldNumber_(fieldNumber), relateNode_(&node), operator_(operatorCode) {
   QmFile& file = node.GetFile();
-  const int32_t records = file.GetNumRecords();
-  result_.Reset(records, false);
-  pending_.Reset(records, true);
   indexCount_ = static_cast<uint16_t>(file.FieldGetInfo(fieldNumber).GetIndexCount());
   file.AddActionListener(*this);
 }
@@ -43,6 +40,15 @@ bool QmSearchLeaf::GetValueRanges(std::vector<std::pair<double, double>>&) const
   return false;
 }
 
+void QmSearchLeaf::MakeSets() {
+  if (!setsMade_) {
+    const int32_t records = GetFile().GetNumRecords();
+    result_.Reset(records, false);
+    pending_.Reset(records, true);
+    setsMade_ = true;
+  }
+}
+
 QmFile& QmSearchLeaf::GetFile() const {
   return relateNode_->GetFile();
 }
@@ -51,6 +57,7 @@ void QmSearchLeaf::Evaluate(QmProgressInterface& progress) try {
   if (GetEvaluationCompleted()) {
     return;
   }
+  MakeSets();
   QmFile& file = GetFile();
   const int32_t records = file.GetNumRecords();
   progress.SetRange(1, records);
@@ -77,6 +84,7 @@ QM_TRAIL("Evaluate()", kClassName)
 
 void QmSearchLeaf::ApplyNegation() try {
   if (negated_) {
+    MakeSets();
     result_.NotSet();
     negationApplied_ = true;
   }
@@ -87,7 +95,7 @@ QmSet& QmSearchLeaf::GetResultSet(int16_t n) try {
   if (n != 0) {
     QmException::Throw("QmSearchLeaf only contains a single result", kClassName);
   }
-  return result_;
+  return Result();
 }
 QM_TRAIL("GetResultSet()", kClassName)
 
@@ -101,6 +109,7 @@ QM_TRAIL("GetRelateNode()", kClassName)
 
 void QmSearchLeaf::LoadSetFromResult(QmRelateTree& tree, QmRelateNode& target, QmSet* targetSet, bool andFlag,
                                      QmProgressInterface& progress) try {
+  MakeSets();
   QmSet& set = targetSet != nullptr ? *targetSet : target.GetFile().GetSystemSet();
   if (target == *relateNode_) {
     if (andFlag) {
@@ -144,7 +153,7 @@ void QmSearchLeaf::RequireFieldType(const char* letters, const char* className) 
 }
 
 void QmSearchLeaf::SingleRecordVerify(const QmRecord& record, int32_t recordNumber) try {
-  if (pending_.GetIsInSet(recordNumber)) {
+  if (GetPendingSet().GetIsInSet(recordNumber)) {
     Decide(recordNumber, TestRecord(record, texts_));
   }
 }
@@ -156,6 +165,7 @@ void QmSearchLeaf::Decide(int32_t recordNumber, bool outcome) {
 }
 
 void QmSearchLeaf::FinishRapidSearch(bool comparisonsRemain) {
+  MakeSets();
   if (comparisonsRemain) {
     pending_.RemoveSet(result_);
   } else {
@@ -176,7 +186,12 @@ void QmSearchLeaf::Retest(const QmFileRecord* record, int32_t recordNumber) {
 void QmSearchLeaf::FLClose(QmFile& file) try { file.RemoveActionListener(*this); }
 QM_TRAIL("FLClose()", kClassName)
 
+// Sets not made yet will be made over the file's records as they are then, all pending: the callbacks leave them
+// alone.
 void QmSearchLeaf::FLRecordAdded(QmFile&, int32_t recordNumber, const QmFileRecord* record) try {
+  if (!setsMade_) {
+    return;
+  }
   result_.AddToSet(recordNumber, false);
   pending_.AddToSet(recordNumber, true);
   Retest(record, recordNumber);
@@ -185,6 +200,9 @@ QM_TRAIL("FLRecordAdded()", kClassName)
 
 void QmSearchLeaf::FLRecordChanged(QmFile&, int32_t recordNumber, const QmFileRecord*, int32_t newRecordNumber,
                                    const QmFileRecord* record) try {
+  if (!setsMade_) {
+    return;
+  }
   QmFollowRecordMove(result_, recordNumber, newRecordNumber);
   QmFollowRecordMove(pending_, recordNumber, newRecordNumber);
   pending_.SelectRecord(newRecordNumber, true);
@@ -193,15 +211,16 @@ void QmSearchLeaf::FLRecordChanged(QmFile&, int32_t recordNumber, const QmFileRe
 QM_TRAIL("FLRecordChanged()", kClassName)
 
 void QmSearchLeaf::FLRecordRemoved(QmFile&, int32_t recordNumber, const QmFileRecord*) try {
+  if (!setsMade_) {
+    return;
+  }
   pending_.DeleteFromSet(recordNumber);
   result_.DeleteFromSet(recordNumber);
 }
 QM_TRAIL("FLRecordRemoved()", kClassName)
 
-void QmSearchLeaf::FLRefresh(QmFile& file) try {
-  const int32_t records = file.GetNumRecords();
-  pending_.Reset(records, true);
-  result_.Reset(records, false);
+void QmSearchLeaf::FLRefresh(QmFile&) try {
+  setsMade_ = false;
   negationApplied_ = false;
 }
 QM_TRAIL("FLRefresh()", kClassName)

@@ -6,7 +6,9 @@
 //
 // A negated leaf ("!=" is a negated "=") has its result complemented once, at the end of its pass (ApplyNegation);
 // afterwards a record that its file adds or changes is tested again and gets the negated outcome. The leaf listens
-// to its file, so that its sets keep the file's record positions. The relate tree must outlive the leaf.
+// to its file, so that its sets keep the file's record positions. The sets are made when they are first needed, over
+// the file's records then (none in the result, all pending): a leaf that is only read, as a statement compiled for a
+// batch test is (qm_search_batch.h), takes no memory for the file's records. The relate tree must outlive the leaf.
 //
 // A kind's record test (TestRecord) reads nothing but the record, the leaf's values and the text buffers it is
 // handed, so that the search's worker threads test records of one leaf at once, each with buffers of its own.
@@ -55,7 +57,7 @@ class QmSearchLeaf : public QmSearchNode, public QmFileListener {
   int16_t GetNumResults() override { return 1; }
   QmSet& GetResultSet(int16_t n) override;
   QmRelateNode& GetRelateNode(int16_t n) override;
-  bool GetEvaluationCompleted() override { return pending_.GetAllRecordsClear(); }
+  bool GetEvaluationCompleted() override { return GetPendingSet().GetAllRecordsClear(); }
   QmSearchNode* GetLeftChild() override { return nullptr; }
   QmSearchInteriorNode* GetParent() override { return parent_; }
   QmSearchNode* GetRightChild() override { return nullptr; }
@@ -106,15 +108,21 @@ class QmSearchLeaf : public QmSearchNode, public QmFileListener {
   uint8_t GetOperator() const noexcept { return operator_; }
   uint16_t GetFieldNumber() const noexcept { return fieldNumber_; }
   uint16_t GetIndexCount() const noexcept { return indexCount_; }
-  QmSet& GetPendingSet() noexcept { return pending_; }
+  QmSet& GetPendingSet() {
+    MakeSets();
+    return pending_;
+  }
   // The file searched, through the relate node.
   QmFile& GetFile() const;
 
  protected:
-  // Sets over the file's records (none in the result, all pending); registers the leaf with its file.
+  // Registers the leaf with its file.
   QmSearchLeaf(QmRelateNode& node, uint16_t fieldNumber, uint8_t operatorCode);
 
-  QmSet& Result() noexcept { return result_; }
+  QmSet& Result() {
+    MakeSets();
+    return result_;
+  }
   // Refuses a field whose type letter is not one of the kind's ("Field \"%s\" of type '%c' cannot be searched by a
   // leaf for fields of type '%c'"), whose values the kind would misread.
   void RequireFieldType(const char* letters, const char* className) const;
@@ -123,6 +131,8 @@ class QmSearchLeaf : public QmSearchNode, public QmFileListener {
   void FinishRapidSearch(bool comparisonsRemain);
 
  private:
+  // The sets over the file's records, when they are not made yet: none in the result, all pending.
+  void MakeSets();
   // Records the outcome of a pending record: into the result, and out of the pending set.
   void Decide(int32_t recordNumber, bool outcome);
   // Tests a record the file added or changed, giving it the negated outcome once the negation was applied.
@@ -135,6 +145,7 @@ class QmSearchLeaf : public QmSearchNode, public QmFileListener {
   bool negationApplied_ = false;
   QmSearchInteriorNode* parent_ = nullptr;
   uint16_t indexCount_ = 0;
+  bool setsMade_ = false;
   QmSet result_;
   QmSet pending_;
   // The buffers of SingleRecordVerify.

@@ -32,7 +32,7 @@ using search_test::Select;
 
 // The corpus's main table as a CBF file: its numbers in each way a CBF field holds them (a bit string within a byte,
 // one across its word, 16 bits read signed, a Number without a divisor, with 1 and with 100), its texts as Alpha
-// fields; a blank number is 0. Its dates and memos have no CBF field.
+// fields; a blank number is 0. Its dates and memos have no CBF field. Four more bytes hold the ID's remainders.
 class SearchBatchTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -47,7 +47,11 @@ class SearchBatchTest : public ::testing::Test {
                                                   {"SITE1", 'U', 0, 0, 0, 16},
                                                   {"SITE0", 'U', 0, 0, 0, 7},
                                                   {"TEMP1", 'S', 0, 0, 0, 16},
-                                                  {"TEMP0", 'N', 4, 0, 100}});
+                                                  {"TEMP0", 'N', 4, 0, 100},
+                                                  {"MOD3", 'U', 0, 0, 0, 8},
+                                                  {"MOD5", 'U', 0, 0, 0, 8},
+                                                  {"MOD7", 'U', 0, 0, 0, 8},
+                                                  {"MOD11", 'U', 0, 0, 0, 8}});
     // The oracle's columns of the fields.
     const size_t columns[] = {0, 1, 1, 2, 3, 3, 6, 6, 7, 7};
     std::vector<std::vector<std::string>> rows;
@@ -56,6 +60,9 @@ class SearchBatchTest : public ::testing::Test {
       for (size_t f = 0; f < std::size(columns); ++f) {
         const std::string& text = row.at(columns[f]);
         texts.push_back(text != "~" ? text : f >= 1 && f <= 3 ? "" : "0");
+      }
+      for (const int32_t divisor : {3, 5, 7, 11}) {
+        texts.push_back(std::to_string(std::stoi(row.at(0)) % divisor));
       }
     }
     cbf_test::AppendRows(folder_->Path("main"), rows);
@@ -189,6 +196,10 @@ TEST_F(SearchBatchTest, JoinedNegatedAndNestedLeavesPassWhatTheSearchSelects) {
       {"NOT {TEMP1} >= -32768 OR {ID} <= 30"},
       {chain},
       {nested},
+      // Tests of bytes joined in steps: more bytes than a step takes, and bytes tested twice.
+      {"{MOD3} != 0 AND {MOD5} = 1-3 AND {AGE1} >= 30 AND {MOD7} <= 4 AND {MOD11} != 2 AND {SITE0} != 50"},
+      {"{AGE1} >= 30 AND {SITE0} != 50 AND {AGE1} <= 60 AND {SITE0} >= 10 AND {AGE1} != 45 OR {MOD3} = 1"},
+      {"{MOD3} = 1 OR {MOD5} = 2 AND {MOD7} != 3 AND {SITE1} > 20 AND {MOD11} < 9 AND {MOD5} != 4"},
       // Several statements, as a pass joins its selections; the standard selections' form.
       {"{AGE1} >= 30", "{SITE1} != 50", "{TEMP1} = -5--1, 7"},
       {"(({main.AGE1}=0-110\r\n) And {main.SITE0}=1-99\r\n) And {main.TEMP1}=-10-10\r\n", "{main.ID} = 1-100\r\n"},
