@@ -1,6 +1,8 @@
 // The record passes of TIncCalc: the count pass over the case (or summary) files and the population pass over the
 // population files. Each data file is opened through the record source, its records selected and walked once in
-// batches, every selected record adding its count (1, or the Count Var value) to each entry its values reach.
+// batches, every selected record adding its count (1, or the Count Var value) to each entry its values reach. Where
+// the statements can be tested on the records' bytes, the walk reads every record and the batch loop tests them, so
+// that the file is read once; otherwise they are searched first.
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -126,7 +128,9 @@ int32_t TIncCalc::CreateCounts(CountType type) try {
 QM_TRAIL("CreateCounts(CountType nCountType)", kClassName)
 
 // The database selection subset of the pass, then the session's statement parts (or person selection), then first
-// match: each search keeps what it finds as the file's selection. A statement that cannot run gives 50.
+// match: each search keeps what it finds as the file's selection. A statement that cannot run gives 50. Without
+// person selection, first match, a related file or merged variables (whose passes need the selection itself), the
+// statements are tested in the batch loop instead when they can be (TCalc::SelectBatchRecords), each shown as done.
 int32_t TIncCalc::SelectFileRecords(CountType type, int16_t fileCount, int16_t fileIndex, QmFile* file) try {
   const int32_t linkType = IntParameter(session_parameters::kFileLinkType);
   QmFile* related =

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -24,9 +23,11 @@
 #include "tests/library/search/search_tables.h"
 #include "tests/library/search/search_test_support.h"
 #include "tests/support/io_test_support.h"
+#include "tests/support/qm_test_support.h"
 
 namespace {
 
+using qm_test::RaisedMessage;
 using search_test::Members;
 using search_test::Select;
 
@@ -115,15 +116,6 @@ class SearchBatchTest : public ::testing::Test {
     return passing;
   }
 
-  static std::string Refusal(const std::function<void()>& action) {
-    try {
-      action();
-    } catch (const QmException& error) {
-      return error.GetErrorMessage();
-    }
-    return "";
-  }
-
   static search_test::SearchOracle* oracle_;
   static io_test::TempDir* folder_;
   CBFFile file_{folder_->Path("main.cbf").c_str(), QM_IO_READ};
@@ -141,12 +133,12 @@ TEST_F(SearchBatchTest, EveryCorpusStatementPassesWhatTheSearchSelectsOrIsLeftTo
       std::replace(statement.begin(), statement.end(), '?', flag);
       SCOPED_TRACE(c.name + ": " + statement);
       std::vector<int32_t> selected;
-      const std::string searchRefusal = Refusal([&] { selected = Searched({statement}); });
+      const std::string searchRefusal = RaisedMessage([&] { selected = Searched({statement}); });
       std::unique_ptr<QmSearchBatch> batch;
       const std::string batchRefusal =
-          Refusal([&] { batch = QmSearchBatch::Compile(file_, std::vector<std::string>{statement}); });
+          RaisedMessage([&] { batch = QmSearchBatch::Compile(file_, std::vector<std::string>{statement}); });
       EXPECT_EQ(batchRefusal, searchRefusal);
-      if (!searchRefusal.empty()) {
+      if (searchRefusal != "(nothing raised)") {
         continue;
       }
       if (batch == nullptr) {
@@ -219,9 +211,9 @@ TEST_F(SearchBatchTest, AStatementTheBatchCannotTestLeavesTheWholeListToTheSearc
   // A text leaf in the second statement.
   EXPECT_EQ(QmSearchBatch::Compile(file_, std::vector<std::string>{"{AGE1} >= 30", "{NAME1} = smith"}), nullptr);
   // A bad statement raises as the search raises, whichever statement it is.
-  const std::string refusal = Refusal([&] { Searched({"{AGE1} >= 30 AND"}); });
-  ASSERT_FALSE(refusal.empty());
-  EXPECT_EQ(Refusal([&] {
+  const std::string refusal = RaisedMessage([&] { Searched({"{AGE1} >= 30 AND"}); });
+  ASSERT_NE(refusal, "(nothing raised)");
+  EXPECT_EQ(RaisedMessage([&] {
               QmSearchBatch::Compile(file_, std::vector<std::string>{"{AGE1} >= 30", "{AGE1} >= 30 AND"});
             }),
             refusal);
