@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Times run-session on the crude-rates and age-adjusted-trends samples of a synthetic registry of 10^7 cases (the
 # whole process, from the session and database files to the written matrix) on 1 and 4 worker threads, pinned to 4
-# cores, the median of 5 runs each, and prints each time beside the peer's: DuckDB 1.5.6 on the same cases already in
-# memory.
+# cores, the median of 5 runs each (RUNS=n for more), and prints each time beside the peer's: DuckDB 1.5.6 on the same
+# cases already in memory.
 #
 # The peer's figures are not measured here (DuckDB is no Debian package and is not fetched). They are scaled from a
 # side-by-side measurement made elsewhere (medians of 5 alternated pairs, pinned to 4 cores, load 5), which found the
@@ -18,7 +18,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${BUILD:-$root/build/release}"
 run_session="$build/apps/run_session/run-session"
-runs=5
+runs=${RUNS:-5}
 cores=0-3
 
 # The program before the change on this machine, seconds (median of 5, load given), by sample and threads.
@@ -76,7 +76,7 @@ for sample in crude-rates age-adjusted-trends; do
     is=$(median "${now[@]}")
     awk -v s="$sample" -v t="$threads" -v is="$is" -v was="$was" -v behind="${kBehind[$key]}" 'BEGIN {
       peer = was / behind
-      printf "%-22s %7d %10.3f %10.3f %8.2f %10.3f\n", s, t, is, peer, peer > 0 ? is / peer : 0, was
+      printf "%-22s %7d %10.3f %10.3f %8.2f %10.3f\n", s, t, is, peer, (peer > 0 ? is / peer : 0), was
     }'
   done
 done

@@ -169,14 +169,22 @@ void AddByteFieldsOf(size_t count, const uint8_t* records, size_t stride, size_t
 
 }  // namespace
 
-const uint8_t* TCalc::SelectChunk(BatchLane& lane, const TObBatchWalk& walk, int32_t first, int32_t rows) const {
+// The rows are listed without a branch on each outcome, which would be mispredicted as often as a selection leaves
+// records out.
+int32_t TCalc::SelectChunk(BatchLane& lane, const TObBatchWalk& walk, int32_t first, int32_t rows) const {
   if (batchSelection_ == nullptr) {
-    return nullptr;
+    return -1;
   }
   lane.kept.resize(static_cast<size_t>(kBatchChunk));
+  lane.keptRows.resize(static_cast<size_t>(kBatchChunk));
   batchSelection_->Select(walk.GetRecords() + static_cast<size_t>(first) * static_cast<size_t>(walk.GetRecordLength()),
                           rows, lane.kept.data(), lane.selection);
-  return lane.kept.data();
+  int32_t kept = 0;
+  for (int32_t i = 0; i < rows; ++i) {
+    lane.keptRows[static_cast<size_t>(kept)] = i;
+    kept += lane.kept[static_cast<size_t>(i)];
+  }
+  return kept;
 }
 
 bool TCalc::PrepareLane(BatchLane& lane, TObBatchWalk& walk, int16_t n) {

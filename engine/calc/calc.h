@@ -373,8 +373,10 @@ class TCalc {
   struct BatchLane {
     std::vector<BatchVar> vars;
     std::vector<uint64_t> sums;
-    // Whether each record of the chunk passes the batch selection, and the room of its test.
+    // Whether each record of the chunk passes the batch selection, the rows of those that do, and the room of its
+    // test.
     std::vector<uint8_t> kept;
+    std::vector<int32_t> keptRows;
     QmSearchBatch::Work selection;
     std::vector<const int32_t*> lists;
     std::vector<int32_t> positions;
@@ -397,18 +399,17 @@ class TCalc {
     const bool prepared = PrepareLane(lane, walk, n);
     for (int32_t first = 0; first < count; first += kBatchChunk) {
       const int32_t rows = std::min(kBatchChunk, count - first);
-      const uint8_t* kept = SelectChunk(lane, walk, first, rows);
-      const auto eachRow = [kept, first, rows](auto&& body) {
-        if (kept == nullptr) {
+      const int32_t kept = SelectChunk(lane, walk, first, rows);
+      const auto eachRow = [&lane, kept, first, rows](auto&& body) {
+        if (kept < 0) {
           for (int32_t i = 0; i < rows; ++i) {
             body(i, first + i);
           }
           return;
         }
-        for (int32_t i = 0; i < rows; ++i) {
-          if (kept[i] != 0) {
-            body(i, first + i);
-          }
+        for (int32_t k = 0; k < kept; ++k) {
+          const int32_t i = lane.keptRows[static_cast<size_t>(k)];
+          body(i, first + i);
         }
       };
       if (!prepared) {
@@ -496,8 +497,9 @@ class TCalc {
                                static_cast<size_t>(row) * static_cast<size_t>(walk.GetRecordLength()));
   }
 
-  // Whether each of rows records of the batch from row first passes the batch selection (1 or 0), or null without one.
-  const uint8_t* SelectChunk(BatchLane& lane, const TObBatchWalk& walk, int32_t first, int32_t rows) const;
+  // Of rows records of the batch from row first, those that pass the batch selection: their count, with their rows
+  // (from first) in the lane's kept rows; -1 without a batch selection.
+  int32_t SelectChunk(BatchLane& lane, const TObBatchWalk& walk, int32_t first, int32_t rows) const;
   // Finds where each variable's values lie in the walk's current batch (and makes the variables' tables once per
   // walk); false when the batch must be delivered record by record.
   bool PrepareLane(BatchLane& lane, TObBatchWalk& walk, int16_t n);

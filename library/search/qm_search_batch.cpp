@@ -242,9 +242,10 @@ void QmSearchBatch::RunTests(const Step& step, const uint8_t* records, int32_t c
     tables[t] = tables_.data() + test.first;
     bytes[t] = records + test.at;
   }
-  // The tables of a step's bytes ANDed for each record, their number fixed for each loop.
+  // The tables of a step's bytes ANDed for each record, their number fixed for each loop. The loop holds copies of
+  // what it reads, which its stores of outcomes cannot alias.
   const auto joinBytes = [&]<size_t... kTests>(std::index_sequence<kTests...>) {
-    Join<kAnd, kOr>(outcomes, count, [&](int32_t i) {
+    Join<kAnd, kOr>(outcomes, count, [tables, bytes, length](int32_t i) {
       const size_t at = static_cast<size_t>(i) * length;
       return (tables[kTests][bytes[kTests][at]] & ...);
     });
