@@ -23,10 +23,10 @@ cores=0-3
 
 # The program before the change on this machine, seconds (median of 5, load given), by sample and threads.
 declare -A kBefore=(
-  [crude-rates/1]=0.000 [crude-rates/4]=0.000
-  [age-adjusted-trends/1]=0.000 [age-adjusted-trends/4]=0.000
+  [crude-rates/1]=1.485 [crude-rates/4]=1.224
+  [age-adjusted-trends/1]=1.746 [age-adjusted-trends/4]=1.890
 )
-kBeforeLoad="(not measured)"
+kBeforeLoad="29 on 8 cores"
 declare -A kBehind=(
   [crude-rates/1]=4.6 [crude-rates/4]=4.8
   [age-adjusted-trends/1]=1.9 [age-adjusted-trends/4]=2.4
