@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <type_traits>
 #include <utility>
 
 #include "library/core/qm_exception.h"
@@ -197,27 +198,39 @@ bool QmSearchBatch::AddTest(const QmSearchLeaf& leaf) {
 
 void QmSearchBatch::JoinByteTests() {
   const auto isByte = [this](uint32_t test) { return tests_[test].kind == TestKind::kByte; };
+  const auto isWord = [this](uint32_t test) { return tests_[test].kind == TestKind::kWord; };
   std::vector<Step> joined;
   for (const Step& step : steps_) {
-    if (!joined.empty() && step.op == Op::kAndTest && isByte(step.tests[0])) {
+    const uint32_t added = step.tests[0];
+    if (!joined.empty() && step.op == Op::kAndTest && (isByte(added) || isWord(added))) {
       Step& into = joined.back();
-      const bool bytes = (into.op == Op::kPush || into.op == Op::kAndTest) &&
-                         std::all_of(into.tests.begin(), into.tests.begin() + into.count, isByte);
-      if (bytes) {
-        const Test& test = tests_[step.tests[0]];
-        const auto same = std::find_if(into.tests.begin(), into.tests.begin() + into.count,
-                                       [&](uint32_t t) { return tests_[t].at == test.at; });
-        if (same != into.tests.begin() + into.count) {
+      const auto end = into.tests.begin() + into.count;
+      // A step's tests are bytes', the first of them perhaps a word's.
+      const bool bits = (into.op == Op::kPush || into.op == Op::kAndTest) &&
+                        (isByte(into.tests[0]) || isWord(into.tests[0])) &&
+                        std::all_of(into.tests.begin() + 1, end, isByte);
+      if (bits && isByte(added)) {
+        const Test& test = tests_[added];
+        const auto same =
+            std::find_if(into.tests.begin(), end, [&](uint32_t t) { return isByte(t) && tests_[t].at == test.at; });
+        if (same != end) {
           uint8_t* table = tables_.data() + tests_[*same].first;
           for (uint32_t byte = 0; byte < 256; ++byte) {
             table[byte] &= tables_[test.first + byte];
           }
           continue;
         }
-        if (into.count < kMostJoinedBytes) {
-          into.tests[into.count++] = step.tests[0];
-          continue;
+      }
+      if (bits && into.count < kMostJoinedBytes && (isByte(added) || !isWord(into.tests[0]))) {
+        // A word's test goes first.
+        if (isWord(added)) {
+          std::copy_backward(into.tests.begin(), end, end + 1);
+          into.tests[0] = added;
+        } else {
+          into.tests[into.count] = added;
         }
+        ++into.count;
+        continue;
       }
     }
     joined.push_back(step);
@@ -235,31 +248,54 @@ void QmSearchBatch::RunTests(const Step& step, const uint8_t* records, int32_t c
   constexpr bool kAnd = kJoin == Op::kAndTest;
   constexpr bool kOr = kJoin == Op::kOrTest;
   const auto length = static_cast<size_t>(recordLength_);
+  // A word's test, first when the step has one.
+  const Test& lead = tests_[step.tests[0]];
+  const bool word = lead.kind == TestKind::kWord;
+  const uint8_t* wordTable = tables_.data() + lead.first;
+  const uint8_t* words = records + lead.at;
+  const uint32_t shift = lead.shift;
+  const uint32_t mask = lead.mask;
   std::array<const uint8_t*, kMostJoinedBytes> tables{};
   std::array<const uint8_t*, kMostJoinedBytes> bytes{};
-  for (size_t t = 0; t < step.count; ++t) {
+  const size_t firstByte = word ? 1 : 0;
+  for (size_t t = firstByte; t < step.count; ++t) {
     const Test& test = tests_[step.tests[t]];
-    tables[t] = tables_.data() + test.first;
-    bytes[t] = records + test.at;
+    tables[t - firstByte] = tables_.data() + test.first;
+    bytes[t - firstByte] = records + test.at;
   }
-  // The tables of a step's bytes ANDed for each record, their number fixed for each loop. The loop holds copies of
-  // what it reads, which its stores of outcomes cannot alias.
-  const auto joinBytes = [&]<size_t... kTests>(std::index_sequence<kTests...>) {
-    Join<kAnd, kOr>(outcomes, count, [tables, bytes, length](int32_t i) {
+  // The tables of a step's bytes (and word) ANDed for each record, their number fixed for each loop. The loop holds
+  // copies of what it reads, which its stores of outcomes cannot alias.
+  const auto joinBytes = [&]<bool kWord, size_t... kTests>(std::bool_constant<kWord>, std::index_sequence<kTests...>) {
+    Join<kAnd, kOr>(outcomes, count, [=](int32_t i) {
       const size_t at = static_cast<size_t>(i) * length;
-      return (tables[kTests][bytes[kTests][at]] & ...);
+      const uint8_t outcome = (tables[kTests][bytes[kTests][at]] & ...);
+      if constexpr (kWord) {
+        return static_cast<uint8_t>(outcome & wordTable[(CBFReadWord16(words + at) >> shift) & mask]);
+      } else {
+        return outcome;
+      }
     });
   };
-  switch (step.count) {
-    case 2:
-      joinBytes(std::make_index_sequence<2>());
-      break;
-    case 3:
-      joinBytes(std::make_index_sequence<3>());
-      break;
-    default:
-      joinBytes(std::make_index_sequence<kMostJoinedBytes>());
-      break;
+  const auto joinAll = [&](auto withWord) {
+    switch (step.count - firstByte) {
+      case 1:
+        joinBytes(withWord, std::make_index_sequence<1>());
+        break;
+      case 2:
+        joinBytes(withWord, std::make_index_sequence<2>());
+        break;
+      case 3:
+        joinBytes(withWord, std::make_index_sequence<3>());
+        break;
+      default:
+        joinBytes(withWord, std::make_index_sequence<kMostJoinedBytes>());
+        break;
+    }
+  };
+  if (word) {
+    joinAll(std::true_type());
+  } else {
+    joinAll(std::false_type());
   }
 }
 

@@ -68,8 +68,8 @@ class QmSearchBatch {
   };
   // The program: a test's outcome pushed, or joined with the top outcome (AND, OR); the two top outcomes joined. The
   // outcome of a step's tests is the AND of them all: tests of bytes of the record that AND together, one of them
-  // pushed or all of them ANDed with the top outcome, are run as one step (a table of the byte that another test of
-  // the step reads too holds both outcomes).
+  // pushed or all of them ANDed with the top outcome, are run as one step with at most one test of a word, which goes
+  // first (a table of the byte that another test of the step reads too holds both outcomes).
   enum class Op : uint8_t { kPush, kAndTest, kOrTest, kAnd, kOr };
   static constexpr size_t kMostJoinedBytes = 4;
   struct Step {
@@ -83,7 +83,7 @@ class QmSearchBatch {
   bool AddStatement(const char* statement);
   // The test of a leaf, or false.
   bool AddTest(const QmSearchLeaf& leaf);
-  // Joins the byte tests of a step into the one before it that they AND with, where they can.
+  // Joins the byte and word tests of a step into the one before it that they AND with, where they can.
   void JoinByteTests();
   // Runs a step's tests on the records into outcomes: set, ANDed or ORed with what they hold.
   template <Op kJoin>

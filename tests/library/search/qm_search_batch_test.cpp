@@ -192,6 +192,9 @@ TEST_F(SearchBatchTest, JoinedNegatedAndNestedLeavesPassWhatTheSearchSelects) {
       {"{MOD3} != 0 AND {MOD5} = 1-3 AND {AGE1} >= 30 AND {MOD7} <= 4 AND {MOD11} != 2 AND {SITE0} != 50"},
       {"{AGE1} >= 30 AND {SITE0} != 50 AND {AGE1} <= 60 AND {SITE0} >= 10 AND {AGE1} != 45 OR {MOD3} = 1"},
       {"{MOD3} = 1 OR {MOD5} = 2 AND {MOD7} != 3 AND {SITE1} > 20 AND {MOD11} < 9 AND {MOD5} != 4"},
+      // Words joined with bytes: first or after them, a second word in a step of its own, a byte tested twice.
+      {"{SITE1} != 50 AND {MOD3} = 1-2 AND {TEMP1} > 0 AND {MOD5} != 0 AND {MOD7} != 6"},
+      {"{MOD3} = 1-2 AND {SITE1} >= 20 AND {MOD3} != 2 AND {TEMP1} < 5 OR {MOD11} = 3 AND {SITE1} < 30"},
       // Several statements, as a pass joins its selections; the standard selections' form.
       {"{AGE1} >= 30", "{SITE1} != 50", "{TEMP1} = -5--1, 7"},
       {"(({main.AGE1}=0-110\r\n) And {main.SITE0}=1-99\r\n) And {main.TEMP1}=-10-10\r\n", "{main.ID} = 1-100\r\n"},
