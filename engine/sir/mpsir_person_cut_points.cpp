@@ -37,9 +37,10 @@ bool AnyMarked(const std::vector<bool>& marks, int32_t first, int32_t last) {
 }  // namespace
 
 const SIRSegmentList& MPSIRRateBands::ComputePersonCutPoints(QmTimestamp start, int16_t monthsAtStart,
-                                                             QmTimestamp birth, QmTimestamp end) try {
-  ageSegments_.clear();
-  yearSegments_.clear();
+                                                             QmTimestamp birth, QmTimestamp end,
+                                                             PersonSegments& room) const try {
+  room.ages.clear();
+  room.years.clear();
   if (HasAgeBands()) {
     int32_t age = std::min<int32_t>(monthsAtStart / 12, maxAge_);
     int32_t years = monthsAtStart / 12;
@@ -63,8 +64,8 @@ const SIRSegmentList& MPSIRRateBands::ComputePersonCutPoints(QmTimestamp start, 
         last -= b.GetYear() - end.GetYear();
         b = end;
       }
-      ageSegments_.push_back({Day(current), Day(b), ageRateValue_[static_cast<size_t>(age)],
-                              AnyMarked(ageNotInTable_, age, last) ? 1 : 0});
+      room.ages.push_back({Day(current), Day(b), ageRateValue_[static_cast<size_t>(age)],
+                           AnyMarked(ageNotInTable_, age, last) ? 1 : 0});
       age = checkedAge(std::min(age + d, maxAge_));
       current = b;
     }
@@ -87,24 +88,24 @@ const SIRSegmentList& MPSIRRateBands::ComputePersonCutPoints(QmTimestamp start, 
         b = end;
         last = end.GetYear() - kYearBase;
       }
-      yearSegments_.push_back(
+      room.years.push_back(
           {Day(current), Day(b), yearRateValue_[static_cast<size_t>(y)], AnyMarked(yearNotInTable_, y, last) ? 1 : 0});
       y += n;
       current = b;
     }
   }
-  personCutPoints_.clear();
-  const size_t ages = ageSegments_.size();
-  const size_t years = yearSegments_.size();
+  room.person.clear();
+  const size_t ages = room.ages.size();
+  const size_t years = room.years.size();
   if (ages == 0 && years == 0) {
-    personCutPoints_.push_back({Day(start), Day(end), 0, 0, 0});
+    room.person.push_back({Day(start), Day(end), 0, 0, 0});
   } else if (years == 0) {
-    for (const auto& s : ageSegments_) {
-      personCutPoints_.push_back({s[0], s[1], s[2], 0, s[3]});
+    for (const auto& s : room.ages) {
+      room.person.push_back({s[0], s[1], s[2], 0, s[3]});
     }
   } else if (ages == 0) {
-    for (const auto& s : yearSegments_) {
-      personCutPoints_.push_back({s[0], s[1], 0, s[2], s[3]});
+    for (const auto& s : room.years) {
+      room.person.push_back({s[0], s[1], 0, s[2], s[3]});
     }
   } else {
     size_t k = 0;
@@ -113,8 +114,8 @@ const SIRSegmentList& MPSIRRateBands::ComputePersonCutPoints(QmTimestamp start, 
       if (l == years) {
         QmException::Throw("Both year and age variable present, but age dates not merging.", kRaisedBy);
       }
-      std::vector<int32_t>& age = ageSegments_[k];
-      std::vector<int32_t>& year = yearSegments_[l];
+      std::vector<int32_t>& age = room.ages[k];
+      std::vector<int32_t>& year = room.years[l];
       if (age[0] != year[0]) {
         QmException::Throw("Both year and age variable present, but problem merging dates.", kRaisedBy);
       }
@@ -134,12 +135,12 @@ const SIRSegmentList& MPSIRRateBands::ComputePersonCutPoints(QmTimestamp start, 
         age[0] = year[1];
         ++l;
       }
-      personCutPoints_.push_back({low, high, values[0], values[1], values[2]});
+      room.person.push_back({low, high, values[0], values[1], values[2]});
     }
     if (l < years) {
       QmException::Throw("Both year and age variable present, but year dates not merging.", kRaisedBy);
     }
   }
-  return personCutPoints_;
+  return room.person;
 }
 QM_TRAIL("ComputePersonCutPoints()", kClassName)

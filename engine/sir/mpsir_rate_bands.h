@@ -41,11 +41,23 @@ class MPSIRRateBands {
   const std::vector<int16_t>& GetYearRateValue() const noexcept { return yearRateValue_; }
   const std::vector<bool>& GetYearNotInTable() const noexcept { return yearNotInTable_; }
 
+  // The room of one person's segments: the segments, and the age and year segments they are merged from; kept from
+  // person to person by whoever cuts them (each worker thread has its own).
+  struct PersonSegments {
+    SIRSegmentList person;
+    SIRSegmentList ages;
+    SIRSegmentList years;
+  };
   // Cuts the follow-up from start to end at every birthday that leaves an age band and every 31 December that
   // leaves a year band: segments [low day, high day, age value, year value, 1 when a borrowed rate is used].
-  // monthsAtStart is the age in whole months at the start date. The list lives until the next call.
+  // monthsAtStart is the age in whole months at the start date. The list lives in the room until its next use.
   const SIRSegmentList& ComputePersonCutPoints(QmTimestamp start, int16_t monthsAtStart, QmTimestamp birth,
-                                               QmTimestamp end);
+                                               QmTimestamp end, PersonSegments& room) const;
+  // The same in the bands' own room.
+  const SIRSegmentList& ComputePersonCutPoints(QmTimestamp start, int16_t monthsAtStart, QmTimestamp birth,
+                                               QmTimestamp end) {
+    return ComputePersonCutPoints(start, monthsAtStart, birth, end, room_);
+  }
 
  private:
   std::vector<int16_t> ageValueLow_;
@@ -59,8 +71,5 @@ class MPSIRRateBands {
   std::vector<int16_t> yearRateValue_;
   std::vector<bool> yearNotInTable_;
 
-  // The person's segments, and the age and year segments they are merged from; kept from person to person.
-  SIRSegmentList personCutPoints_;
-  SIRSegmentList ageSegments_;
-  SIRSegmentList yearSegments_;
+  PersonSegments room_;
 };

@@ -403,10 +403,7 @@ void MPSIRRates::LoadRateFile(CBFFile& file) try {
 }
 QM_TRAIL("LoadRateFile()", kClassName)
 
-bool MPSIRRates::GetHasValidRateEntry(const int32_t* values) try {
-  values_ = values;
-  return CellOffset(values) >= 0;
-}
+bool MPSIRRates::GetHasValidRateEntry(const int32_t* values) const try { return CellOffset(values) >= 0; }
 QM_TRAIL("GetHasValidRateEntry()", kClassName)
 
 int64_t MPSIRRates::CellOffset(const int32_t* values) const {
@@ -425,10 +422,9 @@ int64_t MPSIRRates::CellOffset(const int32_t* values) const {
   return offset;
 }
 
-void MPSIRRates::GetRate(const int32_t* values, double& rate, uint8_t& zeroFlag) try {
+void MPSIRRates::GetRate(const int32_t* values, double& rate, uint8_t& zeroFlag) const try {
   rate = MPSIRRateArray::kNoRate;
   zeroFlag = 0;
-  values_ = values;
   const int64_t offset = CellOffset(values);
   if (offset < 0) {
     return;

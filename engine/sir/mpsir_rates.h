@@ -31,13 +31,14 @@ class MPSIRRates {
 
   // A value vector holds one entry per table variable: the raw value of each non-event variable as the MP-SIR
   // records code it, then the event group. True when every non-event value has a group at its variable's cursor.
-  bool GetHasValidRateEntry(const int32_t* values);
+  bool GetHasValidRateEntry(const int32_t* values) const;
   // The rate and zero flag of the addressed cell; -1.0 and 0 when a non-event value has no group.
-  void GetRate(const int32_t* values, double& rate, uint8_t& zeroFlag);
+  void GetRate(const int32_t* values, double& rate, uint8_t& zeroFlag) const;
 
+  // The person's segments at the table's age and year bands, in the caller's room (MPSIRRateBands).
   const SIRSegmentList& ComputePersonCutPoints(QmTimestamp start, int16_t monthsAtStart, QmTimestamp birth,
-                                               QmTimestamp end) {
-    return bands_.ComputePersonCutPoints(start, monthsAtStart, birth, end);
+                                               QmTimestamp end, MPSIRRateBands::PersonSegments& room) const {
+    return bands_.ComputePersonCutPoints(start, monthsAtStart, birth, end, room);
   }
 
   const TSession& GetRateSession() const noexcept { return rateSession_; }
@@ -73,7 +74,6 @@ class MPSIRRates {
   int32_t eventMaxValue_ = 0;
   int32_t numRates_ = 1;
   std::vector<int32_t> eventLabelValues_;
-  const int32_t* values_ = nullptr;
   TSession& mpsirSession_;
   std::vector<std::unique_ptr<TCalcVar>> calcVars_;
   std::unique_ptr<TCalcVar> eventCalcVar_;

@@ -49,8 +49,6 @@ SIRCalc::SIRCalc(const TSession* session, TCalcProgressSink* window) try : TCalc
   studyStartYear_ = static_cast<int16_t>(Parameter(mpsir_parameters::kStudyStartYear) - kYearBase);
   studyCutOffMonth_ = static_cast<int16_t>(Parameter(mpsir_parameters::kCutoffMonth));
   studyCutOffYear_ = static_cast<int16_t>(Parameter(mpsir_parameters::kCutoffYear) - kYearBase);
-  recordDoubles_[0].reserve(kRecordBuffers);
-  recordDoubles_[1].reserve(kRecordBuffers);
   exclusionCounts_.assign(kExclusionCounts, 0);
   selectionCounts_.assign(kSelectionCounts, 0);
   dates_.SetHistoric(Parameter(mpsir_parameters::kHistoricCompatibility) != 0);
@@ -67,25 +65,20 @@ void SIRCalc::FreeAll() noexcept {
   resultMatrix_.reset();
   eventOwnOffsets_.clear();
   ptEventOffsets_.clear();
-  recordGroupOffsets_.clear();
   eventCalcVar_.reset();
   freqEventCalcVar_.reset();
   personIdValues_.clear();
   personIdTemplate_.clear();
   rateTemplate_.clear();
-  rateValues_.clear();
   eventValues_.clear();
   allEvents_.clear();
   countArray_.clear();
   personTally_.clear();
-  seenThisPerson_.clear();
-  reachedCells_.clear();
   rateFlags_.clear();
   zeroFlags_.clear();
   rates_.reset();
   statisticRows_.clear();
-  recordBuffer_.clear();
-  cellBuffer_.clear();
+  mainLane_.reset();
 }
 
 const int32_t* SIRCalc::TableRow(const std::vector<int32_t>& table, int32_t value) const noexcept {
@@ -303,22 +296,23 @@ bool SIRCalc::GetIsSIRCalculation() const try {
 }
 QM_TRAIL("GetIsSIRCalculation( )", kClassName)
 
-bool SIRCalc::GetHasValidRateEntry() try {
-  rateValues_ = rateTemplate_;
+bool SIRCalc::HasValidRateEntry(SIRPersonLane& lane) const try {
+  std::vector<int32_t>& values = lane.rateValues;
+  values = lane.indexRateValues;
   const MPSIRRateBands& bands = rates_->GetBands();
   if (rates_->GetAgeVarPos() >= 0 && !bands.GetAgeRateValue().empty()) {
-    rateValues_[static_cast<size_t>(rates_->GetAgeVarPos())] = bands.GetAgeRateValue().front();
+    values[static_cast<size_t>(rates_->GetAgeVarPos())] = bands.GetAgeRateValue().front();
   }
   if (rates_->GetYearVarPos() >= 0 && !bands.GetYearRateValue().empty()) {
-    rateValues_[static_cast<size_t>(rates_->GetYearVarPos())] = bands.GetYearRateValue().front();
+    values[static_cast<size_t>(rates_->GetYearVarPos())] = bands.GetYearRateValue().front();
   }
-  rateValues_[static_cast<size_t>(rates_->GetEventIndex())] = 0;
-  if (!rates_->GetHasValidRateEntry(rateValues_.data())) {
+  values[static_cast<size_t>(rates_->GetEventIndex())] = 0;
+  if (!rates_->GetHasValidRateEntry(values.data())) {
     return false;
   }
   double rate = 0.0;
   uint8_t zeroFlag = 0;
-  rates_->GetRate(rateValues_.data(), rate, zeroFlag);
+  rates_->GetRate(values.data(), rate, zeroFlag);
   return rate >= 0.0;
 }
 QM_TRAIL("GetHasValidRateEntry( )", kClassName)
@@ -330,9 +324,10 @@ const SIRTimeGroups& SIRCalc::CutPoints(CalculatedVar var) const {
   return personTime_.GetGroups(static_cast<SIRPersonTime::Variable>(var));
 }
 
-const SIRSegmentList& SIRCalc::ComputePersonCutPoints(int32_t ageAtStartMonths) try {
-  const SIRSegmentList& rateSegments = rates_->ComputePersonCutPoints(
-      personTime_.startDate, static_cast<int16_t>(ageAtStartMonths), dates_.GetBirthDate(), personTime_.exitDate);
-  return personTime_.ComputePersonCutPoints(dates_, rateSegments);
+const SIRSegmentList& SIRCalc::ComputePersonCutPoints(SIRPersonLane& lane, int32_t ageAtStartMonths) const try {
+  const SIRSegmentList& rateSegments =
+      rates_->ComputePersonCutPoints(lane.time.startDate, static_cast<int16_t>(ageAtStartMonths),
+                                     lane.dates.GetBirthDate(), lane.time.exitDate, lane.bands);
+  return lane.time.ComputePersonCutPoints(lane.dates, rateSegments);
 }
 QM_TRAIL("ComputePersonCutPoints()", kClassName)

@@ -8,11 +8,15 @@
 // The set-up of fields, calculated variables and per-cell arrays is in sir_calc_setup.cpp, the cohort selection,
 // subsetting and the selection-counts report in sir_calc_selection.cpp and sir_excl_counts.cpp, the date arithmetic
 // in SIRDates (sir_dates.h) and the referent rates in MPSIRRates (mpsir_rates.h).
+//
+// The observed/expected and frequency passes run on the worker threads (TCalc::WalkSelectedRecords) over every
+// record of a case file, each person's records within one run (sir_calc_walk.cpp): each worker inspects the persons
+// of its runs with a lane of its own (sir_person_lane.h), and the additions to the cells are made in record order
+// (sir_run_order.h), so that the results are those of one thread.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +27,7 @@
 #include "engine/sir/sir_dates.h"
 #include "engine/sir/sir_matrix.h"
 #include "engine/sir/sir_person_inspection.h"
+#include "engine/sir/sir_person_lane.h"
 #include "engine/sir/sir_person_time.h"
 #include "library/core/qm_string.h"
 #include "library/formats/qm_number_filter.h"
@@ -33,6 +38,8 @@ class QmFileRecord;
 class QmSet;
 class SIR_FREQ_Matrix;
 class SIR_OE_Matrix;
+class SIRRunOrder;
+class TCalcWalk;
 class TCaseListTable;
 class VellMatrix3;
 
@@ -57,7 +64,6 @@ class SIRCalc : public TCalc, public VellPageCalculation {
   // The record block: the slots of SIRInspectedRecord (the event variable, then the special variables of
   // kRecordBlockStrings in slot order) and a spare one.
   static constexpr int32_t kRecordBlockSize = 15;
-  static constexpr int32_t kRecordBuffers = 50;
   static constexpr int32_t kEventsOfInterest = 51;
 
   SIRCalc(const TSession* session, TCalcProgressSink* window);
@@ -84,35 +90,32 @@ class SIRCalc : public TCalc, public VellPageCalculation {
   // Whether the begin-year and event-year special strings are the same.
   bool GetIsSIRCalculation() const;
   // True when the current person's rate-variable values have a referent rate.
-  bool GetHasValidRateEntry();
+  bool GetHasValidRateEntry() { return HasValidRateEntry(*mainLane_); }
   static int32_t GetNumDaysInMonth(int32_t month, int32_t year) { return SIRDates::GetNumDaysInMonth(month, year); }
 
-  // Reads the person of the index record (the index record and the same person's records that follow it) and
-  // inspects it; the sets may be null but the alive set. True when the person is kept. The value slots are left
-  // with the index record's values. The records come from a window of adjacent records read at once, which the
-  // next persons' records usually lie in as well. Only after the set-up.
+  // Reads the person of the index record (the index record and the same person's records that follow it) into the
+  // calculation's own lane and inspects it; the sets may be null but the alive set. True when the person is kept.
+  // The value slots are left with the index record's values. The records come from a window of adjacent records
+  // read at once, which the next persons' records usually lie in as well. Only after the set-up.
   bool InspectPerson(CBFFile& file, int32_t indexRecord, QmSet* rateEvents, QmSet* earlyExits, QmSet& alive);
   // True when the current record's person key is the index record's.
   bool IsSamePerson() const noexcept;
-  const SIRPersonInspection& GetInspection() const { return *inspection_; }
-  // The person's records as read, and the calculation variables' values at the record at position k (the value
-  // rows; k below the number of records read).
-  const std::vector<SIRInspectedRecord>& GetPersonRecords() const noexcept { return personRecords_; }
-  const std::vector<int32_t>& GetValueRow(size_t k) const;
-  const std::vector<int32_t>& GetIndexRateValues() const noexcept { return indexRateValues_; }
-  // Adds the inspected person to the observed/expected cells (the person step of the observed/expected pass); the
-  // death-certificate set may be null.
+  // The person the calculation's own lane inspected last.
+  const SIRPersonInspection& GetInspection() const { return mainLane_->inspection; }
+  // The person's records as read, and the calculation variables' values at the record at position k (k below the
+  // number of records read).
+  const std::vector<SIRInspectedRecord>& GetPersonRecords() const noexcept { return mainLane_->records; }
+  std::vector<int32_t> GetValueRow(size_t k) const;
+  const std::vector<int32_t>& GetIndexRateValues() const noexcept { return mainLane_->indexRateValues; }
+  // Adds the person the calculation's own lane inspected to the observed/expected cells (the person step of the
+  // observed/expected pass); the death-certificate set may be null.
   void AddOEPerson(QmSet& alive, QmSet* deathCertificates);
-  // The observed/expected pass over the record source's open case file, whose selection holds one index record
-  // per person: each person is inspected and added to the cells. file counts from 0.
+  // The observed/expected pass over the record source's open case file, whose selection holds the index records:
+  // each index record's person is inspected and added to the cells. file counts from 0.
   void ProcessOEMatrixAnalysis(int16_t files, int16_t file);
-  // Adds the inspected person's records to the frequency cells (the person step of the frequency pass).
-  void AddFreqPerson(QmSet& alive, QmSet* deathCertificates);
   // The frequency pass over the record source's open case file: each person's index record, records before it and
   // events or other records after it, by parameters 38 to 41, counted in every cell they reach.
   void ProcessFreqMatrixAnalysis(int16_t files, int16_t file);
-  // Counts the current values in every cell they reach (count 13 when none).
-  void ProcessFreqRecord();
   // The case-listing pass over the record source's open case file: every record of each kept person is listed.
   void ProcessCaseListingAnalysis(int16_t files, int16_t file);
   // The case-listing table: created and opened after the subsetting, finished after the passes.
@@ -146,7 +149,6 @@ class SIRCalc : public TCalc, public VellPageCalculation {
   std::vector<int32_t>& ExclusionCounts() noexcept { return exclusionCounts_; }
   const std::vector<std::unique_ptr<QmSet>>& GetCaseFileSubsets() const noexcept { return caseFileSubsets_; }
   MPSIRRates* GetRates() const noexcept { return rates_.get(); }
-  SIRDates& GetDates() noexcept { return dates_; }
   int32_t GetEventValueRows() const noexcept { return eventValueRows_; }
   int32_t GetEventValueWidth() const noexcept { return eventValueWidth_; }
   // Row v of the event-value and all-events tables, ended by -1; null for a table not built and for an event value
@@ -167,19 +169,21 @@ class SIRCalc : public TCalc, public VellPageCalculation {
   const std::vector<int16_t>& GetCutPointLows(CalculatedVar var) const { return CutPoints(var).low; }
   const std::vector<int16_t>& GetCutPointHighs(CalculatedVar var) const { return CutPoints(var).high; }
   const std::vector<int16_t>& GetAgeLookup() const noexcept { return personTime_.GetAgeLookup(); }
-  // The person time of the current person: its dates, latency at the start and segments.
-  SIRPersonTime& GetPersonTime() noexcept { return personTime_; }
-  // The current person's final segments: the referent-rate table's age and year bands merged with the cohort's
-  // latency, attained-age and attained-year groups; ageAtStartMonths is the age in whole months at the start.
-  const SIRSegmentList& ComputePersonCutPoints(int32_t ageAtStartMonths);
+  // The person time and dates of the calculation's own lane: the current person's dates, latency at the start and
+  // segments.
+  SIRPersonTime& GetPersonTime() noexcept { return mainLane_->time; }
+  SIRDates& GetDates() noexcept { return mainLane_->dates; }
+  // The final segments of the calculation's own lane's person: the referent-rate table's age and year bands merged
+  // with the cohort's latency, attained-age and attained-year groups; ageAtStartMonths is the age in whole months at
+  // the start.
+  const SIRSegmentList& ComputePersonCutPoints(int32_t ageAtStartMonths) {
+    return ComputePersonCutPoints(*mainLane_, ageAtStartMonths);
+  }
   // The session and calculation-variable indexes of the variable at each level of a dimension (Page 0, Row 1,
   // Column 2; -1 at an unset level).
   const std::vector<int16_t>& GetDimensionSessionIndexes(int32_t list) const { return dimensions_.at(list).session; }
   const std::vector<int16_t>& GetDimensionCalcIndexes(int32_t list) const { return dimensions_.at(list).calc; }
   const std::array<QmNumberFilter, 3>& GetFilters() const noexcept { return filters_; }
-  const std::array<int32_t, kRecordBlockSize>& GetRecordBlock() const noexcept { return recordBlock_; }
-  const std::vector<int32_t>& GetPersonIdTemplate() const noexcept { return personIdTemplate_; }
-  const std::vector<int32_t>& GetRateTemplate() const noexcept { return rateTemplate_; }
   bool GetDateOfEntryIsExposure() const noexcept { return dateOfEntryIsExposure_; }
   const QmString& GetStatement(int32_t which) const { return statements_.at(static_cast<size_t>(which)); }
   const QmString& GetAliveStatement() const noexcept { return aliveStatement_; }
@@ -232,44 +236,93 @@ class SIRCalc : public TCalc, public VellPageCalculation {
   void SetupFilters();
   void SetDimFactors();
   void SetupPTEventVarOffsets(TCalcVar& variable);
-  // The offset tables of the event variable in the table: its own, the person-time table whose row 0 lists every
-  // group, and the table whose row 0 lists the groups of one record of a merged event variable.
-  enum class EventTable { kOwn, kPersonTime, kRecordGroups };
-  void InstallEventOffsets(EventTable table);
-  // Gives the event variable in the table the groups of the person's record at position k: its own code's, or with
-  // a merged event variable those whose record sets hold the record.
-  void SetEventGroups(size_t k);
-  // Makes the event variable in the table Not an Event (its own table, the value of "Not an Event").
-  void SetNotAnEvent();
   void AddCalcVar(TSessionVar& variable, int16_t sessionIndex, int16_t& next);
 
-  // sir_calc_person.cpp
-  void SetupInspection();
-  void ReadPerson(CBFFile& file, int32_t indexRecord, QmSet* rateEvents, QmSet* earlyExits, QmSet& alive);
-  // Forgets the window and its record (the record source's file may be opened on another case file).
-  void ResetRecordWindow() noexcept;
-  // The bytes of record r from the window of adjacent records (read again when r lies outside it).
-  const uint8_t* WindowRecord(CBFFile& file, int32_t r);
-
-  // sir_calc_oe_person.cpp
-  void SetTimeValues(int32_t latency, int32_t age, int32_t year) noexcept;
-  void CountZeroTimePerson(QmSet& alive, QmSet* deathCertificates);
-  // The group record sets of a merged event variable over the file's selection (nothing without a variable); a
-  // group without a statement holds no record. One step done.
-  void CreateEventFormatSets(TCalcVar* variable, const char* text, CBFFile& file);
-  // Deletes the group record sets of the merged table and event variables.
-  void FreeMergedSets();
-  // The record sets of one pass over the open case file (the merged variables' group sets made first).
+  // The record sets of one pass over the open case file (the merged variables' group sets made first); all but the
+  // alive set may be null.
   struct PassSets {
     std::unique_ptr<QmSet> alive;
     std::unique_ptr<QmSet> deathCertificates;
     std::unique_ptr<QmSet> earlyExits;
     std::unique_ptr<QmSet> rateEvents;
   };
+
+  // sir_calc_person.cpp
+  // Makes the calculation's own lane and the inspection settings of every lane.
+  void SetupInspection();
+  // A lane for a worker of a pass (sir_person_lane.h).
+  std::unique_ptr<SIRPersonLane> MakeLane() const;
+  void ReadPerson(CBFFile& file, int32_t indexRecord, QmSet* rateEvents, QmSet* earlyExits, QmSet& alive);
+  // Forgets the window and its record (the record source's file may be opened on another case file).
+  void ResetRecordWindow() noexcept;
+  // The bytes of record r from the window of adjacent records (read again when r lies outside it).
+  const uint8_t* WindowRecord(CBFFile& file, int32_t r);
+  // Appends record r, whose special variables' values are in block, to a person's records: whether it is an event
+  // (of interest, or of the referent-rate table), an early exit and alive.
+  void AddPersonRecord(std::vector<SIRInspectedRecord>& records, const int32_t* block, int32_t r, QmSet* rateEvents,
+                       QmSet* earlyExits, QmSet& alive) const;
+  // Inspects the lane's person; true when the person is kept.
+  bool InspectLanePerson(SIRPersonLane& lane, bool earlyExitSearch) const;
+  // True when the rate-variable values of the lane's index record have a referent rate.
+  bool HasValidRateEntry(SIRPersonLane& lane) const;
+  const SIRSegmentList& ComputePersonCutPoints(SIRPersonLane& lane, int32_t ageAtStartMonths) const;
+  // Adds the lane's counters into the calculation's and makes its additions to the cells; the lane's are then 0.
+  void FlushLane(SIRPersonLane& lane);
+  // Where the result cells go.
+  SIRCellSums CellSums() noexcept;
+
+  // sir_calc_cells.cpp
+  // The offset tables of the event variable in the table: its own, the person-time table whose row 0 lists every
+  // group, and the groups of one record of a merged event variable (the lane's event row).
+  enum class EventTable { kOwn, kPersonTime, kRecordGroups };
+  // Where a record's groups come from: the record whose sets give the merged variables their groups (the index
+  // record for the frequency record indicators that are merged) and the event variable's table.
+  struct CellSource {
+    int32_t record;
+    int32_t indexRecord;
+    EventTable eventTable;
+  };
+  // The cells the lane's current values reach, in the record loop's order, into lane.cells, and the event
+  // variable's position in each into lane.cellEvents. False when a value lies outside its variable's rows (counted
+  // as invalid) or in no group.
+  bool FindLaneCells(SIRPersonLane& lane, const CellSource& source) const;
+  // Gives the event variable in the table the groups of the person's record at position k: its own code's, or with
+  // a merged event variable those whose record sets hold the record; answers the table to use.
+  EventTable SetEventGroups(SIRPersonLane& lane, size_t k) const;
+  // Makes the event variable in the table Not an Event (the value of "Not an Event" in its own table).
+  void SetNotAnEvent(SIRPersonLane& lane) const;
+  void SetCalculatedValue(SIRPersonLane& lane, CalculatedVar var, int32_t value) const noexcept;
+
+  // sir_calc_oe_person.cpp
+  void CountZeroTimePerson(SIRPersonLane& lane, QmSet& alive, QmSet* deathCertificates) const;
+  void AddOEPerson(SIRPersonLane& lane, QmSet& alive, QmSet* deathCertificates) const;
+  // sir_calc_freq_person.cpp
+  void AddFreqPerson(SIRPersonLane& lane, QmSet& alive, QmSet* deathCertificates) const;
+  // Counts the lane's current values in every cell they reach (count 13 when none).
+  void CountFreqRecord(SIRPersonLane& lane, const CellSource& source) const;
+  // The frequency values of one counted record: the exit reason, the event number and the number of events.
+  void SetFreqRecordValues(SIRPersonLane& lane, int32_t eventNumber) const;
+  // Gives the frequency record indicators that are not merged (the index-record variables) the index record's values.
+  void SetIndexRecordIndicators(SIRPersonLane& lane) const;
+
+  // sir_calc_walk.cpp
+  // The group record sets of a merged event variable over the file's selection (nothing without a variable); a
+  // group without a statement holds no record. One step done.
+  void CreateEventFormatSets(TCalcVar* variable, const char* text, CBFFile& file);
+  // Deletes the group record sets of the merged table and event variables.
+  void FreeMergedSets();
   PassSets MakePassSets(CBFFile& data, const std::string& text, bool aliveThroughLink);
-  // The frame of the two table passes: the record sets of the open case file, then each selected index record's
-  // person inspected and, when kept, handed to personStep with the alive and death-certificate sets.
-  void ProcessPersons(int16_t files, int16_t file, const std::function<void(QmSet&, QmSet*)>& personStep);
+  // The frame of the two table passes: the record sets of the open case file, then each index record's person
+  // inspected by a worker's lane and, when kept, handed to personStep with the alive and death-certificate sets.
+  using PersonStep = void (SIRCalc::*)(SIRPersonLane&, QmSet&, QmSet*) const;
+  void ProcessPersons(int16_t files, int16_t file, PersonStep personStep);
+  // One run of the walk over every record: the records of each person, the index records' persons inspected and
+  // stepped.
+  struct PersonWalk;
+  void WalkPersons(TCalcWalk& walk, SIRPersonLane& lane, const PersonWalk& persons, SIRRunOrder& order) const;
+  // The lane's group of one person's records (SIRPersonLane::group): each index record's person inspected and
+  // stepped; the group is empty afterwards.
+  void StepPersons(SIRPersonLane& lane, const PersonWalk& persons) const;
 
   // sir_calc_listing.cpp
   // The case-listing table's fields (the last step of SetFieldNumbers for a case listing).
@@ -281,13 +334,6 @@ class SIRCalc : public TCalc, public VellPageCalculation {
   // The six calculated fields of the record to write (those the table has).
   void SetListingValues(double eventNumber, double monthsSinceIndex, double sequence, double ageAtEvent, double reason,
                         double personYears);
-
-  // sir_calc_freq_person.cpp
-  void SetCalculatedValue(CalculatedVar var, int32_t value) noexcept;
-  // The frequency values of one counted record: the exit reason, the event number and the number of events.
-  void SetFreqRecordValues(int32_t eventNumber);
-  // Gives the frequency record indicators (the index-record variables) the index record's values.
-  void SetIndexRecordIndicators(int32_t indexRecord);
 
   // sir_calc_selection.cpp
   void SetupCaseSelectionArray();
@@ -313,8 +359,6 @@ class SIRCalc : public TCalc, public VellPageCalculation {
   // every group, so that person time reaches every event group).
   std::vector<int32_t> eventOwnOffsets_;
   std::vector<int32_t> ptEventOffsets_;
-  std::vector<int32_t> recordGroupOffsets_;
-  EventTable installedEventTable_ = EventTable::kOwn;
   std::vector<std::string> personIdVars_;
   // Page, row and column, then Alt Page, Alt Row and Alt Column.
   std::array<DimensionList, 3> dimensions_;
@@ -326,13 +370,12 @@ class SIRCalc : public TCalc, public VellPageCalculation {
   std::vector<int32_t> personTally_;
   std::vector<uint8_t> rateFlags_;
   std::vector<uint8_t> zeroFlags_;
-  std::vector<uint8_t> seenThisPerson_;
   std::vector<std::array<double, 6>> statisticRows_;
   int16_t numCalculatedVars_ = 0;
   std::array<int16_t, 8> calculatedVarIndex_{};
+  // The value slots of the special variables (SIRInspectedRecord's slots), the person ID and the referent-rate
+  // variables, which the record source fills.
   std::array<int32_t, kRecordBlockSize> recordBlock_{};
-  std::array<int32_t, kRecordBlockSize> indexBlock_{};
-  std::vector<int32_t> rateValues_;
   std::vector<int32_t> rateTemplate_;
   std::vector<int32_t> personIdTemplate_;
   std::vector<int32_t> personIdValues_;
@@ -347,26 +390,16 @@ class SIRCalc : public TCalc, public VellPageCalculation {
   std::array<QmString, 8> statements_;
   std::array<std::vector<int16_t>, 2> freqRecordIndicators_;
   std::array<uint8_t, kEventsOfInterest> eventsOfInterest_{};
+  // The person time with the table's groups, which every lane copies.
   SIRPersonTime personTime_;
-  std::unique_ptr<SIRPersonInspection> inspection_;
-  std::vector<SIRInspectedRecord> personRecords_;
-  // The value rows; rows past the person's records keep their room for the next persons.
-  std::vector<std::vector<int32_t>> valueRows_;
-  size_t numValueRows_ = 0;
-  std::vector<int32_t> indexRateValues_;
+  SIRPersonInspection::Settings inspection_;
+  std::unique_ptr<SIRPersonLane> mainLane_;
   // The window of adjacent records: the file it came from, its first record, its record count and bytes.
   const CBFFile* windowFile_ = nullptr;
   int32_t windowFirst_ = 0;
   int32_t windowCount_ = 0;
   std::vector<uint8_t> windowBytes_;
   std::unique_ptr<QmFileRecord> personRecord_;
-  // The current person's segments without their leap days (historic compatibility).
-  SIRSegmentList segments_;
-  std::vector<int32_t> reachedCells_;
-  std::vector<bool> recordEventFlags_;
-  std::vector<std::array<int32_t, kRecordBlockSize>> recordBuffer_;
-  std::vector<int32_t> cellBuffer_;
-  std::vector<double> recordDoubles_[2];
   QmString aliveStatement_;
   QmString reportSourceStatement_;
   bool dateOfEntryIsExposure_ = false;

@@ -2,10 +2,8 @@
 // otherwise parameter 40 counts the person's records before the index record, 39 the events of interest after it
 // and 41 the records after it that are no event. Each counted record takes its own values of the table variables
 // (the index record's for the variables marked Index Record), its exit reason, event number and number of events.
-#include <functional>
-#include <memory>
+#include <vector>
 
-#include "engine/catalog/ob_calc_database.h"
 #include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
@@ -13,9 +11,6 @@
 #include "engine/sir/sir_calc_parameters.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_set.h"
-#include "library/drivers/cbf_file.h"
-#include "library/files/qm_file.h"
-#include "library/files/qm_file_record.h"
 
 using namespace sir_parameters;
 
@@ -28,93 +23,75 @@ constexpr int32_t kRecordCellMissing = 13;
 
 void SIRCalc::ProcessFreqMatrixAnalysis(int16_t files, int16_t file) try {
   // A record that is no event takes the last value of "Selected Events", its "Not an Event" grouping, in the
-  // variable's own offset table (a merged event variable's events install the groups of their records instead).
+  // variable's own offset table (a merged event variable's events take the groups of their records instead).
   const TSessionVar* selected = session_.GetVariable("Selected Events");
   notAnEvent_ = selected != nullptr ? selected->GetMaxValue() : 0;
-  ProcessPersons(files, file,
-                 [this](QmSet& alive, QmSet* deathCertificates) { AddFreqPerson(alive, deathCertificates); });
+  ProcessPersons(files, file, &SIRCalc::AddFreqPerson);
 }
 QM_TRAIL("ProcessFreqMatrixAnalysis()", kClassName)
 
-void SIRCalc::ProcessFreqRecord() try {
-  const int16_t n = numCalcVars_;
-  if (IsRecordExcluded(n)) {
-    ++selectionCounts_[kRecordCellMissing];
+void SIRCalc::CountFreqRecord(SIRPersonLane& lane, const CellSource& source) const try {
+  if (!FindLaneCells(lane, source)) {
+    ++lane.selectionCounts[kRecordCellMissing];
     return;
   }
-  do {
-    ++countArray_[static_cast<size_t>(GetCellIndex(n))];
-  } while (NextCombination(n));
+  for (const int32_t cell : lane.cells) {
+    lane.adds.push_back({static_cast<uint32_t>(cell), SIRCellAdd::kCount, 0, 0, 0.0, 0.0});
+  }
 }
 QM_TRAIL("ProcessFreqRecord()", kClassName)
 
-void SIRCalc::SetCalculatedValue(CalculatedVar var, int32_t value) noexcept {
-  const int16_t index = calculatedVarIndex_[static_cast<size_t>(var)];
-  if (index >= 0) {
-    currentValues_[static_cast<size_t>(index)] = value;
-  }
+void SIRCalc::SetFreqRecordValues(SIRPersonLane& lane, int32_t eventNumber) const {
+  SetCalculatedValue(lane, kReasonForExit, lane.inspection.GetExitReason());
+  SetCalculatedValue(lane, kEventNumber, eventNumber);
+  SetCalculatedValue(lane, kTotalEvents, lane.inspection.GetNumEvents());
 }
 
-void SIRCalc::SetFreqRecordValues(int32_t eventNumber) {
-  SetCalculatedValue(kReasonForExit, inspection_->GetExitReason());
-  SetCalculatedValue(kEventNumber, eventNumber);
-  SetCalculatedValue(kTotalEvents, inspection_->GetNumEvents());
-}
-
-void SIRCalc::SetIndexRecordIndicators(int32_t indexRecord) {
+void SIRCalc::SetIndexRecordIndicators(SIRPersonLane& lane) const {
+  const int32_t* index = lane.ValueRow(0);
   for (const int16_t var : freqRecordIndicators_[0]) {
-    currentValues_[static_cast<size_t>(var)] = GetValueRow(0)[static_cast<size_t>(var)];
-  }
-  for (const int16_t var : freqRecordIndicators_[1]) {
-    vars_[static_cast<size_t>(var)]->SetMergedOffsets(indexRecord);
+    lane.current[static_cast<size_t>(var)] = index[var];
   }
 }
 
-void SIRCalc::AddFreqPerson(QmSet& alive, QmSet* deathCertificates) try {
-  const SIRPersonInspection& person = *inspection_;
-  const int16_t n = numCalcVars_;
-  if (!GetHasValidRateEntry()) {
-    ++exclusionCounts_[kNoReferentGroup];
+void SIRCalc::AddFreqPerson(SIRPersonLane& lane, QmSet& alive, QmSet* deathCertificates) const try {
+  const SIRPersonInspection& person = lane.inspection;
+  std::vector<int32_t>& current = lane.current;
+  if (!HasValidRateEntry(lane)) {
+    ++lane.exclusionCounts[kNoReferentGroup];
     return;
   }
   if (person.GetPersonYears() == 0.0) {
-    CountZeroTimePerson(alive, deathCertificates);
+    CountZeroTimePerson(lane, alive, deathCertificates);
   }
-  const int32_t indexRecord = personRecords_.front().recordNumber;
+  const int32_t indexRecord = lane.records.front().recordNumber;
   const bool eventVar = calculatedVarIndex_[kSelectedEvents] >= 0;
+  const auto valuesOf = [&](const int32_t* row) { current.assign(row, row + lane.values); };
   if (Parameter(mpsir_parameters::kIndexOnlyForFrequency) != 0) {
-    currentValues_ = GetValueRow(0);
-    SetMergedVarOffsets(indexRecord, n);
+    valuesOf(lane.ValueRow(0));
+    EventTable table = EventTable::kOwn;
     if (!isSIRCalculation_ && eventVar) {
       if (person.GetPosition(0).event) {
-        SetEventGroups(0);
+        table = SetEventGroups(lane, 0);
       } else {
-        SetNotAnEvent();
+        SetNotAnEvent(lane);
       }
     }
-    SetFreqRecordValues(0);
-    ProcessFreqRecord();
+    SetFreqRecordValues(lane, 0);
+    CountFreqRecord(lane, {indexRecord, indexRecord, table});
     return;
   }
   if (Parameter(mpsir_parameters::kPriorRecordsForFrequency) != 0) {
-    QmFile& file = *recordSource_->GetFile();
-    const std::unique_ptr<QmFileRecord> record = file.GetNewRecord();
-    for (int32_t r = indexRecord - 1; r > 0; --r) {
-      file.GotoRecord(r, record.get());
-      recordSource_->FillFields(*record);
-      if (!IsSamePerson()) {
-        break;
-      }
-      SetFreqRecordValues(0);
+    // The person's records before the index record, the nearest first.
+    for (size_t b = lane.priorRecords.size(); b-- > 0;) {
+      valuesOf(lane.priorValues.data() + b * lane.values);
+      SetFreqRecordValues(lane, 0);
       if (eventVar) {
-        SetNotAnEvent();
+        SetNotAnEvent(lane);
       }
-      SetMergedVarOffsets(r, n);
-      SetIndexRecordIndicators(indexRecord);
-      ProcessFreqRecord();
+      SetIndexRecordIndicators(lane);
+      CountFreqRecord(lane, {lane.priorRecords[b], indexRecord, EventTable::kOwn});
     }
-    file.GotoRecord(indexRecord, record.get());
-    recordSource_->FillFields(*record);
   }
   const bool events = Parameter(mpsir_parameters::kEventRecordsForFrequency) != 0;
   const bool others = Parameter(mpsir_parameters::kNonEventRecordsForFrequency) != 0;
@@ -132,16 +109,16 @@ void SIRCalc::AddFreqPerson(QmSet& alive, QmSet* deathCertificates) try {
     if (!ofInterest && !(others && !event)) {
       continue;
     }
-    currentValues_ = GetValueRow(static_cast<size_t>(t));
-    SetMergedVarOffsets(indexRecord + t, n);
+    valuesOf(lane.ValueRow(static_cast<size_t>(t)));
+    EventTable table = EventTable::kOwn;
     if (eventVar && event) {
-      SetEventGroups(static_cast<size_t>(t));
+      table = SetEventGroups(lane, static_cast<size_t>(t));
     } else if (eventVar) {
-      SetNotAnEvent();
+      SetNotAnEvent(lane);
     }
-    SetFreqRecordValues(event ? eventNumber : 0);
-    SetIndexRecordIndicators(indexRecord);
-    ProcessFreqRecord();
+    SetFreqRecordValues(lane, event ? eventNumber : 0);
+    SetIndexRecordIndicators(lane);
+    CountFreqRecord(lane, {indexRecord + t, indexRecord, table});
   }
 }
 QM_TRAIL("ProcessFreqMatrixAnalysis()", kClassName)

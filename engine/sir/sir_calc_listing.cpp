@@ -254,7 +254,7 @@ void SIRCalc::ProcessCaseListingAnalysis(int16_t files, int16_t file) try {
   const std::unique_ptr<QmSet> indexRecords = data.GetSystemSet().Clone();
   const std::unique_ptr<QmFileRecord> record = data.GetNewRecord();
   const int32_t rule = Parameter(mpsir_parameters::kIndexTumorRule);
-  const SIRPersonInspection& person = *inspection_;
+  const SIRPersonInspection& person = mainLane_->inspection;
   int32_t persons = 0;
   for (int32_t r = indexRecords->GetNextInSet(0); r != 0 && IsRunning(); r = indexRecords->GetNextInSet(r)) {
     if (persons++ % step == 0) {
@@ -275,7 +275,8 @@ void SIRCalc::ProcessCaseListingAnalysis(int16_t files, int16_t file) try {
     }
     const double personYears = person.GetPersonYears();
     if (personYears == 0.0) {
-      CountZeroTimePerson(*sets.alive, sets.deathCertificates.get());
+      CountZeroTimePerson(*mainLane_, *sets.alive, sets.deathCertificates.get());
+      FlushLane(*mainLane_);
     }
     ++selectionCounts_[kPeopleListed];
     // The person's first listed record: the index record, or with the later index-tumour rules the person's first.

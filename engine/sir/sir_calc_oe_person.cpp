@@ -1,18 +1,15 @@
 // SIRCalc: what one inspected person adds to the observed/expected cells: the events in the cells of their
 // latency, age and year at the event, then the person's time, segment by segment, with the expected events of the
 // referent rates, and the person's count and exposure means in every cell reached.
-#include <algorithm>
-#include <cmath>
-#include <functional>
-#include <string>
+#include <array>
+#include <vector>
 
-#include "engine/catalog/ob_calc_database.h"
 #include "engine/sir/mpsir_rates.h"
 #include "engine/sir/sir_calc.h"
 #include "engine/sir/sir_calc_parameters.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_set.h"
-#include "library/drivers/cbf_file.h"
+#include "library/core/qm_timestamp.h"
 
 using namespace sir_parameters;
 
@@ -28,171 +25,143 @@ constexpr int32_t kZeroTimeWithEvents = 18;
 constexpr int32_t kZeroTime = 19;
 constexpr int32_t kZeroTimeDead = 20;
 
-}  // namespace
-
-void SIRCalc::SetTimeValues(int32_t latency, int32_t age, int32_t year) noexcept {
+// Sets the time values of the calculated variables in the table.
+void SetTimeValues(std::vector<int32_t>& current, const std::array<int16_t, 8>& indexes, int32_t latency, int32_t age,
+                   int32_t year) noexcept {
   const int32_t values[3] = {latency, age, year};
-  for (int32_t v = kLatency; v <= kAttainedYear; ++v) {
-    const int16_t index = calculatedVarIndex_[static_cast<size_t>(v)];
+  for (int32_t v = SIRCalc::kLatency; v <= SIRCalc::kAttainedYear; ++v) {
+    const int16_t index = indexes[static_cast<size_t>(v)];
     if (index >= 0) {
-      currentValues_[static_cast<size_t>(index)] = values[v];
+      current[static_cast<size_t>(index)] = values[v];
     }
   }
 }
 
-void SIRCalc::InstallEventOffsets(EventTable table) {
-  if (table == installedEventTable_ && table != EventTable::kRecordGroups) {
-    return;
-  }
-  const auto event = static_cast<size_t>(calculatedVarIndex_[kSelectedEvents]);
-  vars_[event]->SetOffsetTable(table == EventTable::kOwn          ? eventOwnOffsets_
-                               : table == EventTable::kPersonTime ? ptEventOffsets_
-                                                                  : recordGroupOffsets_);
-  installedEventTable_ = table;
-}
+}  // namespace
 
-void SIRCalc::SetEventGroups(size_t k) {
-  const SIRInspectedRecord& record = personRecords_.at(k);
-  const auto event = static_cast<size_t>(calculatedVarIndex_[kSelectedEvents]);
-  if (!mergedEventVar_) {
-    currentValues_[event] = record.block[SIRInspectedRecord::kEventValue];
-    return;
-  }
-  eventCalcVar_->GetMergedOffsets(record.recordNumber, recordGroupOffsets_.data());
-  InstallEventOffsets(EventTable::kRecordGroups);
-  currentValues_[event] = 0;
-}
-
-void SIRCalc::SetNotAnEvent() {
-  if (mergedEventVar_) {
-    InstallEventOffsets(EventTable::kOwn);
-  }
-  currentValues_[static_cast<size_t>(calculatedVarIndex_[kSelectedEvents])] = notAnEvent_;
-}
-
-void SIRCalc::CountZeroTimePerson(QmSet& alive, QmSet* deathCertificates) {
-  const SIRPersonInspection& person = *inspection_;
-  const int32_t index = personRecords_.front().recordNumber;
-  ++selectionCounts_[kZeroTime];
+void SIRCalc::CountZeroTimePerson(SIRPersonLane& lane, QmSet& alive, QmSet* deathCertificates) const {
+  const SIRPersonInspection& person = lane.inspection;
+  const int32_t index = lane.records.front().recordNumber;
+  std::vector<int32_t>& counts = lane.selectionCounts;
+  ++counts[kZeroTime];
   if (person.GetNumEvents() >= 1) {
-    ++selectionCounts_[kZeroTimeWithEvents];
+    ++counts[kZeroTimeWithEvents];
   }
   if (deathCertificates != nullptr && deathCertificates->GetIsInSet(index)) {
-    ++selectionCounts_[kZeroTimeDeathCertificate];
+    ++counts[kZeroTimeDeathCertificate];
   } else if (alive.GetIsInSet(index) || person.GetVitalStatusAtExit() == 1) {
-    ++selectionCounts_[kZeroTimeAlive];
+    ++counts[kZeroTimeAlive];
   } else {
-    ++selectionCounts_[kZeroTimeDead];
+    ++counts[kZeroTimeDead];
   }
 }
 
 void SIRCalc::AddOEPerson(QmSet& alive, QmSet* deathCertificates) try {
-  const SIRPersonInspection& person = *inspection_;
-  const int16_t n = numCalcVars_;
+  AddOEPerson(*mainLane_, alive, deathCertificates);
+  FlushLane(*mainLane_);
+}
+QM_TRAIL("ProcessOEMatrixAnalysis()", kClassName)
+
+void SIRCalc::AddOEPerson(SIRPersonLane& lane, QmSet& alive, QmSet* deathCertificates) const try {
+  const SIRPersonInspection& person = lane.inspection;
+  std::vector<int32_t>& current = lane.current;
   // The referent group of the index record.
-  if (!GetHasValidRateEntry()) {
-    ++exclusionCounts_[kNoReferentGroup];
+  if (!HasValidRateEntry(lane)) {
+    ++lane.exclusionCounts[kNoReferentGroup];
     return;
   }
   // The merged variables take their groups from the index record.
-  const int32_t indexRecord = personRecords_.front().recordNumber;
+  const int32_t indexRecord = lane.records.front().recordNumber;
   const double personYears = person.GetPersonYears();
   if (personYears == 0.0) {
-    CountZeroTimePerson(alive, deathCertificates);
+    CountZeroTimePerson(lane, alive, deathCertificates);
   }
-  // The event variable in the table counts an event in the groups of its own code.
   const int16_t eventVar = calculatedVarIndex_[kSelectedEvents];
-  if (eventVar >= 0 && !mergedEventVar_) {
-    InstallEventOffsets(EventTable::kOwn);
-  }
-  // Observed events, in the cells of their own latency, age and year.
+  // Observed events, in the cells of their own latency, age and year; the event variable in the table counts an
+  // event in the groups of its own code.
   for (int32_t k = 0; k < person.GetNumExamined() && person.GetNumEvents() > 0; ++k) {
     const SIRExaminedPosition& position = person.GetPosition(k);
     if (!position.event) {
       continue;
     }
-    currentValues_ = GetValueRow(static_cast<size_t>(k));
+    const int32_t* row = lane.ValueRow(static_cast<size_t>(k));
+    current.assign(row, row + lane.values);
     if (position.hasEventValues) {
-      SetTimeValues(position.monthsSinceExposure, position.ageAtEventMonths, position.eventYearMonths);
+      SetTimeValues(current, calculatedVarIndex_, position.monthsSinceExposure, position.ageAtEventMonths,
+                    position.eventYearMonths);
     }
-    if (eventVar >= 0) {
-      SetEventGroups(static_cast<size_t>(k));
-    }
-    SetMergedVarOffsets(indexRecord, n);
+    const EventTable table = eventVar >= 0 ? SetEventGroups(lane, static_cast<size_t>(k)) : EventTable::kOwn;
     const auto day = static_cast<uint32_t>(position.eventDay);
     QmTimestamp eventDate;
     eventDate.SetJulianDayFromCalendarStart(day);
-    const double eventYears = dates_.ComputeDecimalYear(day);
-    const double ageAtEvent = dates_.ComputeAgeInDays(eventDate);
-    if (IsRecordExcluded(n)) {
-      ++selectionCounts_[kEventCellMissing];
+    const double eventYears = lane.dates.ComputeDecimalYear(day);
+    const double ageAtEvent = lane.dates.ComputeAgeInDays(eventDate);
+    if (!FindLaneCells(lane, {indexRecord, indexRecord, table})) {
+      ++lane.selectionCounts[kEventCellMissing];
       continue;
     }
-    do {
-      const auto cell = static_cast<size_t>(GetCellIndex(n));
-      ++countArray_[cell];
-      statisticRows_[cell][5] += eventYears;
-      statisticRows_[cell][4] += ageAtEvent;
-    } while (NextCombination(n));
+    for (const int32_t cell : lane.cells) {
+      lane.adds.push_back({static_cast<uint32_t>(cell), SIRCellAdd::kEvent, 0, 0, eventYears, ageAtEvent});
+    }
   }
   // Person time, from the index record's values at the start of person time.
-  currentValues_ = GetValueRow(0);
-  const SIRInspectedRecord& index = personRecords_.front();
-  SetTimeValues(personTime_.GetLatencyAtStart(), person.GetAgeAtStartMonths(),
+  const int32_t* indexRow = lane.ValueRow(0);
+  current.assign(indexRow, indexRow + lane.values);
+  const SIRInspectedRecord& index = lane.records.front();
+  SetTimeValues(current, calculatedVarIndex_, lane.time.GetLatencyAtStart(), person.GetAgeAtStartMonths(),
                 index.block[SIRInspectedRecord::kBeginYear] * 12 + index.block[SIRInspectedRecord::kBeginMonth] - 1);
   // Person time reaches every group of the event variable, each at the referent rate of its own event group.
   if (eventVar >= 0) {
-    currentValues_[static_cast<size_t>(eventVar)] = 0;
-    InstallEventOffsets(EventTable::kPersonTime);
+    current[static_cast<size_t>(eventVar)] = 0;
   }
-  const TCalcVar* eventCalcVar = eventVar >= 0 ? vars_[static_cast<size_t>(eventVar)].get() : nullptr;
-  for (const int32_t cell : reachedCells_) {
-    seenThisPerson_[static_cast<size_t>(cell)] = 0;
+  const CellSource source{indexRecord, indexRecord, EventTable::kPersonTime};
+  for (const int32_t cell : lane.reached) {
+    lane.seen[static_cast<size_t>(cell)] = 0;
   }
-  reachedCells_.clear();
-  SetMergedVarOffsets(indexRecord, n);
-  const double ageAtExposure = dates_.ComputeAgeInDays(personTime_.exposureDate);
-  const double exposureYears = dates_.ComputeDecimalYear(personTime_.exposureDate.GetJulianDayFromCalendarStart());
-  const auto reach = [&](size_t cell) {
-    if (seenThisPerson_[cell] != 0) {
+  lane.reached.clear();
+  const double ageAtExposure = lane.dates.ComputeAgeInDays(lane.time.exposureDate);
+  const double exposureYears = lane.dates.ComputeDecimalYear(lane.time.exposureDate.GetJulianDayFromCalendarStart());
+  const auto reach = [&](int32_t cell) {
+    const auto at = static_cast<size_t>(cell);
+    if (lane.seen[at] != 0) {
       return;
     }
-    seenThisPerson_[cell] = 1;
-    reachedCells_.push_back(static_cast<int32_t>(cell));
-    ++personTally_[cell];
-    statisticRows_[cell][2] += ageAtExposure;
-    statisticRows_[cell][3] += exposureYears;
+    lane.seen[at] = 1;
+    lane.reached.push_back(cell);
+    lane.adds.push_back({static_cast<uint32_t>(cell), SIRCellAdd::kReach, 0, 0, ageAtExposure, exposureYears});
   };
-  const double daysPerYear = dates_.GetDaysPerYear();
+  const double daysPerYear = lane.dates.GetDaysPerYear();
   if (personYears > 0.0) {
     // The person's segments; a copy without the leap days under historic compatibility.
-    const SIRSegmentList* cut = &ComputePersonCutPoints(person.GetAgeAtStartMonths());
-    if (dates_.IsHistoric()) {
-      segments_ = *cut;
-      SIRDates::RemoveLeapDays(segments_);
-      cut = &segments_;
+    const SIRSegmentList* cut = &ComputePersonCutPoints(lane, person.GetAgeAtStartMonths());
+    if (lane.dates.IsHistoric()) {
+      lane.segments = *cut;
+      SIRDates::RemoveLeapDays(lane.segments);
+      cut = &lane.segments;
     }
     const SIRSegmentList& segments = *cut;
     const MPSIRRates& rates = *rates_;
+    std::vector<int32_t>& rateValues = lane.rateValues;
+    const auto eventIndex = static_cast<size_t>(rates.GetEventIndex());
     bool missed = false;
     for (size_t s = 0; s < segments.size(); ++s) {
       const std::vector<int32_t>& segment = segments[s];
       int32_t days = segment[1] - segment[0];
-      if (dates_.IsHistoric() && s + 1 == segments.size() && person.IsCensored()) {
+      if (lane.dates.IsHistoric() && s + 1 == segments.size() && person.IsCensored()) {
         ++days;
       }
-      rateValues_ = indexRateValues_;
+      rateValues = lane.indexRateValues;
       if (rates.GetAgeVarPos() >= 0) {
-        rateValues_[static_cast<size_t>(rates.GetAgeVarPos())] = segment[2];
+        rateValues[static_cast<size_t>(rates.GetAgeVarPos())] = segment[2];
       }
       if (rates.GetYearVarPos() >= 0) {
-        rateValues_[static_cast<size_t>(rates.GetYearVarPos())] = segment[3];
+        rateValues[static_cast<size_t>(rates.GetYearVarPos())] = segment[3];
       }
-      rateValues_[static_cast<size_t>(rates.GetEventIndex())] = 0;
-      SetTimeValues(segment[5], segment[6], segment[7]);
-      if (IsRecordExcluded(n)) {
+      rateValues[eventIndex] = 0;
+      SetTimeValues(current, calculatedVarIndex_, segment[5], segment[6], segment[7]);
+      if (!FindLaneCells(lane, source)) {
         if (!missed) {
-          ++selectionCounts_[kTimeCellMissing];
+          ++lane.selectionCounts[kTimeCellMissing];
         }
         missed = true;
         continue;
@@ -205,111 +174,42 @@ void SIRCalc::AddOEPerson(QmSet& alive, QmSet* deathCertificates) try {
         rate = 0.0;
         zeroFlag = 0;
         if (days >= 1) {
-          rates_->GetRate(rateValues_.data(), rate, zeroFlag);
+          rates.GetRate(rateValues.data(), rate, zeroFlag);
           if (rate < 0.0) {
             rate = 0.0;
           }
         }
         expected = years * rate;
       };
-      if (eventCalcVar == nullptr) {
+      if (eventVar < 0) {
         lookUpRate();
       }
-      do {
-        if (eventCalcVar != nullptr) {
-          rateValues_[static_cast<size_t>(rates.GetEventIndex())] = eventCalcVar->GetPosition();
+      const auto borrowed = static_cast<uint8_t>(segment[4] != 0 ? 1 : 0);
+      for (size_t c = 0; c < lane.cells.size(); ++c) {
+        if (eventVar >= 0) {
+          rateValues[eventIndex] = lane.cellEvents[c];
           lookUpRate();
         }
-        const auto cell = static_cast<size_t>(GetCellIndex(n));
+        const int32_t cell = lane.cells[c];
         reach(cell);
         if (days >= 1) {
-          statisticRows_[cell][0] += years;
-          statisticRows_[cell][1] += expected;
-          rateFlags_[cell] |= static_cast<uint8_t>(segment[4] != 0 ? 1 : 0);
-          zeroFlags_[cell] |= zeroFlag;
+          lane.adds.push_back({static_cast<uint32_t>(cell), SIRCellAdd::kTime, borrowed, zeroFlag, years, expected});
         }
-      } while (NextCombination(n));
+      }
     }
   } else if (personYears == 0.0) {
-    if (IsRecordExcluded(n)) {
-      ++selectionCounts_[kZeroTimeCellMissing];
+    if (!FindLaneCells(lane, source)) {
+      ++lane.selectionCounts[kZeroTimeCellMissing];
       return;
     }
-    do {
-      reach(static_cast<size_t>(GetCellIndex(n)));
-    } while (NextCombination(n));
+    for (const int32_t cell : lane.cells) {
+      reach(cell);
+    }
   }
 }
 QM_TRAIL("ProcessOEMatrixAnalysis()", kClassName)
 
 void SIRCalc::ProcessOEMatrixAnalysis(int16_t files, int16_t file) try {
-  ProcessPersons(files, file,
-                 [this](QmSet& alive, QmSet* deathCertificates) { AddOEPerson(alive, deathCertificates); });
+  ProcessPersons(files, file, &SIRCalc::AddOEPerson);
 }
 QM_TRAIL("ProcessOEMatrixAnalysis()", kClassName)
-
-void SIRCalc::CreateEventFormatSets(TCalcVar* variable, const char* text, CBFFile& file) try {
-  if (variable == nullptr) {
-    return;
-  }
-  TCalcVar* const vars[] = {variable};
-  CreateGroupSets(text, vars, file, true);
-}
-QM_TRAIL("CreateEventFormatSets()", kClassName)
-
-void SIRCalc::FreeMergedSets() {
-  for (TCalcVar* variable : {eventCalcVar_.get(), freqEventCalcVar_.get()}) {
-    if (variable != nullptr) {
-      variable->FreeMergedVarSets();
-    }
-  }
-  FreeMergedVarSets(numCalcVars_);
-}
-
-SIRCalc::PassSets SIRCalc::MakePassSets(CBFFile& data, const std::string& text, bool aliveThroughLink) {
-  ResetRecordWindow();
-  // The merged variables' groups over every record: a person's other records may lie outside the selection.
-  if (hasMergedVars_ || eventCalcVar_ != nullptr || freqEventCalcVar_ != nullptr) {
-    const std::unique_ptr<QmSet> kept = data.GetSystemSet().Clone();
-    data.AllRecords();
-    CreateFormatSets(text.c_str(), numCalcVars_, data);
-    CreateEventFormatSets(eventCalcVar_.get(), text.c_str(), data);
-    CreateEventFormatSets(freqEventCalcVar_.get(), text.c_str(), data);
-    data.GetSystemSet().Copy(*kept);
-    data.CheckSystemSet();
-  }
-  PassSets sets;
-  sets.alive = SearchAllRecords(data, aliveStatement_.GetCString(), "Vital Status", aliveThroughLink);
-  if (!reportSourceStatement_.IsEmpty()) {
-    sets.deathCertificates = SearchAllRecords(data, reportSourceStatement_.GetCString(), "Reporting Source", false);
-  }
-  sets.earlyExits = ProcessSOAdditionalCriteria(data);
-  sets.rateEvents = ProcessRateTableEventExclusion(data);
-  return sets;
-}
-
-void SIRCalc::ProcessPersons(int16_t files, int16_t file, const std::function<void(QmSet&, QmSet*)>& personStep) {
-  CBFFile& data = *recordSource_->GetFile();
-  const int32_t selected = data.GetRecordsInSelection();
-  const std::string text =
-      "Processing selected cases (file " + std::to_string(file + 1) + " of " + std::to_string(files) + ")";
-  const PassSets sets = MakePassSets(data, text, false);
-  UpdateProgress(text.c_str(), 0);
-  const int32_t step = std::max(1, static_cast<int32_t>(std::ceil(selected * 0.04)));
-  const std::unique_ptr<QmSet> indexRecords = data.GetSystemSet().Clone();
-  int32_t persons = 0;
-  for (int32_t r = indexRecords->GetNextInSet(0); r != 0 && IsRunning(); r = indexRecords->GetNextInSet(r)) {
-    if (persons++ % step == 0) {
-      UpdateProgress(text.c_str(), static_cast<int16_t>(persons * 100 / selected));
-    }
-    if (InspectPerson(data, r, sets.rateEvents.get(), sets.earlyExits.get(), *sets.alive)) {
-      personStep(*sets.alive, sets.deathCertificates.get());
-    }
-  }
-  if (calculatedVarIndex_[kSelectedEvents] >= 0 && !ptEventOffsets_.empty()) {
-    InstallEventOffsets(EventTable::kOwn);
-  }
-  FreeMergedSets();
-  UpdateProgress(text.c_str(), 100);
-  progress_->AdvanceStep();
-}

@@ -1,6 +1,8 @@
-// SIRCalc: reading one person's records for the inspection.
+// SIRCalc: the lanes of the person steps, and reading one person's records for the inspection into the
+// calculation's own lane.
 #include <algorithm>
 #include <cassert>
+#include <utility>
 
 #include "engine/calc/calc_var.h"
 #include "engine/catalog/ob_calc_database.h"
@@ -23,17 +25,48 @@ constexpr int32_t kWindowRecords = 256;
 }  // namespace
 
 void SIRCalc::SetupInspection() {
-  SIRPersonInspection::Settings settings;
-  settings.latencyMonths = latencyMonths_;
-  settings.singleOutcome = Parameter(mpsir_parameters::kMultipleOutcome) == 0;
-  settings.exitAtSelectedEventsOnly = Parameter(mpsir_parameters::kExitAtEvent) != 0;
-  settings.eventsAreDiagnoses = isSIRCalculation_;
-  settings.caseListing = OutputType() == kCaseListingOutput;
-  settings.attainedAgeInTable = calculatedVarIndex_[kAttainedAge] >= 0;
-  settings.studyStart = studyStart_;
-  settings.studyCutOff = studyCutOff_;
-  inspection_ =
-      std::make_unique<SIRPersonInspection>(settings, dates_, personTime_, exclusionCounts_, selectionCounts_);
+  inspection_ = SIRPersonInspection::Settings{};
+  inspection_.latencyMonths = latencyMonths_;
+  inspection_.singleOutcome = Parameter(mpsir_parameters::kMultipleOutcome) == 0;
+  inspection_.exitAtSelectedEventsOnly = Parameter(mpsir_parameters::kExitAtEvent) != 0;
+  inspection_.eventsAreDiagnoses = isSIRCalculation_;
+  inspection_.caseListing = OutputType() == kCaseListingOutput;
+  inspection_.attainedAgeInTable = calculatedVarIndex_[kAttainedAge] >= 0;
+  inspection_.studyStart = studyStart_;
+  inspection_.studyCutOff = studyCutOff_;
+  mainLane_ = MakeLane();
+}
+
+std::unique_ptr<SIRPersonLane> SIRCalc::MakeLane() const {
+  SIRPersonLane::Shape shape{};
+  shape.variables = static_cast<size_t>(numCalcVars_);
+  shape.cells = OutputType() == kStandardOutput ? static_cast<size_t>(numCells_) : 0;
+  for (const std::unique_ptr<TCalcVar>& var : vars_) {
+    if (var != nullptr && var->IsMerged()) {
+      shape.mergedRoom += static_cast<size_t>(var->GetGroupCount()) + 1;
+    }
+  }
+  shape.eventRow = eventCalcVar_ != nullptr ? static_cast<size_t>(eventCalcVar_->GetGroupCount()) + 1 : 0;
+  shape.rateValues = rateTemplate_.size();
+  shape.exclusionCounts = exclusionCounts_.size();
+  shape.selectionCounts = selectionCounts_.size();
+  return std::make_unique<SIRPersonLane>(dates_, personTime_, inspection_, shape);
+}
+
+void SIRCalc::FlushLane(SIRPersonLane& lane) {
+  for (size_t k = 0; k < lane.exclusionCounts.size(); ++k) {
+    exclusionCounts_[k] += std::exchange(lane.exclusionCounts[k], 0);
+  }
+  for (size_t k = 0; k < lane.selectionCounts.size(); ++k) {
+    selectionCounts_[k] += std::exchange(lane.selectionCounts[k], 0);
+  }
+  invalidRecords_ += std::exchange(lane.invalid, 0);
+  CellSums().Add(lane.adds);
+  lane.adds.clear();
+}
+
+SIRCellSums SIRCalc::CellSums() noexcept {
+  return {&countArray_, &personTally_, &statisticRows_, &rateFlags_, &zeroFlags_};
 }
 
 bool SIRCalc::IsSamePerson() const noexcept {
@@ -59,9 +92,35 @@ const uint8_t* SIRCalc::WindowRecord(CBFFile& file, int32_t r) {
   return windowBytes_.data() + static_cast<size_t>(r - windowFirst_) * length;
 }
 
+void SIRCalc::AddPersonRecord(std::vector<SIRInspectedRecord>& records, const int32_t* block, int32_t r,
+                              QmSet* rateEvents, QmSet* earlyExits, QmSet& alive) const {
+  SIRInspectedRecord& person = records.emplace_back();
+  std::copy_n(block, SIRInspectedRecord::kSlots, person.block.begin());
+  person.recordNumber = r;
+  const bool inRateSet = rateEvents == nullptr || rateEvents->GetIsInSet(r);
+  if (mergedEventVar_) {
+    // A merged event variable: an event is a record in a group's record set ("Selected Events" for the selected
+    // events, the event variable's own groups for every event of the rate file).
+    const auto inGroup = [r](const TCalcVar* variable) {
+      return variable != nullptr && variable->GetMergedGroup(r) >= 0;
+    };
+    person.selectedEvent = inRateSet && inGroup(eventCalcVar_.get());
+    person.rateFileEvent = inRateSet && inGroup(freqEventCalcVar_.get());
+  } else {
+    const int32_t* selected = GetEventValueRow(block[SIRInspectedRecord::kEventValue]);
+    const int32_t* any = GetAllEventsRow(block[SIRInspectedRecord::kEventValue]);
+    person.selectedEvent = inRateSet && selected != nullptr && *selected != -1;
+    person.rateFileEvent = inRateSet && any != nullptr && *any != -1;
+  }
+  person.earlyExit = earlyExits != nullptr && earlyExits->GetIsInSet(r);
+  person.alive = alive.GetIsInSet(r);
+}
+
 void SIRCalc::ReadPerson(CBFFile& file, int32_t indexRecord, QmSet* rateEvents, QmSet* earlyExits, QmSet& alive) try {
-  personRecords_.clear();
-  numValueRows_ = 0;
+  SIRPersonLane& lane = *mainLane_;
+  lane.records.clear();
+  lane.recordValues.clear();
+  lane.values = currentValues_.size();
   const int32_t count = file.GetNumRecords();
   if (windowFile_ != &file || personRecord_ == nullptr) {
     ResetRecordWindow();
@@ -73,35 +132,12 @@ void SIRCalc::ReadPerson(CBFFile& file, int32_t indexRecord, QmSet* rateEvents, 
     recordSource_->FillFields(record);
     if (r == indexRecord) {
       personIdValues_ = personIdTemplate_;
-      indexRateValues_ = rateTemplate_;
+      lane.indexRateValues = rateTemplate_;
     } else if (!IsSamePerson()) {
       break;
     }
-    SIRInspectedRecord person;
-    std::copy_n(recordBlock_.begin(), SIRInspectedRecord::kSlots, person.block.begin());
-    person.recordNumber = r;
-    const bool inRateSet = rateEvents == nullptr || rateEvents->GetIsInSet(r);
-    if (mergedEventVar_) {
-      // A merged event variable: an event is a record in a group's record set ("Selected Events" for the selected
-      // events, the event variable's own groups for every event of the rate file).
-      const auto inGroup = [r](const TCalcVar* variable) {
-        return variable != nullptr && variable->GetMergedGroup(r) >= 0;
-      };
-      person.selectedEvent = inRateSet && inGroup(eventCalcVar_.get());
-      person.rateFileEvent = inRateSet && inGroup(freqEventCalcVar_.get());
-    } else {
-      const int32_t* selected = GetEventValueRow(recordBlock_[SIRInspectedRecord::kEventValue]);
-      const int32_t* any = GetAllEventsRow(recordBlock_[SIRInspectedRecord::kEventValue]);
-      person.selectedEvent = inRateSet && selected != nullptr && *selected != -1;
-      person.rateFileEvent = inRateSet && any != nullptr && *any != -1;
-    }
-    person.earlyExit = earlyExits != nullptr && earlyExits->GetIsInSet(r);
-    person.alive = alive.GetIsInSet(r);
-    personRecords_.push_back(person);
-    if (numValueRows_ == valueRows_.size()) {
-      valueRows_.emplace_back();
-    }
-    valueRows_[numValueRows_++].assign(currentValues_.begin(), currentValues_.end());
+    AddPersonRecord(lane.records, recordBlock_.data(), r, rateEvents, earlyExits, alive);
+    lane.recordValues.insert(lane.recordValues.end(), currentValues_.begin(), currentValues_.end());
   }
   // The index record's values in the slots again.
   record.SetRecordBuffer(WindowRecord(file, indexRecord));
@@ -109,16 +145,24 @@ void SIRCalc::ReadPerson(CBFFile& file, int32_t indexRecord, QmSet* rateEvents, 
 }
 QM_TRAIL("ReadPerson()", kClassName)
 
-const std::vector<int32_t>& SIRCalc::GetValueRow(size_t k) const {
-  assert(k < numValueRows_);
-  return valueRows_[k];
+std::vector<int32_t> SIRCalc::GetValueRow(size_t k) const {
+  assert(k < mainLane_->records.size());
+  const int32_t* row = mainLane_->ValueRow(k);
+  return {row, row + mainLane_->values};
 }
+
+bool SIRCalc::InspectLanePerson(SIRPersonLane& lane, bool earlyExitSearch) const try {
+  lane.inspection.SetEarlyExitSearch(earlyExitSearch);
+  return lane.inspection.InspectPerson(lane.records);
+}
+QM_TRAIL("InspectPerson()", kClassName)
 
 bool SIRCalc::InspectPerson(CBFFile& file, int32_t indexRecord, QmSet* rateEvents, QmSet* earlyExits,
                             QmSet& alive) try {
-  assert(inspection_ != nullptr && recordSource_ != nullptr);
+  assert(mainLane_ != nullptr && recordSource_ != nullptr);
   ReadPerson(file, indexRecord, rateEvents, earlyExits, alive);
-  inspection_->SetEarlyExitSearch(earlyExits != nullptr);
-  return inspection_->InspectPerson(personRecords_);
+  const bool kept = InspectLanePerson(*mainLane_, earlyExits != nullptr);
+  FlushLane(*mainLane_);
+  return kept;
 }
 QM_TRAIL("InspectPerson()", kClassName)

@@ -227,9 +227,7 @@ void SIRCalc::SetupVarRefArrays() try {
   personIdTemplate_.assign(personIdVars_.size() + 1, 0);
   personIdValues_.assign(personIdVars_.size() + 1, 0);
   recordBlock_.fill(0);
-  indexBlock_.fill(0);
   rateTemplate_.assign(static_cast<size_t>(rates_->GetNumVars()), 0);
-  rateValues_.assign(static_cast<size_t>(rates_->GetNumVars()), 0);
   vars_.clear();
   vars_.resize(static_cast<size_t>(numCalcVars_));
   SetNumVars(numCalcVars_);
@@ -303,9 +301,6 @@ void SIRCalc::SetupVarRefArrays() try {
     fieldSlots_[k].targetType = 'I';
     fieldSlots_[k].target = targets[k];
   }
-  recordEventFlags_.assign(kRecordBuffers, false);
-  recordBuffer_.assign(kRecordBuffers, {});
-  cellBuffer_.assign(static_cast<size_t>(kRecordBuffers) * (static_cast<size_t>(numCalcVars_) + 1), 0);
 }
 QM_TRAIL("SetupVarRefArrays()", kClassName)
 
@@ -419,7 +414,6 @@ void SIRCalc::SetupCohortReference() try {
   }
   Allocate(countArray_, numCells_, "Could not allocate memory for Count Array.");
   Allocate(personTally_, numCells_, "Could not allocate memory for Person Tally Array.");
-  Allocate(seenThisPerson_, numCells_, "Could not allocate memory for Seen This Person Flag Array.");
   Allocate(statisticRows_, numCells_, "Could not allocate memory for OE Double Statistics Array.");
   Allocate(rateFlags_, numCells_, "Could not allocate memory for Referent Rate Flag Array.");
   Allocate(zeroFlags_, numCells_, "Could not allocate memory for Zero Count, Zero Pop Flag Array.");
@@ -461,17 +455,14 @@ void SIRCalc::SetupPTEventVarOffsets(TCalcVar& variable) try {
     eventOwnOffsets_.swap(wider);
   }
   variable.SetOffsetTable(eventOwnOffsets_);
-  installedEventTable_ = EventTable::kOwn;
-  recordGroupOffsets_.clear();
   if (mergedEventVar_ && eventCalcVar_ != nullptr) {
     // A merged event variable's groups are those of "Selected Events": its offsets, at that variable's stride,
-    // become row 0 of the record-groups table.
+    // are a record's groups of the variable in the table.
     if (eventCalcVar_->GetGroupCount() > variable.GetGroupCount()) {
       QmException::ThrowFormatted("The merged event variable has %d groups, more than the %d of %s", kClassName,
                                   eventCalcVar_->GetGroupCount(), variable.GetGroupCount(), variable.GetVarName());
     }
     eventCalcVar_->SetMultiplier(variable.GetMultiplier());
-    recordGroupOffsets_ = ptEventOffsets_;
   }
 }
 QM_TRAIL("SetupPTEventVarOffsets()", kClassName)
