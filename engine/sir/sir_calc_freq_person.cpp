@@ -35,9 +35,7 @@ void SIRCalc::CountFreqRecord(SIRPersonLane& lane, const CellSource& source) con
     ++lane.selectionCounts[kRecordCellMissing];
     return;
   }
-  for (const int32_t cell : lane.cells) {
-    lane.adds.push_back({static_cast<uint32_t>(cell), SIRCellAdd::kCount, 0, 0, 0.0, 0.0});
-  }
+  lane.Add({SIRCellAdd::kCount, 0, 0, 0, 0.0, 0.0}, lane.cells);
 }
 QM_TRAIL("ProcessFreqRecord()", kClassName)
 

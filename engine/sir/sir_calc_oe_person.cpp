@@ -2,6 +2,7 @@
 // latency, age and year at the event, then the person's time, segment by segment, with the expected events of the
 // referent rates, and the person's count and exposure means in every cell reached.
 #include <array>
+#include <span>
 #include <vector>
 
 #include "engine/sir/mpsir_rates.h"
@@ -100,9 +101,7 @@ void SIRCalc::AddOEPerson(SIRPersonLane& lane, QmSet& alive, QmSet* deathCertifi
       ++lane.selectionCounts[kEventCellMissing];
       continue;
     }
-    for (const int32_t cell : lane.cells) {
-      lane.adds.push_back({static_cast<uint32_t>(cell), SIRCellAdd::kEvent, 0, 0, eventYears, ageAtEvent});
-    }
+    lane.Add({SIRCellAdd::kEvent, 0, 0, 0, eventYears, ageAtEvent}, lane.cells);
   }
   // Person time, from the index record's values at the start of person time.
   const int32_t* indexRow = lane.ValueRow(0);
@@ -115,20 +114,18 @@ void SIRCalc::AddOEPerson(SIRPersonLane& lane, QmSet& alive, QmSet* deathCertifi
     current[static_cast<size_t>(eventVar)] = 0;
   }
   const CellSource source{indexRecord, indexRecord, EventTable::kPersonTime};
-  for (const int32_t cell : lane.reached) {
-    lane.seen[static_cast<size_t>(cell)] = 0;
-  }
-  lane.reached.clear();
   const double ageAtExposure = lane.dates.ComputeAgeInDays(lane.time.exposureDate);
   const double exposureYears = lane.dates.ComputeDecimalYear(lane.time.exposureDate.GetJulianDayFromCalendarStart());
-  const auto reach = [&](int32_t cell) {
-    const auto at = static_cast<size_t>(cell);
-    if (lane.seen[at] != 0) {
-      return;
+  // The cells the person's time reaches, each once: the person is counted in each with the age and decimal year at
+  // exposure when the person's time has been added.
+  const auto reach = [&lane](std::span<const int32_t> cells) {
+    for (const int32_t cell : cells) {
+      uint8_t& seen = lane.seen[static_cast<size_t>(cell)];
+      if (seen == 0) {
+        seen = 1;
+        lane.reached.push_back(cell);
+      }
     }
-    lane.seen[at] = 1;
-    lane.reached.push_back(cell);
-    lane.adds.push_back({static_cast<uint32_t>(cell), SIRCellAdd::kReach, 0, 0, ageAtExposure, exposureYears});
   };
   const double daysPerYear = lane.dates.GetDaysPerYear();
   if (personYears > 0.0) {
@@ -185,16 +182,18 @@ void SIRCalc::AddOEPerson(SIRPersonLane& lane, QmSet& alive, QmSet* deathCertifi
         lookUpRate();
       }
       const auto borrowed = static_cast<uint8_t>(segment[4] != 0 ? 1 : 0);
+      reach(lane.cells);
+      if (days < 1) {
+        continue;
+      }
+      if (eventVar < 0) {
+        lane.Add({SIRCellAdd::kTime, borrowed, zeroFlag, 0, years, expected}, lane.cells);
+        continue;
+      }
       for (size_t c = 0; c < lane.cells.size(); ++c) {
-        if (eventVar >= 0) {
-          rateValues[eventIndex] = lane.cellEvents[c];
-          lookUpRate();
-        }
-        const int32_t cell = lane.cells[c];
-        reach(cell);
-        if (days >= 1) {
-          lane.adds.push_back({static_cast<uint32_t>(cell), SIRCellAdd::kTime, borrowed, zeroFlag, years, expected});
-        }
+        rateValues[eventIndex] = lane.cellEvents[c];
+        lookUpRate();
+        lane.Add({SIRCellAdd::kTime, borrowed, zeroFlag, 0, years, expected}, std::span(lane.cells).subspan(c, 1));
       }
     }
   } else if (personYears == 0.0) {
@@ -202,9 +201,14 @@ void SIRCalc::AddOEPerson(SIRPersonLane& lane, QmSet& alive, QmSet* deathCertifi
       ++lane.selectionCounts[kZeroTimeCellMissing];
       return;
     }
-    for (const int32_t cell : lane.cells) {
-      reach(cell);
+    reach(lane.cells);
+  }
+  if (!lane.reached.empty()) {
+    lane.Add({SIRCellAdd::kReach, 0, 0, 0, ageAtExposure, exposureYears}, lane.reached);
+    for (const int32_t cell : lane.reached) {
+      lane.seen[static_cast<size_t>(cell)] = 0;
     }
+    lane.reached.clear();
   }
 }
 QM_TRAIL("ProcessOEMatrixAnalysis()", kClassName)

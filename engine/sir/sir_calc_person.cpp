@@ -62,7 +62,7 @@ void SIRCalc::FlushLane(SIRPersonLane& lane) {
   }
   invalidRecords_ += std::exchange(lane.invalid, 0);
   CellSums().Add(lane.adds);
-  lane.adds.clear();
+  lane.adds.Clear();
 }
 
 SIRCellSums SIRCalc::CellSums() noexcept {

@@ -116,6 +116,7 @@ void SIRCalc::WalkPersons(TCalcWalk& walk, SIRPersonLane& lane, const PersonWalk
   std::array<int32_t, SIRInspectedRecord::kSlots> block{};
   std::vector<int32_t> person(ids);
   group.Clear();
+  lane.direct = order.AfterBatch(walk.GetRun(), lane.adds);
   for (int32_t count; (count = walk.Read()) > 0;) {
     for (size_t s = 0; s < blockColumns.size(); ++s) {
       blockColumns[s] = walk.GetColumn(&recordBlock_[s]);
@@ -154,10 +155,13 @@ void SIRCalc::WalkPersons(TCalcWalk& walk, SIRPersonLane& lane, const PersonWalk
         group.rates.push_back(value(rateColumns[k], row));
       }
     }
-    order.AfterBatch(walk.GetRun(), lane.adds);
+    if (lane.direct == nullptr) {
+      lane.direct = order.AfterBatch(walk.GetRun(), lane.adds);
+    }
   }
   // A run ends with a person's last record.
   StepPersons(lane, persons);
+  lane.direct = nullptr;
   order.EndRun(walk.GetRun(), lane.adds);
 }
 

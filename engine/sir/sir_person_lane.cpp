@@ -1,32 +1,5 @@
 #include "engine/sir/sir_person_lane.h"
 
-void SIRCellSums::Add(const std::vector<SIRCellAdd>& adds) const {
-  for (const SIRCellAdd& add : adds) {
-    const size_t cell = add.cell;
-    switch (add.kind) {
-      case SIRCellAdd::kCount:
-        ++(*counts)[cell];
-        break;
-      case SIRCellAdd::kEvent:
-        ++(*counts)[cell];
-        (*sums)[cell][5] += add.first;
-        (*sums)[cell][4] += add.second;
-        break;
-      case SIRCellAdd::kReach:
-        ++(*persons)[cell];
-        (*sums)[cell][2] += add.first;
-        (*sums)[cell][3] += add.second;
-        break;
-      case SIRCellAdd::kTime:
-        (*sums)[cell][0] += add.first;
-        (*sums)[cell][1] += add.second;
-        (*borrowedRates)[cell] |= add.borrowedRate;
-        (*zeroRates)[cell] |= add.zeroRate;
-        break;
-    }
-  }
-}
-
 SIRPersonLane::SIRPersonLane(const SIRDates& dates, const SIRPersonTime& time,
                              const SIRPersonInspection::Settings& settings, const Shape& shape)
     : values(shape.variables + 1),

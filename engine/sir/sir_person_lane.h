@@ -1,47 +1,21 @@
 // What one worker thread of an MP-SIR record pass keeps for itself (SIRCalc's person steps run on several at once):
 // the person being inspected (the records from the index record on and their values of the calculation variables),
 // the date arithmetic, person time and inspection with their counters, the cell combinations of a record and the
-// additions to the result cells, which are made later in record order (SIRCellAdds), so that every sum is the one a
-// single thread makes. The calculation's own lane serves the case listing and whoever drives the person steps one at
-// a time.
+// additions to the result cells (sir_cell_adds.h). The calculation's own lane serves the case listing and whoever
+// drives the person steps one at a time.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "engine/sir/mpsir_rate_bands.h"
+#include "engine/sir/sir_cell_adds.h"
 #include "engine/sir/sir_dates.h"
 #include "engine/sir/sir_person_inspection.h"
 #include "engine/sir/sir_person_time.h"
-
-// One addition to the observed/expected or frequency cells.
-struct SIRCellAdd {
-  enum Kind : uint8_t {
-    kCount,  // the frequency count
-    kEvent,  // an observed event: its decimal year and age
-    kReach,  // the person's first time in the cell: the age and decimal year at exposure
-    kTime,   // person-years and expected events, with the borrowed-rate and zero-rate flags
-  };
-  uint32_t cell;
-  Kind kind;
-  uint8_t borrowedRate;
-  uint8_t zeroRate;
-  double first;
-  double second;
-};
-
-// The additions of a pass, and what they add up to.
-struct SIRCellSums {
-  std::vector<int32_t>* counts;
-  std::vector<int32_t>* persons;
-  std::vector<std::array<double, 6>>* sums;
-  std::vector<uint8_t>* borrowedRates;
-  std::vector<uint8_t>* zeroRates;
-  // Makes the additions in their order.
-  void Add(const std::vector<SIRCellAdd>& adds) const;
-};
 
 class SIRPersonLane {
  public:
@@ -104,7 +78,17 @@ class SIRPersonLane {
   // The cells the person has reached (flags per cell, and the cells to clear).
   std::vector<uint8_t> seen;
   std::vector<int32_t> reached;
-  std::vector<SIRCellAdd> adds;
+  // The additions to the cells: made at once once every run before the lane's has made its own (direct), else kept
+  // to be made in their order.
+  const SIRCellSums* direct = nullptr;
+  SIRCellAdds adds;
+  void Add(const SIRCellAdd& add, std::span<const int32_t> cells) {
+    if (direct != nullptr) {
+      direct->Add(add, cells);
+    } else {
+      adds.Add(add, cells);
+    }
+  }
   // A record's lists of groups, odometer positions, merged variables' groups and the event variable's groups.
   std::vector<const int32_t*> lists;
   std::vector<int32_t> positions;

@@ -2,26 +2,27 @@
 
 #include <utility>
 
-void SIRRunOrder::Make(std::vector<SIRCellAdd>& adds) const {
+void SIRRunOrder::Make(SIRCellAdds& adds) const {
   sums_.Add(adds);
-  adds.clear();
+  adds.Clear();
 }
 
-void SIRRunOrder::AfterBatch(int32_t run, std::vector<SIRCellAdd>& adds) {
+const SIRCellSums* SIRRunOrder::AfterBatch(int32_t run, SIRCellAdds& adds) {
   {
     const std::lock_guard<std::mutex> hold(lock_);
     if (next_ != run) {
-      return;
+      return nullptr;
     }
   }
   Make(adds);
+  return &sums_;
 }
 
-void SIRRunOrder::EndRun(int32_t run, std::vector<SIRCellAdd>& adds) {
+void SIRRunOrder::EndRun(int32_t run, SIRCellAdds& adds) {
   {
     const std::lock_guard<std::mutex> hold(lock_);
     if (next_ != run) {
-      std::vector<SIRCellAdd> room;
+      SIRCellAdds room;
       if (!spare_.empty()) {
         room = std::move(spare_.back());
         spare_.pop_back();
@@ -33,7 +34,7 @@ void SIRRunOrder::EndRun(int32_t run, std::vector<SIRCellAdd>& adds) {
   }
   Make(adds);
   for (int32_t done = run;;) {
-    std::vector<SIRCellAdd> kept;
+    SIRCellAdds kept;
     {
       const std::lock_guard<std::mutex> hold(lock_);
       next_ = ++done;

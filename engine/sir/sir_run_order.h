@@ -9,25 +9,26 @@
 #include <mutex>
 #include <vector>
 
-#include "engine/sir/sir_person_lane.h"
+#include "engine/sir/sir_cell_adds.h"
 
 class SIRRunOrder {
  public:
   explicit SIRRunOrder(const SIRCellSums& sums) : sums_(sums) {}
 
-  // After a batch of the run: makes the additions and empties them when the run is next in order.
-  void AfterBatch(int32_t run, std::vector<SIRCellAdd>& adds);
+  // After a batch of the run: makes the additions and empties them when the run is next in order; answers the cells
+  // when it is (the run's worker may then make its additions at once), else null.
+  const SIRCellSums* AfterBatch(int32_t run, SIRCellAdds& adds);
   // At the end of the run: its additions (kept when the run is not next), then the kept ones of the runs after it
   // that have ended. The additions are empty afterwards.
-  void EndRun(int32_t run, std::vector<SIRCellAdd>& adds);
+  void EndRun(int32_t run, SIRCellAdds& adds);
 
  private:
-  void Make(std::vector<SIRCellAdd>& adds) const;
+  void Make(SIRCellAdds& adds) const;
 
   SIRCellSums sums_;
   std::mutex lock_;
   int32_t next_ = 0;
-  std::map<int32_t, std::vector<SIRCellAdd>> kept_;
+  std::map<int32_t, SIRCellAdds> kept_;
   // Emptied vectors whose room the next kept additions take.
-  std::vector<std::vector<SIRCellAdd>> spare_;
+  std::vector<SIRCellAdds> spare_;
 };

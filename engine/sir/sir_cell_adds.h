@@ -1,0 +1,95 @@
+// The additions of the MP-SIR passes to their result cells: the frequency counts, the observed events with their
+// decimal years and ages, each person's first time in a cell with the age and decimal year at exposure, and the
+// person-years and expected events of each piece of person time with its rate flags. An addition carries the values
+// it adds to each of a list of cells (the cells of one record or piece of time). The workers of a pass keep theirs
+// to be made in record order (sir_run_order.h), so that every sum is the one a single thread makes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+struct SIRCellAdd {
+  enum Kind : uint8_t {
+    kCount,  // the frequency count
+    kEvent,  // an observed event: its decimal year and age
+    kReach,  // the person's first time in the cell: the age and decimal year at exposure
+    kTime,   // person-years and expected events, with the borrowed-rate and zero-rate flags
+  };
+  Kind kind;
+  uint8_t borrowedRate;
+  uint8_t zeroRate;
+  uint32_t cells;
+  double first;
+  double second;
+};
+
+// Additions in their order, each with its cells.
+struct SIRCellAdds {
+  std::vector<SIRCellAdd> adds;
+  std::vector<int32_t> cells;
+  void Add(SIRCellAdd add, std::span<const int32_t> to) {
+    add.cells = static_cast<uint32_t>(to.size());
+    adds.push_back(add);
+    cells.insert(cells.end(), to.begin(), to.end());
+  }
+  bool Empty() const noexcept { return adds.empty(); }
+  void Clear() noexcept {
+    adds.clear();
+    cells.clear();
+  }
+};
+
+// The result cells of a pass.
+struct SIRCellSums {
+  std::vector<int32_t>* counts;
+  std::vector<int32_t>* persons;
+  std::vector<std::array<double, 6>>* sums;
+  std::vector<uint8_t>* borrowedRates;
+  std::vector<uint8_t>* zeroRates;
+
+  // Makes an addition to its cells.
+  void Add(const SIRCellAdd& add, std::span<const int32_t> to) const noexcept {
+    switch (add.kind) {
+      case SIRCellAdd::kCount:
+        for (const int32_t cell : to) {
+          ++(*counts)[static_cast<size_t>(cell)];
+        }
+        break;
+      case SIRCellAdd::kEvent:
+        for (const int32_t cell : to) {
+          ++(*counts)[static_cast<size_t>(cell)];
+          std::array<double, 6>& row = (*sums)[static_cast<size_t>(cell)];
+          row[5] += add.first;
+          row[4] += add.second;
+        }
+        break;
+      case SIRCellAdd::kReach:
+        for (const int32_t cell : to) {
+          ++(*persons)[static_cast<size_t>(cell)];
+          std::array<double, 6>& row = (*sums)[static_cast<size_t>(cell)];
+          row[2] += add.first;
+          row[3] += add.second;
+        }
+        break;
+      case SIRCellAdd::kTime:
+        for (const int32_t cell : to) {
+          std::array<double, 6>& row = (*sums)[static_cast<size_t>(cell)];
+          row[0] += add.first;
+          row[1] += add.second;
+          (*borrowedRates)[static_cast<size_t>(cell)] |= add.borrowedRate;
+          (*zeroRates)[static_cast<size_t>(cell)] |= add.zeroRate;
+        }
+        break;
+    }
+  }
+  // Makes the additions in their order.
+  void Add(const SIRCellAdds& adds) const noexcept {
+    const int32_t* cells = adds.cells.data();
+    for (const SIRCellAdd& add : adds.adds) {
+      Add(add, std::span(cells, add.cells));
+      cells += add.cells;
+    }
+  }
+};
