@@ -4,6 +4,7 @@
 // 29 February in leap years and on 1 March in common years.
 #include <algorithm>
 #include <cstring>
+#include <span>
 
 #include "engine/sir/mpsir_rate_bands.h"
 #include "library/core/qm_exception.h"
@@ -100,11 +101,13 @@ const SIRSegmentList& MPSIRRateBands::ComputePersonCutPoints(QmTimestamp start, 
   if (ages == 0 && years == 0) {
     room.person.push_back({Day(start), Day(end), 0, 0, 0});
   } else if (years == 0) {
-    for (const auto& s : room.ages) {
+    for (size_t k = 0; k < ages; ++k) {
+      const std::span<const int32_t> s = room.ages[k];
       room.person.push_back({s[0], s[1], s[2], 0, s[3]});
     }
   } else if (ages == 0) {
-    for (const auto& s : room.years) {
+    for (size_t k = 0; k < years; ++k) {
+      const std::span<const int32_t> s = room.years[k];
       room.person.push_back({s[0], s[1], 0, s[2], s[3]});
     }
   } else {
@@ -114,13 +117,13 @@ const SIRSegmentList& MPSIRRateBands::ComputePersonCutPoints(QmTimestamp start, 
       if (l == years) {
         QmException::Throw("Both year and age variable present, but age dates not merging.", kRaisedBy);
       }
-      std::vector<int32_t>& age = room.ages[k];
-      std::vector<int32_t>& year = room.years[l];
+      const std::span<int32_t> age = room.ages[k];
+      const std::span<int32_t> year = room.years[l];
       if (age[0] != year[0]) {
         QmException::Throw("Both year and age variable present, but problem merging dates.", kRaisedBy);
       }
       int32_t high = 0;
-      const std::vector<int32_t> values = {age[2], year[2], age[3] | year[3]};
+      const int32_t values[3] = {age[2], year[2], age[3] | year[3]};
       const int32_t low = age[0];
       if (age[1] < year[1]) {
         high = age[1];

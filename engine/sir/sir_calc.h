@@ -286,6 +286,8 @@ class SIRCalc : public TCalc, public VellPageCalculation {
   // variable's position in each into lane.cellEvents. False when a value lies outside its variable's rows (counted
   // as invalid) or in no group.
   bool FindLaneCells(SIRPersonLane& lane, const CellSource& source) const;
+  // What FindLaneCells reads of each calculation variable, made at the end of the set-up.
+  void SetupCellVars();
   // Gives the event variable in the table the groups of the person's record at position k: its own code's, or with
   // a merged event variable those whose record sets hold the record; answers the table to use.
   EventTable SetEventGroups(SIRPersonLane& lane, size_t k) const;
@@ -390,6 +392,19 @@ class SIRCalc : public TCalc, public VellPageCalculation {
   std::array<QmString, 8> statements_;
   std::array<std::vector<int16_t>, 2> freqRecordIndicators_;
   std::array<uint8_t, kEventsOfInterest> eventsOfInterest_{};
+  // Each calculation variable's rows (the person-time table's too for the event variable), and whether it is merged
+  // (taking the index record's groups when it is a frequency record indicator) or the event variable.
+  struct CellVar {
+    const TCalcVar* var;
+    const int32_t* rows;
+    const int32_t* timeRows;
+    int32_t rowLength;
+    int32_t rowCount;
+    bool merged;
+    bool indexMerged;
+    bool event;
+  };
+  std::vector<CellVar> cellVars_;
   // The person time with the table's groups, which every lane copies.
   SIRPersonTime personTime_;
   SIRPersonInspection::Settings inspection_;

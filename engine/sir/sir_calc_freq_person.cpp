@@ -35,7 +35,7 @@ void SIRCalc::CountFreqRecord(SIRPersonLane& lane, const CellSource& source) con
     ++lane.selectionCounts[kRecordCellMissing];
     return;
   }
-  lane.Add({SIRCellAdd::kCount, 0, 0, 0, 0.0, 0.0}, lane.cells);
+  lane.Add({SIRCellAdd::kCount, 0, 0, 0, 0.0, 0.0}, lane.Cells());
 }
 QM_TRAIL("ProcessFreqRecord()", kClassName)
 

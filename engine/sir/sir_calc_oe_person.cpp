@@ -101,7 +101,7 @@ void SIRCalc::AddOEPerson(SIRPersonLane& lane, QmSet& alive, QmSet* deathCertifi
       ++lane.selectionCounts[kEventCellMissing];
       continue;
     }
-    lane.Add({SIRCellAdd::kEvent, 0, 0, 0, eventYears, ageAtEvent}, lane.cells);
+    lane.Add({SIRCellAdd::kEvent, 0, 0, 0, eventYears, ageAtEvent}, lane.Cells());
   }
   // Person time, from the index record's values at the start of person time.
   const int32_t* indexRow = lane.ValueRow(0);
@@ -142,7 +142,7 @@ void SIRCalc::AddOEPerson(SIRPersonLane& lane, QmSet& alive, QmSet* deathCertifi
     const auto eventIndex = static_cast<size_t>(rates.GetEventIndex());
     bool missed = false;
     for (size_t s = 0; s < segments.size(); ++s) {
-      const std::vector<int32_t>& segment = segments[s];
+      const std::span<const int32_t> segment = segments[s];
       int32_t days = segment[1] - segment[0];
       if (lane.dates.IsHistoric() && s + 1 == segments.size() && person.IsCensored()) {
         ++days;
@@ -182,18 +182,18 @@ void SIRCalc::AddOEPerson(SIRPersonLane& lane, QmSet& alive, QmSet* deathCertifi
         lookUpRate();
       }
       const auto borrowed = static_cast<uint8_t>(segment[4] != 0 ? 1 : 0);
-      reach(lane.cells);
+      reach(lane.Cells());
       if (days < 1) {
         continue;
       }
       if (eventVar < 0) {
-        lane.Add({SIRCellAdd::kTime, borrowed, zeroFlag, 0, years, expected}, lane.cells);
+        lane.Add({SIRCellAdd::kTime, borrowed, zeroFlag, 0, years, expected}, lane.Cells());
         continue;
       }
-      for (size_t c = 0; c < lane.cells.size(); ++c) {
+      for (size_t c = 0; c < lane.cellCount; ++c) {
         rateValues[eventIndex] = lane.cellEvents[c];
         lookUpRate();
-        lane.Add({SIRCellAdd::kTime, borrowed, zeroFlag, 0, years, expected}, std::span(lane.cells).subspan(c, 1));
+        lane.Add({SIRCellAdd::kTime, borrowed, zeroFlag, 0, years, expected}, lane.Cells().subspan(c, 1));
       }
     }
   } else if (personYears == 0.0) {
@@ -201,7 +201,7 @@ void SIRCalc::AddOEPerson(SIRPersonLane& lane, QmSet& alive, QmSet* deathCertifi
       ++lane.selectionCounts[kZeroTimeCellMissing];
       return;
     }
-    reach(lane.cells);
+    reach(lane.Cells());
   }
   if (!lane.reached.empty()) {
     lane.Add({SIRCellAdd::kReach, 0, 0, 0, ageAtExposure, exposureYears}, lane.reached);

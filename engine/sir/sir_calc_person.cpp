@@ -34,16 +34,26 @@ void SIRCalc::SetupInspection() {
   inspection_.attainedAgeInTable = calculatedVarIndex_[kAttainedAge] >= 0;
   inspection_.studyStart = studyStart_;
   inspection_.studyCutOff = studyCutOff_;
+  SetupCellVars();
   mainLane_ = MakeLane();
 }
 
 std::unique_ptr<SIRPersonLane> SIRCalc::MakeLane() const {
   SIRPersonLane::Shape shape{};
   shape.variables = static_cast<size_t>(numCalcVars_);
-  shape.cells = OutputType() == kStandardOutput ? static_cast<size_t>(numCells_) : 0;
+  shape.resultCells = OutputType() == kStandardOutput ? static_cast<size_t>(numCells_) : 0;
+  shape.cells = 1;
   for (const std::unique_ptr<TCalcVar>& var : vars_) {
-    if (var != nullptr && var->IsMerged()) {
-      shape.mergedRoom += static_cast<size_t>(var->GetGroupCount()) + 1;
+    if (var == nullptr) {
+      continue;
+    }
+    // A row lists no more groups than the variable has, nor more than its length leaves room for; a record reaches
+    // each cell of the table once at most.
+    const auto groups = static_cast<size_t>(std::max(var->GetGroupCount(), 1));
+    shape.cells *= var->IsMerged() ? groups : std::min(groups, static_cast<size_t>(var->GetRowLength()));
+    shape.cells = std::min(shape.cells, static_cast<size_t>(std::max<int64_t>(numCells_, 1)));
+    if (var->IsMerged()) {
+      shape.mergedRoom += groups + 1;
     }
   }
   shape.eventRow = eventCalcVar_ != nullptr ? static_cast<size_t>(eventCalcVar_->GetGroupCount()) + 1 : 0;

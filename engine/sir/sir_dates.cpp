@@ -139,7 +139,8 @@ int16_t SIRDates::ComputeNumLeapDaysBetweenDates(QmTimestamp later, QmTimestamp 
 QM_TRAIL("ComputeNumLeapDaysBetweenDates()", kClass)
 
 void SIRDates::RemoveLeapDays(SIRSegmentList& segments) try {
-  for (std::vector<int32_t>& segment : segments) {
+  for (size_t k = 0; k < segments.size(); ++k) {
+    const std::span<int32_t> segment = segments[k];
     const int16_t count = ComputeNumLeapDaysBetweenDates(DateOfDay(static_cast<uint32_t>(segment[1])),
                                                          DateOfDay(static_cast<uint32_t>(segment[0])));
     segment[0] += count;

@@ -7,12 +7,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/sir/sir_segment_list.h"
 #include "library/core/qm_timestamp.h"
 
 class TSession;
-
-// A person's cut-point segments: each [low day number, high day number, values ...].
-using SIRSegmentList = std::vector<std::vector<int32_t>>;
 
 // Dates compare by their first eight digits (YYYYMMDD): below 0, 0 or above 0 as left is before, on or after right.
 int32_t SIRCompareDates(const QmTimestamp& left, const QmTimestamp& right) noexcept;

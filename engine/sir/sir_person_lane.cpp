@@ -11,8 +11,10 @@ SIRPersonLane::SIRPersonLane(const SIRDates& dates, const SIRPersonTime& time,
       current(shape.variables + 1, 0),
       indexRateValues(shape.rateValues, 0),
       rateValues(shape.rateValues, 0),
-      seen(shape.cells, 0),
+      seen(shape.resultCells, 0),
       lists(shape.variables, nullptr),
       positions(shape.variables, 0),
       merged(shape.mergedRoom, -1),
-      eventRow(shape.eventRow, -1) {}
+      eventRow(shape.eventRow, -1),
+      cells(shape.cells, 0),
+      cellEvents(shape.cells, 0) {}

@@ -21,11 +21,12 @@ class SIRPersonLane {
  public:
   // The sizes of a lane's tables.
   struct Shape {
-    size_t variables;   // calculation variables
-    size_t cells;       // result cells
-    size_t mergedRoom;  // the merged variables' groups, each group count + 1
-    size_t eventRow;    // the event variable's groups of a record, and -1
-    size_t rateValues;  // referent-rate variables
+    size_t variables;    // calculation variables
+    size_t resultCells;  // result cells
+    size_t cells;        // the most cells a record reaches
+    size_t mergedRoom;   // the merged variables' groups, each group count + 1
+    size_t eventRow;     // the event variable's groups of a record, and -1
+    size_t rateValues;   // referent-rate variables
     size_t exclusionCounts;
     size_t selectionCounts;
   };
@@ -94,9 +95,12 @@ class SIRPersonLane {
   std::vector<int32_t> positions;
   std::vector<int32_t> merged;
   std::vector<int32_t> eventRow;
-  // The cells a record reaches, in the record loop's order, and the event variable's position in each.
+  // The cells a record reaches, in the record loop's order, and the event variable's position in each: room for the
+  // most cells a record can reach, the first cellCount found.
   std::vector<int32_t> cells;
   std::vector<int32_t> cellEvents;
+  size_t cellCount = 0;
+  std::span<const int32_t> Cells() const noexcept { return {cells.data(), cellCount}; }
   // The room of the person's segments: at the referent rates' bands, and without the leap days.
   MPSIRRateBands::PersonSegments bands;
   SIRSegmentList segments;

@@ -1,5 +1,8 @@
 #include "engine/sir/sir_person_time.h"
 
+#include <algorithm>
+#include <span>
+
 #include "library/core/qm_exception.h"
 
 namespace {
@@ -89,7 +92,7 @@ void SIRPersonTime::LatencySegments() {
     } else if (order == 0) {
       boundary_[kLatency] = groups.low[i + 1 < count ? i + 1 : i];
     }
-    pool_.Append(list, {SIRDayNumber(x), SIRDayNumber(y), groups.low[i]});
+    list.push_back({SIRDayNumber(x), SIRDayNumber(y), groups.low[i]});
     x = y;
   }
   if (list.empty()) {
@@ -125,7 +128,7 @@ void SIRPersonTime::YearSegments() {
     } else if (order == 0) {
       boundary_[kAttainedYear] = (groups.high[j + 1 < count ? j + 1 : j] - kYearBase) * kMonthsPerYear;
     }
-    pool_.Append(list, {SIRDayNumber(x), SIRDayNumber(y), (high - kYearBase) * kMonthsPerYear});
+    list.push_back({SIRDayNumber(x), SIRDayNumber(y), (high - kYearBase) * kMonthsPerYear});
     x = y;
     ++j;
   }
@@ -159,7 +162,7 @@ void SIRPersonTime::AgeSegments(const SIRDates& dates) {
     } else if (order == 0) {
       boundary_[kAttainedAge] = h * kMonthsPerYear + kMonthsPerYear;
     }
-    pool_.Append(list, {SIRDayNumber(x), SIRDayNumber(y), h * kMonthsPerYear});
+    list.push_back({SIRDayNumber(x), SIRDayNumber(y), h * kMonthsPerYear});
     if (a >= entries) {
       a = entries - 1;
     }
@@ -171,17 +174,17 @@ void SIRPersonTime::AgeSegments(const SIRDates& dates) {
 }
 
 const SIRSegmentList& SIRPersonTime::ComputeCohortCutPoints(const SIRDates& dates) try {
-  pool_.Recycle(cohort_);
-  pool_.Recycle(latencyAndAge_);
+  cohort_.clear();
+  latencyAndAge_.clear();
   for (int32_t v = 0; v < 3; ++v) {
     boundary_[v] = -1;
-    pool_.Recycle(lists_[v]);
+    lists_[v].clear();
     if (!inTable_[v]) {
-      pool_.Append(lists_[v], {SIRDayNumber(startDate), SIRDayNumber(exitDate), 0});
+      lists_[v].push_back({SIRDayNumber(startDate), SIRDayNumber(exitDate), 0});
     }
   }
   if (!inTable_[kLatency] && !inTable_[kAttainedAge] && !inTable_[kAttainedYear]) {
-    pool_.Append(cohort_, {SIRDayNumber(startDate), SIRDayNumber(exitDate), 0, 0, 0});
+    cohort_.push_back({SIRDayNumber(startDate), SIRDayNumber(exitDate), 0, 0, 0});
     return cohort_;
   }
   if (inTable_[kLatency]) {
@@ -194,27 +197,25 @@ const SIRSegmentList& SIRPersonTime::ComputeCohortCutPoints(const SIRDates& date
     AgeSegments(dates);
   }
   if (inTable_[kLatency] || inTable_[kAttainedAge]) {
-    MergeCutPoints(latencyAndAge_, lists_[kLatency], lists_[kAttainedAge], &pool_);
+    MergeCutPoints(latencyAndAge_, lists_[kLatency], lists_[kAttainedAge]);
   } else {
-    pool_.Append(latencyAndAge_, {0, 0, 0, 0});
+    latencyAndAge_.push_back({0, 0, 0, 0});
   }
-  MergeCutPoints(cohort_, latencyAndAge_, lists_[kAttainedYear], &pool_);
+  MergeCutPoints(cohort_, latencyAndAge_, lists_[kAttainedYear]);
   return cohort_;
 }
 QM_TRAIL("ComputeCohortCutPoints()", kClass)
 
 const SIRSegmentList& SIRPersonTime::ComputePersonCutPoints(const SIRDates& dates,
                                                             const SIRSegmentList& rateSegments) try {
-  pool_.Recycle(final_);
-  pool_.Recycle(rates_);
-  for (const std::vector<int32_t>& segment : rateSegments) {
-    pool_.Append(rates_).assign(segment.begin(), segment.end());
-  }
+  final_.clear();
+  rates_ = rateSegments;
   ComputeCohortCutPoints(dates);
-  MergeCutPoints(final_, rates_, cohort_, &pool_);
+  MergeCutPoints(final_, rates_, cohort_);
   if (boundary_[kLatency] >= 0 || boundary_[kAttainedAge] >= 0 || boundary_[kAttainedYear] >= 0) {
-    std::vector<int32_t>& last = pool_.Append(final_);
-    last = final_[final_.size() - 2];
+    const std::span<int32_t> last = final_.Append(final_.Width());
+    const std::span<const int32_t> before = final_[final_.size() - 2];
+    std::copy(before.begin(), before.end(), last.begin());
     last[0] = last[1] = SIRDayNumber(exitDate);
     for (int32_t v = 0; v < 3; ++v) {
       if (boundary_[v] >= 0) {

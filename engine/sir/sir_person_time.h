@@ -1,8 +1,8 @@
 // One person's time at risk in the MP-SIR calculation: the start of person time moved past the latency exclusion
 // period, the person-years from start to exit, and the follow-up cut into segments within which latency (months
 // since exposure), attained age and attained calendar year each stay in one group of the table. The calculation owns
-// one of these, sets the groups once per run and the dates once per person; the segment lists keep their storage
-// from person to person.
+// one of these, sets the groups once per run and the dates once per person; the segment lists keep their room from
+// person to person.
 #pragma once
 
 #include <cstdint>
@@ -84,6 +84,4 @@ class SIRPersonTime {
   SIRSegmentList cohort_;
   SIRSegmentList rates_;
   SIRSegmentList final_;
-  // The room of the lists' segments, kept from person to person.
-  SIRSegmentPool pool_;
 };
