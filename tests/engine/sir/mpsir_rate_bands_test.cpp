@@ -188,7 +188,8 @@ TEST_F(PersonCutPointsTest, APersonOlderThanTheTableMovesOneYearAtATime) {
   const SIRSegmentList segments =
       bands_.ComputePersonCutPoints(Date(1990, 3, 1), 89 * 12 + 8, Date(1900, 6, 15), Date(1992, 1, 1));
   ASSERT_EQ(segments.size(), 3u);
-  EXPECT_EQ(segments[1], (std::vector<int32_t>{726633, 726998, 17, 0, 0}));  // 1990-06-15 .. 1991-06-15
+  EXPECT_EQ(std::vector<int32_t>(segments[1].begin(), segments[1].end()),
+            (std::vector<int32_t>{726633, 726998, 17, 0, 0}));  // 1990-06-15 .. 1991-06-15
   EXPECT_EQ(segments[2][2], 17);
 }
 

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <span>
 #include <sstream>
 #include <string>
 
@@ -97,7 +98,7 @@ TEST(SIRPersonTimeTest, SegmentsAndPersonYearsMatchTheCalendarReference) {
       double years = 0.0;
       row >> low >> high >> lat >> age >> year >> years;
       ASSERT_LT(k, segments.size()) << line;
-      const std::vector<int32_t>& s = segments[k++];
+      const std::span<const int32_t> s = segments[k++];
       EXPECT_EQ(std::vector<int32_t>({s[0], s[1], s[5], s[6], s[7]}), std::vector<int32_t>({low, high, lat, age, year}))
           << exposure << " " << birth << " segment " << k;
       const double ours = SIRPersonTime::ComputePersonTime(dates, OfDay(s[0]), OfDay(s[1]));
@@ -168,7 +169,8 @@ void ExpectSegments(const SIRSegmentList& actual, const std::vector<Segment>& ex
   ASSERT_EQ(actual.size(), expected.size()) << name;
   for (size_t k = 0; k < expected.size(); ++k) {
     const Segment& e = expected[k];
-    EXPECT_EQ(actual[k], std::vector<int32_t>({Day(e.low), Day(e.high), 0, 0, 0, e.latency, e.age, e.year}))
+    EXPECT_EQ(std::vector<int32_t>(actual[k].begin(), actual[k].end()),
+              std::vector<int32_t>({Day(e.low), Day(e.high), 0, 0, 0, e.latency, e.age, e.year}))
         << name << " segment " << k;
   }
 }
