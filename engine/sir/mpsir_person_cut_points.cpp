@@ -3,10 +3,10 @@
 // Every birthday is counted from the birth date itself (SIRBirthday): a person born on 29 February has it on
 // 29 February in leap years and on 1 March in common years.
 #include <algorithm>
-#include <cstring>
 #include <span>
 
 #include "engine/sir/mpsir_rate_bands.h"
+#include "engine/sir/sir_civil_date.h"
 #include "library/core/qm_exception.h"
 
 namespace {
@@ -14,14 +14,6 @@ namespace {
 constexpr const char* kClassName = "MPSIRRates";
 constexpr const char* kRaisedBy = "MPSIRRates::ComputePersonCutPoints()";
 constexpr int32_t kYearBase = 1800;
-
-bool IsBefore(const QmTimestamp& left, const QmTimestamp& right) noexcept {
-  return std::memcmp(left.GetText(), right.GetText(), QmTimestamp::kDateLength) < 0;
-}
-
-int32_t Day(const QmTimestamp& date) {
-  return static_cast<int32_t>(date.GetJulianDayFromCalendarStart());
-}
 
 // Whether any entry first..last (kept inside the map) is marked.
 bool AnyMarked(const std::vector<bool>& marks, int32_t first, int32_t last) {
@@ -37,15 +29,18 @@ bool AnyMarked(const std::vector<bool>& marks, int32_t first, int32_t last) {
 
 }  // namespace
 
-const SIRSegmentList& MPSIRRateBands::ComputePersonCutPoints(QmTimestamp start, int16_t monthsAtStart,
-                                                             QmTimestamp birth, QmTimestamp end,
+const SIRSegmentList& MPSIRRateBands::ComputePersonCutPoints(QmTimestamp startDate, int16_t monthsAtStart,
+                                                             QmTimestamp birthDate, QmTimestamp endDate,
                                                              PersonSegments& room) const try {
+  const SIRCivilDate start = SIRCivilDate::Of(startDate);
+  const SIRCivilDate birth = SIRCivilDate::Of(birthDate);
+  const SIRCivilDate end = SIRCivilDate::Of(endDate);
   room.ages.clear();
   room.years.clear();
   if (HasAgeBands()) {
     int32_t age = std::min<int32_t>(monthsAtStart / 12, maxAge_);
     int32_t years = monthsAtStart / 12;
-    QmTimestamp b = SIRBirthday(birth, years);
+    SIRCivilDate b = SIRBirthdayOf(birth, years);
     const auto checkedAge = [&](int32_t a) {
       if (a < 0 || a >= kAgeCount || ageGroup_[static_cast<size_t>(a)] == -1 ||
           ageRateValue_[static_cast<size_t>(a)] == -1) {
@@ -54,52 +49,55 @@ const SIRSegmentList& MPSIRRateBands::ComputePersonCutPoints(QmTimestamp start, 
       return a;
     };
     age = checkedAge(age);
-    QmTimestamp current = start;
-    while (IsBefore(current, end)) {
+    SIRCivilDate current = start;
+    int32_t currentDay = start.DayNumber();
+    while (current < end) {
       const int16_t band = ageGroup_[static_cast<size_t>(age)];
       int32_t last = ageValueHigh_[static_cast<size_t>(band)];
       const int32_t d = last - age + 1;
       years += d;
-      b = SIRBirthday(birth, years);
-      if (IsBefore(end, b)) {
-        last -= b.GetYear() - end.GetYear();
+      b = SIRBirthdayOf(birth, years);
+      if (end < b) {
+        last -= b.year - end.year;
         b = end;
       }
-      room.ages.push_back({Day(current), Day(b), ageRateValue_[static_cast<size_t>(age)],
-                           AnyMarked(ageNotInTable_, age, last) ? 1 : 0});
+      const int32_t bDay = b.DayNumber();
+      room.ages.push_back(
+          {currentDay, bDay, ageRateValue_[static_cast<size_t>(age)], AnyMarked(ageNotInTable_, age, last) ? 1 : 0});
       age = checkedAge(std::min(age + d, maxAge_));
       current = b;
+      currentDay = bDay;
     }
   }
   if (HasYearBands()) {
-    QmTimestamp current = start;
-    QmTimestamp b = start;
-    b.SetMonth(12);
-    b.SetDay(31);
-    b.SetYear(static_cast<uint16_t>(start.GetYear() - 1));
-    int32_t y = start.GetYear() - kYearBase;
-    while (IsBefore(current, end)) {
+    SIRCivilDate current = start;
+    int32_t currentDay = start.DayNumber();
+    SIRCivilDate b{start.year - 1, 12, 31};
+    int32_t y = start.year - kYearBase;
+    while (current < end) {
       if (y < 0 || y >= kYearCount || yearGroup_[static_cast<size_t>(y)] == -1) {
         QmException::ThrowFormatted("Year value of %d is not in the rate table.", kRaisedBy, y);
       }
       int32_t last = yearGroupHigh_[static_cast<size_t>(yearGroup_[static_cast<size_t>(y)])];
       const int32_t n = last - y + 1;
       b.AddYears(n);
-      if (IsBefore(end, b)) {
+      if (end < b) {
         b = end;
-        last = end.GetYear() - kYearBase;
+        last = end.year - kYearBase;
       }
+      const int32_t bDay = b.DayNumber();
       room.years.push_back(
-          {Day(current), Day(b), yearRateValue_[static_cast<size_t>(y)], AnyMarked(yearNotInTable_, y, last) ? 1 : 0});
+          {currentDay, bDay, yearRateValue_[static_cast<size_t>(y)], AnyMarked(yearNotInTable_, y, last) ? 1 : 0});
       y += n;
       current = b;
+      currentDay = bDay;
     }
   }
   room.person.clear();
   const size_t ages = room.ages.size();
   const size_t years = room.years.size();
   if (ages == 0 && years == 0) {
-    room.person.push_back({Day(start), Day(end), 0, 0, 0});
+    room.person.push_back({start.DayNumber(), end.DayNumber(), 0, 0, 0});
   } else if (years == 0) {
     for (size_t k = 0; k < ages; ++k) {
       const std::span<const int32_t> s = room.ages[k];

@@ -141,6 +141,10 @@ void SIRCalc::AddOEPerson(SIRPersonLane& lane, QmSet& alive, QmSet* deathCertifi
     std::vector<int32_t>& rateValues = lane.rateValues;
     const auto eventIndex = static_cast<size_t>(rates.GetEventIndex());
     bool missed = false;
+    // Consecutive segments in the same groups of the time variables reach the same cells (or miss them alike).
+    std::array<int32_t, 3> groups{};
+    bool found = false;
+    bool invalid = false;
     for (size_t s = 0; s < segments.size(); ++s) {
       const std::span<const int32_t> segment = segments[s];
       int32_t days = segment[1] - segment[0];
@@ -155,8 +159,18 @@ void SIRCalc::AddOEPerson(SIRPersonLane& lane, QmSet& alive, QmSet* deathCertifi
         rateValues[static_cast<size_t>(rates.GetYearVarPos())] = segment[3];
       }
       rateValues[eventIndex] = 0;
-      SetTimeValues(current, calculatedVarIndex_, segment[5], segment[6], segment[7]);
-      if (!FindLaneCells(lane, source)) {
+      const std::array<int32_t, 3> segmentGroups{segment[5], segment[6], segment[7]};
+      const bool fresh = s == 0 || segmentGroups != groups;
+      if (fresh) {
+        groups = segmentGroups;
+        SetTimeValues(current, calculatedVarIndex_, groups[0], groups[1], groups[2]);
+        const int32_t before = lane.invalid;
+        found = FindLaneCells(lane, source);
+        invalid = lane.invalid != before;
+      } else if (!found && invalid) {
+        ++lane.invalid;
+      }
+      if (!found) {
         if (!missed) {
           ++lane.selectionCounts[kTimeCellMissing];
         }
@@ -182,7 +196,9 @@ void SIRCalc::AddOEPerson(SIRPersonLane& lane, QmSet& alive, QmSet* deathCertifi
         lookUpRate();
       }
       const auto borrowed = static_cast<uint8_t>(segment[4] != 0 ? 1 : 0);
-      reach(lane.Cells());
+      if (fresh) {
+        reach(lane.Cells());
+      }
       if (days < 1) {
         continue;
       }

@@ -76,7 +76,7 @@ void SIRCalc::FlushLane(SIRPersonLane& lane) {
 }
 
 SIRCellSums SIRCalc::CellSums() noexcept {
-  return {&countArray_, &personTally_, &statisticRows_, &rateFlags_, &zeroFlags_};
+  return {countArray_.data(), personTally_.data(), statisticRows_.data(), rateFlags_.data(), zeroFlags_.data()};
 }
 
 bool SIRCalc::IsSamePerson() const noexcept {

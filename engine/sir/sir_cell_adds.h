@@ -41,45 +41,45 @@ struct SIRCellAdds {
   }
 };
 
-// The result cells of a pass.
+// The result cells of a pass, each array with room for every cell (null where the pass adds nothing).
 struct SIRCellSums {
-  std::vector<int32_t>* counts;
-  std::vector<int32_t>* persons;
-  std::vector<std::array<double, 6>>* sums;
-  std::vector<uint8_t>* borrowedRates;
-  std::vector<uint8_t>* zeroRates;
+  int32_t* counts;
+  int32_t* persons;
+  std::array<double, 6>* sums;
+  uint8_t* borrowedRates;
+  uint8_t* zeroRates;
 
   // Makes an addition to its cells.
   void Add(const SIRCellAdd& add, std::span<const int32_t> to) const noexcept {
     switch (add.kind) {
       case SIRCellAdd::kCount:
         for (const int32_t cell : to) {
-          ++(*counts)[static_cast<size_t>(cell)];
+          ++counts[cell];
         }
         break;
       case SIRCellAdd::kEvent:
         for (const int32_t cell : to) {
-          ++(*counts)[static_cast<size_t>(cell)];
-          std::array<double, 6>& row = (*sums)[static_cast<size_t>(cell)];
+          ++counts[cell];
+          std::array<double, 6>& row = sums[cell];
           row[5] += add.first;
           row[4] += add.second;
         }
         break;
       case SIRCellAdd::kReach:
         for (const int32_t cell : to) {
-          ++(*persons)[static_cast<size_t>(cell)];
-          std::array<double, 6>& row = (*sums)[static_cast<size_t>(cell)];
+          ++persons[cell];
+          std::array<double, 6>& row = sums[cell];
           row[2] += add.first;
           row[3] += add.second;
         }
         break;
       case SIRCellAdd::kTime:
         for (const int32_t cell : to) {
-          std::array<double, 6>& row = (*sums)[static_cast<size_t>(cell)];
+          std::array<double, 6>& row = sums[cell];
           row[0] += add.first;
           row[1] += add.second;
-          (*borrowedRates)[static_cast<size_t>(cell)] |= add.borrowedRate;
-          (*zeroRates)[static_cast<size_t>(cell)] |= add.zeroRate;
+          borrowedRates[cell] |= add.borrowedRate;
+          zeroRates[cell] |= add.zeroRate;
         }
         break;
     }

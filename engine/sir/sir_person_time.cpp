@@ -12,14 +12,6 @@ constexpr int32_t kMonthsPerYear = 12;
 constexpr int32_t kYearBase = 1800;
 constexpr const char* kVariableNames[3] = {"Latency", "Attained Age", "Attained Calendar Year"};
 
-QmTimestamp LastDayOfYear(int32_t year) {
-  QmTimestamp date;
-  date.SetYear(static_cast<uint16_t>(year));
-  date.SetMonth(12);
-  date.SetDay(31);
-  return date;
-}
-
 }  // namespace
 
 void SIRPersonTime::SetGroups(Variable variable, const SIRTimeGroups& groups) {
@@ -75,8 +67,9 @@ void SIRPersonTime::LatencySegments() {
   SIRSegmentList& list = lists_[kLatency];
   const SIRTimeGroups& groups = groups_[kLatency];
   const size_t count = groups.low.size();
-  QmTimestamp x = startDate;
-  for (size_t i = 0; i < count && (list.empty() || SIRCompareDates(x, exitDate) < 0); ++i) {
+  SIRCivilDate x = start_;
+  int32_t xDay = startDay_;
+  for (size_t i = 0; i < count && (list.empty() || x < exit_); ++i) {
     if (groups.high[i] < latencyAtStart_) {
       continue;
     }
@@ -84,21 +77,22 @@ void SIRPersonTime::LatencySegments() {
     if (m < 0) {
       QmException::Throw("Trying to add negative months to latency cut points", "SIRCalc::ComputeCohortCutPoints()");
     }
-    QmTimestamp y = exposureDate;
+    SIRCivilDate y = exposure_;
     y.AddMonths(m);
-    const int32_t order = SIRCompareDates(y, exitDate);
-    if (order > 0) {
-      y = exitDate;
-    } else if (order == 0) {
+    if (y > exit_) {
+      y = exit_;
+    } else if (y == exit_) {
       boundary_[kLatency] = groups.low[i + 1 < count ? i + 1 : i];
     }
-    list.push_back({SIRDayNumber(x), SIRDayNumber(y), groups.low[i]});
+    const int32_t yDay = y.DayNumber();
+    list.push_back({xDay, yDay, groups.low[i]});
     x = y;
+    xDay = yDay;
   }
   if (list.empty()) {
     RefusePerson("has a latency at the start above", kLatency);
   }
-  if (SIRCompareDates(x, exitDate) < 0) {
+  if (x < exit_) {
     RefusePerson("is followed past", kLatency);
   }
 }
@@ -108,28 +102,30 @@ void SIRPersonTime::YearSegments() {
   const SIRTimeGroups& groups = groups_[kAttainedYear];
   const size_t count = groups.high.size();
   size_t j = 0;
-  while (j < count && groups.high[j] < startDate.GetYear()) {
+  while (j < count && groups.high[j] < start_.year) {
     ++j;
   }
   if (j == count) {
     QmException::Throw("Person does not fall into any attained calendar year cut points!",
                        "SIRCalc::ComputeCalcAgeYearLatCutPoints()");
   }
-  QmTimestamp x = startDate;
-  while (list.empty() || SIRCompareDates(x, exitDate) < 0) {
+  SIRCivilDate x = start_;
+  int32_t xDay = startDay_;
+  while (list.empty() || x < exit_) {
     if (j == count) {
       RefusePerson("is followed past", kAttainedYear);
     }
     const int32_t high = groups.high[j];
-    QmTimestamp y = LastDayOfYear(high);
-    const int32_t order = SIRCompareDates(exitDate, y);
-    if (order < 0) {
-      y = exitDate;
-    } else if (order == 0) {
+    SIRCivilDate y{high, 12, 31};
+    if (exit_ < y) {
+      y = exit_;
+    } else if (exit_ == y) {
       boundary_[kAttainedYear] = (groups.high[j + 1 < count ? j + 1 : j] - kYearBase) * kMonthsPerYear;
     }
-    list.push_back({SIRDayNumber(x), SIRDayNumber(y), (high - kYearBase) * kMonthsPerYear});
+    const int32_t yDay = y.DayNumber();
+    list.push_back({xDay, yDay, (high - kYearBase) * kMonthsPerYear});
     x = y;
+    xDay = yDay;
     ++j;
   }
 }
@@ -138,8 +134,7 @@ void SIRPersonTime::AgeSegments(const SIRDates& dates) {
   SIRSegmentList& list = lists_[kAttainedAge];
   const SIRTimeGroups& groups = groups_[kAttainedAge];
   const auto entries = static_cast<int32_t>(ageLookup_.size());
-  int32_t a = dates.ComputeAgeInMonths(startDate.GetDay(), startDate.GetMonth(), startDate.GetYear() - kYearBase) /
-              kMonthsPerYear;
+  int32_t a = dates.ComputeAgeInMonths(start_.day, start_.month, start_.year - kYearBase) / kMonthsPerYear;
   const auto groupOf = [&](int32_t age) {
     const int16_t g = age < entries ? ageLookup_[static_cast<size_t>(age)] : -1;
     if (g < 0 || static_cast<size_t>(g) >= groups.high.size()) {
@@ -149,42 +144,50 @@ void SIRPersonTime::AgeSegments(const SIRDates& dates) {
   };
   size_t g = groupOf(a);
   int32_t years = a;
-  QmTimestamp x = startDate;
-  while (list.empty() || SIRCompareDates(x, exitDate) < 0) {
+  const SIRCivilDate birth = SIRCivilDate::Of(dates.GetBirthDate());
+  SIRCivilDate x = start_;
+  int32_t xDay = startDay_;
+  while (list.empty() || x < exit_) {
     const int32_t h = groups.high[g];
     years += h - a + 1;
     a += h - a + 1;
     // The birthday on which the person leaves the group, counted from the birth date itself.
-    QmTimestamp y = SIRBirthday(dates.GetBirthDate(), years);
-    const int32_t order = SIRCompareDates(y, exitDate);
-    if (order > 0) {
-      y = exitDate;
-    } else if (order == 0) {
+    SIRCivilDate y = SIRBirthdayOf(birth, years);
+    if (y > exit_) {
+      y = exit_;
+    } else if (y == exit_) {
       boundary_[kAttainedAge] = h * kMonthsPerYear + kMonthsPerYear;
     }
-    list.push_back({SIRDayNumber(x), SIRDayNumber(y), h * kMonthsPerYear});
+    const int32_t yDay = y.DayNumber();
+    list.push_back({xDay, yDay, h * kMonthsPerYear});
     if (a >= entries) {
       a = entries - 1;
     }
     x = y;
-    if (SIRCompareDates(x, exitDate) < 0) {
+    xDay = yDay;
+    if (x < exit_) {
       g = groupOf(a);
     }
   }
 }
 
 const SIRSegmentList& SIRPersonTime::ComputeCohortCutPoints(const SIRDates& dates) try {
+  start_ = SIRCivilDate::Of(startDate);
+  exit_ = SIRCivilDate::Of(exitDate);
+  exposure_ = SIRCivilDate::Of(exposureDate);
+  startDay_ = start_.DayNumber();
+  exitDay_ = exit_.DayNumber();
   cohort_.clear();
   latencyAndAge_.clear();
   for (int32_t v = 0; v < 3; ++v) {
     boundary_[v] = -1;
     lists_[v].clear();
     if (!inTable_[v]) {
-      lists_[v].push_back({SIRDayNumber(startDate), SIRDayNumber(exitDate), 0});
+      lists_[v].push_back({startDay_, exitDay_, 0});
     }
   }
   if (!inTable_[kLatency] && !inTable_[kAttainedAge] && !inTable_[kAttainedYear]) {
-    cohort_.push_back({SIRDayNumber(startDate), SIRDayNumber(exitDate), 0, 0, 0});
+    cohort_.push_back({startDay_, exitDay_, 0, 0, 0});
     return cohort_;
   }
   if (inTable_[kLatency]) {
@@ -216,7 +219,7 @@ const SIRSegmentList& SIRPersonTime::ComputePersonCutPoints(const SIRDates& date
     const std::span<int32_t> last = final_.Append(final_.Width());
     const std::span<const int32_t> before = final_[final_.size() - 2];
     std::copy(before.begin(), before.end(), last.begin());
-    last[0] = last[1] = SIRDayNumber(exitDate);
+    last[0] = last[1] = exitDay_;
     for (int32_t v = 0; v < 3; ++v) {
       if (boundary_[v] >= 0) {
         last[5 + static_cast<size_t>(v)] = boundary_[v];

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/sir/sir_civil_date.h"
 #include "engine/sir/sir_cut_points.h"
 #include "engine/sir/sir_dates.h"
 #include "library/core/qm_timestamp.h"
@@ -79,6 +80,12 @@ class SIRPersonTime {
   bool inTable_[3] = {false, false, false};
   std::vector<int16_t> ageLookup_;
   int32_t boundary_[3] = {-1, -1, -1};
+  // The person's dates as ComputeCohortCutPoints found them, and the day numbers of the start and exit.
+  SIRCivilDate start_;
+  SIRCivilDate exit_;
+  SIRCivilDate exposure_;
+  int32_t startDay_ = 0;
+  int32_t exitDay_ = 0;
   SIRSegmentList lists_[3];
   SIRSegmentList latencyAndAge_;
   SIRSegmentList cohort_;
