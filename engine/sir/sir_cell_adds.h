@@ -5,6 +5,7 @@
 // to be made in record order (sir_run_order.h), so that every sum is the one a single thread makes.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -25,19 +26,27 @@ struct SIRCellAdd {
   double second;
 };
 
-// Additions in their order, each with its cells.
+// Additions in their order, each with its cells (the first cellCount of cells, one addition's after another's).
 struct SIRCellAdds {
   std::vector<SIRCellAdd> adds;
   std::vector<int32_t> cells;
+  size_t cellCount = 0;
   void Add(SIRCellAdd add, std::span<const int32_t> to) {
     add.cells = static_cast<uint32_t>(to.size());
     adds.push_back(add);
-    cells.insert(cells.end(), to.begin(), to.end());
+    if (cellCount + to.size() > cells.size()) {
+      cells.resize(std::max(cellCount + to.size(), 2 * cells.size()));
+    }
+    int32_t* end = cells.data() + cellCount;
+    for (size_t k = 0; k < to.size(); ++k) {
+      end[k] = to[k];
+    }
+    cellCount += to.size();
   }
   bool Empty() const noexcept { return adds.empty(); }
   void Clear() noexcept {
     adds.clear();
-    cells.clear();
+    cellCount = 0;
   }
 };
 
