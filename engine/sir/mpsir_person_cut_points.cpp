@@ -15,18 +15,6 @@ constexpr const char* kClassName = "MPSIRRates";
 constexpr const char* kRaisedBy = "MPSIRRates::ComputePersonCutPoints()";
 constexpr int32_t kYearBase = 1800;
 
-// Whether any entry first..last (kept inside the map) is marked.
-bool AnyMarked(const std::vector<bool>& marks, int32_t first, int32_t last) {
-  first = std::max(first, 0);
-  last = std::min(last, static_cast<int32_t>(marks.size()) - 1);
-  for (int32_t i = first; i <= last; ++i) {
-    if (marks[static_cast<size_t>(i)]) {
-      return true;
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
 const SIRSegmentList& MPSIRRateBands::ComputePersonCutPoints(QmTimestamp startDate, int16_t monthsAtStart,
@@ -63,7 +51,7 @@ const SIRSegmentList& MPSIRRateBands::ComputePersonCutPoints(QmTimestamp startDa
       }
       const int32_t bDay = b.DayNumber();
       room.ages.push_back(
-          {currentDay, bDay, ageRateValue_[static_cast<size_t>(age)], AnyMarked(ageNotInTable_, age, last) ? 1 : 0});
+          {currentDay, bDay, ageRateValue_[static_cast<size_t>(age)], AnyMarked(ageMarksBefore_, age, last) ? 1 : 0});
       age = checkedAge(std::min(age + d, maxAge_));
       current = b;
       currentDay = bDay;
@@ -87,7 +75,7 @@ const SIRSegmentList& MPSIRRateBands::ComputePersonCutPoints(QmTimestamp startDa
       }
       const int32_t bDay = b.DayNumber();
       room.years.push_back(
-          {currentDay, bDay, yearRateValue_[static_cast<size_t>(y)], AnyMarked(yearNotInTable_, y, last) ? 1 : 0});
+          {currentDay, bDay, yearRateValue_[static_cast<size_t>(y)], AnyMarked(yearMarksBefore_, y, last) ? 1 : 0});
       y += n;
       current = b;
       currentDay = bDay;

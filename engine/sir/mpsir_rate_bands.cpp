@@ -139,6 +139,7 @@ void MPSIRRateBands::SetupYearCutPoints(const TSessionVar& yearVariable) try {
                      yearGroupHigh_.push_back(static_cast<int16_t>(last));
                      return static_cast<int16_t>(yearGroupHigh_.size() - 1);
                    });
+  yearMarksBefore_ = MarksBefore(yearNotInTable_);
 }
 QM_TRAIL("SetupYearCutPoints()", kClassName)
 
@@ -197,5 +198,21 @@ void MPSIRRateBands::SetupAgeGroups(const TSessionVar& ageVariable, const char* 
                      ageValueHigh_.push_back(static_cast<int16_t>(last));
                      return static_cast<int16_t>(ageValueLow_.size() - 1);
                    });
+  ageMarksBefore_ = MarksBefore(ageNotInTable_);
 }
 QM_TRAIL("SetupAgeGroups()", kClassName)
+
+std::vector<int32_t> MPSIRRateBands::MarksBefore(const std::vector<bool>& marks) {
+  std::vector<int32_t> before(marks.size() + 1, 0);
+  for (size_t i = 0; i < marks.size(); ++i) {
+    before[i + 1] = before[i] + (marks[i] ? 1 : 0);
+  }
+  return before;
+}
+
+bool MPSIRRateBands::AnyMarked(const std::vector<int32_t>& marksBefore, int32_t first, int32_t last) noexcept {
+  // Entries first..last kept inside the map.
+  first = std::max(first, 0);
+  last = std::min(last, static_cast<int32_t>(marksBefore.size()) - 2);
+  return first <= last && marksBefore[static_cast<size_t>(last) + 1] > marksBefore[static_cast<size_t>(first)];
+}

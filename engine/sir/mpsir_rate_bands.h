@@ -60,16 +60,23 @@ class MPSIRRateBands {
   }
 
  private:
+  // How many of the first k ages (years) are not in the table, k from 0 to the count, for the borrowed-rate flag of
+  // a segment.
+  static std::vector<int32_t> MarksBefore(const std::vector<bool>& marks);
+  static bool AnyMarked(const std::vector<int32_t>& marksBefore, int32_t first, int32_t last) noexcept;
+
   std::vector<int16_t> ageValueLow_;
   std::vector<int16_t> ageValueHigh_;
   std::vector<int16_t> ageGroup_;
   std::vector<int16_t> ageRateValue_;
   std::vector<bool> ageNotInTable_;
+  std::vector<int32_t> ageMarksBefore_;
   int32_t maxAge_ = -1;
   std::vector<int16_t> yearGroupHigh_;
   std::vector<int16_t> yearGroup_;
   std::vector<int16_t> yearRateValue_;
   std::vector<bool> yearNotInTable_;
+  std::vector<int32_t> yearMarksBefore_;
 
   PersonSegments room_;
 };

@@ -24,18 +24,27 @@ std::string DateDigits(int32_t day) {
   return std::string(date.GetText(), QmTimestamp::kDateLength);
 }
 
-// Appends a result segment: low, high, the values of a (positions 2 on) at offset 2, those of b after firstWidth - 2.
+// Appends a result segment: low, high, the values of a (positions 2 on) at offset 2, those of b after firstWidth - 2;
+// zeros for a list that is not given and past the values a list gives.
 void Piece(SIRSegmentList& result, size_t width, size_t firstWidth, int32_t low, int32_t high,
            std::span<const int32_t> a, std::span<const int32_t> b) {
-  const std::span<int32_t> piece = result.Append(width);
+  int32_t* piece = result.AppendUnset(width).data();
   piece[0] = low;
   piece[1] = high;
-  if (!a.empty()) {
-    std::copy_n(a.begin() + 2, std::min(a.size(), firstWidth) - 2, piece.begin() + 2);
+  size_t k = 2;
+  const size_t aEnd = a.empty() ? 2 : std::min(a.size(), firstWidth);
+  for (size_t i = 2; i < aEnd; ++i) {
+    piece[k++] = a[i];
   }
-  if (!b.empty()) {
-    std::copy_n(b.begin() + 2, std::min(b.size(), width - firstWidth + 2) - 2,
-                piece.begin() + static_cast<ptrdiff_t>(firstWidth));
+  while (k < firstWidth) {
+    piece[k++] = 0;
+  }
+  const size_t bEnd = b.empty() ? 2 : std::min(b.size(), width - firstWidth + 2);
+  for (size_t i = 2; i < bEnd; ++i) {
+    piece[k++] = b[i];
+  }
+  while (k < width) {
+    piece[k++] = 0;
   }
 }
 

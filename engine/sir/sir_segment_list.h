@@ -50,11 +50,26 @@ class SIRSegmentList {
 
   // Appends a segment of the list's width (the width of the first segment of an empty list), zeros past the values.
   void push_back(std::initializer_list<int32_t> segment) {
-    const std::span<int32_t> added = Append(empty() ? segment.size() : width_);
-    std::copy_n(segment.begin(), std::min(segment.size(), width_), added.begin());
+    int32_t* added = AppendUnset(empty() ? segment.size() : width_).data();
+    size_t k = 0;
+    for (const int32_t value : segment) {
+      if (k == width_) {
+        break;
+      }
+      added[k++] = value;
+    }
+    while (k < width_) {
+      added[k++] = 0;
+    }
   }
   // Appends a segment of zeros; an empty list takes the width given.
   std::span<int32_t> Append(size_t width) {
+    const std::span<int32_t> added = AppendUnset(width);
+    std::fill(added.begin(), added.end(), 0);
+    return added;
+  }
+  // Appends a segment whose values the caller sets, every one of them; an empty list takes the width given.
+  std::span<int32_t> AppendUnset(size_t width) {
     if (empty()) {
       width_ = width;
     }
@@ -63,9 +78,7 @@ class SIRSegmentList {
       values_.resize(std::max(end, 2 * values_.size()));
     }
     ++count_;
-    const std::span<int32_t> added = back();
-    std::fill(added.begin(), added.end(), 0);
-    return added;
+    return back();
   }
 
   bool operator==(const SIRSegmentList& other) const noexcept {
