@@ -151,7 +151,10 @@ void SIRCalc::AddOEPerson(SIRPersonLane& lane, QmSet& alive, QmSet* deathCertifi
       if (lane.dates.IsHistoric() && s + 1 == segments.size() && person.IsCensored()) {
         ++days;
       }
-      rateValues = lane.indexRateValues;
+      // The index record's values but for the age, the year and the event group (GetRate changes none).
+      if (s == 0) {
+        rateValues = lane.indexRateValues;
+      }
       if (rates.GetAgeVarPos() >= 0) {
         rateValues[static_cast<size_t>(rates.GetAgeVarPos())] = segment[2];
       }

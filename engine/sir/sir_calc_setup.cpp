@@ -215,6 +215,11 @@ void SIRCalc::SetupVarRefArrays() try {
       if (!inTable(variable->GetDimension())) {
         continue;
       }
+      // The events reach the table through "Selected Events"; the event variable itself has no cells.
+      if (variable->GetType() == TSessionVar::kMpSirEvent) {
+        QmException::ThrowFormatted("The event variable %s cannot be a variable of the table", kClassName,
+                                    variable->GetName());
+      }
       DimensionList& list = dimensions_[static_cast<size_t>(ListOf(output, variable->GetDimension()))];
       list.session.push_back(-1);
       list.calc.push_back(-1);

@@ -362,6 +362,9 @@ TEST_F(SIRCalcTest, SetupMessages) {
        "SIRCalc: Grouping Twice of Site is invalid!"},
       {[&] { mpsir_.GetVariable("Site")->AddFormat("Past", "12", nullptr); },
        "SIRCalc: Grouping Past of Site holds values outside 0 to 9"},
+      // A session text with the event variable on a table axis (the dialog offers "Selected Events" there).
+      {[&] { mpsir_.GetVariable("Site")->SetDimension(TSessionVar::kRow); },
+       "SIRCalc: The event variable Site cannot be a variable of the table"},
   };
   for (const Case& c : cases) {
     const TSession kept = mpsir_;
