@@ -139,18 +139,28 @@ void TMDIClient::CmTileChildren() {
     }
     smallest = smallest.expandedTo(child->minimumSize());
   }
-  // A grid of as many columns as the square root of the count, rounded up, but no more than the children fit
-  // across at their smallest; the last row shares its width out among the children left for it. Rows that cannot
-  // be as low as the children's smallest height stand one below the other past the bottom, where the client
-  // scrolls, rather than over each other's title bars.
-  QRect domain = area.viewport()->rect();
+  // The grid fills the client's whole area, which no child reaches past afterwards: scrolled children come back to
+  // the origin first.
+  area.horizontalScrollBar()->setValue(0);
+  area.verticalScrollBar()->setValue(0);
+  const QRect domain(QPoint(0, 0), area.maximumViewportSize());
+  // A grid of as many columns as the square root of the count, rounded up, or more where the rows would not fit
+  // down the client at the children's smallest height, but no more than the children fit across at their smallest
+  // width; the last row shares its width out among the children left for it.
   const int count = static_cast<int>(children.size());
   const int fitting = std::max(domain.width() / std::max(smallest.width(), 1), 1);
-  const int columns = std::min(static_cast<int>(std::ceil(std::sqrt(static_cast<double>(count)))), fitting);
-  const int rows = (count + columns - 1) / columns;
-  const bool stacked = domain.height() / rows < smallest.height();
-  if (stacked && area.verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff && !area.verticalScrollBar()->isVisible()) {
-    domain.setWidth(domain.width() - area.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &area));
+  const auto rowsOf = [count](int columns) { return (count + columns - 1) / columns; };
+  int columns = std::min(static_cast<int>(std::ceil(std::sqrt(static_cast<double>(count)))), fitting);
+  while (columns < std::min(fitting, count) && rowsOf(columns) * smallest.height() > domain.height()) {
+    ++columns;
+  }
+  const int rows = rowsOf(columns);
+  // Rows that cannot all be as low as the children's smallest height overlap, each at that height and each lower
+  // by an equal share of the height left: every child lies inside the client, the lower rows in front of the upper
+  // ones, so that every caption shows. The top child then takes the last place, in front of all.
+  const bool overlapping = rows * smallest.height() > domain.height();
+  if (overlapping) {
+    std::reverse(children.begin(), children.end());
   }
   for (int n = 0; n < count; ++n) {
     const int row = n / columns;
@@ -158,9 +168,17 @@ void TMDIClient::CmTileChildren() {
     const int column = n % columns;
     const int left = domain.left() + domain.width() * column / inRow;
     const int right = domain.left() + domain.width() * (column + 1) / inRow;
-    const int top = domain.top() + (stacked ? row * smallest.height() : domain.height() * row / rows);
-    const int bottom = stacked ? top + smallest.height() : domain.top() + domain.height() * (row + 1) / rows;
-    children[static_cast<size_t>(n)]->setGeometry(left, top, right - left, bottom - top);
+    int top = domain.top() + domain.height() * row / rows;
+    int bottom = domain.top() + domain.height() * (row + 1) / rows;
+    if (overlapping) {
+      top = domain.top() + (rows > 1 ? std::max(domain.height() - smallest.height(), 0) * row / (rows - 1) : 0);
+      bottom = top + smallest.height();
+    }
+    QMdiSubWindow* child = children[static_cast<size_t>(n)];
+    child->setGeometry(left, top, right - left, bottom - top);
+    if (overlapping) {
+      child->raise();
+    }
   }
   RepaintArranged(area);
 }

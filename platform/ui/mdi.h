@@ -6,8 +6,9 @@
 //
 // Placement: Cascade steps the children down and right by a title bar each, the top one last, each keeping its
 // size as far as the client area allows from its place; Tile shares the client area out in a grid without
-// changing the frame's size (no more columns than fit at the children's smallest width; rows that cannot be that
-// low follow each other downwards, and the client scrolls). A child made without a size (Attr.W and Attr.H 0)
+// changing the frame's size and places every child inside it (no more columns than fit at the children's smallest
+// width; rows that cannot all be that low overlap, the lower in front, each caption showing). A child made without
+// a size (Attr.W and Attr.H 0)
 // opens where Cascade would put one more child, at the size it has after its set-up, kept inside the client area.
 #pragma once
 

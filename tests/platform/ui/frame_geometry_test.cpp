@@ -17,6 +17,7 @@
 #include "platform/ui/combo_box.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/dialog_template.h"
+#include "platform/ui/qt/ui_runtime.h"
 #include "platform/ui/window_handles.h"
 #include "tests/platform/ui/frame_fixture.h"
 #include "tests/support/ui/ui_test_support.h"
@@ -171,7 +172,8 @@ TEST_F(FrameGeometryTest, TileSharesTheClientOutWithoutWideningTheFrame) {
   }
   EXPECT_EQ(covered, QRegion(Domain())) << "a 2 by 2 grid over the whole client";
 
-  // Children that may not be smaller than most of the client: one column, the rows one below the other.
+  // Children that may not be smaller than most of the client: one column of rows that overlap inside the client,
+  // each caption showing, the active child in front.
   std::vector<TPanelChild*> large;
   for (const char* title : {"E", "F", "G"}) {
     large.push_back(&NewPanel(title, {650, 450}));
@@ -182,13 +184,19 @@ TEST_F(FrameGeometryTest, TileSharesTheClientOutWithoutWideningTheFrame) {
   Settle();
   EXPECT_EQ(app.Frame().GetWindowRect(), frame) << "the frame keeps its size";
   EXPECT_EQ(app.Client().GetActiveMDIChild(), small[1]) << "the active child stays active";
-  EXPECT_EQ(Sub(*small[1]).pos(), QPoint(0, 0)) << "the active child first";
-  const QList<QMdiSubWindow*> all = Area().subWindowList();
-  for (const QMdiSubWindow* one : all) {
-    EXPECT_GE(one->width(), 650);
-    EXPECT_EQ(one->x(), 0);
-    for (const QMdiSubWindow* other : all) {
-      EXPECT_TRUE(one == other || !one->geometry().intersects(other->geometry()));
+  const QList<QMdiSubWindow*> stack = Area().subWindowList(QMdiArea::StackingOrder);
+  ASSERT_EQ(stack.size(), 7);
+  EXPECT_EQ(stack.back(), &Sub(*small[1])) << "the active child in front of all";
+  for (qsizetype below = 0; below < stack.size(); ++below) {
+    const QMdiSubWindow& lower = *stack[below];
+    EXPECT_TRUE(Domain().contains(lower.geometry())) << ui_runtime::FromQt(lower.windowTitle());
+    EXPECT_GE(lower.width(), 650);
+    EXPECT_EQ(lower.x(), 0);
+    const QRect caption(lower.geometry().topLeft(), QSize(lower.width(), lower.contentsRect().top()));
+    for (qsizetype above = below + 1; above < stack.size(); ++above) {
+      EXPECT_FALSE(stack[above]->geometry().intersects(caption))
+          << ui_runtime::FromQt(stack[above]->windowTitle()) << " over the caption of "
+          << ui_runtime::FromQt(lower.windowTitle());
     }
   }
 }
