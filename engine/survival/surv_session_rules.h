@@ -1,8 +1,8 @@
 // The rules a survival session keeps before it runs, shared by the survival session dialog's pre-run checks and the
 // survival calculation's set-up: each rule answers the dialog's refusal (its message and the tab that holds the
 // setting) or nothing. The checks that need the database, the pages or the user stay with the dialog. A few rules
-// bound values that the dialog's pages only offer within their lists (the months, the years, the confidence level,
-// the expected-rate table, the period estimate years); only the set-up asks them.
+// bound values that the dialog's pages offer within their lists or edits (the months, the years, the interval
+// numbers, the confidence level, the expected-rate table, the period estimate years).
 #pragma once
 
 #include <cstdint>

@@ -30,6 +30,15 @@ int CrLfPosition(const QString& plainText, int position) {
 }  // namespace
 
 void TEdit::LimitText(int limit) {
+  limit_ = limit;
+  ApplyLimit();
+}
+
+void TEdit::ApplyLimit() {
+  if (!limit_.has_value()) {
+    return;
+  }
+  const int limit = *limit_;
   if (auto* line = qobject_cast<QLineEdit*>(GetWidget())) {
     line->setMaxLength(limit > 0 ? limit : 32767);
   } else if (auto* text = qobject_cast<QPlainTextEdit*>(GetWidget())) {
@@ -106,6 +115,7 @@ void TEdit::GetSelection(int& start, int& end) const {
 
 void TEdit::SetupWindow() {
   TStatic::SetupWindow();
+  ApplyLimit();
   InstallValidator();
 }
 

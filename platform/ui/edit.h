@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "platform/ui/picture_validator.h"
 #include "platform/ui/static_control.h"
@@ -12,7 +13,8 @@ class TEdit : public TStatic {
  public:
   using TStatic::TStatic;
 
-  // At most limit characters may be typed; 0 lifts the limit. A longer text already there is cut.
+  // At most limit characters may be typed; 0 lifts the limit. A longer text already there is cut. Asked for before
+  // the edit has its window, the limit holds from the window's set-up on.
   void LimitText(int limit);
   void SetReadOnly(bool readOnly);
   bool IsReadOnly() const;
@@ -34,6 +36,8 @@ class TEdit : public TStatic {
 
  private:
   void InstallValidator();
+  void ApplyLimit();
 
   std::shared_ptr<const TValidator> validator_;
+  std::optional<int> limit_;
 };

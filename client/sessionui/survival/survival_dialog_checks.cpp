@@ -43,10 +43,10 @@ class TSurvivalChecks {
   explicit TSurvivalChecks(TSurvivalDialog& dialog) : dialog_(dialog), session_(dialog.Session) {}
 
   bool Run() {
-    bool result = CheckCauseOfDeath() && CheckSpecialIntervals() && CheckIntervalSettings() && CheckMatrixSize() &&
-                  CheckStandardErrors() && CheckZTests() && CheckSummaryIntervals() && CheckMinimumCases() &&
-                  CheckPositiveValues() && CheckOutput() && CheckSummaryStatistics() && CheckExpectedRateTable() &&
-                  CheckPeriodVariables() && CheckMergedVariables();
+    bool result = CheckCauseOfDeath() && CheckSpecialIntervals() && CheckIntervalSettings() && CheckOfferedValues() &&
+                  CheckMatrixSize() && CheckStandardErrors() && CheckZTests() && CheckSummaryIntervals() &&
+                  CheckMinimumCases() && CheckPositiveValues() && CheckOutput() && CheckSummaryStatistics() &&
+                  CheckExpectedRateTable() && CheckPeriodVariables() && CheckMergedVariables();
     if (!result && messageFlag_ && !message_.empty()) {
       dialog_.MessageBox(message_, kCaption, MB_OK | MB_ICONEXCLAMATION);
     }
@@ -104,6 +104,10 @@ class TSurvivalChecks {
     }
     return true;
   }
+
+  // What the edits take (numbers of four digits, a confidence level above 0 and below 100), as the calculation's
+  // set-up would refuse it.
+  bool CheckOfferedValues() { return Keep(surv_rules::OfferedValues(session_)); }
 
   bool CheckMatrixSize() { return Keep(surv_rules::MatrixSize(session_)); }
 

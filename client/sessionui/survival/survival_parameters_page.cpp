@@ -130,7 +130,9 @@ const TResponseTable& TSrvParamtersPage::Table() {
   return table;
 }
 
+// The base first, which makes the controls' windows (and loads the page): a limit set before would reach no window.
 bool TSrvParamtersPage::EvInitDialog(HWND focus) {
+  const bool result = TVELLPage::EvInitDialog(focus);
   for (TEdit* edit : {&intervalCount_, &monthsPerInterval_, &yearsPerCohort_, &maximumYears_}) {
     edit->LimitText(kNumberEditLength);
     edit->SetValidator(std::make_unique<TPXPictureValidator>("*#"));
@@ -139,7 +141,7 @@ bool TSrvParamtersPage::EvInitDialog(HWND focus) {
   estimateYears_.SetValidator(std::make_unique<TPXPictureValidator>("*{####[-####][;,]}"));
   intervalCountArrows_.SetRange(1, kArrowsHighest);
   monthsPerIntervalArrows_.SetRange(1, kArrowsHighest);
-  return TVELLPage::EvInitDialog(focus);
+  return result;
 }
 
 bool TSrvParamtersPage::IsPeriod() const {

@@ -1,6 +1,7 @@
 // The survival pre-run checks on sessions built in the dialog's copy: the cause of death, the intervals and the
-// period settings, the size limits, the output asked for, the database's minimum, the expected-rate notice, the
-// variables the period method cannot use and the merged variables of a case listing.
+// period settings, the typed numbers and the confidence level, the size limits, the output asked for, the database's
+// minimum, the expected-rate notice, the variables the period method cannot use and the merged variables of a case
+// listing.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -26,6 +27,9 @@ namespace session_test {
 namespace {
 
 constexpr uint32_t kAlert = MB_OK | MB_ICONEXCLAMATION;
+// The last year of the generated database and the usual confidence level.
+constexpr int32_t kStudyYear = 2021;
+constexpr double kLevel = 95;
 constexpr int kNoTab = 0;
 
 struct Case {
@@ -44,6 +48,12 @@ class SurvivalChecksTest : public SurvivalFixture {
     base_.SetSpecialString(special_strings::kBeginYearVar, BeginYear().c_str());
     base_.SetSpecialString(special_strings::kEndYearVar,
                            dialog_.Database->GetSectionValue("EndDateYearvar1").GetCString());
+    // What the Parameters and Statistic pages store besides: the cut-off and lost-to-follow-up years, the estimate
+    // year of period survival, the level.
+    base_.SetSpecialString(special_strings::kPeriodSurvivalEstimateYears, std::to_string(kStudyYear - 1).c_str());
+    base_.SetParameter(survival_parameters::kCutoffYear, kStudyYear);
+    base_.SetParameter(survival_parameters::kLostYear, kStudyYear);
+    base_.SetParameter(survival_parameters::kConfidenceLevel, kLevel);
   }
 
   std::string BeginYear() const { return dialog_.Database->GetSectionValue("BeginDateYearvar1").GetCString(); }
@@ -179,6 +189,21 @@ TEST_F(SurvivalChecksTest, CauseOfDeathIntervalsAndPeriodSettings) {
         "Verify Period Survival Estimate Years")
       .Answer(IDOK);
   Check({"estimate years refused", period, "", kNoTab}, true);
+}
+
+TEST_F(SurvivalChecksTest, TypedNumbersAndTheConfidenceLevelStayWithinWhatTheCalculationTakes) {
+  const auto set = [](int32_t index, double value) { return [=](TSession& s) { s.SetParameter(index, value); }; };
+  const std::string level = "ALERT:\n\nConfidence interval level must be greater than 0.0 and less than 100.0 percent.";
+  Check({
+      {"99999 intervals", set(survival_parameters::kIntervalCount, 99999),
+       "ALERT:\n\nThe Number of Intervals is 99999; the Parameters tab takes up to 9999.", 4},
+      {"10000 months an interval", set(survival_parameters::kMonthsPerInterval, 10000),
+       "ALERT:\n\nThe Months per Interval is 10000; the Parameters tab takes up to 9999.", 4},
+      {"a level of 150", set(survival_parameters::kConfidenceLevel, 150), level, 1},
+      {"a level of 100", set(survival_parameters::kConfidenceLevel, 100), level, 1},
+      {"a level of 0", set(survival_parameters::kConfidenceLevel, 0), level, 1},
+      {"a level of 99.9", set(survival_parameters::kConfidenceLevel, 99.9), ""},
+  });
 }
 
 TEST_F(SurvivalChecksTest, TheSizeLimitsLetTheirLimitPassAndRefuseOneMore) {

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QWidget>
 #include <algorithm>
 #include <string>
@@ -106,6 +107,22 @@ const std::string kChanged = "THESE PARAMETERS HAVE BEEN CHANGED.  Please verify
 const std::string kUnchanged =
     "NO CHANGES WERE MADE to these parameters, please verify that the summary\nintervals and special intervals are "
     "specified correctly.";
+
+TEST_F(SrvParametersTest, TheNumberEditsTakeFourDigitsAsTheUserTypesThem) {
+  TSurvivalDialog& dialog = Survival();
+  TDialogDriver driver(Page(dialog));
+  for (const int id : {P::kIntervalCountId, P::kMonthsPerIntervalId}) {
+    driver.SetText(id, "");
+    driver.Type(id, "99999");
+    EXPECT_EQ(driver.GetText(id), "9999") << id;
+    driver.Type(id, "x");
+    EXPECT_EQ(driver.GetText(id), "9999") << id;
+  }
+  for (const int id : {P::kYearsPerCohortId, P::kMaximumYearsId}) {
+    // Enabled for period survival only; the limit holds all the same.
+    EXPECT_EQ(qobject_cast<QLineEdit*>(Page(dialog).GetControlWidget(id))->maxLength(), 4) << id;
+  }
+}
 
 TEST_F(SrvParametersTest, DatesYearsAndVitalStatusComeFromTheDatabaseAndAreStored) {
   ExtendCatalogue([](QmIniFile& ini) {
