@@ -142,14 +142,14 @@ void TJob::CalcDone(int32_t code) {
     case kSuccess:
       break;
     case kLibraryException:
-      SetStatus((QmString("ERROR: ") << failure_.GetErrorMessage()), 100, 100);
+      SetStatus((QmString("ERROR: ") << failure_.GetErrorMessage()), kKeepPercent, kKeepPercent);
       WriteExceptionLog(failure_);
       break;
     case kOtherException:
-      SetStatus("ERROR:  Unknown (non-Qm) exception", 100, 100);
+      SetStatus("ERROR:  Unknown (non-Qm) exception", kKeepPercent, kKeepPercent);
       break;
     case kCancelled:
-      SetStatus("Job cancelled", 100, 100);
+      SetStatus("Job cancelled", kKeepPercent, kKeepPercent);
       deleteOutput();
       break;
     default:

@@ -143,8 +143,12 @@ void TJobStatusDialog::ShowStatus(const TJobProgress& progress) {
   if (!text.empty() && text != GetDlgItemText(kOperationLine)) {
     SetDlgItemText(kOperationLine, text);
   }
-  current_.SetValue(progress.stepPercent);
-  overall_.SetValue(progress.overallPercent);
+  if (progress.stepPercent >= 0) {
+    current_.SetValue(progress.stepPercent);
+  }
+  if (progress.overallPercent >= 0) {
+    overall_.SetValue(progress.overallPercent);
+  }
 }
 
 void TJobStatusDialog::SetDone() {

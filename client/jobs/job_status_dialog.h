@@ -24,7 +24,7 @@ class TJobStatusDialog : public TDialog {
   // Shows or hides Finish Offline; without it Cancel sits centred.
   void ShowFinishOffline(bool show);
   // A text that is not empty and differs replaces the current operation (its first 99 characters); the gauges take
-  // the percents, held to 0 to 100.
+  // the percents, held to 100; a negative percent leaves its gauge as it is.
   void ShowStatus(const TJobProgress& progress);
   // The job has ended: Cancel enabled as "Close", Finish Offline disabled.
   void SetDone();

@@ -251,7 +251,7 @@ TResult TMDIThread::EvCalcDone(WPARAM wParam, LPARAM) {
         break;
     }
   } catch (const QmException& e) {
-    job_->SetStatus(QmString("ERROR: ") << e.GetErrorMessage(), 100, 100);
+    job_->SetStatus(QmString("ERROR: ") << e.GetErrorMessage(), TJob::kKeepPercent, TJob::kKeepPercent);
   }
   return 0;
 }

@@ -2,6 +2,7 @@
 // order (a result matrix, a case-listing table or any data file, a session in its binary then its text form), so
 // that a file's kind never comes from its extension (only the data-file fallback looks at it).
 #include <memory>
+#include <string>
 
 #include "client/shell/exception_dialog.h"
 #include "client/shell/qel_app.h"
@@ -15,6 +16,7 @@
 #include "library/core/qm_exception.h"
 #include "library/drivers/cbf_file.h"
 #include "library/files/qm_file_type.h"
+#include "library/io/qm_ini_file.h"
 #include "library/io/qm_io.h"
 #include "platform/ui/cursor.h"
 
@@ -37,6 +39,38 @@ constexpr const char* kOpenFilter =
     "MP-SIR Files (*.vm; *.vmm)|*.vm;*.vmm|"
     "Case Listing Files (*.vl; *.vlm)|*.vl;*.vlm|";
 constexpr const char* kTextFilter = "Text Files (*.txt)|*.txt|";
+// The first section of a session's text form: a text without it is no session.
+constexpr const char* kSessionSection = "Session";
+constexpr int32_t kTextOpenMode = QM_IO_READ | QM_IO_SHARE_READ | QM_IO_SHARE_WRITE;
+
+// A session text whose values the reader refuses: the reader's words.
+struct TRefusedSession {
+  std::string reason;
+};
+
+// Reads a session's text form into session. False for a text that is no session; a session text that the reader
+// refuses raises TRefusedSession.
+bool ReadSessionText(const std::string& path, TSession& session) {
+  if (session.ImportFromText(path.c_str())) {
+    return true;
+  }
+  std::unique_ptr<QmIniFile> document;
+  try {
+    document = std::make_unique<QmIniFile>(path.c_str(), true, false, kTextOpenMode);
+  } catch (const QmException&) {
+    return false;
+  }
+  if (document->GetSection(kSessionSection) == nullptr) {
+    return false;
+  }
+  try {
+    TSession refused;
+    refused.ReadText(*document, false);
+  } catch (const QmException& refusal) {
+    throw TRefusedSession{refusal.GetErrorMessage()};
+  }
+  return false;
+}
 
 void AddRecentFile(const std::string& path) {
   if (TQelApp* application = GetQelApp()) {
@@ -94,6 +128,8 @@ bool TZibbMDIClient::OpenFile(const std::string& path) {
     alert(
         "ALERT:\n\nUnable to read session.\n\nSession may have been created with a newer version of Orbalux\nor a "
         "version prior Version 2.0.\n\nOrbalux Version 4.0 is the last version to support Version 1.x sessions.");
+  } catch (const TRefusedSession& refused) {
+    alert(("ALERT:\n\nUnable to read session.\n\n" + refused.reason).c_str());
   } catch (const TShellWindows::xOpenCancelled&) {
     // The user cancelled; the session window has said what there was to say.
   } catch (const QmException& exception) {
@@ -171,7 +207,7 @@ bool TZibbMDIClient::OpenSessionFile(const std::string& path, bool extract) {
     }
     session.Read(stream);
   } catch (const TSession::xInvalidFile&) {
-    if (extract || !session.ImportFromText(path.c_str())) {
+    if (extract || !ReadSessionText(path, session)) {
       throw;
     }
     name.clear();

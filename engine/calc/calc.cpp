@@ -60,15 +60,17 @@ void TCalc::UpdateProgress(const char* text, int16_t percent) {
 }
 
 int32_t TCalc::EndCalculation(int32_t result, ErrorTextFunction errorText, const char* endText) {
-  progress_->SetCurrentStep(progress_->GetNumSteps());
-  UpdateProgress(endText, 100);
   if (!IsRunning()) {
     result = kUserCancel;
   }
-  if (result != kNoError) {
-    QmString text;
-    UpdateProgress(errorText(result, text), 100);
+  if (result == kNoError) {
+    progress_->SetCurrentStep(progress_->GetNumSteps());
+    UpdateProgress(endText, 100);
+    return result;
   }
+  // A run that failed or was cancelled says why, its progress where it stopped.
+  QmString text;
+  UpdateProgress(errorText(result, text), progress_->GetRecord().stepPercent);
   return result;
 }
 

@@ -270,8 +270,9 @@ class TCalc {
   int32_t GetMergedGroup(int32_t varIndex, int32_t recordNumber) const;
 
  protected:
-  // The run's last steps: progress at its end with the end text, a cancel turned into its code, and the error text
-  // of a failed run; answers the final result code.
+  // The run's last steps: a cancel turned into its code; a run without error shows its progress at the end with the
+  // end text, a failed or cancelled one its error text with the progress where it stopped; answers the final result
+  // code.
   using ErrorTextFunction = const char* (*)(int32_t code, QmString& text);
   int32_t EndCalculation(int32_t result, ErrorTextFunction errorText, const char* endText = "Matrix creation ended");
 

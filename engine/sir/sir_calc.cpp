@@ -138,16 +138,8 @@ int32_t SIRCalc::Calculate(const char* matrixName) try {
       }
     }
   }
-  progress_->SetCurrentStep(progress_->GetNumSteps());
-  UpdateProgress(OutputType() == kCaseListingOutput ? "Case Listing creation ended" : "Matrix creation ended", 100);
-  if (!IsRunning()) {
-    result = kUserCancel;
-  }
-  if (result != kNoError) {
-    QmString text;
-    UpdateProgress(GetErrorText(result, text), 100);
-  }
-  return result;
+  return EndCalculation(result, GetErrorText,
+                        OutputType() == kCaseListingOutput ? "Case Listing creation ended" : "Matrix creation ended");
 }
 QM_TRAIL("Calculate(const char *sMatrixName)", kClassName)
 

@@ -1,5 +1,6 @@
 #include "client/sessionui/common/mdi_session.h"
 
+#include "client/jobs/exception_log.h"
 #include "client/jobs/job_sink.h"
 #include "client/jobs/mdi_thread.h"
 #include "client/jobs/server_job.h"
@@ -34,6 +35,7 @@ constexpr int kExecuteCommand = 5000;
 constexpr int kExecuteOfflineCommand = 5001;
 constexpr uint32_t kPrintCommand = 24337;
 constexpr uint32_t kPrintPreviewCommand = 24340;
+constexpr const char* kExecuteCaption = "Execute";
 
 // The save filter and default extension of a session kind's files.
 std::pair<const char*, const char*> SessionFilter(int32_t type) {
@@ -123,7 +125,8 @@ const TResponseTable& TMDISession::Table() {
        CommandEnabler(kPrintCommand, &TMDISession::CePrint),
        CommandEnabler(kPrintPreviewCommand, &TMDISession::CePrint),
        CommandEnabler(CM_DICTIONARY, &TMDISession::CeDatabase),
-       CommandEnabler(kExecuteOfflineCommand, &TMDISession::CeExecuteOffline)});
+       CommandEnabler(kExecuteOfflineCommand, &TMDISession::CeExecuteOffline),
+       Message(kReselectPageMessage, &TMDISession::EvReselectPage)});
   return table;
 }
 
@@ -319,15 +322,28 @@ void TMDISession::EvWindowPosChanged(const WINDOWPOS& windowPos) {
   if (dialog_->IsWindow() && !IsIconic() && !client.IsEmpty()) {
     dialog_->MoveWindow(0, 0, client.Width(), client.Height());
   }
+  // The page is selected again once the move or size is over: selecting lets waiting messages through, which in the
+  // middle of the window's own move or size would paint it before its children have their new places.
   TPropertyPageImp* page = dialog_->GetPage(-1);
-  if (page != nullptr && IsZoomed()) {
-    const int index = page->Index;
-    dialog_->SelectPage(index == 0 ? 1 : 0);
-    dialog_->SelectPage(index);
-  } else if (page != nullptr && !IsIconic() && !justActivated_) {
-    dialog_->SelectPage(page->Index);
+  if (page != nullptr && !reselectPosted_ && (IsZoomed() || (!IsIconic() && !justActivated_))) {
+    reselectPosted_ = PostMessage(kReselectPageMessage);
   }
   justActivated_ = false;
+}
+
+TResult TMDISession::EvReselectPage(WPARAM, LPARAM) {
+  reselectPosted_ = false;
+  TPropertyPageImp* page = dialog_->GetPage(-1);
+  if (page == nullptr || IsIconic()) {
+    return 0;
+  }
+  // Maximised, another page first, so that the page is laid out afresh.
+  const int index = page->Index;
+  if (IsZoomed()) {
+    dialog_->SelectPage(index == 0 ? 1 : 0);
+  }
+  dialog_->SelectPage(index);
+  return 0;
 }
 
 void TMDISession::EvSysCommand(uint32_t cmdType, const TPoint& point) {
@@ -414,7 +430,7 @@ void TMDISession::RunSession(bool offline) {
   auto& client = static_cast<TMDIClient&>(*GetParent());
   const std::string caption = GetCaption();
   if (database.IsLocal()) {
-    client.Adopt(std::make_unique<TLocalThread>(client, caption.c_str(), dialog_->Session)).Create();
+    StartJob(std::make_unique<TLocalThread>(client, caption.c_str(), dialog_->Session));
     return;
   }
   auto* server = dynamic_cast<ServerComm*>(database.GetDataLocation()->GetServerComm());
@@ -423,11 +439,23 @@ void TMDISession::RunSession(bool offline) {
   }
   server->SetFlags(database.GetLocationFlags());
   if (!offline) {
-    client.Adopt(std::make_unique<TServerThread>(client, caption.c_str(), dialog_->Session, *server, false)).Create();
+    StartJob(std::make_unique<TServerThread>(client, caption.c_str(), dialog_->Session, *server, false));
     return;
   }
   TOfflineSink sink(*this);
   ReportOfflineSubmission(TServerJob(sink, caption.c_str(), dialog_->Session, *server, true).ExecuteOffline());
+}
+
+void TMDISession::StartJob(std::unique_ptr<TMDIThread> job) {
+  TMDIThread& window = static_cast<TMDIClient&>(*GetParent()).Adopt(std::move(job));
+  try {
+    window.Create();
+  } catch (const QmException& refusal) {
+    // Nothing ran: the job window goes, the box says what was refused, and the trail of calls goes to the log.
+    window.Destroy();
+    WriteExceptionLog(refusal);
+    MessageBox(std::string("ALERT:\n\n") + refusal.GetErrorMessage(), kExecuteCaption, MB_OK | MB_ICONEXCLAMATION);
+  }
 }
 
 // Only a submission that the server took (result 1) is reported as submitted.

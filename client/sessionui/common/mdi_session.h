@@ -13,12 +13,15 @@
 
 class TComboBoxAsGadget;
 class TGadget;
+class TMDIThread;
 class TVELLDialog;
 
 class TMDISession : public TMDIChild, public TSessionWindow {
  public:
   // The combo box's control id: every pick in it arrives as this command.
   static constexpr int kLocationCombo = 300;
+  // Posted by a move or size: the current page is selected again.
+  static constexpr uint32_t kReselectPageMessage = WM_USER + 56;
 
   // The window of dialog (the kinds make it on their session first); fileName names the session's file, empty for
   // a new session.
@@ -52,6 +55,7 @@ class TMDISession : public TMDIChild, public TSessionWindow {
   void EvHelp(const THelpInfo& info) override;
 
  private:
+  TResult EvReselectPage(WPARAM, LPARAM);
   void CmSave();
   void CmSaveAs() { SaveAs(false); }
   void CmExportText() { SaveAs(true); }
@@ -59,6 +63,9 @@ class TMDISession : public TMDIChild, public TSessionWindow {
   // Execute (5000) and Execute Offline (5001): the session rebuilt and checked, then run as a job.
   void CmExecute(uint32_t id);
   void RunSession(bool offline);
+  // Creates the job window, which starts the job; a session that the calculation refuses before it starts leaves no
+  // job window, and a box names what was refused.
+  void StartJob(std::unique_ptr<TMDIThread> job);
   void CmDictionary();
   // Print and Print Preview: the session rebuilt, then printed or previewed; disabled while the printer reports an
   // error.
@@ -77,6 +84,7 @@ class TMDISession : public TMDIChild, public TSessionWindow {
 
   TVELLDialog* dialog_;
   bool justActivated_ = false;
+  bool reselectPosted_ = false;
   bool gadgetsShown_ = false;
   std::string fileName_;
   // The tool-bar gadgets in their order in the bar; owned here while they are not in the bar.

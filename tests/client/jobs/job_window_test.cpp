@@ -143,34 +143,37 @@ TEST_F(JobWindowTest, ThePanelsButtonsCancelAndFinishOfflineOnce) {
 }
 
 TEST_F(JobWindowTest, EachCompletionCodeEndsTheWindowAsItShould) {
+  // Every run gets as far as 40 percent of its step and 30 overall; the bars stay where it stopped.
   struct Case {
     const char* name;
-    ScriptedJob::Work work;
+    ScriptedJob::Work end;
     const char* shown;
-    bool gaugesFull;
     bool outputKept;
   };
   const std::vector<Case> cases = {
       {"library exception", [](ScriptedJob&) -> int32_t { QmException::Throw("The calculation failed", "Scripted"); },
-       "ERROR: The calculation failed", true, true},
+       "ERROR: The calculation failed", true},
       {"other exception", [](ScriptedJob&) -> int32_t { throw std::runtime_error("no"); },
-       "ERROR:  Unknown (non-Qm) exception", true, true},
-      {"cancelled", [](ScriptedJob&) { return 55; }, "Job cancelled", true, false},
+       "ERROR:  Unknown (non-Qm) exception", true},
+      {"cancelled", [](ScriptedJob&) { return 55; }, "Job cancelled", false},
       {"result code",
        [](ScriptedJob& job) {
-         job.SetStatus("The selection found no records", 40, 30);
+         job.SetStatus("The selection found no records", TJob::kKeepPercent, TJob::kKeepPercent);
          return 57;
        },
-       "The selection found no records", false, false},
+       "The selection found no records", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const size_t outputs = OutputFiles().size();
-    TScriptedThread& job = OpenScripted(c.work);
+    TScriptedThread& job = OpenScripted([&c](ScriptedJob& self) {
+      self.SetStatus("Counting", 40, 30);
+      return c.end(self);
+    });
     ASSERT_TRUE(WaitForEnd(job));
     EXPECT_EQ(Text(job, 103), c.shown);
-    EXPECT_EQ(Gauge(job, 104), c.gaugesFull ? 100 : 40);
-    EXPECT_EQ(Gauge(job, 105), c.gaugesFull ? 100 : 30);
+    EXPECT_EQ(Gauge(job, 104), 40);
+    EXPECT_EQ(Gauge(job, 105), 30);
     EXPECT_EQ(OutputFiles().size(), outputs + (c.outputKept ? 1 : 0));
     EXPECT_TRUE(job.GetPanel().ChildWithId(IDCANCEL)->IsWindowEnabled());
     EXPECT_TRUE(job.IsWindow()) << "the message stays";

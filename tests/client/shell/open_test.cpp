@@ -6,7 +6,11 @@
 #include <vector>
 
 #include "client/shell/shell_ids.h"
+#include "engine/session/session.h"
 #include "engine/session/statistic_codes.h"
+#include "library/core/qm_exception.h"
+#include "library/io/qm_ini_file.h"
+#include "library/io/qm_io.h"
 #include "platform/ui/drop_info.h"
 #include "tests/client/shell/open_fixtures.h"
 #include "tests/client/shell/shell_fixture.h"
@@ -185,6 +189,30 @@ TEST_F(OpenTest, ImportFromTextOpensATextSessionUntitled) {
   ui.ExpectFileOpen().Choose(many);
   ui.ExpectBox("ERROR:\n\nToo many files selected.", "File Import");
   Command(CM_IMPORTTEXT);
+}
+
+TEST_F(OpenTest, ASessionTextWithAValueTheReaderRefusesIsToldInTheReadersWords) {
+  Start();
+  const std::string text = WriteTextSession(Folder("files") + "/survival.txt", statistic_codes::kRelativeSurvival);
+  std::string content = io_test::ReadAll(text);
+  const std::string key = "Number of Intervals=";
+  const size_t at = content.find(key);
+  ASSERT_NE(at, std::string::npos);
+  content.replace(at + key.size(), content.find('\n', at) - at - key.size(), "99999");
+  io_test::WriteAll(text, content);
+  // The reader's own words, which name the key and the value.
+  std::string refusal;
+  try {
+    QmIniFile document(text.c_str(), true, false, QM_IO_READ);
+    TSession().ReadText(document, false);
+  } catch (const QmException& e) {
+    refusal = e.GetErrorMessage();
+  }
+  EXPECT_NE(refusal.find("Number of Intervals"), std::string::npos) << refusal;
+  EXPECT_NE(refusal.find("99999"), std::string::npos) << refusal;
+  ui.ExpectBox("ALERT:\n\nUnable to read session.\n\n" + refusal, text).WithType(MB_ICONEXCLAMATION | MB_OK);
+  EXPECT_FALSE(Client().OpenFile(text));
+  EXPECT_TRUE(NewWindows().empty());
 }
 
 TEST_F(OpenTest, TheOpenRequestOfAResultWindowOpensATableOrASessionAndSaysNothingOfFailures) {
