@@ -142,8 +142,9 @@ int32_t TIncCalc::SelectFileRecords(CountType type, int16_t fileCount, int16_t f
   QmFile& data = *file;
   const char* kind = KindWord(type, IntParameter(session_parameters::kPrimaryDataType), false);
   const int32_t number = fileIndex + 1;
+  // A data file whose index went ends the run in its own words, which name the file.
+  CheckIndexes(data);
   try {
-    CheckIndexes(data);
     data.AllRecords();
     const int32_t subsetType = type == kCountCases         ? TSubset::kStdPrimary
                                : type == kCountPopulations ? TSubset::kStdSecondary
@@ -227,9 +228,12 @@ int32_t TIncCalc::SelectFileRecords(CountType type, int16_t fileCount, int16_t f
     if (data.GetRecordsInSelection() > 0 && data.GotoFirstRecord() == 0) {
       return kInvalidSearch;
     }
+  } catch (const QmFileException&) {
+    // A file of the database that cannot be opened or read ends the run in its own words, which name the file.
+    throw;
   } catch (const QmException&) {
-    // Indexes that do not match, a statement that does not parse or names an unknown field, a failed or cancelled
-    // search: the selection ends here.
+    // A statement that does not parse or names an unknown field, a failed or cancelled search: the selection ends
+    // here.
     return IsRunning() ? kInvalidSearch : kUserCancel;
   }
   return IsRunning() ? kNoError : kUserCancel;

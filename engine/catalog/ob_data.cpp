@@ -9,6 +9,8 @@
 namespace {
 
 constexpr const char* kClass = "TObData";
+constexpr const char* kVerifyCaption = "Verify Data Locations";
+constexpr const char* kPreferencesAdvice = "You may use the Preferences to change your data locations.";
 constexpr int32_t kDisplayNameLimit = 42;
 constexpr int32_t kDisplayNameTail = 40;
 
@@ -192,30 +194,47 @@ int16_t TObData::GetNumServerLocations(bool loggedOnOnly) const {
 
 bool TObData::VerifyDataLocations(TWindow* parent, bool withRates) try {
   TCatalogUI& ui = GetUserInterface();
+  // The folder locations that were usable and no longer are, each named with its error.
+  QmString lost;
   {
     VerificationDialog dialog(ui, parent);
     dialog.Get().Show();
     dialog.Get().SetOverall("Init", 5);
     dialog.Get().EnableCancel(false);
     for (size_t i = 0; i < locations_.size(); ++i) {
-      VerifyLocation(static_cast<int16_t>(i), parent, withRates, dialog.Get());
+      VerifyLocation(static_cast<int16_t>(i), parent, withRates, dialog.Get(), lost);
     }
     verified_ = true;
   }
   if (GetNumLocations(true) == 0 || lists_[kDatabaseList].empty()) {
     ui.ShowMessage(parent,
-                   "There are no valid data locations or databases.\n\nYou may use the Preferences to change your "
-                   "data locations.",
-                   "Verify Data Locations", TMessageIcon::kExclamation);
+                   QmString(lost) << "There are no valid data locations or databases.\n\n"
+                                  << kPreferencesAdvice,
+                   kVerifyCaption, TMessageIcon::kExclamation);
     return false;
+  }
+  if (!lost.IsEmpty()) {
+    ui.ShowMessage(parent, QmString("ALERT:\n\nInvalid Data Location.\n\n") << lost << kPreferencesAdvice,
+                   kVerifyCaption, TMessageIcon::kExclamation);
   }
   return true;
 }
 QM_TRAIL("VerifyDataLocations()", kClass)
 
-void TObData::VerifyLocation(int16_t index, TWindow* parent, bool withRates, TCatalogProgressDialog& dialog) {
+void TObData::VerifyLocation(int16_t index, TWindow* parent, bool withRates, TCatalogProgressDialog& dialog,
+                             QmString& lost) {
   const auto count = static_cast<int32_t>(locations_.size());
   TObDataLocation& location = *locations_[static_cast<size_t>(index)];
+  // A folder that went (or came back) since the last verification: the entries it held go, and the later locations
+  // are scanned afresh, since theirs may have been left out for the same IDs.
+  QmString error;
+  if (location.RecheckFolder(error)) {
+    if (!location.IsUsable()) {
+      lost << error << "\n\n";
+    }
+    RemoveLocationEntries(index, false);
+    ResetLocationsFrom(index, false);
+  }
   QmString name;
   location.GetDisplayName(name);
   if (name.GetLength() > kDisplayNameLimit) {

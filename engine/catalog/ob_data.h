@@ -81,8 +81,9 @@ class TObData {
   // All server locations, or those that are usable and whose client holds a password.
   int16_t GetNumServerLocations(bool loggedOnOnly) const;
   // Verifies every location in a progress dialog: logs on to servers, brings their caches up to date (with the
-  // referent rates when withRates) and rescans. False, after telling the user, when no usable location or no
-  // database remains.
+  // referent rates when withRates) and rescans. A folder location whose database.ini went since the last
+  // verification is named to the user, and what it held is looked for in the later locations. False, after telling
+  // the user (and naming such folders), when no usable location or no database remains.
   bool VerifyDataLocations(TWindow* parent, bool withRates);
   // dropRates: removes the location's referent-rate entries, then every location from it on forgets its checksum;
   // otherwise the location rescans from scratch and the later ones forget their checksums.
@@ -124,7 +125,7 @@ class TObData {
   const QmVector<DataLocStruct>* GetList(int16_t type) const;
   // Asks every server location for its version while an update location is set; differing answers clear it.
   void CompareServerVersions();
-  void VerifyLocation(int16_t index, TWindow* parent, bool withRates, TCatalogProgressDialog& dialog);
+  void VerifyLocation(int16_t index, TWindow* parent, bool withRates, TCatalogProgressDialog& dialog, QmString& lost);
 
   std::vector<std::unique_ptr<TObDataLocation>> locations_;
   TStatusBarGadgets* statusBar_ = nullptr;

@@ -41,14 +41,30 @@ TObDataLocation::TObDataLocation(TObData& catalogue, const char* path, QmString&
     }
   } else {
     AddTrailingBackslash(path_);
-    const QmString databaseIni = ExistingFile(QmString(path_) << kDatabaseIniName);
-    if (databaseIni.IsEmpty()) {
-      error << path_ << " - Invalid Data Path:\nCould not locate the DATABASE.INI file";
-    } else if (!IsReadableFile(databaseIni)) {
-      error << path_ << " - Invalid Data Path:\nYou do not have access to the DATABASE.INI file";
-    }
+    error = FolderError();
   }
   usable_ = error.IsEmpty() && !versionRejected;
+}
+
+QmString TObDataLocation::FolderError() const {
+  QmString error;
+  const QmString databaseIni = ExistingFile(QmString(path_) << kDatabaseIniName);
+  if (databaseIni.IsEmpty()) {
+    error << path_ << " - Invalid Data Path:\nCould not locate the DATABASE.INI file";
+  } else if (!IsReadableFile(databaseIni)) {
+    error << path_ << " - Invalid Data Path:\nYou do not have access to the DATABASE.INI file";
+  }
+  return error;
+}
+
+bool TObDataLocation::RecheckFolder(QmString& error) {
+  error = IsLocal() ? FolderError() : QmString();
+  const bool usable = error.IsEmpty();
+  if (!IsLocal() || usable == usable_) {
+    return false;
+  }
+  usable_ = usable;
+  return true;
 }
 
 TObDataLocation::~TObDataLocation() = default;

@@ -35,6 +35,9 @@ class TObDataLocation {
   // A server's address while it has one, otherwise the path.
   QmString& GetDisplayName(QmString& name) const;
   bool IsUsable() const noexcept { return usable_; }
+  // A folder location looks again for its database.ini, which may have gone or come back since: it is usable while
+  // the file is there and readable, and error names the folder when it is not. True when that changed the location.
+  bool RecheckFolder(QmString& error);
   // The server client; null for a folder location.
   ServerCommInterface* GetServerComm() const noexcept { return server_.get(); }
   TObData& GetCatalogue() const noexcept { return catalogue_; }
@@ -98,6 +101,9 @@ class TObDataLocation {
   bool VerifyServerFiles(TCatalogProgressDialog& dialog, bool rates);
   // Step of the verification that downloads and expands a bundle.
   void DownloadCache(TCatalogProgressDialog& dialog, bool rates, int32_t date, const char* groups);
+  // Why a folder location cannot be used, naming the folder: its database.ini is missing or does not open; empty
+  // when it can.
+  QmString FolderError() const;
   // Opens path_ + "database.ini" as the cached document; the name in the letter case found on disk.
   void OpenDatabaseIni(const char* fileName);
   // A file that the location's sections name, relative to its folder: the existing spelling when only the letter

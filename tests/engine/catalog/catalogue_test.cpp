@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "engine/catalog/ob_data.h"
 #include "tests/engine/catalog/catalog_test_support.h"
@@ -121,6 +122,41 @@ TEST_F(CatalogueTest, NoUsableDatabaseIsToldToTheUser) {
             "locations.");
   EXPECT_EQ(ui_.messages[0].icon, TMessageIcon::kExclamation);
   EXPECT_TRUE(ui_.mainWindowEnabled);
+}
+
+TEST_F(CatalogueTest, AFolderThatWentIsNamedAndTheNextLocationServesItsDatabases) {
+  const std::string first = Folder("first", 7);
+  const std::string second = Folder("second", 7);
+  catalogue_.AddLocation(first.c_str());
+  catalogue_.AddLocation(second.c_str());
+  ASSERT_TRUE(catalogue_.VerifyDataLocations(nullptr, false));
+  ASSERT_EQ(catalogue_.GetNumEntries(kDatabaseList), 1);
+  EXPECT_EQ(catalogue_.GetEntry(0, kDatabaseList)->location, 0) << "the first location's copy";
+
+  std::filesystem::remove_all(first);
+  EXPECT_TRUE(catalogue_.VerifyDataLocations(nullptr, false));
+  ASSERT_EQ(catalogue_.GetNumEntries(kDatabaseList), 1);
+  EXPECT_EQ(catalogue_.GetEntry(0, kDatabaseList)->location, 1) << "the second location's copy";
+  EXPECT_EQ(catalogue_.GetNumLocations(true), 1);
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_EQ(ui_.messages[0].text, "ALERT:\n\nInvalid Data Location.\n\n" + first +
+                                      " - Invalid Data Path:\nCould not locate the DATABASE.INI file\n\nYou may use "
+                                      "the Preferences to change your data locations.");
+  EXPECT_TRUE(catalogue_.VerifyDataLocations(nullptr, false));
+  EXPECT_EQ(ui_.messages.size(), 1u) << "a folder is named once, when it went";
+
+  std::filesystem::remove_all(second);
+  EXPECT_FALSE(catalogue_.VerifyDataLocations(nullptr, false));
+  ASSERT_EQ(ui_.messages.size(), 2u);
+  EXPECT_EQ(ui_.messages[1].text, second +
+                                      " - Invalid Data Path:\nCould not locate the DATABASE.INI file\n\nThere are no "
+                                      "valid data locations or databases.\n\nYou may use the Preferences to change "
+                                      "your data locations.");
+
+  Folder("first", 8);
+  EXPECT_TRUE(catalogue_.VerifyDataLocations(nullptr, false)) << "a folder that came back serves again";
+  ASSERT_EQ(catalogue_.GetNumEntries(kDatabaseList), 1);
+  EXPECT_EQ(catalogue_.GetEntry(0, kDatabaseList)->ID, 8);
 }
 
 TEST_F(CatalogueTest, TheServerGadgetIsMadeOnceAndRemoved) {
