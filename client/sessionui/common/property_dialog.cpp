@@ -112,16 +112,18 @@ bool TPropertyDialog::Previous() {
 }
 
 void TPropertyDialog::SetupWindow() {
+  // The first property dialog makes the hook and the face brush before its pages' controls are made, which ask for
+  // their colours as they are made: the first dialog's controls are coloured as every later one's.
+  TPropdlgState& state = State();
+  if (GetPageCount() > 0 && state.hook == nullptr && state.tabs.empty()) {
+    state.faceBrush = TBrush(GetSysColor(COLOR_BTNFACE));
+    state.hook = SetWindowsHookEx(WH_KEYBOARD, PropdlgKbdProc, nullptr, GetCurrentThreadId());
+  }
   TDialog::SetupWindow();
   if ((Style & psStockFont) != 0) {
     PropdlgSetChildFonts(GetHandle());
   }
   if (GetPageCount() > 0) {
-    TPropdlgState& state = State();
-    if (state.hook == nullptr && state.tabs.empty()) {
-      state.faceBrush = TBrush(GetSysColor(COLOR_BTNFACE));
-      state.hook = SetWindowsHookEx(WH_KEYBOARD, PropdlgKbdProc, nullptr, GetCurrentThreadId());
-    }
     state.tabs.push_back(Tab.get());
     LayoutTabControl(GetClientRect());
     SetTabOrder(nullptr);

@@ -523,7 +523,10 @@ void ApplyControlColor(QWidget* widget, const TCtlColor& color) {
     palette.setColor(QPalette::Window, background);
     palette.setColor(QPalette::Base, background);
   }
-  widget->setAutoFillBackground(color.BkColor.has_value() && !color.Transparent);
+  // A group box leaves its inside as it is, whatever its colour: filled, it would hide the groups inside it, which
+  // lie below it.
+  widget->setAutoFillBackground(color.BkColor.has_value() && !color.Transparent &&
+                                qobject_cast<QGroupBox*>(widget) == nullptr);
   widget->setPalette(palette);
 }
 
