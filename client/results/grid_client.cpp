@@ -85,7 +85,7 @@ int TGridClient::StaticHeight(const THeaderFooter& line) const {
   return GetChildLayoutMetrics(line, constraints) ? constraints.Height.Value : 0;
 }
 
-void TGridClient::FitWindowToGrid() {
+void TGridClient::FitWindowToGrid(bool growOnly) {
   TWindow* window = GetParent();
   TWindow& grid = GridWindow();
   if (window == nullptr || !window->IsWindow() || !grid.IsWindow()) {
@@ -105,8 +105,23 @@ void TGridClient::FitWindowToGrid() {
                      GetSystemMetrics(SM_CYHSCROLL) + 1 + StaticHeight(footnote_);
   const TRect outer = window->GetWindowRect();
   const TRect inner = window->GetClientRect();
-  window->SetWindowPos(nullptr, 0, 0, width + outer.Width() - inner.Width(), height + outer.Height() - inner.Height(),
-                       SWP_NOMOVE | SWP_NOZORDER);
+  int outerWidth = width + outer.Width() - inner.Width();
+  int outerHeight = height + outer.Height() - inner.Height();
+  if (growOnly) {
+    // Within the room the MDI client has right of and below the window, never smaller than it is.
+    TPoint origin{0, 0};
+    TRect area{0, 0, outer.left + outerWidth, outer.top + outerHeight};
+    if (client != nullptr) {
+      client->ClientToScreen(origin);
+      area = client->GetClientRect();
+    }
+    outerWidth = std::max(std::min(outerWidth, area.right - (outer.left - origin.x)), outer.Width());
+    outerHeight = std::max(std::min(outerHeight, area.bottom - (outer.top - origin.y)), outer.Height());
+    if (outerWidth == outer.Width() && outerHeight == outer.Height()) {
+      return;
+    }
+  }
+  window->SetWindowPos(nullptr, 0, 0, outerWidth, outerHeight, SWP_NOMOVE | SWP_NOZORDER);
 }
 
 void TGridClient::SetStaticHeight(THeaderFooter& line, int height) {

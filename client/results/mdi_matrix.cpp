@@ -329,6 +329,8 @@ void TMDIMatrix::GoToPage(int32_t page) {
   }
   currentPage_ = std::clamp(page, 0, std::max(matrix_->GetNumPages() - 1, 0));
   ShowPage();
+  // A wider or longer page gets the room it needs.
+  client_->FitWindowToGrid(true);
 }
 
 void TMDIMatrix::CmPage(uint32_t id) {

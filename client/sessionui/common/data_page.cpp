@@ -163,6 +163,7 @@ void TDataPage::FillDatabaseList() {
     }
     return;
   }
+  list_.WidenColumnsToTexts();
   RestoreListState();
 }
 

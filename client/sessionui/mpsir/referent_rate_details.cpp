@@ -64,6 +64,10 @@ std::string ReferentRateDetails(const TSession& referent, bool fromDisplay) {
   for (int32_t n = 0; n < referent.GetNumTitleLines(); ++n) {
     text += std::string("\t\t") + referent.GetTitleLine(n) + "\r\n";
   }
+  // Without a title line the label ends its line, so that "Database:" starts a line of its own.
+  if (referent.GetNumTitleLines() == 0) {
+    text += "\r\n";
+  }
   text += std::string("Database:\t") + referent.GetDatabase() + "\r\n";
   AppendSelections(text, referent, fromDisplay);
   QmString eventName;

@@ -74,7 +74,7 @@ TEST_F(SIRWindowTest, TheDetailsDescribeTheTablesSessionByteForByte) {
   const std::string database =
       "Database:\tSynthetic Registry Incidence, 4 Registries, 1992-2021 - Linked To Synthetic Registry Patients\r\n";
   EXPECT_EQ(driver.GetText(P::kDetailsId),
-            "Title:" + database +
+            "Title:\r\n" + database +
                 "\r\nSelection\r\n  Option:\t\tSelect only malignant behavior\r\n\r\nVariables\r\n  Event:\t\t"
                 "Primary Site\r\n  Pop:\t\tAge at Diagnosis\r\n\t\tSex\r\n\t\tSingle Years of Diagnosis [Year of "
                 "Diagnosis]\r\n");
