@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QImage>
+#include <QMdiSubWindow>
 #include <QPixmap>
 #include <QScreen>
 #include <QTest>
@@ -31,6 +33,7 @@
 #include "tests/apps/orbalux/program_watchers.h"
 #include "tests/apps/orbalux/window_arrangement.h"
 #include "tests/support/ui/pdf_words.h"
+#include "tests/support/ui/ui_test_support.h"
 
 namespace scenario {
 
@@ -55,6 +58,8 @@ constexpr std::chrono::seconds kStartWait(120);
 constexpr int kDisplaySettleMs = 400;
 // The longest part of a picture's file name made of what it shows.
 constexpr size_t kSlugLength = 80;
+// At most one of this many pixels of a window may show otherwise than the window paints it now (a blinking caret).
+constexpr int64_t kPixelsPerDiffering = 100;
 // Points in an inch, and a printed word's leeway at the margins in points.
 constexpr double kPointsPerInch = 72;
 constexpr double kLeeway = 1;
@@ -110,6 +115,12 @@ ProgramScenario::ProgramScenario()
   }
 }
 
+void ProgramScenario::SetUp() {
+  if (!ui_test::DisplayUnavailable().empty()) {
+    GTEST_SKIP() << "No display with a window manager: " << ui_test::DisplayUnavailable();
+  }
+}
+
 bool ProgramScenario::ProgramRuns() {
   const TZibbApp* application = GetZibbApp();
   return application != nullptr && application->GetFrame() != nullptr && application->GetFrame()->IsWindow() &&
@@ -141,7 +152,9 @@ int ProgramScenario::RunProgram(const std::vector<std::string>& files, const std
     if (resuming || !waiting.handle || (!idle.IsIdle() && !late)) {
       return;
     }
-    CheckActivation();
+    if (!CheckActivation()) {
+      return;
+    }
     if (!waiting.ready() && Clock::now() < waiting.deadline) {
       return;
     }
@@ -329,6 +342,45 @@ std::string ProgramScenario::PictureName() {
 void ProgramScenario::ExpectArrangement(const std::string& when) const {
   for (const std::string& fault : ArrangementFaults(Client())) {
     ADD_FAILURE() << when << ": " << fault;
+  }
+}
+
+void ProgramScenario::ExpectShownAsPainted(const TMDIChild& window, const std::string& when) const {
+  const QWidget* content = qobject_cast<const QMdiSubWindow*>(window.GetWidget()) != nullptr
+                               ? qobject_cast<const QMdiSubWindow*>(window.GetWidget())->widget()
+                               : nullptr;
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (content == nullptr || screen == nullptr || !content->isVisible()) {
+    return;
+  }
+  const QRect place(content->mapToGlobal(QPoint(0, 0)), content->size());
+  const QImage shown = screen->grabWindow(0, place.x(), place.y(), place.width(), place.height())
+                           .toImage()
+                           .convertToFormat(QImage::Format_RGB32);
+  const QImage painted = const_cast<QWidget*>(content)->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  if (shown.size() != painted.size()) {
+    ADD_FAILURE() << when << ": " << Describe(&window) << " shows " << shown.width() << "x" << shown.height()
+                  << " pixels of its " << painted.width() << "x" << painted.height();
+    return;
+  }
+  int64_t differing = 0;
+  for (int y = 0; y < shown.height(); ++y) {
+    const auto* a = reinterpret_cast<const QRgb*>(shown.constScanLine(y));
+    const auto* b = reinterpret_cast<const QRgb*>(painted.constScanLine(y));
+    for (int x = 0; x < shown.width(); ++x) {
+      differing += qRgb(qRed(a[x]), qGreen(a[x]), qBlue(a[x])) != qRgb(qRed(b[x]), qGreen(b[x]), qBlue(b[x])) ? 1 : 0;
+    }
+  }
+  const int64_t all = int64_t{shown.width()} * shown.height();
+  EXPECT_LE(differing * kPixelsPerDiffering, all)
+      << when << ": " << Describe(&window) << " shows " << differing << " of its " << all
+      << " pixels otherwise than it paints them now (left from before?)";
+}
+
+void ProgramScenario::ExpectNoCutTexts(const TWindow& window, const std::string& when) const {
+  for (const std::string& text : ui_test::CutTexts(window)) {
+    ADD_FAILURE() << when << ": \"" << text << "\" is cut in " << window.GetClassName() << " \"" << window.GetCaption()
+                  << "\"";
   }
 }
 

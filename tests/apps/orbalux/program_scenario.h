@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -44,6 +45,8 @@ class ProgramScenario : public ::testing::Test {
 
   ProgramScenario();
   ~ProgramScenario() override;
+  // A test program that asked for a display of its own and got none skips, saying why.
+  void SetUp() override;
 
   // Runs the program with files on its command line while body drives it from the program's message loop, then
   // lets run what the program left queued, as the end of the process does. Answers the entry's result. A body that
@@ -88,6 +91,11 @@ class ProgramScenario : public ::testing::Test {
 
   // Fails the test with each fault of the MDI children's arrangement (window_arrangement.h), saying when.
   void ExpectArrangement(const std::string& when) const;
+  // The screen shows the window's contents as they paint now, not pixels left from before (a few may differ: a
+  // blinking caret).
+  void ExpectShownAsPainted(const TMDIChild& window, const std::string& when) const;
+  // Fails the test with each text of the window that does not fit its control (ui_test::CutTexts), saying when.
+  void ExpectNoCutTexts(const TWindow& window, const std::string& when) const;
   // The PDF file has pages, and every word on them lies inside the margins of the program's page set-up.
   void ExpectPrintedWithinMargins(const std::string& file, const std::string& what) const;
 
@@ -109,8 +117,12 @@ class ProgramScenario : public ::testing::Test {
     std::string asked;
     HWND window;
     std::string windowName;
+    // On a display the window manager gives the activation back a little after the box went: till then the check
+    // waits.
+    std::chrono::steady_clock::time_point settled;
   };
-  void CheckActivation();
+  // False while a check waits for the window manager; the body then waits too.
+  bool CheckActivation();
   // Answers the item's menus and text ("Window > Close All") and the window it was chosen in.
   std::string ChooseMenuItem(uint32_t id);
   static std::string MenuText(const QAction& item);

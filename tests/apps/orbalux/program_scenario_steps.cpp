@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ namespace {
 constexpr int kJobWaitMs = 120000;
 // The title edit of the Output pages.
 constexpr int kTitleId = 101;
+// How long a window manager may take to give the activation back once a box went.
+constexpr int kWindowManagerMs = 3000;
 
 }  // namespace
 
@@ -51,12 +54,14 @@ void ProgramScenario::Command(uint32_t id) {
   if (handle == nullptr || opened) {
     return;
   }
+  const auto settled =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(focusFallback_ ? 0 : kWindowManagerMs);
   if (ui.Asked().size() > asked) {
     const TScenarioHost::TAsked& first = ui.Asked()[asked];
     activation_ = TActivationCheck{
-        what, first.kind + " \"" + (first.caption.empty() ? first.text : first.caption) + "\"", handle, name};
+        what, first.kind + " \"" + (first.caption.empty() ? first.text : first.caption) + "\"", handle, name, settled};
   } else if (shown.Any()) {
-    activation_ = TActivationCheck{what, "window \"" + shown.FirstTitle() + "\"", handle, name};
+    activation_ = TActivationCheck{what, "window \"" + shown.FirstTitle() + "\"", handle, name, settled};
   }
 }
 
@@ -129,18 +134,22 @@ QAction* ProgramScenario::FindMenuItem(QMenu& menu, uint32_t id, std::vector<QMe
 }
 
 // A window that is not active again is clicked, as the user would, and the scenario goes on.
-void ProgramScenario::CheckActivation() {
+bool ProgramScenario::CheckActivation() {
   if (!activation_.has_value()) {
-    return;
+    return true;
   }
   const TActivationCheck check = *activation_;
-  activation_.reset();
   auto* window = dynamic_cast<TMDIChild*>(ui_runtime::WindowFromHandle(check.window));
   if (!ProgramRuns() || window == nullptr) {
-    return;
+    activation_.reset();
+    return true;
   }
   QWidget* frame = Frame().GetWidget();
   const TMDIChild* active = Active();
+  if ((QApplication::activeWindow() != frame || active != window) && std::chrono::steady_clock::now() < check.settled) {
+    return false;
+  }
+  activation_.reset();
   EXPECT_EQ(QApplication::activeWindow(), frame)
       << "after the " << check.asked << " of " << check.command << " the frame is not the active window";
   EXPECT_EQ(active, window) << "after the " << check.asked << " of " << check.command << " the active window is "
@@ -151,6 +160,7 @@ void ProgramScenario::CheckActivation() {
   if (active != window) {
     Activate(*window);
   }
+  return true;
 }
 
 void ProgramScenario::Activate(TMDIChild& window) {

@@ -2,7 +2,9 @@
 // from their files and DejaVu Sans 8 pt as the application font (height 13, dialog base units 7 x 13), and the
 // Fusion style with its own palette (the system colours and metrics), so that text, layout and colours are the
 // same on every machine. ORBALUX_UI_TEST_PLATFORM names another platform: the offscreen one with options (a screen
-// of another size) or, for pictures of the windows, a display's.
+// of another size) or, for pictures of the windows, a display's. ORBALUX_UI_TEST_DISPLAY=virtual gives the program
+// a display of its own with a window manager (virtual_display.h); when that cannot start, the program runs
+// offscreen and the tests that need the display skip (ui_test::DisplayUnavailable).
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -15,10 +17,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "platform/ui/ui_environment.h"
 #include "tests/support/ui/platform_notices.h"
+#include "tests/support/ui/ui_test_support.h"
+#include "tests/support/ui/virtual_display.h"
 
 namespace {
 
@@ -37,6 +42,7 @@ class TRuntimeFolder {
     }
   }
   TRuntimeFolder(const TRuntimeFolder&) = delete;
+  const std::string& Path() const { return path_; }
   TRuntimeFolder& operator=(const TRuntimeFolder&) = delete;
   ~TRuntimeFolder() {
     std::error_code ignored;
@@ -57,6 +63,11 @@ void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& mes
 
 }  // namespace
 
+// On a display the toolkit loads the system's message bus library, which keeps an allocation of its own to the end.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\n";
+}
+
 int main(int argc, char** argv) {
   const char* platform = std::getenv("ORBALUX_UI_TEST_PLATFORM");
   setenv("QT_QPA_PLATFORM", platform != nullptr && *platform != '\0' ? platform : "offscreen", 1);
@@ -65,6 +76,18 @@ int main(int argc, char** argv) {
     unsetenv(scaling);
   }
   TRuntimeFolder runtime;
+  std::unique_ptr<TVirtualDisplay> display;
+  if (const char* wanted = std::getenv("ORBALUX_UI_TEST_DISPLAY");
+      wanted != nullptr && std::string(wanted) == "virtual") {
+    display = std::make_unique<TVirtualDisplay>(runtime.Path());
+    if (display->Failure().empty()) {
+      setenv("DISPLAY", display->Name().c_str(), 1);
+      setenv("QT_QPA_PLATFORM", "xcb", 1);
+    } else {
+      setenv("QT_QPA_PLATFORM", "offscreen", 1);
+      ui_test::SetDisplayUnavailable(display->Failure());
+    }
+  }
   qInstallMessageHandler(QuietMessages);
   testing::InitGoogleTest(&argc, argv);
   TUiEnvironment environment(argc, argv);

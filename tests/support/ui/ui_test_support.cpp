@@ -7,13 +7,18 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGroupBox>
+#include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <QThread>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include "platform/ui/menu.h"
@@ -24,6 +29,52 @@
 #include "platform/ui/window.h"
 
 namespace ui_test {
+namespace {
+
+std::string& UnavailableDisplay() {
+  static std::string why;
+  return why;
+}
+
+// The shown columns of a list whose header or texts do not fit: the header's text, or the longest text of the column.
+std::vector<std::string> CutColumns(const QTreeWidget& list) {
+  std::vector<std::string> cut;
+  const QHeaderView& header = *list.header();
+  const int margin = header.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &header);
+  for (int column = 0; column < list.columnCount(); ++column) {
+    const int width = list.columnWidth(column);
+    if (list.isColumnHidden(column) || width <= 0) {
+      continue;
+    }
+    const QString title = list.headerItem() != nullptr ? list.headerItem()->text(column) : QString();
+    if (!list.isHeaderHidden() && header.fontMetrics().horizontalAdvance(title) + 2 * margin > width) {
+      cut.push_back(ui_runtime::FromQt(title));
+      continue;
+    }
+    if (static_cast<const QAbstractItemView&>(list).sizeHintForColumn(column) <= width) {
+      continue;
+    }
+    QString longest;
+    for (int row = 0; row < list.topLevelItemCount(); ++row) {
+      const QString text = list.topLevelItem(row)->text(column);
+      if (list.fontMetrics().horizontalAdvance(text) > list.fontMetrics().horizontalAdvance(longest)) {
+        longest = text;
+      }
+    }
+    cut.push_back(ui_runtime::FromQt(longest));
+  }
+  return cut;
+}
+
+}  // namespace
+
+const std::string& DisplayUnavailable() {
+  return UnavailableDisplay();
+}
+
+void SetDisplayUnavailable(const std::string& why) {
+  UnavailableDisplay() = why;
+}
 
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
   QElapsedTimer timer;
@@ -57,6 +108,18 @@ std::vector<std::string> CutTexts(const TWindow& window) {
     } else if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
       text = button->text();
       fits = IdealTextSize(button).width() <= button->width();
+    } else if (const auto* group = qobject_cast<const QGroupBox*>(widget)) {
+      text = group->title();
+      QStyleOptionGroupBox option;
+      option.initFrom(group);
+      option.text = text;
+      option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+      fits = group->rect().contains(
+          group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group));
+    } else if (const auto* list = qobject_cast<const QTreeWidget*>(widget)) {
+      for (const std::string& column : CutColumns(*list)) {
+        cut.push_back(column);
+      }
     } else if (const auto* combo = qobject_cast<const QComboBox*>(widget); combo != nullptr && !combo->isEditable()) {
       // What the closed box shows: its current item.
       text = combo->currentText();

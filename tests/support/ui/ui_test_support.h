@@ -13,6 +13,11 @@ class TWindow;
 
 namespace ui_test {
 
+// Why the display the test program asked for could not start (ui_test_main.cpp); empty when it runs or none was
+// asked for. Tests that need it skip with this reason.
+const std::string& DisplayUnavailable();
+void SetDisplayUnavailable(const std::string& why);
+
 // Handles events until done answers true or timeoutMs have passed; answers done().
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 
@@ -20,10 +25,11 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 // answers whether it became active.
 bool ActivateWindow(const TWindow& window);
 
-// The texts of the window's shown labels, buttons and drop-down lists that do not fit their control (a label's
-// wrapped lines higher than the label, a line wider than a label that does not wrap, a button's text with its mark
-// or margins wider than the button, a drop-down list's current item with its arrow wider than the list), "&"
-// mnemonics left out; empty when every text shows whole.
+// The texts of the window's shown labels, buttons, group boxes, lists and drop-down lists that do not fit their
+// control (a label's wrapped lines higher than the label, a line wider than a label that does not wrap, a button's
+// text with its mark or margins wider than the button, a group box's caption wider than the box, a list's column
+// narrower than its header or than one of its texts (then its longest text), a drop-down list's current item with
+// its arrow wider than the list), "&" mnemonics left out; empty when every text shows whole.
 std::vector<std::string> CutTexts(const TWindow& window);
 
 // The window painted into a picture of its size (its children included), as the screen would show it.

@@ -1,0 +1,110 @@
+// Out-of-range values are refused as the dialogs and the calculation refuse them, in plain words. In the survival
+// sample, "99999" typed into the Parameters page's number of intervals stays four digits, and a confidence level of
+// 150 typed into the Statistic page is refused by Execute with that page shown and no job window. The sample's text
+// form with 99999 intervals or a level of 150, opened, is refused in a plain box (when opened, or when executed), never
+// in the box of an unexpected exception, and no job window stays.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+
+#include "client/sessionui/common/mdi_session.h"
+#include "client/sessionui/common/property_tab.h"
+#include "client/sessionui/common/vell_dialog.h"
+#include "client/sessionui/survival/survival_dialog.h"
+#include "client/sessionui/survival/survival_parameters_page.h"
+#include "client/sessionui/survival/survival_statistic_page.h"
+#include "client/shell/shell_ids.h"
+#include "tests/apps/orbalux/program_scenario.h"
+#include "tests/support/io_test_support.h"
+
+namespace scenario {
+namespace {
+
+constexpr const char* kLevelRefusal =
+    "ALERT:\n\nConfidence interval level must be greater than 0.0 and less than 100.0 percent.";
+
+class RefusedValuesTest : public ProgramScenario {};
+
+TEST_F(RefusedValuesTest, TheSurvivalDialogKeepsFourDigitsAndRefusesALevelOf150) {
+  EXPECT_EQ(RunProgram({Sample("survival-relative.vs")},
+                       [this]() -> TScenarioTask {
+                         co_await Until("the session window", [this] { return Find("TMDISession") != nullptr; });
+                         auto& window = dynamic_cast<TMDISession&>(*Find("TMDISession"));
+                         ClickTab(window, TSurvivalDialog::kParametersTab);
+                         TDialogDriver parameters(*window.Dialog().GetPage(TSurvivalDialog::kParametersTab));
+                         parameters.SetText(TSrvParamtersPage::kIntervalCountId, "");
+                         parameters.Type(TSrvParamtersPage::kIntervalCountId, "99999");
+                         EXPECT_EQ(parameters.GetText(TSrvParamtersPage::kIntervalCountId), "9999");
+                         co_await Shot("99999 typed as the number of intervals");
+                         parameters.SetText(TSrvParamtersPage::kIntervalCountId, "10");
+
+                         ClickTab(window, TSurvivalDialog::kStatisticTab);
+                         TDialogDriver statistic(*window.Dialog().GetPage(TSurvivalDialog::kStatisticTab));
+                         statistic.SetText(TSrvStatisticPage::kConfidenceId, "");
+                         statistic.Type(TSrvStatisticPage::kConfidenceId, "150");
+                         ClickTab(window, TSurvivalDialog::kParametersTab);
+                         ui.TakeAsked();
+                         ui.AnswerBox(kLevelRefusal, IDOK);
+                         Command(kExecute);
+                         co_await Settled();
+                         const std::vector<TScenarioHost::TAsked> asked = ui.TakeAsked();
+                         EXPECT_EQ(asked.size(), 1u);
+                         EXPECT_TRUE(!asked.empty() && asked[0].text == kLevelRefusal) << "the refusal of 150";
+                         EXPECT_EQ(window.Dialog().GetTab()->Current, TSurvivalDialog::kStatisticTab);
+                         EXPECT_EQ(Find("TMDIThread"), nullptr) << "a refused session left a job window";
+                         co_await Shot("a level of 150 refused");
+                         ui.AnswerBox("has been modified", IDNO);
+                         Command(CM_EXIT);
+                       }),
+            0);
+}
+
+class RefusedTextTest : public ProgramScenario,
+                        public ::testing::WithParamInterface<std::pair<const char*, const char*>> {};
+
+TEST_P(RefusedTextTest, ASessionTextWithAValueNoDialogStoresIsRefusedInAPlainBox) {
+  const char* key = GetParam().first;
+  const char* value = GetParam().second;
+  std::string text = io_test::ReadAll(Sample("survival-relative.vs.txt"));
+  const std::string line = std::string("\n") + key + "=";
+  const size_t at = text.find(line);
+  ASSERT_NE(at, std::string::npos) << key;
+  const size_t start = at + line.size();
+  text.replace(start, text.find('\n', start) - start, value);
+  const std::string file = Path(std::string("refused-") + value + ".vs.txt");
+  io_test::WriteAll(file, text);
+  ui.AnswerBox(value, IDOK);
+  ui.AnswerBox(kLevelRefusal, IDOK);
+  EXPECT_EQ(RunProgram({file},
+                       [&]() -> TScenarioTask {
+                         co_await Until("the session or its refusal",
+                                        [this] { return Find("TMDISession") != nullptr || !ui.Asked().empty(); });
+                         if (Find("TMDISession") != nullptr) {
+                           co_await Shot("the session opened");
+                           Command(kExecute);
+                         }
+                         co_await Settled();
+                         const std::vector<TScenarioHost::TAsked> asked = ui.TakeAsked();
+                         EXPECT_EQ(asked.size(), 1u) << "one refusal";
+                         for (const TScenarioHost::TAsked& box : asked) {
+                           EXPECT_EQ(box.kind, "box") << box.text;
+                           EXPECT_TRUE(box.text.find(value) != std::string::npos || box.text == kLevelRefusal)
+                               << box.text;
+                         }
+                         EXPECT_EQ(Find("TMDIThread"), nullptr) << "a refused session left a job window";
+                         co_await Shot(std::string(key) + " " + value + " refused");
+                         Command(CM_EXIT);
+                       }),
+            0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, RefusedTextTest,
+                         ::testing::Values(std::make_pair("Number of Intervals", "99999"),
+                                           std::make_pair("Confidence Interval Level", "150")),
+                         [](const ::testing::TestParamInfo<std::pair<const char*, const char*>>& info) {
+                           return info.index == 0 ? std::string("Intervals99999") : std::string("Level150");
+                         });
+
+}  // namespace
+}  // namespace scenario
