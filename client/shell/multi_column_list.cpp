@@ -25,6 +25,19 @@ void TMultiColumnList::SetColumns(const std::vector<QmString>& names, const std:
   SetExtendedListViewStyle(GetExtendedListViewStyle() | LVS_EX_FULLROWSELECT);
 }
 
+void TMultiColumnList::WidenColumnsToTexts() {
+  for (int column = 0; column < GetColumnCount(); ++column) {
+    const int width = GetColumnWidth(column);
+    if (width <= 0) {
+      continue;
+    }
+    SetColumnWidth(column, LVSCW_AUTOSIZE_USEHEADER);
+    if (GetColumnWidth(column) < width) {
+      SetColumnWidth(column, width);
+    }
+  }
+}
+
 int TMultiColumnList::AddRow(const std::string& text) {
   return InsertItem(GetItemCount(), text);
 }

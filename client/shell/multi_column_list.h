@@ -23,6 +23,9 @@ class TMultiColumnList : public TListWindow {
   // Nothing when HasColumns; otherwise inserts the columns left-aligned, column i widths[i] characters of
   // 6 ScreenScale pixels (cut toward zero) wide, and selects whole rows.
   void SetColumns(const std::vector<QmString>& names, const std::vector<int16_t>& widths);
+  // Once the rows are in: a shown column (one wider than 0) narrower than its header or one of its texts becomes as
+  // wide as they are, so that none of them is cut.
+  void WidenColumnsToTexts();
   // A row at the end with text in the first column; answers its index.
   int AddRow(const std::string& text);
   // A row whose first column is texts[labelIndex], then every non-empty texts[i] into column i; its index.

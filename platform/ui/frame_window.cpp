@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 
 #include "platform/ui/application.h"
 #include "platform/ui/mdi.h"
@@ -45,19 +46,6 @@ TGroupedMenus BuildGroupedMenus(const TMenuDescr& descr, const TMenuHooks& hooks
     next = end;
   }
   return built;
-}
-
-// Menus the bar no longer shows go once the event being handled is over: the command that made the bar change
-// may have come from one of them, which is still delivering it. Those still waiting when the frame goes go with it.
-void RetireMenus(TGroupedMenus& menus, std::vector<QPointer<QMenu>>& retired) {
-  retired.erase(
-      std::remove_if(retired.begin(), retired.end(), [](const QPointer<QMenu>& gone) { return gone.isNull(); }),
-      retired.end());
-  for (std::unique_ptr<QMenu>& menu : menus.menus) {
-    retired.emplace_back(menu.get());
-    menu.release()->deleteLater();
-  }
-  menus = TGroupedMenus();
 }
 
 }  // namespace
@@ -172,14 +160,56 @@ struct TDecoratedFrame::Impl {
   TMenuHooks hooks;
   TGroupedMenus frameMenus;
   TGroupedMenus childMenus;
+  // How many commands menus are delivering: a box a command opens runs the event loop, which would delete menus
+  // retired meanwhile under the menu still delivering; they wait here until the last command is over.
+  int delivering = 0;
+  std::vector<std::unique_ptr<QMenu>> waitingMenus;
   std::vector<QPointer<QMenu>> retiredMenus;
   std::vector<std::pair<TWindow*, TLocation>> decorations;
+
+  // Menus the bar no longer shows go once the event being handled is over, and no sooner than the commands being
+  // delivered: the command that made the bar change may have come from one of them. Those still waiting when the
+  // frame goes go with it.
+  void Retire(TGroupedMenus& menus) {
+    for (std::unique_ptr<QMenu>& menu : menus.menus) {
+      waitingMenus.push_back(std::move(menu));
+    }
+    menus = TGroupedMenus();
+    if (delivering == 0) {
+      ReleaseWaiting();
+    }
+  }
+  void ReleaseWaiting() {
+    retiredMenus.erase(std::remove_if(retiredMenus.begin(), retiredMenus.end(),
+                                      [](const QPointer<QMenu>& gone) { return gone.isNull(); }),
+                       retiredMenus.end());
+    for (std::unique_ptr<QMenu>& menu : waitingMenus) {
+      retiredMenus.emplace_back(menu.get());
+      menu.release()->deleteLater();
+    }
+    waitingMenus.clear();
+  }
+  void Deliver(const std::function<void()>& command) {
+    ++delivering;
+    try {
+      command();
+    } catch (...) {
+      EndDelivery();
+      throw;
+    }
+    EndDelivery();
+  }
+  void EndDelivery() {
+    if (--delivering == 0) {
+      ReleaseWaiting();
+    }
+  }
 };
 
 TDecoratedFrame::TDecoratedFrame(TWindow* parent, const std::string& title, std::unique_ptr<TWindow> clientWnd,
                                  const TResId& menu)
     : TFrameWindow(parent, title, std::move(clientWnd)), menu_(menu), impl_(std::make_unique<Impl>()) {
-  impl_->hooks.command = [this](uint32_t id) { RouteCommand(id); };
+  impl_->hooks.command = [this](uint32_t id) { impl_->Deliver([this, id] { RouteCommand(id); }); };
   impl_->hooks.aboutToShow = [this](QMenu& menu) {
     TMenu popup(&menu);
     EvInitMenuPopup(popup);
@@ -215,7 +245,7 @@ void TDecoratedFrame::MergeMenu(const TMenuDescr& childMenu) {
   TGroupedMenus previous = std::move(impl_->childMenus);
   impl_->childMenus = BuildGroupedMenus(childMenu, impl_->hooks);
   ShowMenus(&childMenu);
-  RetireMenus(previous, impl_->retiredMenus);
+  impl_->Retire(previous);
 }
 
 void TDecoratedFrame::RestoreMenu() {
@@ -223,7 +253,7 @@ void TDecoratedFrame::RestoreMenu() {
     return;
   }
   ShowMenus(nullptr);
-  RetireMenus(impl_->childMenus, impl_->retiredMenus);
+  impl_->Retire(impl_->childMenus);
 }
 
 void TDecoratedFrame::EvInitMenuPopup(TMenu& popup) {

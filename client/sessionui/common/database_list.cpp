@@ -77,19 +77,6 @@ void TDatabaseList::AddDatabase(QmIniSection& section, TObDatabase* database) {
   SetItemText(row, kOrderColumn, std::to_string(row));
 }
 
-void TDatabaseList::WidenColumnsToTexts() {
-  for (int column = kNameColumn; column < GetColumnCount(); ++column) {
-    const int width = GetColumnWidth(column);
-    if (width <= 0) {
-      continue;
-    }
-    SetColumnWidth(column, LVSCW_AUTOSIZE_USEHEADER);
-    if (GetColumnWidth(column) < width) {
-      SetColumnWidth(column, width);
-    }
-  }
-}
-
 int TDatabaseList::FindByID(int32_t id, bool select) {
   return FindRow(std::to_string(id), kIdColumn, select);
 }

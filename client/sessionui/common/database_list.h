@@ -34,9 +34,6 @@ class TDatabaseList : public TMultiColumnList {
   // Appends the section's row; with a database, its first link's ID, name and fields ("* " before the name when
   // it links to more than one database of its location). Column 0 is the row's index.
   void AddDatabase(QmIniSection& section, TObDatabase* database);
-  // Once the rows are in: a shown column narrower than its header or one of its texts becomes as wide as they are,
-  // so that no linked database's name is cut.
-  void WidenColumnsToTexts();
   // The row whose ID column is id (-1: none); with select, that row or else the first row is selected.
   int FindByID(int32_t id, bool select);
   // The ID (or, with link, the link ID) of the row; a negative row is the selected one; 0 without one.

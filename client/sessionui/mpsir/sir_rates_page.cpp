@@ -212,6 +212,7 @@ void TSIRRatesPage::FillRateList() {
       AddRateRow(*section);
     }
   }
+  WidenListColumns();
   if (rateList_.GetItemCount() == 0) {
     for (TButton* button : {&viewRates_, &viewSession_, &rename_, &delete_}) {
       button->EnableWindow(false);
@@ -252,6 +253,7 @@ void TSIRRatesPage::OpenSelectedRate() {
   rateList_.SetUserChange(false);
   OpenRateFile();
   FillInclusionList();
+  WidenListColumns();
   rateList_.SetUserChange(userChange);
   TSIRDialog* dialog = DialogAs<TSIRDialog>(*this);
   TSIREventsPage* events = dialog != nullptr ? dialog->GetEventsPage() : nullptr;
@@ -486,6 +488,12 @@ void TSIRRatesPage::SetupListColumns(int width) {
     inclusionList_.SetColumnWidth(column, width / 4);
   }
   inclusionList_.SetColumnWidth(kProcessAsColumn, width / 4 - 3 * p - 3);
+  WidenListColumns();
+}
+
+void TSIRRatesPage::WidenListColumns() {
+  rateList_.WidenColumnsToTexts();
+  inclusionList_.WidenColumnsToTexts();
 }
 
 void TSIRRatesPage::EvSize(uint32_t sizeType, const TSize& size) {

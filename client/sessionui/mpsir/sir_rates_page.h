@@ -126,7 +126,9 @@ class TSIRRatesPage : public TVELLPage {
   void EvSize(uint32_t sizeType, const TSize& size) override;
 
  private:
+  // Both lists' columns: set out in width (0: only made, the first time), then each widened to its texts.
   void SetupListColumns(int width);
+  void WidenListColumns();
   // The selection dialog in mode; its chosen ID and whether the original session is to be shown.
   int32_t RunSelectionDialog(int mode, bool& viewOriginal);
   // Keeps the session's nested referent-rate session as the original one.

@@ -328,7 +328,13 @@ QSize IdealTextSize(const QWidget* widget) {
     for (const QString& line : lines) {
       widest = std::max(widest, metrics.horizontalAdvance(line));
     }
-    return {widest + 2 * label->margin() + 1, static_cast<int>(lines.size()) * metrics.height() + 2 * label->margin()};
+    // A framed label (a sunken static) loses its frame on each side and indents its text by half an "x" from the
+    // edges it is aligned to, unless it has an indent of its own.
+    const int frame = 2 * label->frameWidth() + 2 * label->margin();
+    const int indent = label->indent() >= 0
+                           ? label->indent()
+                           : (label->frameWidth() > 0 ? metrics.horizontalAdvance(QLatin1Char('x')) / 2 : 0);
+    return {widest + frame + indent + 1, static_cast<int>(lines.size()) * metrics.height() + frame + indent};
   }
   if (qobject_cast<const QCheckBox*>(widget) != nullptr || qobject_cast<const QRadioButton*>(widget) != nullptr) {
     return widget->sizeHint();

@@ -113,6 +113,7 @@ TEST_F(JobTest, EachCompletionCodeShowsAndDeletesWhatItShould) {
       throw failure;
     };
   };
+  // A run that failed or was cancelled leaves the bars where it stopped (-1: the window keeps them).
   struct Case {
     const char* name;
     std::function<int32_t(ScriptedJob&)> work;
@@ -121,11 +122,11 @@ TEST_F(JobTest, EachCompletionCodeShowsAndDeletesWhatItShould) {
     bool outputKept;
   };
   const std::vector<Case> cases = {
-      {"library exception", failing("First failure"), 10, "ERROR: First failure|100|100", true},
-      {"another library exception", failing("Second failure"), 10, "ERROR: Second failure|100|100", true},
+      {"library exception", failing("First failure"), 10, "ERROR: First failure|-1|-1", true},
+      {"another library exception", failing("Second failure"), 10, "ERROR: Second failure|-1|-1", true},
       {"other exception", [](ScriptedJob&) -> int32_t { throw std::runtime_error("no"); }, 12,
-       "ERROR:  Unknown (non-Qm) exception|100|100", true},
-      {"cancelled", [](ScriptedJob&) { return 55; }, 55, "Job cancelled|100|100", false},
+       "ERROR:  Unknown (non-Qm) exception|-1|-1", true},
+      {"cancelled", [](ScriptedJob&) { return 55; }, 55, "Job cancelled|-1|-1", false},
       {"result code",
        [](ScriptedJob& job) {
          job.SetStatus("ERROR:  Invalid data", 100, 100);
@@ -170,7 +171,7 @@ TEST_F(JobTest, AnotherExceptionKeepsItsTextWhileThePanelShowsTheFixedMessage) {
     ASSERT_EQ(Run(job, window), TJob::kOtherException);
     EXPECT_EQ(job.GetOtherFailure(), c.kept);
     job.CalcDone(TJob::kOtherException);
-    EXPECT_EQ(window.Records().back(), "ERROR:  Unknown (non-Qm) exception|100|100");
+    EXPECT_EQ(window.Records().back(), "ERROR:  Unknown (non-Qm) exception|-1|-1");
     std::filesystem::remove(job.GetOutputName().GetCString());
   }
 }
@@ -181,7 +182,7 @@ TEST_F(JobTest, ACancelledLocalJobShowsItAndLeavesNoOutput) {
   job.Cancel();
   ASSERT_EQ(Run(job, window_), 55);
   job.CalcDone(55);
-  EXPECT_EQ(window_.Records().back(), "Job cancelled|100|100");
+  EXPECT_EQ(window_.Records().back(), "Job cancelled|-1|-1");
   EXPECT_TRUE(Temporary("Mtx").empty());
   job.Cancel();
 }

@@ -15,15 +15,14 @@
 #include "platform/ui/scroller.h"
 #include "tests/client/results/matrix_window_fixture.h"
 #include "tests/engine/support/case_list_file.h"
+#include "tests/support/ui/ui_test_support.h"
 
 namespace matrix_window_test {
 namespace {
 
-// A page of the given size with a title line and two footnote lines.
-std::unique_ptr<VellMatrix3> Matrix(int32_t rows, int32_t columns) {
-  auto matrix = std::make_unique<VellMatrix3>("Rates");
-  matrix->SetInformation("Synthetic data.\nNot real registry data.");
-  auto page = matrix->NewPage(rows, columns);
+// Adds a page of the given size.
+void AddPage(VellMatrix3& matrix, int32_t rows, int32_t columns) {
+  auto page = matrix.NewPage(rows, columns);
   page->GetColLevels()->AddLabel(-1, "Sex", 0, 0);
   page->GetRowLevels()->AddLabel(-1, "Year", 0, 0);
   for (int32_t c = 0; c < columns; ++c) {
@@ -32,7 +31,15 @@ std::unique_ptr<VellMatrix3> Matrix(int32_t rows, int32_t columns) {
   for (int32_t r = 0; r < rows; ++r) {
     page->GetRowLabel(r)->AddLabel(-1, std::to_string(1990 + r).c_str(), r, 0);
   }
-  matrix->AddPage(std::move(page), -1);
+  matrix.AddPage(std::move(page), -1);
+}
+
+// A page of the given size with a title line and the footnote lines.
+std::unique_ptr<VellMatrix3> Matrix(int32_t rows, int32_t columns,
+                                    const char* footnotes = "Synthetic data.\nNot real registry data.") {
+  auto matrix = std::make_unique<VellMatrix3>("Rates");
+  matrix->SetInformation(footnotes);
+  AddPage(*matrix, rows, columns);
   return matrix;
 }
 
@@ -119,6 +126,34 @@ TEST_F(ResultWindowSizeTest, AGridLargerThanTheClientFillsItFromTheWindowsPlace)
   auto& listing = dynamic_cast<TMDITable&>(ListingWindow(400));
   ExpectInsideTheClient(listing);
   EXPECT_EQ(listing.GetWindowRect().bottom, corner.y + area.Height());
+}
+
+TEST_F(ResultWindowSizeTest, AWiderPageMakesTheWindowGrowToItAndANarrowerOneLeavesItSo) {
+  std::unique_ptr<VellMatrix3> matrix = Matrix(3, 2);
+  AddPage(*matrix, 12, 6);
+  auto& window = dynamic_cast<TMDIMatrix&>(Opened(
+      GetShellWindows().MakeMatrixWindow(Client(), TSession(statistic_codes::kCrudeRates), std::move(matrix), "")));
+  const TRect first = window.GetWindowRect();
+  window.HandleMessage(WM_COMMAND, TMDIMatrix::kNextPage);
+  application->PumpWaitingMessages();
+  ASSERT_EQ(window.GetCurrentPage(), 1);
+  EXPECT_GT(window.GetWindowRect().Width(), first.Width());
+  EXPECT_GT(window.GetWindowRect().Height(), first.Height());
+  ExpectWholeGrid(window.Grid(), window.Grid().Layout().GetExtent(), "the wider page");
+  ExpectInsideTheClient(window);
+  const TRect wider = window.GetWindowRect();
+  window.HandleMessage(WM_COMMAND, TMDIMatrix::kFirstPage);
+  application->PumpWaitingMessages();
+  EXPECT_EQ(window.GetWindowRect(), wider) << "a narrower page leaves the window as it is";
+}
+
+TEST_F(ResultWindowSizeTest, AFootnoteLineLongerThanTheGridShowsWhole) {
+  TMDIChild& narrow = Opened(GetShellWindows().MakeMatrixWindow(
+      Client(), TSession(statistic_codes::kCrudeRates),
+      Matrix(2, 1,
+             "Synthetic data: not real registry data.; Made by make-database with seed 5.;  Number of people: 18,885"),
+      ""));
+  EXPECT_EQ(ui_test::CutTexts(narrow), std::vector<std::string>{});
 }
 
 }  // namespace

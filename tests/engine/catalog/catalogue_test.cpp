@@ -156,7 +156,7 @@ TEST_F(CatalogueTest, AFolderThatWentIsNamedAndTheNextLocationServesItsDatabases
   Folder("first", 8);
   EXPECT_TRUE(catalogue_.VerifyDataLocations(nullptr, false)) << "a folder that came back serves again";
   ASSERT_EQ(catalogue_.GetNumEntries(kDatabaseList), 1);
-  EXPECT_EQ(catalogue_.GetEntry(0, kDatabaseList)->ID, 8);
+  EXPECT_EQ(catalogue_.GetEntryID(0, kDatabaseList), 8);
 }
 
 TEST_F(CatalogueTest, TheServerGadgetIsMadeOnceAndRemoved) {
