@@ -24,23 +24,12 @@
 
 namespace {
 
+using orbalux_fuzz::AcceptsSession;
 using orbalux_fuzz::Check;
 
 // The database's folder (made once).
 const std::string& Database() {
   return orbalux_fuzz::TheSampleRegistry().folder;
-}
-
-// Steps that refuse the input: the library's exceptions and the session reader's own.
-template <class Step>
-bool Accepts(Step&& step) {
-  try {
-    return orbalux_fuzz::Accepts(step);
-  } catch (const TSession::xInvalidFile&) {
-  } catch (const TSession::xWrongVersion&) {
-  } catch (const TSession::xOutOfRange&) {
-  }
-  return false;
 }
 
 // The database with the keys of the document set into its database.ini: a folder of links to the fixed database's
@@ -82,7 +71,7 @@ ORBALUX_FUZZ_TARGET(session_calculation) {
   std::string database = Database();
   TSession session;
   std::unique_ptr<run_session::SessionCalculation> calculation;
-  if (!Accepts([&] {
+  if (!AcceptsSession([&] {
         if (end != std::string_view::npos) {
           database = DatabaseWithKeys(input.substr(end + 1));
         }

@@ -1,7 +1,9 @@
 #include "engine/calc/calc.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <cassert>
 #include <map>
 #include <utility>
 
@@ -35,15 +37,10 @@ TCalc::TCalc(const TSession* session, TCalcProgressSink* window) try
       session_(session != nullptr ? *session : TSession()),
       search_(&GetDefaultCalcSearch()),
       minimumRunRecords_(kMinimumRunRecords) {
-  // A variable of another dimension would be left out of the table without a word.
-  for (const std::unique_ptr<TSessionVar>& variable : session_.GetVariables()) {
-    const int32_t dimension = variable->GetDimension();
-    if (dimension < TSessionVar::kRow || dimension > TSessionVar::kAltColumn) {
-      QmException::ThrowFormatted(
-          "The session's variable \"%s\" has the dimension code %d: the dimensions are %d to %d", kClassName,
-          variable->GetName(), dimension, TSessionVar::kRow, TSessionVar::kAltColumn);
-    }
-  }
+  // A variable of another dimension would be left out of the table without a word; the session readers refuse it.
+  assert(std::all_of(session_.GetVariables().begin(), session_.GetVariables().end(), [](const auto& variable) {
+    return variable->GetDimension() >= TSessionVar::kRow && variable->GetDimension() <= TSessionVar::kAltColumn;
+  }));
 }
 QM_TRAIL_STD("TCalc(const TSession *pSession, HWND hWindow)", kClassName)
 

@@ -6,6 +6,7 @@
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
 #include "engine/sir/sir_calc.h"
+#include "engine/sir/sir_session_rules.h"
 #include "engine/survival/surv_calc.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_string.h"
@@ -23,11 +24,13 @@ std::unique_ptr<TCalc> CreateSessionCalc(const TSession& session, TCalcProgressS
     QmException::ThrowFormatted("The session's statistic %.17g is unknown: the statistics are 0 to %d", kClassName,
                                 statistic, TSession::kNumStatistics - 1);
   }
-  // A value held in 16 bits would otherwise wrap silently.
-  session.CheckParameterWidths();
-  if (const TSession* rates = session.GetRateSession()) {
-    rates->CheckParameterWidths();
+  // What the MP-SIR dialog would refuse does not run either; its alerts come first, as the dialog gives them (without
+  // referent rates only that is reported).
+  if (session.GetSessionType() == TSession::kMpSir) {
+    sir_rules::CheckForRun(session);
   }
+  // The calculations take the session's values as the readers guarantee them.
+  session.CheckForCalculation();
   switch (session.GetSessionType()) {
     case TSession::kRate:
     case TSession::kFrequency:

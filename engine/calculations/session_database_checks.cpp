@@ -1,22 +1,129 @@
 #include "engine/calculations/session_database_checks.h"
 
+#include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "engine/catalog/ob_database.h"
 #include "engine/prevalence/prev_session_rules.h"
+#include "engine/session/selection_exclusions.h"
 #include "engine/session/session.h"
+#include "engine/session/session_parameters.h"
+#include "engine/session/session_text_keys.h"
+#include "engine/session/text_section.h"
 #include "engine/sir/sir_session_rules.h"
 #include "engine/subset/session_database_setup.h"
 #include "engine/survival/surv_session_rules.h"
+#include "library/core/qm_ascii_case.h"
+#include "library/core/qm_exception.h"
+#include "library/core/qm_string.h"
+#include "library/search/qm_search_line.h"
+#include "library/search/qm_search_statement.h"
 
 namespace {
 
 constexpr const char* kClassName = "SessionDatabaseChecks";
 
+bool IsField(TObDatabase& database, const std::string& name) {
+  try {
+    return !name.empty() && database.GetFieldByName(name.c_str(), false, false) != nullptr;
+  } catch (const QmException&) {
+    return false;
+  }
+}
+
+void CheckField(TObDatabase& database, const std::string& section, const std::string& key, const std::string& name,
+                session_text::Names names = session_text::Names::kField) {
+  if (!IsField(database, name)) {
+    TTextSection::RaiseInvalid(kClassName, section, key, name, session_text::NamesText(names));
+  }
+}
+
+void CheckSpecialStrings(const TSession& session, TObDatabase& database) {
+  const std::string section = std::string("[") + session_text::SectionsOf(false).specialStrings + "]";
+  for (const session_text::SpecialStringRule& rule : session_text::SpecialStringRules(session.GetSessionType())) {
+    const std::string text = session.GetSpecialString(rule.index);
+    const std::string key = session_text::SpecialStringName(rule.index) + std::string("~") + std::to_string(rule.index);
+    const bool exclusion = ReadsExclusion(session, rule.index);
+    if (rule.names == session_text::Names::kVariable ||
+        (text.empty() && !rule.RequiredBy(session.GetStatistic()) && !exclusion)) {
+      continue;
+    }
+    if (exclusion && (text.find('~') == std::string::npos || text.find('~') + 1 == text.size())) {
+      TTextSection::RaiseInvalid(kClassName, section, key, text,
+                                 "a field of the database, \"~\" and the values its selection keeps");
+    }
+    if (rule.names == session_text::Names::kField) {
+      CheckField(database, section, key, text.substr(0, text.find('~')));
+      continue;
+    }
+    if (rule.names == session_text::Names::kDictionaryVariable) {
+      const std::string name = text.substr(0, text.find('~'));
+      if (name.empty() || database.GetFormat(name.c_str()) == nullptr) {
+        TTextSection::RaiseInvalid(kClassName, section, key, text, session_text::NamesText(rule.names));
+      }
+      continue;
+    }
+    const std::vector<std::string> names = session.GetSpecialStringNames(rule.index);
+    if (names.empty()) {
+      CheckField(database, section, key, text, session_text::Names::kFields);
+    }
+    for (const std::string& name : names) {
+      CheckField(database, section, key, name);
+    }
+  }
+}
+
+void CheckVariables(const TSession& session, TObDatabase& database) {
+  const auto& variables = session.GetVariables();
+  for (size_t i = 0; i < variables.size(); ++i) {
+    const TSessionVar& variable = *variables[i];
+    const int32_t origin = variable.GetOrigin();
+    if (origin == TSessionVar::kBase || origin == TSessionVar::kUser) {
+      CheckField(database, "[" + std::string(session_text::SectionsOf(false).variable) + std::to_string(i + 1) + "]",
+                 "BaseName", variable.GetBaseName());
+    }
+  }
+}
+
+void CheckStatements(const TSession& session, TObDatabase& database) {
+  for (int32_t i = 0; i < session.GetNumSubsets(TSubset::kAny); ++i) {
+    QmSearchStatement statement(session.GetSubset(TSubset::kAny, i)->GetStatement());
+    for (int32_t k = 0; k < statement.GetNumLines(); ++k) {
+      QmSearchLine& line = statement.GetLine(k);
+      if (EqualsNoCase(line.GetFileName(), "main")) {
+        CheckField(database, "[" + std::string(session_text::SectionsOf(false).subset) + std::to_string(i + 1) + "]",
+                   "Line" + std::to_string(k + 1), line.GetFieldName());
+      }
+    }
+  }
+}
+
+void CheckPopulationDivisor(const TSession& session, TObDatabase& database) {
+  const QmString stated = database.GetSectionValue("PopulationCountDivisor");
+  const double expected = stated.IsEmpty() ? 1 : std::strtod(stated.GetCString(), nullptr);
+  const double divisor = session.GetParameter(session_parameters::kPopulationDivisor);
+  if ((divisor == 0 ? 1 : divisor) != expected) {
+    const std::string rule = "the population divisor of the database, " + session_text::ValueText(expected);
+    TTextSection::RaiseInvalid(kClassName, std::string("[") + session_text::SectionsOf(false).flags + "]",
+                               "Population Divisor", session_text::ValueText(divisor), rule);
+  }
+}
+
 }  // namespace
 
+void CheckSessionNames(const TSession& session, TObDatabase& database) try {
+  CheckSpecialStrings(session, database);
+  CheckVariables(session, database);
+  CheckStatements(session, database);
+  CheckPopulationDivisor(session, database);
+}
+QM_TRAIL("CheckSessionNames()", kClassName)
+
 void CheckSessionDatabaseValues(const TSession& session, TObDatabase& database) {
+  CheckSessionNames(session, database);
   TSessionCheck refusal;
   switch (session.GetSessionType()) {
     case TSession::kSurvival:
@@ -37,10 +144,6 @@ void CheckSessionDatabaseValues(const TSession& session, TObDatabase& database) 
 }
 
 void CheckSessionStoredDatabaseValues(const TSession& session) {
-  const int32_t kind = session.GetSessionType();
-  if (kind != TSession::kSurvival && kind != TSession::kPrevalence && kind != TSession::kMpSir) {
-    return;
-  }
   const std::string folder = SessionDataFolder(session);
   std::error_code error;
   if (folder.empty() || !std::filesystem::is_regular_file(folder + "database.ini", error)) {

@@ -8,8 +8,18 @@
 class TObDatabase;
 class TSession;
 
-// The session's values checked against the opened database; the first refusal is raised as the library's exception
-// with the dialog's message. Rate, frequency and case-listing sessions have no such values.
+// Every name of the session that names a field of its database does, so that no record pass reads a field that is
+// not there: the special strings of the kind that name fields (session_text::SpecialStringRules; one the kind needs
+// may not be empty, and a standard exclusion its selection reads holds the field, "~" and values), the base field of
+// every variable of the Base or User origin (a merged variable's groups are statements, a calculated one's name is
+// checked against what its calculation makes), the {main.} fields of every selection statement. The first that names
+// nothing is raised as the library's exception in the text form's sentence
+// ("Invalid File - "<key>" in section [<section>] is not a field of the database: "<name>""). Also the population
+// divisor the database states (its "PopulationCountDivisor", 1 when none; the session's 0 stands for 1).
+void CheckSessionNames(const TSession& session, TObDatabase& database);
+
+// CheckSessionNames, then the session's values checked against the lists of the opened database that the kind's
+// dialog offers them from; the first refusal is raised as the library's exception with the dialog's message.
 void CheckSessionDatabaseValues(const TSession& session, TObDatabase& database);
 
 // The same against the database of the data folder its data files came from (SessionDataFolder), when that folder

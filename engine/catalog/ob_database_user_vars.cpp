@@ -20,6 +20,7 @@
 #include "engine/catalog/variable_flags.h"
 #include "engine/catalog/variable_text.h"
 #include "engine/session/session.h"
+#include "engine/session/session_text_keys.h"
 #include "library/core/qm_ascii_case.h"
 #include "library/files/qm_field.h"
 #include "library/io/qm_file_name.h"
@@ -31,32 +32,6 @@ constexpr const char* kClass = "TObDatabase";
 constexpr int32_t kIniOpenMode = 769;
 using namespace format_file;
 constexpr int32_t kNameLimit = 41;
-
-// The names of the variables that the calculations make.
-constexpr const char* kReservedNames[] = {
-    "Age at Prevalence Date (Calculated)",
-    "Time Prior To Prevalence Date",
-    "Latency",
-    "Attained Age",
-    "Attained Calendar Year",
-    "Selected Events",
-    "Event Number",
-    "Reason for Exit",
-    "Total Number of Events",
-    "Sequence Number (Calculated)",
-    "Months Since Index (Calculated)",
-    "Person Time Years (Calculated)",
-    "Age at Event in Months (Calculated)",
-    "End Calc Vital Status (Adjusted)",
-    "Begin Calc Age (Adjusted)",
-    "Number of Intervals (Calculated)",
-    "Cumulative Expected (Calculated)",
-    "Final Interval Expected (Lookup)",
-    "Contributing Life Page Years (Calc)",
-    "Period Estimate Years (Calculated)",
-    "Interval",
-    "Summary Interval",
-};
 
 void RemoveKey(QmIniFile& document, const char* section, const char* key) {
   const int32_t index = document.GetSectionIndex(section, 0, false);
@@ -638,7 +613,7 @@ bool TObDatabase::ValidateVariableName(const char* name, QmString& alert, bool c
     }
     return false;
   }
-  for (const char* reserved : kReservedNames) {
+  for (const char* reserved : session_text::AllCalculatedVariableNames()) {
     if (EqualsNoCase(reserved, name)) {
       alert = QmString("ALERT:\n\n") << name << "\nis a name reserved for a system-generated variable.";
       return false;

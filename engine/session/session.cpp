@@ -177,24 +177,6 @@ int32_t TSession::IntParameter(int32_t index) const noexcept {
       std::clamp<double>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
-void TSession::CheckParameterWidths() const {
-  const auto check = [this](const session_text::ParameterKey& key) {
-    const double value = std::trunc(GetParameter(key.index));
-    if (key.form == session_text::ValueForm::kShort &&
-        !(value >= std::numeric_limits<int16_t>::min() && value <= std::numeric_limits<int16_t>::max())) {
-      QmException::ThrowFormatted(
-          "The session's \"%s\" (parameter %d) is %.17g: the parameter holds a whole number from -32768 to 32767",
-          "TSession", key.key, key.index, GetParameter(key.index));
-    }
-  };
-  for (const session_text::ParameterKey& key : session_text::CommonParameterKeys()) {
-    check(key);
-  }
-  for (const session_text::ParameterKey& key : session_text::KindParameterKeys(GetSessionType())) {
-    check(key);
-  }
-}
-
 int32_t TSession::GetSessionType() const noexcept {
   switch (GetStatistic()) {
     case statistic_codes::kCrudeRates:

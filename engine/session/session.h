@@ -78,10 +78,20 @@ class TSession {
   void SetParameter(int32_t index, double value) noexcept;
   // Integer views of parameters truncate toward zero (NaN gives 0, a value beyond 32 bits the nearest bound).
   int32_t IntParameter(int32_t index) const noexcept;
-  // Refuses, as the library's exception naming the parameter's key, a parameter of the session's kind that the
-  // program holds in 16 bits and whose whole part lies outside -32768 to 32767 (the nested session is not looked
-  // at). Both forms refuse such a value when they read or write a session, and a calculation before it starts.
-  void CheckParameterWidths() const;
+  // Refuses what no session dialog stores, as the library's exception naming the value by the text form's section
+  // and key ("Invalid File - "<key>" in section [<section>] is not <rule>: "<value>""): a parameter of the kind's
+  // keys that its key's rule does not allow (session_text::Allows: a whole number, within the key's range); a file,
+  // subset or variable code outside its list; a selection statement that does not parse; a grouping value that is
+  // no list of whole numbers and ranges; the variables of a dimension other than Not Applicable not numbered 0, 1,
+  // 2 ... by their levels; a calculated variable whose name is none of those the kind's calculation makes; a special
+  // string that names a variable of the session (session_text::SpecialStringRules) but none there; the same in the
+  // nested session. Both forms refuse such a session when they read or write it.
+  void CheckValues() const;
+  // CheckValues, then what a calculation needs beyond what a session being edited may hold: groupings for every
+  // variable on the table's rows, columns and pages, the session's variables that the kind's special strings must
+  // name, a decimal place at least where rates and proportions are rounded. A calculation refuses a session that
+  // fails it before it starts.
+  void CheckForCalculation() const;
   int32_t GetStatistic() const noexcept { return IntParameter(session_parameters::kStatistic); }
   void SetStatistic(int32_t statistic) noexcept { SetParameter(session_parameters::kStatistic, statistic); }
   int32_t GetPrimaryDataType() const noexcept { return IntParameter(session_parameters::kPrimaryDataType); }
@@ -215,6 +225,9 @@ class TSession {
   bool HasNestedRecord() const noexcept;
   // Whether a record with packedCount packed descriptions is read with its packed strings from index 62 on.
   bool PacksFromString62(int32_t stringCount, int32_t packedCount) const;
+
+  // The checks of CheckValues (session_checks.cpp), naming the referent-rate session's sections with rate.
+  void CheckValues(bool rate) const;
 
   // The text form (session_text.cpp).
   void ReadTextSections(QmIniFile& document, bool rate);

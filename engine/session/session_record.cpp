@@ -132,7 +132,6 @@ std::vector<std::string> TSession::PackedUserDescriptions() const {
 }
 
 void TSession::CheckRecord(int32_t depth) const {
-  CheckParameterWidths();
   CheckCount(files_.size(), "more than 32767 files");
   CheckCount(subsets_.size(), "more than 32767 selection statements");
   CheckCount(variables_.size(), "more than 32767 variables");
@@ -187,6 +186,7 @@ void TSession::WriteRecord(QmOutputStreamInterface& stream) const {
 }
 
 void TSession::Write(QmOutputStreamInterface& stream) const try {
+  CheckValues();
   CheckRecord(0);
   WriteRecord(stream);
 }
@@ -210,6 +210,7 @@ void TSession::Read(QmInputStreamInterface& stream) {
   // session of a session of another kind included.
   TSession read = WorkingCopy();
   read.ReadRecord(stream, 0);
+  read.CheckValues();
   Swap(read);
 }
 
@@ -320,7 +321,6 @@ void TSession::ReadRecord(QmInputStreamInterface& stream, int32_t depth) {
     if (GetSessionType() == kMpSir && parameters_[session_parameters::kDatabaseId] == 159) {
       parameters_[session_parameters::kDatabaseId] = 299;
     }
-    CheckParameterWidths();
     database_ = ReadCountedText(stream);
     rateTable_ = ReadCountedText(stream);
     files_.clear();

@@ -7,6 +7,7 @@
 #include "engine/session/mpsir_parameters.h"
 #include "engine/session/prevalence_parameters.h"
 #include "engine/session/rate_parameters.h"
+#include "engine/session/selection_exclusions.h"
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
 #include "engine/session/special_strings.h"
@@ -32,6 +33,9 @@ struct Clauses {
   bool sex = false;
   bool limitedUse = false;
 };
+
+// The survival standard selections' bit of malignant behaviour (parameter 21).
+constexpr int32_t kSurvivalMalignantBit = 0x4;
 
 void AddStandardBits(Clauses& clauses, int32_t bits) {
   clauses.age = (bits & kAgeBit) != 0;
@@ -295,4 +299,42 @@ double TSession::GetDimensionSize(int32_t dimension) const {
     product *= variable->GetNumFormats() + (extra ? 1 : 0);
   }
   return product + addend;
+}
+
+bool ReadsExclusion(const TSession& session, int32_t index) {
+  const int32_t bits = session.IntParameter(session_parameters::kGeneralStandardSelections);
+  const int32_t kind = session.GetSessionType();
+  switch (index) {
+    case special_strings::kAgeSelectionVar:
+      return (bits & kAgeBit) != 0;
+    case special_strings::kSexSelectionVar:
+      return (bits & kSexBit) != 0;
+    case special_strings::kPublicCasesSelectionVar:
+      return (bits & kLimitedUseBit) != 0;
+    case special_strings::kReportSourceVar:
+      return (kind == TSession::kMpSir && session.IntParameter(mpsir_parameters::kExcludeDeathCertificates) != 0) ||
+             (kind == TSession::kPrevalence &&
+              session.IntParameter(prevalence_parameters::kExcludeDeathCertificates) != 0);
+    case special_strings::kFirstMalignantVar:
+      return kind == TSession::kPrevalence && session.IntParameter(prevalence_parameters::kMultiplePrimaryType) == 0;
+    case special_strings::kRecordSequenceVar:
+      return kind == TSession::kPrevalence && session.IntParameter(prevalence_parameters::kMultiplePrimaryType) == 3;
+    case special_strings::kTumorBehaviorVar:
+      break;
+    default:
+      return false;
+  }
+  switch (kind) {
+    case TSession::kRate:
+    case TSession::kFrequency:
+      return session.IntParameter(rate_parameters::kStdSelectionMalignant) != 0;
+    case TSession::kCaseListing:
+      return session.IntParameter(case_listing_parameters::kMalignantOnly) != 0;
+    case TSession::kMpSir:
+      return session.IntParameter(mpsir_parameters::kMalignantOnly) != 0;
+    case TSession::kSurvival:
+      return (session.IntParameter(survival_parameters::kSurvivalSelections) & kSurvivalMalignantBit) != 0;
+    default:
+      return (bits & kMalignantBit) != 0;
+  }
 }

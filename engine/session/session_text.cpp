@@ -19,6 +19,8 @@
 namespace {
 
 using session_text::ParameterKey;
+using session_text::SectionNames;
+using session_text::SectionsOf;
 using session_text::ValueForm;
 
 constexpr const char* kClass = "TSession";
@@ -26,23 +28,6 @@ constexpr const char* kClass = "TSession";
 constexpr int32_t kIniOpenMode = QM_IO_READ | QM_IO_SHARE_READ | QM_IO_SHARE_WRITE;
 constexpr int32_t kOldestTextVersion = 123;
 constexpr const char* kEmptyPath = "Empty";
-
-struct SectionNames {
-  const char* session;
-  const char* files;
-  const char* subset;
-  const char* variable;
-  const char* specialStrings;
-  const char* flags;
-};
-
-constexpr SectionNames kMainSections = {"Session", "Files", "Subset", "Var", "SpecialStrings", "Flags"};
-constexpr SectionNames kRateSections = {"Rate Session", "Rate Files",  "RateSubset",
-                                        "RateVar",      "RateStrings", "RateFlags"};
-
-const SectionNames& SectionsOf(bool rate) {
-  return rate ? kRateSections : kMainSections;
-}
 
 // The keys of the Session section that state what the other sections hold.
 constexpr const char* kFileCount = "Files";
@@ -85,7 +70,7 @@ std::string TextFormOfSpecialString(int32_t index, const std::string& text) {
 }  // namespace
 
 void TSession::WriteText(QmIniFile& document, bool rate) const try {
-  CheckParameterWidths();
+  CheckValues(rate);
   if (HasNestedRecord()) {
     if (rate) {
       QmException::Throw("The session text form cannot hold a referent-rate session inside another", kClass);
@@ -224,6 +209,7 @@ bool TSession::ImportFromText(const char* fileName) {
 void TSession::ReadText(QmIniFile& document, bool rate) try {
   TSession read = WorkingCopy();
   read.ReadTextSections(document, rate);
+  read.CheckValues(rate);
   Swap(read);
 }
 QM_TRAIL_STD("ReadText()", kClass)
@@ -290,6 +276,11 @@ void TSession::ReadTextSections(QmIniFile& file, bool rate) {
   } else if (GetSessionType() == kMpSir) {
     rateSession_.reset();
   }
+  if (kindName != KindName(GetSessionType())) {
+    const std::string expected = std::string("the kind of the statistic in section [") + names.flags + "], \"" +
+                                 KindName(GetSessionType()) + "\"";
+    session.RaiseInvalid("Type", kindName, expected.c_str());
+  }
   CheckCount(session, kFileCount, files_.size(), "files");
   CheckCount(session, kSubsetCount, subsets_.size(), "subset sections");
   CheckCount(session, kVariableCount, variables_.size(), "variable sections");
@@ -306,8 +297,15 @@ void TSession::ReadSpecialStrings(QmIniSection& section) {
     const QmIniLine& line = section.GetLine(i);
     const std::string key = line.GetKey();
     const size_t tilde = key.find('~');
-    const int32_t index = strings.WholeNumber(
-        key, key, tilde != std::string::npos ? key.substr(tilde + 1) : std::string(), "a name, \"~\" and an index");
+    constexpr const char* kStringKey = "a name, \"~\" and an index from 0 to 62";
+    const int32_t index =
+        strings.WholeNumber(key, key, tilde != std::string::npos ? key.substr(tilde + 1) : std::string(), kStringKey);
+    if (index < 0 || index >= kNumSpecialStrings) {
+      strings.RaiseInvalid(key, key, kStringKey);
+    }
+    if (!specialStrings_[static_cast<size_t>(index)].empty()) {
+      strings.RaiseInvalid(key, line.GetValue(), "the only line of its index");
+    }
     SetSpecialString(index, index == special_strings::kFootnote
                                 ? session_footnote::FromDatabaseText(line.GetValue()).c_str()
                                 : line.GetValue());
@@ -320,10 +318,9 @@ void TSession::ReadFlags(QmIniSection& section) {
     double value = 0;
     switch (key.form) {
       case ValueForm::kInteger:
-        value = flags.Integer(key.key, key.index == session_parameters::kPopulationDivisor ? 1 : 0);
-        break;
       case ValueForm::kShort:
-        value = flags.Short(key.key);
+        // The key's range is checked with every other value (CheckValues).
+        value = flags.Integer(key.key, key.index == session_parameters::kPopulationDivisor ? 1 : 0);
         break;
       case ValueForm::kFlag:
         value = flags.Flag(key.key) ? 1 : 0;

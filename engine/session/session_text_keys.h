@@ -51,12 +51,36 @@ constexpr CodeList Listed(const char* names, int32_t unnamed = 0) {
   return {names, CountNames(names) + unnamed};
 }
 
+// The values a parameter may hold, from low to high (both included): what the session dialogs can store there. An
+// empty range (the default) stands for the form's own: a code of its list, 0 or 1 for a flag, 16 or 32 bits for a
+// number, any finite number for a real, the named bits for the standard selections (a bit set).
+struct ValueRange {
+  double low = 0;
+  double high = -1;
+};
+
+constexpr ValueRange Within(double low, double high) {
+  return {low, high};
+}
+
 struct ParameterKey {
   int32_t index;
   const char* key;
   ValueForm form;
-  CodeList list{};  // the value list of a coded value
+  CodeList list{};     // the value list of a coded value
+  ValueRange range{};  // the values the dialogs store, when narrower than the form's
 };
+
+// The values the key's parameter may hold: its range, else the form's own.
+ValueRange AllowedValues(const ParameterKey& key);
+// Whether the value is one the key's parameter may hold: finite, whole unless the form is a real, within
+// AllowedValues.
+bool Allows(const ParameterKey& key, double value);
+// The rule as a phrase for a message: "a whole number from 0 to 9999", "a code from 0 to 2", "0 or 1 (a flag)",
+// "a number from 0 to 100".
+std::string RuleText(const ParameterKey& key);
+// A parameter's value as a message quotes it: the shortest decimal text that reads back as the value.
+std::string ValueText(double value);
 
 inline constexpr CodeList kStatistics = Listed(
     "Frequency, Crude Rates, Age-adjusted Rates, Crude Trends, Age-adjusted Trends, Relative Survival, Observed "
@@ -76,6 +100,60 @@ inline constexpr CodeList kDimensions =
     Listed("Row, Column, Page, Not Applicable, Case Listing, Case Listing Special, Alt Page, Alt Row, Alt Column,");
 inline constexpr CodeList kOrigins = Listed("Base, User, Merged, Calculated, Calculated Age,");
 inline constexpr CodeList kRecordTypes = Listed("Any, Index, Event, First Event,");
+
+// The names of the sections of a session, and of a referent-rate session nested in an MP-SIR session ("Rate
+// Session", "RateVar"n, ...). The numbered sections ("Subset"n, "Var"n) add their number, from 1, to the name.
+struct SectionNames {
+  const char* session;
+  const char* files;
+  const char* subset;
+  const char* variable;
+  const char* specialStrings;
+  const char* flags;
+};
+const SectionNames& SectionsOf(bool rate);
+
+// The rule of a grouping's "Value"n, as messages state it.
+inline constexpr const char* kGroupingValues = "a grouping's values: whole numbers and ranges such as \"1-5,8\"";
+
+// What a special string names.
+enum class Names : uint8_t {
+  kField,               // a field of the database (the part before the first "~" when values follow it)
+  kFields,              // fields of the database, separated by "~"
+  kVariable,            // a variable of the session (the part before the first "~" when values follow it)
+  kDictionaryVariable,  // a variable of the database's dictionary: a field of its population files or of its
+                        // expected-rate table (the part before the first "~")
+};
+
+// What the names are, as a rule's phrase ("a field of the database", ...).
+std::string NamesText(Names names);
+
+// A special string of a kind that names something: its index, what it names, and the statistic codes whose
+// calculation needs it (bit n for statistic n; for the others an empty one names nothing and stands for none).
+struct SpecialStringRule {
+  int32_t index;
+  Names names;
+  uint32_t requiredBy = 0;
+
+  bool RequiredBy(int32_t statistic) const noexcept {
+    return statistic >= 0 && statistic < 32 && ((requiredBy >> statistic) & 1) != 0;
+  }
+};
+// The special strings of the kind that name something; every other one holds text.
+std::span<const SpecialStringRule> SpecialStringRules(int32_t kind);
+
+// The names of the variables a calculation of the kind makes itself: a variable of the Calculated or Calculated Age
+// origin names one of them (letter case counts), or the calculation has nothing to fill it with.
+std::span<const char* const> CalculatedVariableNames(int32_t kind);
+// Those the calculations make from a database's fields (all but a referent-rate session's statistics), which a
+// user's own variable may not take.
+std::span<const char* const> AllCalculatedVariableNames();
+
+// The rule of a key of the text form of a session of the kind, as a phrase ("a code from 0 to 8", "a field of the
+// database", ...): what the key's value holds and what it must name. The section is named as in the document, a
+// numbered one with its number ("Var3", "RateSubset1"), and so is the key ("Value12", "Label2Line1", "Birth
+// Year~43"). Empty for a key that the kind's text form does not hold.
+std::string KeyRule(int32_t kind, std::string_view section, std::string_view key);
 
 // The keys of parameters 0 to 17, which every kind has, in writing order.
 std::span<const ParameterKey> CommonParameterKeys();

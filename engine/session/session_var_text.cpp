@@ -2,11 +2,13 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/session/session_text_keys.h"
 #include "engine/session/session_var.h"
 #include "engine/session/text_section.h"
+#include "library/core/qm_ascii_case.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_set.h"
 #include "library/search/qm_search_statement.h"
@@ -67,6 +69,24 @@ std::unique_ptr<QmSet> ParseEvents(TTextSection& text, const std::string& value)
     }
   }
   return events;
+}
+
+// The groupings end at the first "Value"n that is missing or empty: a "Value"k after it would be a grouping lost.
+void CheckNoGroupingAfter(TTextSection& text, QmIniSection& section, size_t count) {
+  constexpr std::string_view kValue = "Value";
+  const std::string next = "Value" + std::to_string(count + 1);
+  for (int32_t i = 0; i < section.GetNumLines(); ++i) {
+    const std::string key = section.GetLine(i).GetKey();
+    const std::string_view digits = std::string_view(key).substr(std::min(key.size(), kValue.size()));
+    if (!StartsWithNoCase(key, kValue) || digits.empty() ||
+        digits.find_first_not_of("0123456789") != std::string_view::npos ||
+        (digits.size() <= 9 && std::stoul(std::string(digits)) <= count)) {
+      continue;
+    }
+    const std::string expected = EqualsNoCase(key, next) ? std::string(session_text::kGroupingValues)
+                                                         : "a grouping's values, since " + key + " follows it";
+    text.RaiseInvalid(next, text.Text(next), expected.c_str());
+  }
 }
 
 }  // namespace
@@ -175,6 +195,7 @@ void TSessionVar::ReadText(QmIniSection& section) try {
     formats.push_back(
         std::make_unique<TVariableFormat>(label.c_str(), text.Text("Value" + number).c_str(), rawLabel.c_str()));
   }
+  CheckNoGroupingAfter(text, section, formats.size());
   std::unique_ptr<QmSet> events;
   if (type == kMpSirEvent && text.Has("Selected")) {
     events = ParseEvents(text, text.Text("Selected"));

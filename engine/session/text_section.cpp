@@ -1,19 +1,78 @@
 #include "engine/session/text_section.h"
 
 #include <charconv>
+#include <cmath>
 #include <limits>
+#include <optional>
+#include <string_view>
 
 #include "engine/session/session_text_keys.h"
 #include "library/core/qm_ascii_case.h"
 #include "library/core/qm_exception.h"
-#include "library/core/qm_text_util.h"
 #include "library/io/qm_ini_file.h"
 
 namespace {
 
 // How much of a value an error message quotes.
 constexpr size_t kQuotedLength = 80;
-constexpr const char* kScratchKey = "value";
+constexpr const char* kWholeNumber = "a whole number";
+
+constexpr std::string_view kBlanks = " \t";
+
+std::string_view Trimmed(std::string_view text) {
+  const size_t first = text.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) {
+    return {};
+  }
+  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
+// A minus sign and decimal digits, or "0x" and hexadecimal digits, within 32 bits.
+std::optional<int32_t> WholeNumberOf(std::string_view text) {
+  text = Trimmed(text);
+  int base = 10;
+  if (text.size() > 2 && text[0] == '0' && AsciiLower(text[1]) == 'x') {
+    text.remove_prefix(2);
+    base = 16;
+  }
+  if (text.empty() || text.front() == '+' || (base == 16 && text.front() == '-')) {
+    return std::nullopt;
+  }
+  int64_t number = 0;
+  const char* end = text.data() + text.size();
+  const std::from_chars_result parsed = std::from_chars(text.data(), end, number, base);
+  if (parsed.ec != std::errc() || parsed.ptr != end || number < std::numeric_limits<int32_t>::min() ||
+      number > std::numeric_limits<int32_t>::max()) {
+    return std::nullopt;
+  }
+  return static_cast<int32_t>(number);
+}
+
+std::optional<bool> FlagOf(std::string_view text) {
+  const std::string_view word = Trimmed(text);
+  if (EqualsNoCase(word, "true") || EqualsNoCase(word, "yes") || word == "1") {
+    return true;
+  }
+  if (EqualsNoCase(word, "false") || EqualsNoCase(word, "no") || word == "0") {
+    return false;
+  }
+  return std::nullopt;
+}
+
+// Decimal syntax only: no hexadecimal, no "inf" or "nan", nothing after the number.
+std::optional<double> DecimalOf(std::string_view text) {
+  text = Trimmed(text);
+  if (text.empty() || text.find_first_not_of("0123456789.eE+-") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  double number = 0;
+  const char* end = text.data() + text.size();
+  const std::from_chars_result parsed = std::from_chars(text.data(), end, number);
+  if (parsed.ec != std::errc() || parsed.ptr != end || !std::isfinite(number)) {
+    return std::nullopt;
+  }
+  return number;
+}
 
 std::string Lower(const std::string& text) {
   std::string lower(text);
@@ -28,8 +87,8 @@ std::string Lower(const std::string& text) {
 TTextDocument::TTextDocument(QmIniFile& document) : document_(document) {
   for (int32_t i = 0; i < document.GetNumSections(); ++i) {
     const char* name = document.GetSectionName(i);
-    if (name != nullptr) {
-      indexes_.try_emplace(Lower(name), i);
+    if (name != nullptr && *name != '\0' && !indexes_.try_emplace(Lower(name), i).second) {
+      QmException::ThrowFormatted("Invalid File - the section %s is given twice", "TSession", name);
     }
   }
 }
@@ -68,9 +127,8 @@ void TTextSection::SetReal(const std::string& key, double value) {
 void TTextSection::SetCoded(const std::string& key, int32_t code, const session_text::CodeList& list) {
   // Reading would refuse it: a text that cannot be read back is not written.
   if (code < 0 || code >= list.codes) {
-    const char* name = section_.GetName();
     QmException::ThrowFormatted("\"%s\" in section %s holds the code %d; the session text form holds only 0 to %d",
-                                className_, key.c_str(), name != nullptr ? name : "[]", code, list.codes - 1);
+                                className_, key.c_str(), Name().c_str(), code, list.codes - 1);
   }
   SetText(key, session_text::CodedValue(code, list));
 }
@@ -86,11 +144,15 @@ void TTextSection::SetLines(const std::string& prefix, const std::vector<std::st
 
 const std::string* TTextSection::Find(const std::string& key) {
   if (!values_) {
-    values_.emplace();
+    std::unordered_map<std::string, std::string> values;
     for (int32_t i = 0; i < section_.GetNumLines(); ++i) {
       const QmIniLine& line = section_.GetLine(i);
-      values_->try_emplace(Lower(line.GetKey()), line.GetValue());
+      if (*line.GetKey() != '\0' && !values.try_emplace(Lower(line.GetKey()), line.GetValue()).second) {
+        QmException::ThrowFormatted("Invalid File - \"%s\" in section %s is given twice", className_, line.GetKey(),
+                                    Name().c_str());
+      }
     }
+    values_ = std::move(values);
   }
   const auto found = values_->find(Lower(key));
   return found != values_->end() ? &found->second : nullptr;
@@ -107,9 +169,15 @@ bool TTextSection::Has(const std::string& key) {
 }
 
 int32_t TTextSection::Integer(const std::string& key, int32_t defaultValue) {
-  scratch_.ClearSection();
-  scratch_.AddLine(kScratchKey, Text(key).c_str());
-  return scratch_.GetInt(kScratchKey, defaultValue);
+  const std::string* value = Find(key);
+  if (value == nullptr) {
+    return defaultValue;
+  }
+  const std::optional<int32_t> number = WholeNumberOf(*value);
+  if (!number) {
+    RaiseInvalid(key, *value, kWholeNumber);
+  }
+  return *number;
 }
 
 int16_t TTextSection::Short(const std::string& key) {
@@ -121,20 +189,27 @@ int16_t TTextSection::Short(const std::string& key) {
 }
 
 bool TTextSection::Flag(const std::string& key) {
-  scratch_.ClearSection();
-  scratch_.AddLine(kScratchKey, Text(key).c_str());
-  return scratch_.GetBool(kScratchKey, false);
+  const std::string* value = Find(key);
+  if (value == nullptr) {
+    return false;
+  }
+  const std::optional<bool> flag = FlagOf(*value);
+  if (!flag) {
+    RaiseInvalid(key, *value, "\"true\" or \"false\"");
+  }
+  return *flag;
 }
 
 double TTextSection::Real(const std::string& key) {
-  const std::string value = Text(key);
-  double number = 0;
-  try {
-    QmConvertValue(number, value.c_str(), true);
-  } catch (const QmException&) {
-    RaiseInvalid(key, value, "a decimal number");
+  const std::string* value = Find(key);
+  if (value == nullptr) {
+    return 0;
   }
-  return number;
+  const std::optional<double> number = DecimalOf(*value);
+  if (!number) {
+    RaiseInvalid(key, *value, "a decimal number");
+  }
+  return *number;
 }
 
 int32_t TTextSection::Coded(const std::string& key) {
@@ -157,14 +232,18 @@ int32_t TTextSection::Coded(const std::string& key, const session_text::CodeList
 }
 
 int32_t TTextSection::IntegerOrFlag(const std::string& key) {
-  const std::string value = Text(key);
-  int32_t number = 0;
-  const char* end = value.data() + value.size();
-  const std::from_chars_result parsed = std::from_chars(value.data(), end, number);
-  if (!value.empty() && parsed.ec == std::errc() && parsed.ptr == end) {
-    return number;
+  const std::string* value = Find(key);
+  if (value == nullptr) {
+    return 0;
   }
-  return Flag(key) ? 1 : 0;
+  if (const std::optional<int32_t> number = WholeNumberOf(*value)) {
+    return *number;
+  }
+  const std::optional<bool> flag = FlagOf(*value);
+  if (!flag) {
+    RaiseInvalid(key, *value, "a whole number, \"true\" or \"false\"");
+  }
+  return *flag ? 1 : 0;
 }
 
 int32_t TTextSection::Bits(const std::string& key) {
@@ -215,7 +294,16 @@ int32_t TTextSection::WholeNumber(const std::string& key, const std::string& val
 }
 
 void TTextSection::RaiseInvalid(const std::string& key, const std::string& value, const char* expected) const {
+  RaiseInvalid(className_, Name(), key, value, expected);
+}
+
+void TTextSection::RaiseInvalid(const char* className, const std::string& section, const std::string& key,
+                                const std::string& value, const std::string& expected) {
+  QmException::ThrowFormatted("Invalid File - \"%s\" in section %s is not %s: \"%s\"", className, key.c_str(),
+                              section.c_str(), expected.c_str(), value.substr(0, kQuotedLength).c_str());
+}
+
+std::string TTextSection::Name() const {
   const char* name = section_.GetName();
-  QmException::ThrowFormatted("Invalid File - \"%s\" in section %s is not %s: \"%s\"", className_, key.c_str(),
-                              name != nullptr ? name : "[]", expected, value.substr(0, kQuotedLength).c_str());
+  return name != nullptr && *name != '\0' ? name : "[]";
 }

@@ -3,9 +3,10 @@
 //
 // Writing an empty text writes nothing, so an empty value reads back as a missing one. Reading a missing key gives
 // an empty text, 0 or false, except a coded value, which must hold a blank with its code before it, the code one
-// that its list allows. A value that is not of its form raises "Invalid File - ..." naming the key and its section.
-// Reading looks keys up in an index of the section made at the first use, and sections up in an index of the document,
-// so that a document of many lines and sections reads in linear time.
+// that its list allows. A value that is not of its form, an empty number or flag included, raises "Invalid File -
+// ..." naming the key, its section, the value and the form; so does a key given twice in a section, and a section
+// given twice in the document. Reading looks keys up in an index of the section made at the first use, and sections
+// up in an index of the document, so that a document of many lines and sections reads in linear time.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,7 @@ class QmIniFile;
 
 class TTextDocument {
  public:
+  // A section name given twice raises.
   explicit TTextDocument(QmIniFile& document);
 
   // The first section of that name (letter case aside), or null.
@@ -51,20 +53,20 @@ class TTextSection {
   std::string Text(const std::string& key);
   // The key is present with a value that is not empty.
   bool Has(const std::string& key);
-  // The ini section's integer reading: decimal, or hexadecimal after "0x"; defaultValue when missing, empty or of
-  // another form.
+  // A whole number: a minus sign and decimal digits, or "0x" and hexadecimal digits (blanks around it aside), within
+  // 32 bits; defaultValue when missing. A value of any other form, the empty one included, raises.
   int32_t Integer(const std::string& key, int32_t defaultValue = 0);
   // The same, within 16 bits.
   int16_t Short(const std::string& key);
-  // The ini section's flag reading: "true" or "yes" in any case, or a number equal to 1.
+  // "true", "yes" or 1, "false", "no" or 0 (letter case aside); false when missing. Any other value raises.
   bool Flag(const std::string& key);
-  // A decimal number; 0 when missing or empty.
+  // A decimal number (digits with one ".", an exponent, a sign); 0 when missing. Any other value raises.
   double Real(const std::string& key);
   // The whole decimal number before the first blank.
   int32_t Coded(const std::string& key);
   // The same, one of the codes the list allows (0 to its count less 1).
   int32_t Coded(const std::string& key, const session_text::CodeList& list);
-  // A whole decimal number, or a flag word ("true" or "yes" read as 1, any other word as 0); 0 when missing.
+  // A whole number as Integer reads it, or a flag word as Flag reads it (1 or 0); 0 when missing.
   int32_t IntegerOrFlag(const std::string& key);
   // The whole decimal number before the first blank, or the whole value when it holds no blank; 0 when missing.
   int32_t Bits(const std::string& key);
@@ -79,15 +81,20 @@ class TTextSection {
   int32_t WholeNumber(const std::string& key, const std::string& value, const std::string& number,
                       const char* expected) const;
   [[noreturn]] void RaiseInvalid(const std::string& key, const std::string& value, const char* expected) const;
+  // The refusal of a value, in one sentence: "Invalid File - "<key>" in section [<section>] is not <expected>:
+  // "<value>"" (the value quoted up to 80 characters). The checks of a session's values raise it too, for the
+  // binary record as for the text form, naming each value by the text form's section and key.
+  [[noreturn]] static void RaiseInvalid(const char* className, const std::string& section, const std::string& key,
+                                        const std::string& value, const std::string& expected);
+  // The section's name in brackets.
+  std::string Name() const;
 
  private:
-  // The value of the key's first line, or null.
+  // The value of the key's line, or null. Building the index raises for a key given twice.
   const std::string* Find(const std::string& key);
 
   QmIniSection& section_;
   const char* className_;
-  // The values of the section's keys in lower case (the first line of each); made again after a change.
+  // The values of the section's keys in lower case; made again after a change.
   std::optional<std::unordered_map<std::string, std::string>> values_;
-  // One line at a time, read with the section's own number and flag readings.
-  QmIniSection scratch_;
 };

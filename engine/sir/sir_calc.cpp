@@ -18,7 +18,6 @@
 #include "engine/sir/sir_calc_parameters.h"
 #include "engine/sir/sir_freq_matrix.h"
 #include "engine/sir/sir_oe_matrix.h"
-#include "engine/sir/sir_session_rules.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_set.h"
 #include "library/drivers/cbf_file.h"
@@ -42,8 +41,6 @@ QmTimestamp DayOfMonth(int32_t year, int32_t month, int32_t day) {
 }  // namespace
 
 SIRCalc::SIRCalc(const TSession* session, TCalcProgressSink* window) try : TCalc(session, window) {
-  // What the MP-SIR dialog would refuse does not run either.
-  sir_rules::CheckForRun(session_);
   calculatedVarIndex_.fill(-1);
   studyStartMonth_ = static_cast<int16_t>(Parameter(mpsir_parameters::kStudyStartMonth));
   studyStartYear_ = static_cast<int16_t>(Parameter(mpsir_parameters::kStudyStartYear) - kYearBase);

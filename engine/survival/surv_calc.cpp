@@ -1,6 +1,7 @@
 #include "engine/survival/surv_calc.h"
 
 #include <algorithm>
+#include <cassert>
 #include <string>
 
 #include "engine/calc/case_calc.h"
@@ -57,15 +58,10 @@ void SurvCalc::init() try {
   surv_rules::CheckForRun(session_);
   statistic_ = IntParameter(session_parameters::kStatistic);
   expected_ = statistic_ == kRelativeSurvival || statistic_ == kCrudeProbSurvival;
-  // The method of expected survival: 0 Ederer II, 1 exact and 2 simplified Hakulinen; another would be taken for
-  // one of them in one place and for another elsewhere.
+  // The method of expected survival: 0 Ederer II, 1 exact and 2 simplified Hakulinen (the session readers refuse
+  // another).
   const double method = session_.GetParameter(survival_parameters::kHeterogeneity);
-  if (method != 0 && method != 1 && method != 2) {
-    QmException::ThrowFormatted(
-        "The session's method of expected survival (Adjust for Heterogeneity) is %.17g: the methods are 0 Ederer II, 1 "
-        "exact Hakulinen and 2 simplified Hakulinen",
-        kClassName, method);
-  }
+  assert(method == 0 || method == 1 || method == 2);
   hakulinen_ = method != 0;
   cutoffYear_ = static_cast<int32_t>(session_.GetParameter(survival_parameters::kCutoffYear) - kYearBase);
   cutoffMonth_ = IntParameter(survival_parameters::kCutoffMonth);

@@ -6,6 +6,7 @@
 // (Lookup)" (exp[1] and exp[0] of the stop interval's work row). The records are sorted by the row, column and page
 // variables; the table's information text holds the title lines, "<|", the "[OTHER]" note, "<|" and the "Case
 // Exclusion Counts" report, rewritten in place (same length) with the record pass's counts at the end.
+#include <cassert>
 #include <cmath>
 #include <string>
 
@@ -63,7 +64,10 @@ void SurvCalc::DefineCaseListFields() try {
   }
   listingValues_.assign(static_cast<size_t>(listed), 0);
   for (int16_t level = 0; level < listed; ++level) {
-    TSessionVar& variable = *session_.GetVariableAt(TSessionVar::kCaseListing, level);
+    // The session readers refuse levels that do not number the listed variables 0, 1, 2 ...
+    TSessionVar* listedVariable = session_.GetVariableAt(TSessionVar::kCaseListing, level);
+    assert(listedVariable != nullptr);
+    TSessionVar& variable = *listedVariable;
     if (level < listed - calculated) {
       const char* name = variable.GetBaseName();
       FldVal_Struct* slot = recordSource_->GetFieldSlot(name);

@@ -13,6 +13,7 @@
 #include "engine/session/case_listing_parameters.h"
 #include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/special_strings.h"
 #include "engine/session/statistic_codes.h"
 #include "engine/session/vell_file.h"
 #include "tests/apps/run_session/run_session_program.h"
@@ -42,6 +43,11 @@ TEST(RunSessionFailureTest, EachFailureGivesAMessageAndANonZeroStatus) {
   mpSir.SetParameter(mpsir_parameters::kStudyStartYear, 1992);
   mpSir.SetParameter(mpsir_parameters::kCutoffMonth, 12);
   mpSir.SetParameter(mpsir_parameters::kCutoffYear, 2021);
+  TSessionVar site("Primary Site", TSessionVar::kNotApplicable, 65535, TSessionVar::kMpSirEvent);
+  site.SetName("Primary Site");
+  site.AddFormat("Lung", "1", nullptr);
+  mpSir.AddVariable(site);
+  mpSir.SetSpecialString(special_strings::kMpSirEventVar, "Primary Site");
   ASSERT_TRUE(mpSir.WriteFile(folder.Path("mp-sir.vm").c_str()));
   // Without a referent-rate table only that is reported, whatever else the session lacks.
   ASSERT_TRUE(TSession(statistic_codes::kMpSir).WriteFile(folder.Path("no-rates.vm").c_str()));

@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -30,8 +31,6 @@
 #include <vector>
 
 #include "engine/session/rate_parameters.h"
-#include "engine/session/session.h"
-#include "library/io/qm_io.h"
 #include "tests/support/io_test_support.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/test_server_peer.h"
@@ -416,16 +415,14 @@ std::string DamagedDatabase(const TempDir& folder, const std::string& file,
   return database;
 }
 
-// The crude-rates sample's binary session with one parameter changed, as the record holds it.
+// The crude-rates sample's binary session with one parameter changed in its bytes (the record's writer refuses such
+// values): the parameters follow the signature and the version.
 std::string BinarySession(const TempDir& folder, int16_t parameter, double value) {
-  TSession session;
-  {
-    QmIO stream((kSamples + "/crude-rates.vi").c_str(), QM_IO_READ);
-    session.Read(stream);
-  }
-  session.SetParameter(parameter, value);
+  constexpr size_t kFirstParameter = 8;
+  std::string bytes = ReadAll(kSamples + "/crude-rates.vi");
+  std::memcpy(bytes.data() + kFirstParameter + sizeof value * static_cast<size_t>(parameter), &value, sizeof value);
   const std::string path = folder.Path("session.vi");
-  EXPECT_TRUE(session.WriteFile(path.c_str()));
+  WriteAll(path, bytes);
   return path;
 }
 
@@ -490,12 +487,13 @@ Refused CutTextSession(const TempDir& folder) {
 // Binary sessions hold what their record holds: the calculation refuses it.
 Refused UnknownStatistic(const TempDir& folder) {
   return {{BinarySession(folder, rate_parameters::kStatistic, 99)},
-          "The session's statistic 99 is unknown: the statistics are 0 to 14"};
+          "Invalid File - \"Statistic\" in section [Flags] is not a code from 0 to 14: \"99\""};
 }
 
 Refused NegativeRateScale(const TempDir& folder) {
   return {{BinarySession(folder, rate_parameters::kRatesAsCasesPer, -5)},
-          "The session's rate scale (Rates As Cases Per) is -5"};
+          "Invalid File - \"Rates As Cases Per\" in section [Flags] is not a whole number from -1 to 2147483647: "
+          "\"-5\""};
 }
 
 void PrintTo(const Refusal& refusal, std::ostream* out) {

@@ -1,8 +1,7 @@
 // run-session on sample sessions with one value out of range, in the text form and in the binary record: a value
-// beyond the 16 bits its parameter is held in, or one that the kind's session dialog would refuse (also one it
-// offers only from the lists of the sample's database: a table, a year that its date variables hold, a standard
-// population). The run ends at
-// once with status 1 and the reason, before any record is read.
+// that no dialog stores (the readers refuse it with the key's rule), or one that the kind's session dialog's
+// pre-run checks would refuse (also one it offers only from the lists of the sample's database: a table, a year, a
+// standard population). The run ends at once with status 1 and the reason, before any record is read.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -24,17 +23,23 @@ using io_test::TempDir;
 using io_test::WriteAll;
 
 const std::string kSamples = ORBALUX_SAMPLES;
-constexpr const char* kWidth = "from -32768 to 32767";
+constexpr const char* kMonths = "a whole number from 0 to 12";
+constexpr const char* kFourDigits = "a whole number from 0 to 9999";
+constexpr const char* kDecimalPlaces = "a whole number from 0 to 9";
+constexpr const char* kNotNegative = "a whole number from 0 to 32767";
+constexpr const char* kPercentages = "a number from 0 to 100";
 // The record's parameters follow its signature and its version.
 constexpr std::streamoff kFirstParameter = 8;
 
 // One value changed in a sample: the key of the Flags section, or "Interval" (the special intervals) or the special
-// string of the period estimate years; its text, and the message the run gives in both forms.
+// string of the period estimate years; its text, and the message the run gives in both forms. A value that the
+// key's rule does not allow is refused by both readers with the rule (rule set: the message is that rule).
 struct OutOfRange {
   const char* sample;
   const char* key;
   const char* text;
   const char* message;
+  bool rule = false;
 };
 
 void PrintTo(const OutOfRange& change, std::ostream* out) {
@@ -91,10 +96,10 @@ TEST_P(RunSessionValuesTest, RefusesTheValueInBothForms) {
     const run_session_test::ProgramRun run =
         run_session_test::RunProgram(RUN_SESSION_PROGRAM, {session}, folder.Path());
     EXPECT_EQ(run.status, 1) << session;
-    EXPECT_NE(run.errors.find(change.message), std::string::npos) << session << "\n" << run.errors;
-    if (std::strcmp(change.message, kWidth) == 0) {
-      EXPECT_NE(run.errors.find(std::string("\"") + change.key + "\""), std::string::npos) << run.errors;
-    }
+    const std::string message = change.rule
+                                    ? std::string("\"") + change.key + "\" in section [Flags] is not " + change.message
+                                    : change.message;
+    EXPECT_NE(run.errors.find(message), std::string::npos) << session << "\n" << run.errors;
     EXPECT_EQ(run.output, "") << session;
   }
 }
@@ -105,31 +110,29 @@ const std::string kHuge = "1" + std::string(308, '0') + ".000000";
 INSTANTIATE_TEST_SUITE_P(
     Survival, RunSessionValuesTest,
     ::testing::Values(
-        OutOfRange{"survival-relative.vs", "Number of Intervals", "65546", kWidth},
-        OutOfRange{"survival-relative.vs", "Number of Intervals", "1000000", kWidth},
+        OutOfRange{"survival-relative.vs", "Number of Intervals", "65546", kFourDigits, true},
+        OutOfRange{"survival-relative.vs", "Number of Intervals", "1000000", kFourDigits, true},
         OutOfRange{"survival-relative.vs", "Months per Interval", "0",
                    "The months per interval must be greater than zero."},
-        OutOfRange{"survival-relative.vs", "Number of Intervals", "30000", "the Parameters tab takes up to 9999"},
-        OutOfRange{"survival-relative.vs", "Z-test Interval", "65540", kWidth},
-        OutOfRange{"survival-relative.vs", "Num Decimal Places", "65536", kWidth},
-        OutOfRange{"survival-period.vs", "Period Interval Years", "65539", kWidth},
+        OutOfRange{"survival-relative.vs", "Number of Intervals", "30000", kFourDigits, true},
+        OutOfRange{"survival-relative.vs", "Z-test Interval", "65540", kFourDigits, true},
+        OutOfRange{"survival-relative.vs", "Num Decimal Places", "65536", kDecimalPlaces, true},
+        OutOfRange{"survival-period.vs", "Period Interval Years", "65539", kFourDigits, true},
         OutOfRange{"survival-relative.vs", "Study Cut-off Month", "0", "The Study Cut-off Month is 0"},
-        OutOfRange{"survival-relative.vs", "Study Cut-off Month", "13", "The Study Cut-off Month is 13"},
+        OutOfRange{"survival-relative.vs", "Study Cut-off Month", "13", kMonths, true},
         OutOfRange{"survival-relative.vs", "Study Cut-off Year", "1800", "The Study Cut-off Year is 1800"},
-        OutOfRange{"survival-relative.vs", "Month Lost to Follow-up", "99", "The Month Lost to Follow-up is 99"},
-        OutOfRange{"survival-relative.vs", "Year Lost to Follow-up", "-5", "The Year Lost to Follow-up is -5"},
-        OutOfRange{"survival-relative.vs", "Confidence Interval Level", "-1.000000",
-                   "greater than 0.0 and less than 100.0"},
+        OutOfRange{"survival-relative.vs", "Month Lost to Follow-up", "99", kMonths, true},
+        OutOfRange{"survival-relative.vs", "Year Lost to Follow-up", "-5", kNotNegative, true},
+        OutOfRange{"survival-relative.vs", "Confidence Interval Level", "-1.000000", kPercentages, true},
         OutOfRange{"survival-relative.vs", "Confidence Interval Level", "0.000000",
                    "greater than 0.0 and less than 100.0"},
         OutOfRange{"survival-relative.vs", "Confidence Interval Level", "100.000000",
                    "greater than 0.0 and less than 100.0"},
-        OutOfRange{"survival-relative.vs", "Confidence Interval Level", kHuge.c_str(),
-                   "greater than 0.0 and less than 100.0"},
+        OutOfRange{"survival-relative.vs", "Confidence Interval Level", kHuge.c_str(), kPercentages, true},
         OutOfRange{"survival-relative.vs", "Interval", "3-", "Invalid special intervals."},
         OutOfRange{"survival-relative.vs", "Interval", "1,,3", "Invalid special intervals."},
         OutOfRange{"survival-relative.vs", "Rate Table ID", "0", "Could not locate the saved expected rate table."},
-        OutOfRange{"survival-relative.vs", "Rate Table ID", "-1", "Could not locate the saved expected rate table."},
+        OutOfRange{"survival-relative.vs", "Rate Table ID", "-1", "a whole number from 0 to 2147483647", true},
         OutOfRange{"survival-relative.vs", "Rate Table ID", "999", "The Rate Table ID is 999; the catalogue holds no"},
         OutOfRange{"survival-relative.vs", "Study Cut-off Year", "1850",
                    "The Study Cut-off Year is 1850; the database's Year of Last Contact holds the years 1992 to 2021."},
@@ -145,27 +148,27 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Prevalence, RunSessionValuesTest,
     ::testing::Values(
-        OutOfRange{"prevalence.vp", "Month of Prevalence", "65537", kWidth},
-        OutOfRange{"prevalence.vp", "Duration Years", "65541", kWidth},
-        OutOfRange{"prevalence.vp", "Year of Prevalence", "67557", kWidth},
-        OutOfRange{"prevalence.vp", "Year of Prevalence", "-1", "Could not locate the prevalence year."},
+        OutOfRange{"prevalence.vp", "Month of Prevalence", "65537", kMonths, true},
+        OutOfRange{"prevalence.vp", "Duration Years", "65541", "a whole number from 0 to 999", true},
+        OutOfRange{"prevalence.vp", "Year of Prevalence", "67557", kNotNegative, true},
+        OutOfRange{"prevalence.vp", "Year of Prevalence", "-1", kNotNegative, true},
         OutOfRange{"prevalence.vp", "Year of Prevalence", "2099", "Could not locate the prevalence year."},
         OutOfRange{"prevalence.vp", "Year of Prevalence", "1850",
                    "The Year of Prevalence is 1850; the database offers"},
         OutOfRange{"prevalence.vp", "Std Population Year", "1234", "Could not locate the standard population."},
         OutOfRange{"prevalence.vp", "Month of Prevalence", "3", "Could not locate the prevalence year."},
         OutOfRange{"prevalence.vp", "Duration Years", "0", "The Prevalence Duration Limit cannot be zero."},
-        OutOfRange{"prevalence.vp", "Interval Years", "-1", "The Interval Years is -1"},
-        OutOfRange{"prevalence.vp", "Intervals to Totals", "-1", "The Intervals to Totals is -1"},
-        OutOfRange{"prevalence.vp", "Confidence Limit", "-1.000000", "greater than 0.0 and less than 100.0"},
-        OutOfRange{"prevalence.vp", "Confidence Limit", "200.000000", "greater than 0.0 and less than 100.0"}));
+        OutOfRange{"prevalence.vp", "Interval Years", "-1", "a whole number from 0 to 1", true},
+        OutOfRange{"prevalence.vp", "Intervals to Totals", "-1", "a whole number from 0 to 1", true},
+        OutOfRange{"prevalence.vp", "Confidence Limit", "-1.000000", kPercentages, true},
+        OutOfRange{"prevalence.vp", "Confidence Limit", "200.000000", kPercentages, true}));
 
 INSTANTIATE_TEST_SUITE_P(
     MpSir, RunSessionValuesTest,
-    ::testing::Values(OutOfRange{"mpsir.vm", "Month of Study Start", "65549", kWidth},
-                      OutOfRange{"mpsir.vm", "Year of Study Cut-off", "67557", kWidth},
-                      OutOfRange{"mpsir.vm", "Default Decimal Places", "65538", kWidth},
-                      OutOfRange{"mpsir.vm", "Month of Study Start", "13", "The Month of Study Start is 13"},
+    ::testing::Values(OutOfRange{"mpsir.vm", "Month of Study Start", "65549", kMonths, true},
+                      OutOfRange{"mpsir.vm", "Year of Study Cut-off", "67557", kNotNegative, true},
+                      OutOfRange{"mpsir.vm", "Default Decimal Places", "65538", kDecimalPlaces, true},
+                      OutOfRange{"mpsir.vm", "Month of Study Start", "13", kMonths, true},
                       OutOfRange{"mpsir.vm", "Year of Study Start", "2099", "The Year of Study Start is 2099"},
                       OutOfRange{"mpsir.vm", "Year of Study Cut-off", "1800", "The Year of Study Cut-off is 1800"},
                       OutOfRange{"mpsir.vm", "Year of Study Start", "2030",
@@ -174,14 +177,15 @@ INSTANTIATE_TEST_SUITE_P(
                       OutOfRange{"mpsir.vm", "Year of Study Cut-off", "1850",
                                  "Could not locate the study cutoff year.\n\nThe Year of Study Cut-off is 1850; the "
                                  "database offers the years 1992 to 2021."},
-                      OutOfRange{"mpsir.vm", "Latency Exclusion Months", "-5", "The Latency Exclusion Months are -5"},
-                      OutOfRange{"mpsir.vm", "Confidence Interval", "-1.000000", "in the range of 0.0-100.0 percent."},
-                      OutOfRange{"mpsir.vm", "Confidence Interval", "100.500000", "in the range of 0.0-100.0 percent."},
+                      OutOfRange{"mpsir.vm", "Latency Exclusion Months", "-5", "a whole number from 0 to 999", true},
+                      OutOfRange{"mpsir.vm", "Confidence Interval", "-1.000000", kPercentages, true},
+                      OutOfRange{"mpsir.vm", "Confidence Interval", "100.500000", kPercentages, true},
                       OutOfRange{"mpsir.vm", "Rate Table ID", "999",
                                  "Could not locate the saved referent rate table."}));
 
-INSTANTIATE_TEST_SUITE_P(Rate, RunSessionValuesTest,
-                         ::testing::Values(OutOfRange{"crude-rates.vi", "Maximum Age Value", "65621", kWidth},
-                                           OutOfRange{"crude-rates.vi", "Default Decimal Places", "65538", kWidth}));
+INSTANTIATE_TEST_SUITE_P(
+    Rate, RunSessionValuesTest,
+    ::testing::Values(OutOfRange{"crude-rates.vi", "Maximum Age Value", "65621", kNotNegative, true},
+                      OutOfRange{"crude-rates.vi", "Default Decimal Places", "65538", kDecimalPlaces, true}));
 
 }  // namespace

@@ -211,9 +211,18 @@ TEST_F(RatebaseTest, RegisteredVariablesGoIntoTheDictionaryFileAndComeBack) {
 
 TEST_F(RatebaseTest, ATableThatCannotServeLeavesNoBase) {
   ASSERT_TRUE(OpenDatabase(0));
+  // A table whose event variable names no variable of its session: the record's writer refuses that, so the name
+  // is changed in the file's bytes.
   TSession withoutEvents(statistic_codes::kMpSir);
-  withoutEvents.SetSpecialString(special_strings::kMpSirEventVar, "Missing");
-  EXPECT_FALSE(OpenRatebase(withoutEvents));
+  withoutEvents.SetSpecialString(special_strings::kMpSirEventVar, "Missing~1");
+  withoutEvents.AddVariable(Variable("Event Site", "Missing", {{"1", "One"}}));
+  const std::string path = record_test::WriteCaseListFile(Data(), "missing-event", &withoutEvents);
+  std::string bytes = io_test::ReadAll(path);
+  const size_t name = bytes.find("Missing~1");
+  ASSERT_NE(name, std::string::npos);
+  bytes.replace(name, 7, "Nothing");
+  io_test::WriteAll(path, bytes);
+  EXPECT_FALSE(database_.OpenRatebase(nullptr, path.c_str(), Dictionary().c_str(), 7));
   EXPECT_EQ(database_.GetRatebase(), nullptr);
   ASSERT_EQ(ui_.shown.size(), 1u);
   EXPECT_EQ(ui_.shown[0].text, "ERROR:\n\n Unable to update ratebase dictionary.");

@@ -503,6 +503,7 @@ TEST(SessionRecordTest, SpecialString62KeepsItsTextBesideUserDescriptions) {
   RecordFields stored;
   stored.parameters = {{0, 1}, {18, 1}};
   stored.variables = {VariableFields(), VariableFields()};
+  stored.variables[1].level = 1;
   stored.specialStrings[62] = "001Second";
   stored.specialStrings.push_back("000First");
   const TSession read = ReadRecord(stored.Bytes());
@@ -516,6 +517,7 @@ TEST(SessionRecordTest, SpecialString62KeepsItsTextBesideUserDescriptions) {
   ambiguous.SetSpecialString(special_strings::kPeriodSurvivalEstimateYears, "001 years");
   EXPECT_THROW(WrittenRecord(ambiguous), QmException);
   ambiguous.SetStatistic(statistic_codes::kObservedSurvival);
+  ambiguous.SetParameter(survival_parameters::kCumExpected, 0);  // the rate session's decimal places there
   ambiguous.SetParameter(survival_parameters::kPeriodSingleYear, -1);
   EXPECT_STREQ(RoundTrip(ambiguous).GetSpecialString(special_strings::kPeriodSurvivalEstimateYears), "001 years");
 }

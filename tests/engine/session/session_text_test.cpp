@@ -2,6 +2,7 @@
 // kind read back; the event runs, merged-variable lines and referent-rate sections; what reading refuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "engine/session/mpsir_parameters.h"
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/session_text_keys.h"
 #include "engine/session/special_strings.h"
 #include "engine/session/statistic_codes.h"
 #include "engine/session/survival_parameters.h"
@@ -208,16 +210,24 @@ struct KindForms {
 
 constexpr const char* kCommonForms = "eiibeeereieebbiiss";  // parameters 0 to 17
 
-double SampleValue(char form, int32_t index) {
+// A value of the form for parameter index of the kind, within the values its key allows: 100 + index for a number
+// (the largest allowed when that is less), index + 0.25 for a real (a quarter into its range when the range is
+// narrower).
+double SampleValue(char form, int32_t index, int32_t kind) {
+  session_text::ValueRange range;
+  for (const auto keys : {session_text::CommonParameterKeys(), session_text::KindParameterKeys(kind)}) {
+    for (const session_text::ParameterKey& key : keys) {
+      range = key.index == index ? session_text::AllowedValues(key) : range;
+    }
+  }
   switch (form) {
     case 'i':
-      return 100 + index;
+      return std::clamp(100.0 + index, range.low, range.high);
     case 'b':
-      return 1;
-    case 'r':
-      return index + 0.25;
     case 'e':
       return 1;
+    case 'r':
+      return index + 0.25 <= range.high ? index + 0.25 : range.low + (range.high - range.low) / 4;
     default:
       return 0x2FF;
   }
@@ -238,13 +248,13 @@ TEST(SessionTextTest, EveryKindReadsBackEveryParameterThatHasAKey) {
     session.SetRateSession(&nested);
     int32_t keys = 0;
     for (int32_t i = 1; i < 18; ++i) {
-      session.SetParameter(i, kCommonForms[i] == 's' ? 0x454 : SampleValue(kCommonForms[i], i));
+      session.SetParameter(i, kCommonForms[i] == 's' ? 0x454 : SampleValue(kCommonForms[i], i, TSession::kRate));
       ++keys;
     }
     // The kind's parameters from 20 on, numbered as data in the order of its form table.
     for (int32_t i = 0; kind.forms[i] != '\0'; ++i) {
       if (kind.forms[i] != '-') {
-        session.SetParameter(20 + i, SampleValue(kind.forms[i], 20 + i));
+        session.SetParameter(20 + i, SampleValue(kind.forms[i], 20 + i, session.GetSessionType()));
         ++keys;
       }
     }
@@ -421,7 +431,8 @@ TEST(SessionTextTest, MergedVariablesWriteTheirDefinitionLines) {
   TSession unvalued(statistic_codes::kFrequency);
   unvalued.AddVariable(stage);
   EXPECT_EQ(RaisedMessage([&] { unvalued.WriteText(badDocument, false); }),
-            "Variable Stage has a grouping without a value; the session text form cannot hold it");
+            "Invalid File - \"Value1\" in section [Var1] is not a grouping's values: whole numbers and ranges such as "
+            "\"1-5,8\": \"\"");
 }
 
 // A merged rate-inclusion variable carries its raw label in "RawLabel"n as it stands, besides the statement lines
@@ -534,8 +545,11 @@ TEST(SessionTextTest, ReadingRefusesWhatIsNotTheFormAndChangesNothing) {
       {"Var1", "Dimension Level", "40000",
        "Invalid File - \"Dimension Level\" in section [Var1] is not a number from -32768 to 32767: \"40000\""},
       {"SpecialStrings", "Citation", "x",
-       "Invalid File - \"Citation\" in section [SpecialStrings] is not a name, \"~\" and an index: \"Citation\""},
-      {"SpecialStrings", "Citation~63", "x", "Array index 63 out of bounds"},
+       "Invalid File - \"Citation\" in section [SpecialStrings] is not a name, \"~\" and an index from 0 to 62: "
+       "\"Citation\""},
+      {"SpecialStrings", "Citation~63", "x",
+       "Invalid File - \"Citation~63\" in section [SpecialStrings] is not a name, \"~\" and an index from 0 to 62: "
+       "\"Citation~63\""},
   };
   TSession target(statistic_codes::kRelativeSurvival);
   target.SetDatabase("Kept");
@@ -598,11 +612,11 @@ TEST(SessionTextTest, ACodeOutsideItsListIsNeitherReadNorWritten) {
   TSession binary = session;
   binary.SetParameter(rate_parameters::kStatistic, 99);
   EXPECT_EQ(RaisedMessage([&] { Exported(binary); }),
-            "\"Statistic\" in section [Flags] holds the code 99; the session text form holds only 0 to 14");
+            "Invalid File - \"Statistic\" in section [Flags] is not a code from 0 to 14: \"99\"");
   TSession dimension(statistic_codes::kCrudeRates);
   dimension.AddVariable(Variable("Sex", 9, TSessionVar::kNotSpecial));
   EXPECT_EQ(RaisedMessage([&] { Exported(dimension); }),
-            "\"Dimension\" in section [Var1] holds the code 9; the session text form holds only 0 to 8");
+            "Invalid File - \"Dimension\" in section [Var1] is not a code from 0 to 8: \"9\"");
 }
 
 TEST(SessionTextTest, ATextCutShortIsRefused) {

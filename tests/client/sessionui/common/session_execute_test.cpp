@@ -7,6 +7,7 @@
 #include "client/jobs/job.h"
 #include "client/jobs/mdi_thread.h"
 #include "client/sessionui/common/mdi_session.h"
+#include "engine/session/rate_parameters.h"
 #include "tests/client/sessionui/common/session_fixture.h"
 #include "tests/support/ui/ui_test_support.h"
 
@@ -64,6 +65,10 @@ TEST_F(SessionExecuteTest, ARefusingPageStartsNoJobAndALocalDatabaseRunsOnlyLoca
 TEST_F(SessionExecuteTest, TwoExecutesMakeTwoNumberedJobsWithTheirOwnSessionCopies) {
   TTestSessionWindow& window = SessionWindow();
   window.SetCaption("Counts");
+  // The decimal places of rates, which an Output page stores.
+  KindDialog(window).Page(0).whileStoring = [&window] {
+    KindDialog(window).Session.SetParameter(rate_parameters::kDefaultDecimalPlaces, 2);
+  };
   EXPECT_TRUE(Run(window, 5000));
   KindDialog(window).Session.AddTitleLine("changed after the first run");
   EXPECT_TRUE(Run(window, 5000));

@@ -1,0 +1,186 @@
+// The checks of a session's values against the rules of session_text_keys.h: what no session dialog stores. The
+// readers of both forms, both writers and a calculation's set-up apply them, so that a calculation meets only values
+// it can work with.
+#include <algorithm>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/session/prevalence_parameters.h"
+#include "engine/session/rate_parameters.h"
+#include "engine/session/session.h"
+#include "engine/session/session_text_keys.h"
+#include "engine/session/text_section.h"
+#include "library/core/qm_exception.h"
+#include "library/core/qm_string.h"
+#include "library/formats/qm_format_line.h"
+#include "library/search/qm_search_statement.h"
+
+namespace {
+
+constexpr const char* kClass = "TSession";
+
+std::string Numbered(const char* prefix, size_t position) {
+  return "[" + std::string(prefix) + std::to_string(position + 1) + "]";
+}
+
+void CheckCode(int32_t code, const session_text::CodeList& list, const std::string& section, const char* key) {
+  if (code < 0 || code >= list.codes) {
+    TTextSection::RaiseInvalid(kClass, section, key, std::to_string(code),
+                               "a code from 0 to " + std::to_string(list.codes - 1));
+  }
+}
+
+// The variables of a table dimension number 0, 1, 2 ... in it, each level once; the levels of Not Applicable
+// variables place nothing.
+void CheckLevels(const std::vector<std::unique_ptr<TSessionVar>>& variables, const char* prefix) {
+  for (int32_t dimension = 0; dimension < session_text::kDimensions.codes; ++dimension) {
+    if (dimension == TSessionVar::kNotApplicable) {
+      continue;
+    }
+    const auto count =
+        static_cast<size_t>(std::count_if(variables.begin(), variables.end(), [dimension](const auto& variable) {
+          return variable->GetDimension() == dimension;
+        }));
+    // The position of the variable that holds each level, or none.
+    std::vector<size_t> holders(count, variables.size());
+    for (size_t i = 0; i < variables.size(); ++i) {
+      const TSessionVar& variable = *variables[i];
+      if (variable.GetDimension() != dimension) {
+        continue;
+      }
+      const int32_t level = variable.GetDimensionLevel();
+      const bool inside = level >= 0 && static_cast<size_t>(level) < count;
+      if (!inside || holders[static_cast<size_t>(level)] != variables.size()) {
+        std::string expected = "a level from 0 to " + std::to_string(count - 1) + " of its own in its dimension";
+        if (inside) {
+          expected += " (section " + Numbered(prefix, holders[static_cast<size_t>(level)]) + " holds it)";
+        }
+        TTextSection::RaiseInvalid(kClass, Numbered(prefix, i), "Dimension Level", std::to_string(level), expected);
+      }
+      holders[static_cast<size_t>(level)] = i;
+    }
+  }
+}
+
+void CheckVariable(const TSessionVar& variable, int32_t kind, const std::string& section) {
+  CheckCode(variable.GetType(), session_text::kSpecialTypes, section, "Type");
+  CheckCode(variable.GetDimension(), session_text::kDimensions, section, "Dimension");
+  CheckCode(variable.GetOrigin(), session_text::kOrigins, section, "Origin");
+  CheckCode(variable.GetRecordType(), session_text::kRecordTypes, section, "RecordType");
+  if (variable.GetMaxValue() < 0) {
+    TTextSection::RaiseInvalid(kClass, section, "MaxValue", std::to_string(variable.GetMaxValue()),
+                               "a whole number from 0 on");
+  }
+  for (int32_t f = 0; f < variable.GetNumFormats(); ++f) {
+    const char* value = variable.GetFormat(f)->GetValue();
+    bool valid = *value != '\0';
+    try {
+      valid = valid && QmFormatLine(value, nullptr, 'I').GetNumRanges() > 0;
+    } catch (const QmException&) {
+      valid = false;
+    }
+    if (!valid) {
+      TTextSection::RaiseInvalid(kClass, section, "Value" + std::to_string(f + 1), value,
+                                 session_text::kGroupingValues);
+    }
+  }
+  const int32_t origin = variable.GetOrigin();
+  if (origin == TSessionVar::kCalculated || origin == TSessionVar::kCalculatedAge) {
+    const std::span<const char* const> names = session_text::CalculatedVariableNames(kind);
+    if (std::none_of(names.begin(), names.end(),
+                     [&variable](const char* name) { return std::string_view(name) == variable.GetName(); })) {
+      std::string known;
+      for (const char* name : names) {
+        known += (known.empty() ? "\"" : ", \"") + std::string(name) + "\"";
+      }
+      TTextSection::RaiseInvalid(kClass, section, "Name", variable.GetName(),
+                                 known.empty() ? std::string("a variable of the database: this kind calculates none")
+                                               : "one of the variables the calculation makes: " + known);
+    }
+  }
+}
+
+// The special strings of the kind that name variables of the session (the part before the first "~" when values
+// follow it) do; with required, also one the kind needs that is empty is refused.
+void CheckNamedVariables(const TSession& session, const char* section, bool required) {
+  for (const session_text::SpecialStringRule& rule : session_text::SpecialStringRules(session.GetSessionType())) {
+    const char* text = session.GetSpecialString(rule.index);
+    QmString name;
+    if (rule.names == session_text::Names::kVariable &&
+        (*text != '\0' || (required && rule.RequiredBy(session.GetStatistic()))) &&
+        session.GetVariable(session.GetSpecialVariable(rule.index, name)) == nullptr) {
+      TTextSection::RaiseInvalid(
+          kClass, "[" + std::string(section) + "]",
+          session_text::SpecialStringName(rule.index) + std::string("~") + std::to_string(rule.index), text,
+          session_text::NamesText(rule.names));
+    }
+  }
+}
+
+}  // namespace
+
+void TSession::CheckValues() const try { CheckValues(false); }
+QM_TRAIL("CheckValues()", kClass)
+
+void TSession::CheckValues(bool rate) const {
+  const session_text::SectionNames& names = session_text::SectionsOf(rate);
+  const std::string flags = std::string("[") + names.flags + "]";
+  const int32_t kind = GetSessionType();
+  for (const auto keys : {session_text::CommonParameterKeys(), session_text::KindParameterKeys(kind)}) {
+    for (const session_text::ParameterKey& key : keys) {
+      const double value = GetParameter(key.index);
+      if (!session_text::Allows(key, value)) {
+        TTextSection::RaiseInvalid(kClass, flags, key.key, session_text::ValueText(value), session_text::RuleText(key));
+      }
+    }
+  }
+  for (size_t i = 0; i < files_.size(); ++i) {
+    CheckCode(files_[i]->GetType(), session_text::kFileTypes, std::string("[") + names.files + "]",
+              ("Type" + std::to_string(i + 1)).c_str());
+  }
+  for (size_t i = 0; i < subsets_.size(); ++i) {
+    const TSubset& subset = *subsets_[i];
+    CheckCode(subset.GetType(), session_text::kSubsetTypes, Numbered(names.subset, i), "Type");
+    try {
+      const QmSearchStatement statement(subset.GetStatement());
+    } catch (const QmException& exception) {
+      TTextSection::RaiseInvalid(kClass, Numbered(names.subset, i), "Line1", subset.GetStatement(),
+                                 std::string("a selection statement (") + exception.GetErrorMessage() + ")");
+    }
+  }
+  for (size_t i = 0; i < variables_.size(); ++i) {
+    CheckVariable(*variables_[i], kind, Numbered(names.variable, i));
+  }
+  CheckLevels(variables_, names.variable);
+  CheckNamedVariables(*this, names.specialStrings, false);
+  if (rateSession_ != nullptr && HasNestedRecord()) {
+    rateSession_->CheckValues(true);
+  }
+}
+
+void TSession::CheckForCalculation() const try {
+  CheckValues(false);
+  const session_text::SectionNames& names = session_text::SectionsOf(false);
+  for (size_t i = 0; i < variables_.size(); ++i) {
+    if (variables_[i]->IsOnTableAxis() && variables_[i]->GetNumFormats() == 0) {
+      TTextSection::RaiseInvalid(kClass, Numbered(names.variable, i), "Value1", "",
+                                 "present: a variable of the table's rows, columns or pages has groupings");
+    }
+  }
+  CheckNamedVariables(*this, names.specialStrings, true);
+  // The rate and proportion filters round to at least one decimal place, which the Output page stores.
+  const int32_t kind = GetSessionType();
+  const int32_t places = kind == kRate || kind == kFrequency ? rate_parameters::kDefaultDecimalPlaces
+                         : kind == kPrevalence               ? prevalence_parameters::kDecimalPlaces
+                                                             : -1;
+  for (const session_text::ParameterKey& key : session_text::KindParameterKeys(kind)) {
+    if (key.index == places && GetParameter(places) < 1) {
+      TTextSection::RaiseInvalid(kClass, "[" + std::string(names.flags) + "]", key.key,
+                                 session_text::ValueText(GetParameter(places)), "a whole number from 1 to 9");
+    }
+  }
+}
+QM_TRAIL("CheckForCalculation()", kClass)

@@ -1,0 +1,171 @@
+#include "tests/apps/run_session/session_edit.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "apps/run_session/session_file.h"
+#include "engine/calc/calc.h"
+#include "engine/calculations/run_preparation.h"
+#include "engine/calculations/session_calculations.h"
+#include "engine/calculations/session_database_checks.h"
+#include "engine/session/session.h"
+#include "engine/session/session_text_keys.h"
+#include "library/core/qm_exception.h"
+#include "library/io/qm_io.h"
+#include "tests/support/io_test_support.h"
+
+namespace session_edit {
+
+namespace {
+
+const std::string kSamples = ORBALUX_SAMPLES;
+constexpr const char* kSentence = "Invalid File - ";
+
+std::string Counted(const std::string& text) {
+  const auto length = static_cast<uint32_t>(text.size() + 1);
+  std::string bytes(reinterpret_cast<const char*>(&length), sizeof length);
+  return bytes + text + '\0';
+}
+
+// The size of the counted text at a position of the bytes.
+size_t CountedSize(const std::string& bytes, size_t at) {
+  uint32_t length = 0;
+  std::memcpy(&length, bytes.data() + at, sizeof length);
+  return sizeof length + length;
+}
+
+template <class T>
+void Put(std::string& bytes, size_t at, T value) {
+  std::memcpy(bytes.data() + at, &value, sizeof value);
+}
+
+// The key's number after its prefix ("Value12" gives 12).
+int32_t NumberAfter(const std::string& text, size_t prefix) {
+  return std::atoi(text.c_str() + prefix);
+}
+
+void EditVariable(std::string& bytes, const TSession& session, const Edit& edit) {
+  const TSessionVar& variable = *session.GetVariables().at(static_cast<size_t>(NumberAfter(edit.section, 3) - 1));
+  std::string anchor =
+      Counted(variable.GetBaseName()) + Counted(variable.GetName()) + Counted(variable.GetConversion());
+  const size_t texts = anchor.size();
+  const int32_t dimension = variable.GetDimension();
+  const int16_t level = variable.GetDimensionLevel();
+  anchor.append(reinterpret_cast<const char*>(&dimension), sizeof dimension);
+  anchor.append(reinterpret_cast<const char*>(&level), sizeof level);
+  const size_t at = bytes.find(anchor);
+  ASSERT_NE(at, std::string::npos) << edit.section;
+  const std::string key = edit.key;
+  if (key == "BaseName") {
+    bytes.replace(at, CountedSize(bytes, at), Counted(edit.value));
+  } else if (key == "Name") {
+    const size_t name = at + CountedSize(bytes, at);
+    bytes.replace(name, CountedSize(bytes, name), Counted(edit.value));
+  } else if (key == "Dimension Level") {
+    Put(bytes, at + texts + sizeof dimension, static_cast<int16_t>(std::atoi(edit.value)));
+  } else {
+    ASSERT_EQ(key.rfind("Value", 0), 0u) << key;
+    // Type, AddOther, Origin, RecordType, MaxValue, Ungrouped, NonDiscrete and the count follow the level.
+    size_t format = at + texts + sizeof dimension + sizeof level + 4 + 1 + 4 + 4 + 4 + 2 + 2 + 2;
+    for (int32_t f = 1; f < NumberAfter(key, 5); ++f) {
+      for (int32_t text = 0; text < 3; ++text) {
+        format += CountedSize(bytes, format);
+      }
+    }
+    const size_t value = format + CountedSize(bytes, format);
+    bytes.replace(value, CountedSize(bytes, value), Counted(edit.value));
+  }
+}
+
+void EditSpecialString(std::string& bytes, const TSession& session, const Edit& edit) {
+  const std::string key = edit.key;
+  const int32_t index = std::atoi(key.c_str() + key.find('~') + 1);
+  std::string anchor;
+  size_t offset = 0;
+  for (int32_t i = 0; i < TSession::kNumSpecialStrings; ++i) {
+    if (i < index) {
+      offset += Counted(session.GetSpecialString(i)).size();
+    }
+    anchor += Counted(session.GetSpecialString(i));
+  }
+  const size_t at = bytes.find(anchor);
+  ASSERT_NE(at, std::string::npos) << key;
+  bytes.replace(at + offset, Counted(session.GetSpecialString(index)).size(), Counted(edit.value));
+}
+
+void EditParameter(std::string& bytes, const TSession& session, const Edit& edit) {
+  // The parameters follow the signature and the version.
+  constexpr size_t kFirstParameter = 8;
+  for (const auto keys :
+       {session_text::CommonParameterKeys(), session_text::KindParameterKeys(session.GetSessionType())}) {
+    for (const session_text::ParameterKey& key : keys) {
+      if (std::strcmp(key.key, edit.key) == 0) {
+        Put(bytes, kFirstParameter + sizeof(double) * static_cast<size_t>(key.index), std::strtod(edit.value, nullptr));
+        return;
+      }
+    }
+  }
+  ADD_FAILURE() << "no parameter key " << edit.key;
+}
+
+}  // namespace
+
+std::string TextForm(const Edit& edit, const std::string& folder) {
+  std::string text = io_test::ReadAll(kSamples + "/" + edit.sample + ".txt");
+  const size_t section = text.find(std::string("[") + edit.section + "]\r\n");
+  EXPECT_NE(section, std::string::npos) << edit.section;
+  const size_t line = text.find(std::string("\r\n") + edit.key + "=", section) + 2;
+  EXPECT_NE(line, std::string::npos + 2) << edit.key;
+  const size_t end = text.find("\r\n", line);
+  const std::string value = std::strcmp(edit.value, "@twice") == 0
+                                ? text.substr(line, end - line) + "\r\n" + text.substr(line, end - line)
+                                : std::string(edit.key) + "=" + edit.value;
+  text.replace(line, end - line, value);
+  const std::string path = folder + "/session.txt";
+  io_test::WriteAll(path, text);
+  return path;
+}
+
+std::string BinaryForm(const Edit& edit, const std::string& folder) {
+  const std::string sample = kSamples + "/" + edit.sample;
+  TSession session;
+  {
+    QmIO stream(sample.c_str(), QM_IO_READ);
+    session.Read(stream);
+  }
+  std::string bytes = io_test::ReadAll(sample);
+  const std::string section = edit.section;
+  if (section == "Flags") {
+    EditParameter(bytes, session, edit);
+  } else if (section == "SpecialStrings") {
+    EditSpecialString(bytes, session, edit);
+  } else {
+    EditVariable(bytes, session, edit);
+  }
+  const std::string path = folder + "/session.bin";
+  io_test::WriteAll(path, bytes);
+  return path;
+}
+
+std::string Refusal(const std::string& path) {
+  try {
+    TSession session;
+    run_session::ReadSessionFile(path.c_str(), session);
+    CheckSessionStoredDatabaseValues(session);
+    PrepareSessionForRun(session);
+    CreateSessionCalc(session, nullptr);
+    return "";
+  } catch (const QmException& error) {
+    // The text form's refusals come after the file's name.
+    const std::string message = error.GetErrorMessage();
+    const size_t sentence = message.find(kSentence);
+    return sentence != std::string::npos ? message.substr(sentence) : message;
+  }
+}
+
+}  // namespace session_edit

@@ -1,0 +1,31 @@
+// One value of a sample session changed, in its text form and in its binary record, as a hostile or damaged file
+// would hold it: the tests of what the session readers and the run's set-up refuse.
+#pragma once
+
+#include <string>
+
+namespace session_edit {
+
+// The change: the sample (its file name in the samples folder), the text form's section and key, and the new value.
+// "@twice" as the value repeats the key's line instead.
+struct Edit {
+  const char* sample;
+  const char* section;
+  const char* key;
+  const char* value;
+};
+
+// The sample's text form with the key's line changed, written into folder; the path.
+std::string TextForm(const Edit& edit, const std::string& folder);
+
+// The sample's binary record with the value written into the bytes where the key's value lives (a parameter of the
+// Flags section, a variable's Name, BaseName, Dimension Level or Value"n", a special string), written into folder;
+// the path. The record's own writer would refuse most such values.
+std::string BinaryForm(const Edit& edit, const std::string& folder);
+
+// What reading the file and setting the run up as run-session does raise (the readers, the checks against the
+// sample's database, the run's preparation, the calculation's set-up), or "" when the calculation is made. A
+// refusal of the text form comes without the file's name that run-session prints before it.
+std::string Refusal(const std::string& path);
+
+}  // namespace session_edit

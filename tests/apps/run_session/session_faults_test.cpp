@@ -1,0 +1,214 @@
+// Sample sessions with one hostile value, one table per kind, each run through the session readers and the run's
+// set-up as run-session does it, in the text form and in the binary record: what crashed a calculation, gave a table
+// of zeros or read text as a number is refused before any record is read, in one sentence that names the section,
+// the key, the value and the rule. And a name that names nothing, for every name key of every kind.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/session/session.h"
+#include "engine/session/session_text_keys.h"
+#include "library/io/qm_io.h"
+#include "library/startup/qm_library.h"
+#include "tests/apps/run_session/session_edit.h"
+#include "tests/support/io_test_support.h"
+
+namespace {
+
+using session_edit::Edit;
+
+// An edit, and the refusal's sentence (a part of it, from its start). A text value of no number's form only has
+// a text form.
+struct Fault {
+  Edit edit;
+  const char* message;
+  bool binary = true;
+};
+
+void PrintTo(const Fault& fault, std::ostream* out) {
+  *out << fault.edit.sample << " [" << fault.edit.section << "] " << fault.edit.key << "=" << fault.edit.value;
+}
+
+class SessionFaultsTest : public ::testing::TestWithParam<Fault> {
+ protected:
+  static void SetUpTestSuite() { QmInitializeLibrary(); }
+};
+
+TEST_P(SessionFaultsTest, RefusesTheValueNamingSectionKeyAndValue) {
+  const Fault& fault = GetParam();
+  const io_test::TempDir folder;
+  std::vector<std::string> forms = {session_edit::TextForm(fault.edit, folder.Path())};
+  if (fault.binary) {
+    forms.push_back(session_edit::BinaryForm(fault.edit, folder.Path()));
+  }
+  for (const std::string& path : forms) {
+    const std::string refusal = session_edit::Refusal(path);
+    EXPECT_EQ(refusal.substr(0, std::strlen(fault.message)), fault.message) << path << "\n" << refusal;
+    EXPECT_EQ(refusal.find('\n'), std::string::npos) << refusal;
+  }
+}
+
+// The levels of the survival listing's variables: a duplicate, a negative, a too large one crashed the listing.
+INSTANTIATE_TEST_SUITE_P(
+    Survival, SessionFaultsTest,
+    ::testing::Values(
+        Fault{{"survival-listing.vs", "Var3", "Dimension Level", "0"},
+              "Invalid File - \"Dimension Level\" in section [Var3] is not a level from 0 to 11 of its own in its "
+              "dimension (section [Var2] holds it): \"0\""},
+        Fault{{"survival-listing.vs", "Var3", "Dimension Level", "-1"},
+              "Invalid File - \"Dimension Level\" in section [Var3] is not a level from 0 to 11"},
+        Fault{{"survival-listing.vs", "Var3", "Dimension Level", "32767"},
+              "Invalid File - \"Dimension Level\" in section [Var3] is not a level from 0 to 11"},
+        Fault{{"survival-listing.vs", "Var3", "Dimension Level", "11"},
+              "Invalid File - \"Dimension Level\" in section [Var13] is not a level from 0 to 11 of its own in its "
+              "dimension (section [Var3] holds it): \"11\""},
+        Fault{{"survival-listing.vs", "Var3", "Dimension Level", "abc"},
+              "Invalid File - \"Dimension Level\" in section [Var3] is not a whole number: \"abc\"",
+              false},
+        Fault{{"survival-listing.vs", "Var3", "Dimension Level", ""},
+              "Invalid File - \"Dimension Level\" in section [Var3] is not a whole number: \"\"",
+              false},
+        Fault{{"survival-relative.vs", "Var2", "Value1", ""},
+              "Invalid File - \"Value1\" in section [Var2] is not a grouping's values"},
+        Fault{{"survival-relative.vs", "Flags", "Z-test Interval", "abc"},
+              "Invalid File - \"Z-test Interval\" in section [Flags] is not a whole number: \"abc\"",
+              false},
+        Fault{{"survival-relative.vs", "Flags", "Z-test Interval", "5x"},
+              "Invalid File - \"Z-test Interval\" in section [Flags] is not a whole number: \"5x\"",
+              false},
+        Fault{{"survival-relative.vs", "Flags", "Num Decimal Places", "abc"},
+              "Invalid File - \"Num Decimal Places\" in section [Flags] is not a whole number: \"abc\"",
+              false},
+        Fault{{"survival-relative.vs", "Flags", "Number of Intervals", "99999"},
+              "Invalid File - \"Number of Intervals\" in section [Flags] is not a whole number from 0 to 9999: "
+              "\"99999\""},
+        Fault{{"survival-relative.vs", "Flags", "Confidence Interval Level", "150"},
+              "Invalid File - \"Confidence Interval Level\" in section [Flags] is not a number from 0 to 100: "
+              "\"150\""},
+        Fault{{"survival-relative.vs", "Flags", "Adjust Rates Over 1.0", "2"},
+              "Invalid File - \"Adjust Rates Over 1.0\" in section [Flags] is not"},
+        // The unknown-cause subset, which relative survival does not use: garbage and a field of no database.
+        Fault{{"survival-relative.vs", "Subset1", "Line1", "{main.Cause of Death=9"},
+              "Invalid File - \"Line1\" in section [Subset1] is not a selection statement (",
+              false},
+        Fault{{"survival-relative.vs", "Subset1", "Line1", "{main.No Such Field}=9"},
+              "Invalid File - \"Line1\" in section [Subset1] is not a field of the database: \"No Such Field\"",
+              false},
+        Fault{{"survival-relative.vs", "Flags", "Standard Life Table", "abc"},
+              "Invalid File - \"Standard Life Table\" in section [Flags] is not \"true\" or \"false\": \"abc\"",
+              false}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Rate, SessionFaultsTest,
+    ::testing::Values(
+        Fault{{"crude-rates.vi", "Var2", "Value1", ""},
+              "Invalid File - \"Value1\" in section [Var2] is not a grouping's values"},
+        Fault{{"age-adjusted-trends.vi", "Var3", "Value3", ""},
+              "Invalid File - \"Value3\" in section [Var3] is not a grouping's values"},
+        Fault{{"crude-rates.vi", "Var1", "Value1", "195A"},
+              "Invalid File - \"Value1\" in section [Var1] is not a grouping's values: whole numbers and ranges such "
+              "as \"1-5,8\": \"195A\""},
+        Fault{{"crude-rates.vi", "Flags", "Std Error, Conf. Intervals", "abc"},
+              "Invalid File - \"Std Error, Conf. Intervals\" in section [Flags] is not \"true\" or \"false\": "
+              "\"abc\"",
+              false},
+        Fault{{"crude-rates.vi", "Flags", "Population Divisor", "-1"},
+              "Invalid File - \"Population Divisor\" in section [Flags] is not a whole number from 0 to 2147483647: "
+              "\"-1\""},
+        Fault{{"crude-rates.vi", "Flags", "Population Divisor", "32768"},
+              "Invalid File - \"Population Divisor\" in section [Flags] is not the population divisor of the "
+              "database, 1: \"32768\""},
+        Fault{{"crude-rates.vi", "Flags", "P-Level Rate", "-1"},
+              "Invalid File - \"P-Level Rate\" in section [Flags] is not a number from 0 to 1: \"-1\""},
+        Fault{{"crude-rates.vi", "Flags", "Default Decimal Places", ""},
+              "Invalid File - \"Default Decimal Places\" in section [Flags] is not a whole number: \"\"",
+              false},
+        Fault{{"crude-rates.vi", "Flags", "Maximum Age Value", "@twice"},
+              "Invalid File - \"Maximum Age Value\" in section [Flags] is given twice",
+              false},
+        Fault{{"crude-rates.vi", "Var1", "Value1", "@twice"},
+              "Invalid File - \"Value1\" in section [Var1] is given twice",
+              false}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Frequency, SessionFaultsTest,
+    ::testing::Values(Fault{{"frequency.vf", "Var1", "Value1", ""},
+                            "Invalid File - \"Value1\" in section [Var1] is not a grouping's values"},
+                      Fault{{"frequency.vf", "Var2", "Dimension Level", "1"},
+                            "Invalid File - \"Dimension Level\" in section [Var2] is not a level from 0 to 0"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    MpSir, SessionFaultsTest,
+    ::testing::Values(Fault{{"mpsir.vm", "Var4", "Name", "Attained Year"},
+                            "Invalid File - \"Name\" in section [Var4] is not one of the variables the calculation "
+                            "makes"},
+                      Fault{{"mpsir.vm", "SpecialStrings", "Begin Year Var~8", ""},
+                            "Invalid File - \"Begin Year Var~8\" in section [SpecialStrings] is not a field of the "
+                            "database: \"\""},
+                      Fault{{"mpsir.vm", "Flags", "Latency Exclusion Months", "32767"},
+                            "Invalid File - \"Latency Exclusion Months\" in section [Flags] is not a whole number "
+                            "from 0 to 999: \"32767\""}));
+
+INSTANTIATE_TEST_SUITE_P(CaseListing, SessionFaultsTest,
+                         ::testing::Values(Fault{{"case-listing.vl", "Var5", "BaseName", "No Such Field"},
+                                                 "Invalid File - \"BaseName\" in section [Var5] is not a field of the "
+                                                 "database: \"No Such Field\""}));
+
+INSTANTIATE_TEST_SUITE_P(Prevalence, SessionFaultsTest,
+                         ::testing::Values(Fault{{"prevalence.vp", "Flags", "Interval Years", "2"},
+                                                 "Invalid File - \"Interval Years\" in section [Flags] is not a whole "
+                                                 "number from 0 to 1: \"2\""}));
+
+// Every name key of every sample's kind set to a name that names nothing: the special strings that name a field or
+// a variable of the session, the base field of every variable of the Base or User origin, the name of every
+// calculated variable. Each is refused, in both forms, with the sentence that names it.
+TEST(SessionNamesTest, ANameThatNamesNothingIsRefused) {
+  QmInitializeLibrary();
+  const io_test::TempDir folder;
+  int32_t names = 0;
+  for (const char* sample : {"frequency.vf", "crude-rates.vi", "case-listing.vl", "survival-relative.vs",
+                             "survival-listing.vs", "mpsir.vm", "prevalence.vp", "referent-rates.vi"}) {
+    TSession session;
+    {
+      QmIO stream((std::string(ORBALUX_SAMPLES) + "/" + sample).c_str(), QM_IO_READ);
+      session.Read(stream);
+    }
+    // Each edit with the special string's key or the variable's section it changes.
+    std::vector<std::pair<Edit, std::string>> edits;
+    for (const session_text::SpecialStringRule& rule : session_text::SpecialStringRules(session.GetSessionType())) {
+      if (*session.GetSpecialString(rule.index) == '\0' && !rule.RequiredBy(session.GetStatistic())) {
+        continue;  // the sample's database has none: nothing is named
+      }
+      edits.push_back({{sample, "SpecialStrings", nullptr, "No Such Name"},
+                       session_text::SpecialStringName(rule.index) + std::string("~") + std::to_string(rule.index)});
+    }
+    for (size_t i = 0; i < session.GetVariables().size(); ++i) {
+      const int32_t origin = session.GetVariables()[i]->GetOrigin();
+      const std::string section = "Var" + std::to_string(i + 1);
+      if (origin == TSessionVar::kBase || origin == TSessionVar::kUser) {
+        edits.push_back({{sample, nullptr, "BaseName", "No Such Name"}, section});
+      } else if (origin == TSessionVar::kCalculated || origin == TSessionVar::kCalculatedAge) {
+        edits.push_back({{sample, nullptr, "Name", "No Such Name"}, section});
+      }
+    }
+    for (auto& [edit, where] : edits) {
+      edit.section = edit.section == nullptr ? where.c_str() : edit.section;
+      edit.key = edit.key == nullptr ? where.c_str() : edit.key;
+      const std::string expected = std::string("Invalid File - \"") + edit.key + "\" in section [" + edit.section + "]";
+      for (const std::string& path :
+           {session_edit::TextForm(edit, folder.Path()), session_edit::BinaryForm(edit, folder.Path())}) {
+        const std::string refusal = session_edit::Refusal(path);
+        EXPECT_EQ(refusal.substr(0, expected.size()), expected) << sample << " " << path << "\n" << refusal;
+        EXPECT_NE(refusal.find("\"No Such Name\""), std::string::npos) << refusal;
+      }
+      ++names;
+    }
+  }
+  EXPECT_GT(names, 100);
+}
+
+}  // namespace
