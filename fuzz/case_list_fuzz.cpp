@@ -36,8 +36,6 @@ ORBALUX_FUZZ_TARGET(case_list) {
   int16_t result = kCaseListNoFile;
   try {
     result = ReadCaseListMatrixHeader(path.c_str(), session, file);
-  } catch (const TSession::xInvalidFile&) {
-    return;
   } catch (const QmException&) {
     return;
   }

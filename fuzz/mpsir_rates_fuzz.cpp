@@ -48,8 +48,6 @@ ORBALUX_FUZZ_TARGET(mpsir_rates) {
     rates = std::make_unique<MPSIRRates>(session);
   } catch (const QmException&) {
     return;
-  } catch (const TSession::xInvalidFile&) {
-    return;
   }
   const int16_t count = rates->GetNumVars();
   Check(count >= 1 && rates->GetNumRates() >= 1, "an accepted table has no cells");

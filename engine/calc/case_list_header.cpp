@@ -1,6 +1,7 @@
 #include "engine/calc/case_list_header.h"
 
 #include <cstring>
+#include <string>
 
 #include "engine/session/session.h"
 #include "library/core/qm_exception.h"
@@ -32,9 +33,12 @@ int16_t ReadCaseListMatrixHeader(const char* fileName, TSession& session, CBFFil
     return kCaseListWrongVersion;
   }
   try {
-    session.Read(stream);
+    session.ReadEmbedded(stream);
   } catch (const TSession::xWrongVersion&) {
     return kCaseListWrongVersion;
+  } catch (QmException& damaged) {
+    damaged.AddErrorMessage((std::string(fileName) + ": ").c_str(), true);
+    throw;
   }
   OpenCaseListTable(fileName, stream, file);
   return kCaseListOpened;

@@ -25,7 +25,7 @@ enum TCaseListHeaderResult : int16_t {
 
 // Reads the session into session and opens file read-only over the records, its data offset the position after the
 // descriptor. Missing, foreign and other-version files are told by the result; damaged contents (session record or
-// descriptor) raise a QmException.
+// descriptor) raise a QmException, a damaged session record's message after the file's name.
 int16_t ReadCaseListMatrixHeader(const char* fileName, TSession& session, CBFFile& file);
 // Reads a table's descriptor from the stream (over the named file) at its position and opens file read-only over the
 // records after it: the tail of a table file, or the whole of a table as a calculation writes it (the descriptor

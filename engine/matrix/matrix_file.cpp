@@ -35,6 +35,17 @@ bool ReadHeader(const char* fileName) {
   return number == TMatrixFile::kOldVersion;
 }
 
+// Runs a read of the file's contents; what it finds damaged is told after the file's name.
+template <class Read>
+void ReadNamingFile(const char* fileName, Read&& read) {
+  try {
+    read();
+  } catch (QmException& damaged) {
+    damaged.AddErrorMessage((std::string(fileName) + ": ").c_str(), true);
+    throw;
+  }
+}
+
 // Whether two names lead to one file (the same device and inode).
 bool IsSameFile(const char* first, const char* second) {
   struct stat a {};
@@ -53,7 +64,7 @@ std::string ReadHeaderBytes(const char* fileName) {
   }
   file.ReadShort();
   TSession scratch;
-  scratch.Read(file);
+  ReadNamingFile(fileName, [&] { scratch.ReadEmbedded(file); });
   const auto length = static_cast<uint32_t>(file.Tell());
   std::string bytes(length, '\0');
   file.Seek(0, 0);
@@ -83,8 +94,10 @@ bool ReadMatrixFile(const char* fileName, TSession& session, VellMatrix3& matrix
     }
     file.Seek(6, 0);
     TSession read;
-    read.Read(file);
-    matrix.Read(file);
+    ReadNamingFile(fileName, [&] {
+      read.ReadEmbedded(file);
+      matrix.Read(file);
+    });
     file.Close();
     if (old && *read.GetMatrixInterval() != '\0') {
       throw TMatrixFile::xWrongVersion();

@@ -33,7 +33,8 @@ struct TMatrixFile {
 //   xWrongVersion  a version other than 105 or 106, a session record of a version TSession cannot read, or a
 //                  version-105 file whose session has a matrix interval;
 //   xUnableToOpen  the file does not open;
-// and a QmException for damaged contents. Returns true.
+// and a QmException for damaged contents (a session record without its signature included), its message after the
+// file's name. Returns true.
 bool ReadMatrixFile(const char* fileName, TSession& session, VellMatrix3& matrix);
 
 // Writes a matrix file from scratch: the signature, version 106, the session and the matrix stream. The file is

@@ -187,6 +187,10 @@ class TSession {
   // a version outside 113-124 xWrongVersion, both before anything changes; a damaged record raises a QmException.
   // Write refuses, before writing anything, what the record cannot hold.
   void Read(QmInputStreamInterface& stream);
+  // A record that a file of another kind holds behind its own signature (a matrix file, a case-listing table file):
+  // read as Read reads it, but a record without the session signature is a damaged one (a QmException), as the
+  // file's own signature has told what the bytes are. A nested record without it is always a damaged one.
+  void ReadEmbedded(QmInputStreamInterface& stream);
   void Write(QmOutputStreamInterface& stream) const;
   // Writes the record as the whole new content of the file (the old content stays when anything fails); false on
   // any failure.

@@ -214,6 +214,14 @@ void TSession::Read(QmInputStreamInterface& stream) {
   Swap(read);
 }
 
+void TSession::ReadEmbedded(QmInputStreamInterface& stream) {
+  try {
+    Read(stream);
+  } catch (const xInvalidFile&) {
+    RaiseDamaged("it does not begin with the session signature");
+  }
+}
+
 void TSession::ReadSubsets(QmInputStreamInterface& stream) {
   // Frequency records before version 122 kept primary, secondary and age statements apart; they become one
   // secondary statement, each part enclosed in parentheses and joined by "And".
@@ -282,9 +290,15 @@ void TSession::ReadRecord(QmInputStreamInterface& stream, int32_t depth) {
   stream.Read(signature, sizeof signature, true);
   const int16_t version = stream.ReadShort();
   if (std::memcmp(signature, kSignature, sizeof signature) != 0) {
+    if (depth > 0) {
+      RaiseDamaged("the referent-rate session does not begin with the session signature");
+    }
     throw xInvalidFile();
   }
   if (version < kOldestVersion || version > kCurrentVersion) {
+    if (depth > 0) {
+      RaiseDamaged("the referent-rate session has a version outside 113 to 124");
+    }
     throw xWrongVersion();
   }
   try {

@@ -89,4 +89,26 @@ TEST_F(CaseListHeader, ADamagedDescriptorRaises) {
   EXPECT_THROW(ReadCaseListMatrixHeader(path.c_str(), session, file), QmException);
 }
 
+// A table file whose session record lacks its signature is a damaged table file, told after the file's name; the
+// 14 bytes of a table header with no session behind it among them.
+TEST_F(CaseListHeader, ASessionRecordWithoutItsSignatureIsDamage) {
+  TempDir dir;
+  const TSession listing = Listing();
+  std::string bytes = ReadAll(WriteCaseListFile(dir.Path(), "unsigned", &listing));
+  bytes[6 + 2] = 'Q';
+  WriteAll(dir.Path("unsigned.vlm"), bytes);
+  WriteAll(dir.Path("header.vlm"), std::string("Vlm\0d\0XXXXXXXX", 14));
+  for (const std::string& path : {dir.Path("unsigned.vlm"), dir.Path("header.vlm")}) {
+    TSession session;
+    CBFFile file;
+    try {
+      ReadCaseListMatrixHeader(path.c_str(), session, file);
+      ADD_FAILURE() << path << " was opened";
+    } catch (const QmException& error) {
+      EXPECT_STREQ(error.GetErrorMessage(),
+                   (path + ": Damaged session record: it does not begin with the session signature").c_str());
+    }
+  }
+}
+
 }  // namespace

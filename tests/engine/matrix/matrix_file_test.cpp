@@ -241,6 +241,33 @@ TEST(MatrixFileTest, ADamagedMatrixStreamRaises) {
   EXPECT_THROW(ReadMatrixFile(path.c_str(), session, matrix), QmException);
 }
 
+// A matrix file whose session record lacks its signature is a damaged matrix file, told after the file's name; so is
+// the header copied for a save.
+TEST(MatrixFileTest, ASessionRecordWithoutItsSignatureIsDamage) {
+  TempDir dir;
+  const std::string path = dir.Path("unsigned.vim");
+  WriteZmxFile(*ResultMatrix(), RateSession(), path);
+  std::string bytes = ReadAll(path);
+  bytes[6 + 2] = 'Q';
+  WriteAll(path, bytes);
+  const std::string damaged = path + ": Damaged session record: it does not begin with the session signature";
+  TSession session;
+  VellMatrix3 matrix;
+  try {
+    ReadMatrixFile(path.c_str(), session, matrix);
+    ADD_FAILURE() << "the file was opened";
+  } catch (const QmException& error) {
+    EXPECT_STREQ(error.GetErrorMessage(), damaged.c_str());
+  }
+  const auto result = ResultMatrix();
+  try {
+    WriteMatrixFile(dir.Path("copy.vim").c_str(), *result, RateSession(), path.c_str());
+    ADD_FAILURE() << "the header was copied";
+  } catch (const QmException& error) {
+    EXPECT_STREQ(error.GetErrorMessage(), damaged.c_str());
+  }
+}
+
 TEST(MatrixFileTest, AFileThatOpensForReadingOnlyGivesAReadOnlyMatrix) {
   if (::geteuid() == 0) {
     GTEST_SKIP() << "the superuser may write any file";

@@ -409,6 +409,29 @@ TEST(SessionRecordTest, SignatureAndVersionAreCheckedBeforeAnythingChanges) {
   EXPECT_EQ(session.GetStatistic(), statistic_codes::kRelativeSurvival);
 }
 
+// Where the bytes are known to hold a session record (behind a file's own signature, or nested in a record), one
+// without the session's signature or of a version outside the readable ones is a damaged record.
+TEST(SessionRecordTest, AnEmbeddedOrNestedRecordWithoutItsSignatureIsDamaged) {
+  RecordFields record;
+  std::string unsigned_ = record.Bytes();
+  unsigned_[2] = 'Q';
+  TSession session;
+  EXPECT_EQ(RaisedMessage([&] { session.ReadEmbedded(*StreamOf(unsigned_)); }),
+            "Damaged session record: it does not begin with the session signature");
+  EXPECT_NO_THROW(session.ReadEmbedded(*StreamOf(record.Bytes())));
+
+  RecordFields outer;
+  outer.parameters = {{0, 11}, {20, 1}};
+  outer.nested = unsigned_;
+  EXPECT_EQ(RaisedMessage([&] { ReadRecord(outer.Bytes()); }),
+            "Damaged session record: the referent-rate session does not begin with the session signature");
+  RecordFields oldNested;
+  oldNested.version = 112;
+  outer.nested = oldNested.Bytes();
+  EXPECT_EQ(RaisedMessage([&] { ReadRecord(outer.Bytes()); }),
+            "Damaged session record: the referent-rate session has a version outside 113 to 124");
+}
+
 TEST(SessionRecordTest, DamagedAndCutRecordsRaiseAndChangeNothing) {
   TSession mpsir(statistic_codes::kMpSir);
   mpsir.SetParameter(mpsir_parameters::kRateTableId, 3);
