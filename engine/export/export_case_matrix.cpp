@@ -165,10 +165,10 @@ QM_TRAIL("CreateCaseExport()", kClassName)
 
 bool ExportCaseMatrix(QmProgressInterface& progress, QmFile& table, const TExportSettings& settings,
                       const TSession& session, std::span<const int32_t> fields, std::span<const TCaseListVar> variables,
-                      const char* dataFile, const char* dictionaryFile, const char* sasFile,
-                      const char* tableFile) try {
+                      const char* dataFile, const char* dictionaryFile, const char* sasFile, const char* tableFile,
+                      QmFileReplacements* together) try {
   const FirstRecordAtEnd rewind(table);
-  TExportFrame frame(progress, settings, dataFile, dictionaryFile, sasFile);
+  TExportFrame frame(progress, settings, dataFile, dictionaryFile, sasFile, together);
   return CreateCaseExport(frame, table, session, fields, variables, tableFile);
 }
 QM_TRAIL("ExportCaseMatrix()", kClassName)

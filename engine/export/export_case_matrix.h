@@ -7,6 +7,7 @@
 #include <span>
 
 class QmFile;
+class QmFileReplacements;
 class QmProgressInterface;
 class TCaseListVar;
 class TExportFrame;
@@ -17,9 +18,11 @@ class TSession;
 // order; variables: the window's converters, indexed by field number (case_list_columns.h); tableFile: the table's
 // own file name, stored in the dictionary only. The table is left at its first record. Returns true when the export
 // ran to its end, false when it was cancelled; then, as after an exception, every target is as it was.
+// With together, the new files are left in that set for its owner to put in place (export_frame.h).
 bool ExportCaseMatrix(QmProgressInterface& progress, QmFile& table, const TExportSettings& settings,
                       const TSession& session, std::span<const int32_t> fields, std::span<const TCaseListVar> variables,
-                      const char* dataFile, const char* dictionaryFile, const char* sasFile, const char* tableFile);
+                      const char* dataFile, const char* dictionaryFile, const char* sasFile, const char* tableFile,
+                      QmFileReplacements* together = nullptr);
 
 // The writer that ExportCaseMatrix calls on its frame.
 bool CreateCaseExport(TExportFrame& frame, QmFile& table, const TSession& session, std::span<const int32_t> fields,

@@ -48,20 +48,23 @@ const char* GetExportNamesError(const char* dataFile, const char* dictionaryFile
 }
 
 TExportFrame::TExportFrame(QmProgressInterface& progress, const TExportSettings& settings, const char* dataFile,
-                           const char* dictionaryFile, const char* sasFile) try
+                           const char* dictionaryFile, const char* sasFile, QmFileReplacements* together) try
     : progress_(progress),
       settings_(settings),
       dataFile_(CheckedDataFile(Text(dataFile), Text(dictionaryFile), Text(sasFile))),
       dictionaryFile_(Text(dictionaryFile)),
       sasFile_(Text(sasFile)),
-      data_(dataFile_.c_str()),
-      dictionary_(dictionaryFile_.c_str()) {
+      own_(together == nullptr ? std::make_unique<QmFileReplacements>() : nullptr),
+      files_(together == nullptr ? *own_ : *together),
+      commits_(together == nullptr),
+      data_(files_.Add(dataFile_.c_str())),
+      dictionary_(files_.Add(dictionaryFile_.c_str())) {
   char text[3];
   delimiter_ = settings.GetDelimiter(text);
   endLine_ = settings.GetEndLine(text);
   missing_ = settings.GetMissing(text);
   if (!sasFile_.empty()) {
-    sas_.emplace(sasFile_.c_str());
+    sas_ = &files_.Add(sasFile_.c_str());
   }
   output_ = std::make_unique<TExportOutput>(data_.GetStream(), settings.GetSaveAsGZip());
 }
@@ -90,7 +93,7 @@ void TExportFrame::WriteDictionary(QmIniFile& dictionary, const TSession& sessio
   for (int32_t i = 0; i < dictionary.GetNumSections(); ++i) {
     dictionary.GetSection(i)->Write(dictionary_.GetStream());
   }
-  if (sas_ && ShouldContinue()) {
+  if (sas_ != nullptr && ShouldContinue()) {
     WriteSasProgram(dictionary, sasFile_.c_str(), session, sas_->GetStream());
   }
 }
@@ -102,10 +105,8 @@ bool TExportFrame::Finish() try {
     return false;
   }
   progress_.SetPercentComplete(100);
-  if (sas_) {
-    QmFileReplacement::CommitTogether({&data_, &dictionary_, &*sas_});
-  } else {
-    QmFileReplacement::CommitTogether({&data_, &dictionary_});
+  if (commits_) {
+    files_.CommitTogether();
   }
   return true;
 }

@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "engine/export/export_output.h"
@@ -28,9 +27,10 @@ const char* GetExportNamesError(const char* dataFile, const char* dictionaryFile
 class TExportFrame {
  public:
   // Refuses names that are not unique with the dialog's text, and makes the new files beside their targets (a
-  // folder that takes no new file raises the file error). sasFile may be null or empty: no SAS program.
+  // folder that takes no new file raises the file error). sasFile may be null or empty: no SAS program. With
+  // together, the new files are made in that set, whose owner puts them in place with files of its own.
   TExportFrame(QmProgressInterface& progress, const TExportSettings& settings, const char* dataFile,
-               const char* dictionaryFile, const char* sasFile);
+               const char* dictionaryFile, const char* sasFile, QmFileReplacements* together = nullptr);
   TExportFrame(const TExportFrame&) = delete;
   TExportFrame& operator=(const TExportFrame&) = delete;
   ~TExportFrame();
@@ -58,7 +58,8 @@ class TExportFrame {
 
   // Closes the data file. When the export was not stopped, shows 100 percent, and the new files replace their
   // targets together (all are written to disk before the first is renamed; a target that cannot be replaced puts
-  // the others back). Returns whether the export ran to its end; otherwise every target is as it was.
+  // the others back), unless they were made in a set of the caller's. Returns whether the export ran to its end;
+  // otherwise every target is as it was.
   bool Finish();
 
  private:
@@ -70,9 +71,13 @@ class TExportFrame {
   std::string delimiter_;
   std::string endLine_;
   std::string missing_;
-  QmFileReplacement data_;
-  QmFileReplacement dictionary_;
-  std::optional<QmFileReplacement> sas_;
+  // The set of the new files: the caller's, or the frame's own.
+  std::unique_ptr<QmFileReplacements> own_;
+  QmFileReplacements& files_;
+  bool commits_;
+  QmFileReplacement& data_;
+  QmFileReplacement& dictionary_;
+  QmFileReplacement* sas_ = nullptr;
   std::unique_ptr<TExportOutput> output_;
   bool going_ = true;
   int32_t shownPercent_ = -1;

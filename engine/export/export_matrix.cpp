@@ -220,9 +220,10 @@ QM_TRAIL("CreateExport()", kClassName)
 
 bool ExportMatrix(QmProgressInterface& progress, VellMatrix3& matrix, const TExportSettings& settings,
                   const TSession& session, const char* dataFile, const char* dictionaryFile, const char* sasFile,
-                  const char* matrixFile, bool flagsShown, const TColumnNameSet* columnNames) try {
+                  const char* matrixFile, bool flagsShown, const TColumnNameSet* columnNames,
+                  QmFileReplacements* together) try {
   const bool flagsIncluded = flagsShown && !settings.GetRemoveFlags();
-  TExportFrame frame(progress, settings, dataFile, dictionaryFile, sasFile);
+  TExportFrame frame(progress, settings, dataFile, dictionaryFile, sasFile, together);
   return CreateExport(frame, matrix, session, matrixFile, flagsIncluded, columnNames);
 }
 QM_TRAIL("ExportMatrix()", kClassName)

@@ -385,9 +385,9 @@ QM_TRAIL("CreatePrevExport()", kClassName)
 
 bool ExportPrevMatrix(QmProgressInterface& progress, VellMatrix3& matrix, const TExportSettings& settings,
                       const TSession& session, const char* dataFile, const char* dictionaryFile, const char* sasFile,
-                      const char* matrixFile, bool flagsShown) try {
+                      const char* matrixFile, bool flagsShown, QmFileReplacements* together) try {
   const bool flagsIncluded = flagsShown && !settings.GetRemoveFlags();
-  TExportFrame frame(progress, settings, dataFile, dictionaryFile, sasFile);
+  TExportFrame frame(progress, settings, dataFile, dictionaryFile, sasFile, together);
   return CreatePrevExport(frame, matrix, session, matrixFile, flagsIncluded);
 }
 QM_TRAIL("ExportPrevMatrix()", kClassName)

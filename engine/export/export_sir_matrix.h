@@ -6,6 +6,7 @@
 // Variables", which the SAS program reads by page type.
 #pragma once
 
+class QmFileReplacements;
 class QmProgressInterface;
 class TExportFrame;
 class TExportSettings;
@@ -15,9 +16,10 @@ class VellMatrix3;
 // Exports the MP-SIR matrix of the session. matrixFile is the matrix's own file name (stored in the dictionary
 // only); flagsShown tells whether the result shows footnote symbols. Returns true when the export ran to its end,
 // false when it was cancelled; then, as after an exception, every target is as it was. The matrix is not changed.
+// With together, the new files are left in that set for its owner to put in place (export_frame.h).
 bool ExportSIRMatrix(QmProgressInterface& progress, VellMatrix3& matrix, const TExportSettings& settings,
                      const TSession& session, const char* dataFile, const char* dictionaryFile, const char* sasFile,
-                     const char* matrixFile, bool flagsShown);
+                     const char* matrixFile, bool flagsShown, QmFileReplacements* together = nullptr);
 
 // The writer that ExportSIRMatrix calls on its frame: dictionary, SAS program, header and data records.
 bool CreateSIRExport(TExportFrame& frame, VellMatrix3& matrix, const TSession& session, const char* matrixFile,

@@ -8,6 +8,7 @@
 // 3) a record per summary interval. Z-test pages: a record per visible cell.
 #pragma once
 
+class QmFileReplacements;
 class QmProgressInterface;
 class TExportFrame;
 class TExportSettings;
@@ -17,9 +18,10 @@ class VellMatrix3;
 // Exports the survival matrix of the session; matrixFile is the matrix's own file name (for the dictionary), and
 // flagsShown tells whether the result shows footnote symbols. Returns true when the export ran to its end, false
 // when it was cancelled; then, as after an exception, every target is as it was.
+// With together, the new files are left in that set for its owner to put in place (export_frame.h).
 bool ExportSurvMatrix(QmProgressInterface& progress, VellMatrix3& matrix, const TExportSettings& settings,
                       const TSession& session, const char* dataFile, const char* dictionaryFile, const char* sasFile,
-                      const char* matrixFile, bool flagsShown);
+                      const char* matrixFile, bool flagsShown, QmFileReplacements* together = nullptr);
 
 // The writer that ExportSurvMatrix calls on its frame.
 bool CreateSurvExport(TExportFrame& frame, VellMatrix3& matrix, const TSession& session, const char* matrixFile,

@@ -189,7 +189,11 @@ void QmFileReplacement::Commit() {
   CommitTogether({this});
 }
 
-void QmFileReplacement::CommitTogether(std::initializer_list<QmFileReplacement*> replacements) try {
+void QmFileReplacement::CommitTogether(std::initializer_list<QmFileReplacement*> replacements) {
+  CommitTogether(std::span<QmFileReplacement* const>(replacements.begin(), replacements.size()));
+}
+
+void QmFileReplacement::CommitTogether(std::span<QmFileReplacement* const> replacements) try {
   for (QmFileReplacement* replacement : replacements) {
     replacement->Prepare();
   }
@@ -300,4 +304,16 @@ void QmFileReplacement::WriteInPlace() {
   ::close(std::exchange(inPlaceDescriptor_, -1));
   ::unlink(temporary_);
   committed_ = true;
+}
+
+QmFileReplacement& QmFileReplacements::Add(const char* target) {
+  return *replacements_.emplace_back(std::make_unique<QmFileReplacement>(target));
+}
+
+void QmFileReplacements::CommitTogether() {
+  std::vector<QmFileReplacement*> all;
+  for (const std::unique_ptr<QmFileReplacement>& replacement : replacements_) {
+    all.push_back(replacement.get());
+  }
+  QmFileReplacement::CommitTogether(all);
 }

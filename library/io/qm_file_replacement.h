@@ -13,6 +13,9 @@
 #pragma once
 
 #include <initializer_list>
+#include <memory>
+#include <span>
+#include <vector>
 
 #include "library/core/qm_string.h"
 #include "library/io/qm_io.h"
@@ -38,6 +41,7 @@ class QmFileReplacement {
   // are renamed over, each old file kept aside until all are in place; a failure puts the old files back (what a
   // FIFO or a device took cannot be taken back: a failure there leaves the others as they were).
   static void CommitTogether(std::initializer_list<QmFileReplacement*> replacements);
+  static void CommitTogether(std::span<QmFileReplacement* const> replacements);
 
  private:
   // Renames the new file over the target; returns the name under which the old file waits (empty: there was none).
@@ -55,4 +59,21 @@ class QmFileReplacement {
   bool inPlace_ = false;
   bool prepared_ = false;
   bool committed_ = false;
+};
+
+// The replacements of files that are to change together, each made by Add and kept until CommitTogether puts all
+// of them in place (when it raises, every target is as it was). Replacements never committed leave their targets
+// as they were when the set goes.
+class QmFileReplacements {
+ public:
+  QmFileReplacements() = default;
+  QmFileReplacements(const QmFileReplacements&) = delete;
+  QmFileReplacements& operator=(const QmFileReplacements&) = delete;
+
+  // A new replacement of the target, kept in the set.
+  QmFileReplacement& Add(const char* target);
+  void CommitTogether();
+
+ private:
+  std::vector<std::unique_ptr<QmFileReplacement>> replacements_;
 };
