@@ -2,6 +2,7 @@
 // cells, the data file, dictionary and SAS program of the export with the stored export settings, and the MP-SIR
 // referent-rate table of a rate result. An opened result exports twice to the same bytes; a referent-rate table
 // that is written opens again as a table file of a rate session, and its table file opens once more as written.
+// The refusals are what run-session takes as one, the library's exceptions: anything else ends run-session.
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -16,20 +17,9 @@
 
 namespace {
 
+using orbalux_fuzz::Accepts;
 using orbalux_fuzz::Check;
 using orbalux_fuzz::ReadFile;
-
-// Steps that refuse the input: the library's exceptions and the session reader's own.
-template <class Step>
-bool Accepts(Step&& step) {
-  try {
-    return orbalux_fuzz::Accepts(step);
-  } catch (const TSession::xInvalidFile&) {
-  } catch (const TSession::xWrongVersion&) {
-  } catch (const TSession::xOutOfRange&) {
-  }
-  return false;
-}
 
 // The export into the files named after stem (written over); the data, dictionary and SAS program end to end, or
 // nothing when the export was refused.
@@ -43,7 +33,7 @@ std::string Exported(run_session::SessionResult& result, const TSession& session
   request.resultFile = "result";
   QmNullProgress progress;
   bool finished = false;
-  if (!Accepts([&] { finished = result.Export(request, session, progress); })) {
+  if (!Accepts([&] { finished = result.Export(request, session, progress, nullptr); })) {
     return "";
   }
   Check(finished, "an export that nothing cancelled did not finish");

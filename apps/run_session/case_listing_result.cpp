@@ -1,9 +1,9 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "apps/run_session/case_listing_text.h"
+#include "apps/run_session/file_copy.h"
 #include "apps/run_session/session_result.h"
 #include "apps/run_session/temporary_file.h"
 #include "engine/calc/case_list_columns.h"
@@ -12,7 +12,6 @@
 #include "engine/session/session.h"
 #include "library/core/qm_exception.h"
 #include "library/drivers/cbf_file.h"
-#include "library/io/qm_file_replacement.h"
 #include "library/io/qm_io.h"
 
 namespace run_session {
@@ -20,43 +19,22 @@ namespace run_session {
 namespace {
 
 constexpr const char* kClassName = "CaseListingResult";
-constexpr uint32_t kCopyBlock = 1 << 16;
 
-void CopyRest(QmIO& source, QmIO& target) {
-  std::vector<char> block(kCopyBlock);
-  for (uint32_t got; (got = source.Read(block.data(), kCopyBlock, false)) > 0;) {
-    target.Write(block.data(), got);
-  }
-}
-
-// Writes the case-listing table file: the signature, the version, the session, then the table the calculation wrote
-// (its descriptor and records), replacing the file whole.
-void WriteTableFile(const char* fileName, const TSession& session, const std::string& table) {
-  QmFileReplacement replacement(fileName);
-  QmIO& stream = replacement.GetStream();
+// Writes the bytes of a case-listing table file: the signature, the version, the session, then the table the
+// calculation wrote (its descriptor and records).
+void WriteTableFile(QmOutputStreamInterface& stream, const TSession& session, const std::string& table) {
   stream.Write(kCaseListSignature, sizeof kCaseListSignature);
   stream.WriteShort(kCaseListVersion);
   session.Write(stream);
-  QmIO source(table.c_str(), QM_IO_READ);
-  CopyRest(source, stream);
-  replacement.Commit();
+  CopyFile(table.c_str(), stream);
 }
 
-// A copy of a whole file, replacing the target whole.
-void CopyFile(const std::string& source, const char* fileName) {
-  QmFileReplacement replacement(fileName);
-  QmIO input(source.c_str(), QM_IO_READ);
-  CopyRest(input, replacement.GetStream());
-  replacement.Commit();
-}
-
-// A case-listing table: the table a calculation wrote (which goes with the result), opened over its records in
-// place, or a saved table file that its reader has opened, as the result window opens it. A table file with the
+// A case-listing table, opened over its records in place: the table a calculation wrote (which goes with the
+// result), or a saved table file that its reader has opened, as the result window opens it. A table file with the
 // session is written only when the result is saved.
 class CaseListingResult : public SessionResult {
  public:
-  // The file a calculation wrote, which the result removes with itself; a saved table file is named by a string
-  // and left as it is.
+  // The file a calculation wrote, which the result removes with itself; a saved table file is named by a string.
   struct CalculationOutput {
     const char* fileName;
   };
@@ -73,19 +51,20 @@ class CaseListingResult : public SessionResult {
   std::string FirstPageText() override { return CaseListingPageText(file_); }
   void WriteCellLines(QmOutputStreamInterface& stream) override { WriteCaseListingCellLines(file_, stream); }
 
-  void WriteResultFile(const char* fileName, const TSession& session) override {
+  void WriteResultStream(QmOutputStreamInterface& stream, const TSession& session) override {
     if (table_) {
-      WriteTableFile(fileName, session, table_->Name());
+      WriteTableFile(stream, session, table_->Name());
     } else {
-      CopyFile(saved_, fileName);
+      CopyFile(saved_.c_str(), stream);
     }
   }
 
-  bool Export(const ExportRequest& request, const TSession& session, QmProgressInterface& progress) override {
+  bool Export(const ExportRequest& request, const TSession& session, QmProgressInterface& progress,
+              QmFileReplacements* together) override {
     const TCaseListColumns columns = GetCaseListColumns(file_, session);
     return ExportCaseMatrix(progress, file_, *request.settings, session, columns.fields, columns.variables,
                             request.data.c_str(), request.dictionary.c_str(), request.sas.c_str(),
-                            request.resultFile.c_str());
+                            request.resultFile.c_str(), together);
   }
 
  private:

@@ -1,9 +1,11 @@
-// Text lines handed to a stream a block at a time, so that a large text never stands whole in memory.
+// Text lines handed to a stream a block at a time, so that a large text never stands whole in memory; a stop signal
+// raises RunStopped before the next block.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "apps/run_session/stop_signals.h"
 #include "library/core/qm_stream.h"
 
 namespace run_session {
@@ -15,6 +17,7 @@ class LineOutput {
   void Put(const char* line) {
     block_ += line;
     if (block_.size() >= kBlock) {
+      StopIfRequested();
       Flush();
     }
   }

@@ -1,8 +1,10 @@
-#include <cstdio>
 #include <memory>
 
+#include "apps/run_session/file_copy.h"
 #include "apps/run_session/matrix_text.h"
 #include "apps/run_session/session_result.h"
+#include "apps/run_session/standard_streams.h"
+#include "apps/run_session/temporary_file.h"
 #include "engine/export/column_name_set.h"
 #include "engine/export/export_matrix.h"
 #include "engine/export/export_mpsir_rates.h"
@@ -35,26 +37,34 @@ class MatrixResult : public SessionResult {
 
   std::string FirstPageText() override { return MatrixPageText(matrix_, 0); }
   void WriteCellLines(QmOutputStreamInterface& stream) override { WriteMatrixCellLines(matrix_, stream); }
-  void WriteResultFile(const char* fileName, const TSession& session) override {
-    WriteNewMatrixFile(fileName, matrix_, session);
+  // The matrix file is written into a private file first (the matrix then reads its pages from it), then copied.
+  void WriteResultStream(QmOutputStreamInterface& stream, const TSession& session) override {
+    auto written = std::make_unique<TemporaryFile>();
+    WriteNewMatrixFile(written->Name().c_str(), matrix_, session);
+    written_ = std::move(written);
+    CopyFile(written_->Name().c_str(), stream);
   }
   bool ExportReferentRates(const char* tableFile, const TSession& session, QmProgressInterface& progress) override {
-    const auto message = [](const char* text, const char* caption) { std::fprintf(stderr, "%s: %s\n", caption, text); };
+    const auto message = [](const char* text, const char* caption) { PrintMessage("%s: %s\n", caption, text); };
     return ExportMPSIRRates(progress, message, matrix_, session, tableFile);
   }
-  bool Export(const ExportRequest& request, const TSession& session, QmProgressInterface& progress) override {
+  bool Export(const ExportRequest& request, const TSession& session, QmProgressInterface& progress,
+              QmFileReplacements* together) override {
     const bool flagsShown = (matrix_.GetFlags() & kSymbolsHidden) == 0;
     if (session.GetSessionType() == TSession::kSurvival) {
       return ExportSurvMatrix(progress, matrix_, *request.settings, session, request.data.c_str(),
-                              request.dictionary.c_str(), request.sas.c_str(), request.resultFile.c_str(), flagsShown);
+                              request.dictionary.c_str(), request.sas.c_str(), request.resultFile.c_str(), flagsShown,
+                              together);
     }
     if (session.GetSessionType() == TSession::kMpSir) {
       return ExportSIRMatrix(progress, matrix_, *request.settings, session, request.data.c_str(),
-                             request.dictionary.c_str(), request.sas.c_str(), request.resultFile.c_str(), flagsShown);
+                             request.dictionary.c_str(), request.sas.c_str(), request.resultFile.c_str(), flagsShown,
+                             together);
     }
     if (session.GetSessionType() == TSession::kPrevalence) {
       return ExportPrevMatrix(progress, matrix_, *request.settings, session, request.data.c_str(),
-                              request.dictionary.c_str(), request.sas.c_str(), request.resultFile.c_str(), flagsShown);
+                              request.dictionary.c_str(), request.sas.c_str(), request.resultFile.c_str(), flagsShown,
+                              together);
     }
     TColumnNameSet columnNames;
     if (request.settings->GetColumnVars()) {
@@ -62,10 +72,12 @@ class MatrixResult : public SessionResult {
     }
     return ExportMatrix(progress, matrix_, *request.settings, session, request.data.c_str(), request.dictionary.c_str(),
                         request.sas.c_str(), request.resultFile.c_str(), flagsShown,
-                        request.settings->GetColumnVars() ? &columnNames : nullptr);
+                        request.settings->GetColumnVars() ? &columnNames : nullptr, together);
   }
 
  private:
+  // The result file last written, which the matrix reads; declared first, so that it goes after the matrix.
+  std::unique_ptr<TemporaryFile> written_;
   VellMatrix3 matrix_;
 };
 

@@ -1,12 +1,12 @@
 #include "apps/run_session/server_session_run.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "apps/run_session/cancellable_run.h"
 #include "apps/run_session/session_run.h"
 #include "apps/run_session/standard_error_progress.h"
+#include "apps/run_session/standard_streams.h"
 #include "apps/run_session/stop_signals.h"
 #include "apps/run_session/temporary_file.h"
 #include "client/jobs/job_sink.h"
@@ -27,8 +27,7 @@ class CommandLineJobSink : public TJobSink {
   void ShowProgress(const TJobProgress& progress) override { progress_.ShowProgress(progress); }
   void ReceivingMatrix() override {}
   void ShowMessage(const char* text, const char* caption) override {
-    std::printf("%s\n\n%s\n", caption, text);
-    std::fflush(stdout);
+    WriteNotice(std::string(caption) + "\n\n" + text + "\n");
   }
   // The worker's last act: its code is there once the worker has ended.
   void JobEnded(int32_t code) override { code_ = code; }
@@ -87,12 +86,12 @@ int32_t RunSessionOnServer(const RunSessionCommand& command, const TSession& ses
                          kClassName);
     }
     case TJob::kCancelled:
-      std::fputs("run-session: Job cancelled\n", stderr);
+      WriteMessage("run-session: Job cancelled\n");
       return code;
     case TJob::kNothingToShow:
       return code;
     default:
-      std::fprintf(stderr, "run-session: the server ended the job with the result code %d\n", code);
+      PrintMessage("run-session: the server ended the job with the result code %d\n", code);
       return code;
   }
 }

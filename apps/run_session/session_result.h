@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+class QmFileReplacements;
 class QmOutputStreamInterface;
 class QmProgressInterface;
 class TExportSettings;
@@ -22,23 +23,37 @@ struct ExportRequest {
   std::string resultFile;
 };
 
+class TemporaryFile;
+
 class SessionResult {
  public:
-  virtual ~SessionResult() = default;
+  SessionResult();
+  virtual ~SessionResult();
   // The first page as a text table.
   virtual std::string FirstPageText() = 0;
   // One line per cell: page, row, column, value ("." when missing) and flag word, separated by tabs, written to the
   // stream as they are made.
   virtual void WriteCellLines(QmOutputStreamInterface& stream) = 0;
-  // The result file with the session in front (a matrix file, or a case-listing table file), written whole.
-  virtual void WriteResultFile(const char* fileName, const TSession& session) = 0;
+  // The bytes of the result file with the session in front (a matrix file, or a case-listing table file) into the
+  // stream of a new file; a stop signal raises RunStopped.
+  virtual void WriteResultStream(QmOutputStreamInterface& stream, const TSession& session) = 0;
+  // The result file written whole.
+  void WriteResultFile(const char* fileName, const TSession& session);
   // Exports the result as the result window does (flags shown as the matrix shows them; with column variables the
-  // proposed column names); false when the progress cancelled it.
-  virtual bool Export(const ExportRequest& request, const TSession& session, QmProgressInterface& progress) = 0;
+  // proposed column names); false when the progress cancelled it. With together, the export's new files are left in
+  // that set for the caller to put in place.
+  virtual bool Export(const ExportRequest& request, const TSession& session, QmProgressInterface& progress,
+                      QmFileReplacements* together) = 0;
   // Writes a rate result as an MP-SIR referent-rate table into the new folder of tableFile, as the rate result
   // window's command does; the message of invalid rates goes to the standard error. False when the progress
   // cancelled it or invalid rates stopped it. Any other result is refused ("Rate Session not MP-SIR compatible.").
   virtual bool ExportReferentRates(const char* tableFile, const TSession& session, QmProgressInterface& progress);
+
+  // The file the result reads, which goes with it: the private copy of a saved result.
+  void Own(std::unique_ptr<TemporaryFile> file);
+
+ private:
+  std::unique_ptr<TemporaryFile> file_;
 };
 
 // The matrix stream a rate or frequency calculation wrote into outputFile (from its first byte); the matrix deletes
@@ -54,9 +69,11 @@ std::unique_ptr<SessionResult> ReadSessionResult(const char* outputFile, const T
 std::unique_ptr<SessionResult> OpenMatrixFile(const char* fileName, TSession& session);
 // The table and session of a case-listing table file; null when the file is not one.
 std::unique_ptr<SessionResult> OpenTableFile(const char* fileName, TSession& session);
-// A saved result: a matrix file or a case-listing table file, its session read into session. Null when the file is
-// neither (a session file, or no file); a file of the kind that cannot be used raises "<file>: Unable to read
-// matrix." or the reader's exception.
+// A saved result: a matrix file or a case-listing table file, its session read into session. The file is opened
+// once and copied whole into the run's private folder, where the result reads it: a run that replaces the file
+// meanwhile changes nothing of what is read. Null when the file is neither (a session file, or no file); a file of
+// the kind that cannot be used raises "<file>: Unable to read matrix." or the reader's exception, its message naming
+// the file (never its copy).
 std::unique_ptr<SessionResult> OpenSavedResult(const char* fileName, TSession& session);
 
 }  // namespace run_session

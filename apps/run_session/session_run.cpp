@@ -1,18 +1,18 @@
 #include "apps/run_session/session_run.h"
 
-#include <unistd.h>
-
 #include <atomic>
-#include <cerrno>
-#include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <system_error>
 
 #include "apps/run_session/cancellable_run.h"
 #include "apps/run_session/server_session_run.h"
 #include "apps/run_session/session_calculation.h"
 #include "apps/run_session/session_file.h"
 #include "apps/run_session/session_result.h"
+#include "apps/run_session/standard_streams.h"
 #include "apps/run_session/stop_signals.h"
 #include "apps/run_session/temporary_file.h"
 #include "engine/calculations/run_preparation.h"
@@ -24,8 +24,8 @@
 #include "library/core/qm_ascii_case.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_progress.h"
+#include "library/io/qm_file_name.h"
 #include "library/io/qm_file_replacement.h"
-#include "library/io/qm_stop_wait.h"
 
 namespace run_session {
 
@@ -34,15 +34,6 @@ namespace {
 constexpr const char* kClassName = "RunSession";
 // The code of a run that the user cancelled.
 constexpr int32_t kCancelled = 55;
-
-// The cell lines into the file, replaced whole once they are all written; a stop signal that comes while the file is
-// written leaves it as it was.
-void WriteCellsFile(const std::string& fileName, SessionResult& result) {
-  QmFileReplacement replacement(fileName.c_str());
-  result.WriteCellLines(replacement.GetStream());
-  StopIfRequested();
-  replacement.Commit();
-}
 
 bool EndsWithGZip(const std::string& name) {
   return name.size() >= 3 && CompareNoCase(std::string_view(name).substr(name.size() - 3), ".gz") == 0;
@@ -58,7 +49,7 @@ std::string WithExtension(const std::string& name, const char* extension) {
 // The export's texts on the standard error; Ctrl-C (Cancel) makes its continue test say stop.
 class ExportProgress : public QmNullProgress {
  public:
-  void SetMessage(const char* text, int16_t) override { std::fprintf(stderr, "[export] %s\n", text); }
+  void SetMessage(const char* text, int16_t) override { WriteProgressLine(std::string("[export] ") + text + "\n"); }
   bool SetPercentComplete(int16_t) override { return ShouldContinue(); }
   // A stop signal not yet taken counts as well: an export's last test before it ends must see every stop sent.
   bool ShouldContinue() override { return !cancelled_.load() && !StopRequested(); }
@@ -105,15 +96,36 @@ std::unique_ptr<PlannedExport> PlanExport(const RunSessionCommand& command) {
   return planned;
 }
 
-int32_t ExportResult(SessionResult& result, const TSession& session, const ExportRequest& request) {
+// Writes the export's files into the set; 55 when Ctrl-C cancelled it (the set then goes with them).
+int32_t ExportResult(SessionResult& result, const TSession& session, const ExportRequest& request,
+                     QmFileReplacements& outputs) {
   ExportProgress progress;
-  const int32_t code = RunCancellable([&] { return result.Export(request, session, progress) ? 0 : kCancelled; },
-                                      [&] { progress.Cancel(); });
+  const int32_t code = RunCancellable(
+      [&] { return result.Export(request, session, progress, &outputs) ? 0 : kCancelled; }, [&] { progress.Cancel(); });
   if (code == kCancelled) {
-    std::fputs("run-session: the export was cancelled; no file was changed\n", stderr);
+    WriteMessage("run-session: the export was cancelled; no file was changed\n");
   }
   return code;
 }
+
+// The folder of a referent-rate table that the run wrote, removed with the table unless the run keeps it.
+class NewTableFolder {
+ public:
+  explicit NewTableFolder(const std::string& table) : folder_(QmFileName(table.c_str()).GetLocation().GetCString()) {}
+  NewTableFolder(const NewTableFolder&) = delete;
+  NewTableFolder& operator=(const NewTableFolder&) = delete;
+  ~NewTableFolder() {
+    if (!kept_) {
+      std::error_code ignored;
+      std::filesystem::remove_all(folder_, ignored);
+    }
+  }
+  void Keep() noexcept { kept_ = true; }
+
+ private:
+  std::string folder_;
+  bool kept_ = false;
+};
 
 // The rate result as a referent-rate table: 55 when Ctrl-C cancelled it, 1 when invalid rates stopped it (the
 // message is on the standard error); neither leaves the table or its folder.
@@ -124,39 +136,44 @@ int32_t ExportReferentRates(SessionResult& result, const TSession& session, cons
   return code != 0 && !progress.ShouldContinue() ? kCancelled : code;
 }
 
-// The page on the standard output; a stop signal ends a wait for a full pipe.
-void WriteToStandardOutput(const std::string& page) {
-  if (std::fflush(stdout) != 0 || !QmWriteAll(STDOUT_FILENO, page.data(), page.size())) {
-    if (errno == ECANCELED) {
-      throw RunStopped();
-    }
-    QmException::ThrowWithSystemError("The result could not be written to the standard output -- ", false, kClassName);
-  }
-}
-
-// The result's first page on the standard output, the files the command asks for and its export. A stop signal
-// ends the showing before the next output, and ends every wait of an output for its reader; a result file being
-// written is otherwise finished first.
+// The result's first page on the standard output and the files the command asks for, all or none: every file is
+// written beside its target (the export's and the referent-rate table's checks and refusals among them) and the
+// page printed before the first target is replaced; the files then replace their targets together. A stop signal
+// until then ends the run with every target as it was (and ends every wait of an output for its reader); one that
+// comes later finds the outputs whole, and the run ends as if it had not come.
 int32_t ShowResult(const RunSessionCommand& command, SessionResult& result, const TSession& session) {
   const std::string page = result.FirstPageText();
-  StopIfRequested();
-  WriteToStandardOutput(page);
+  QmFileReplacements outputs;
   if (!command.cells.empty()) {
     StopIfRequested();
-    WriteCellsFile(command.cells, result);
+    result.WriteCellLines(outputs.Add(command.cells.c_str()).GetStream());
   }
   if (!command.out.empty()) {
     StopIfRequested();
-    result.WriteResultFile(command.out.c_str(), session);
+    result.WriteResultStream(outputs.Add(command.out.c_str()).GetStream(), session);
   }
-  const std::unique_ptr<PlannedExport> planned = PlanExport(command);
-  int32_t code = planned != nullptr ? ExportResult(result, session, planned->request) : 0;
+  if (const std::unique_ptr<PlannedExport> planned = PlanExport(command)) {
+    StopIfRequested();
+    if (const int32_t code = ExportResult(result, session, planned->request, outputs); code != 0) {
+      return code;
+    }
+  }
+  std::optional<NewTableFolder> table;
+  if (!command.referentRates.empty()) {
+    StopIfRequested();
+    if (const int32_t code = ExportReferentRates(result, session, command.referentRates); code != 0) {
+      return code;
+    }
+    table.emplace(command.referentRates);
+  }
   StopIfRequested();
-  // The table's export sees a stop until its last test; one that comes later finds the table whole.
-  if (code == 0 && !command.referentRates.empty()) {
-    code = ExportReferentRates(result, session, command.referentRates);
+  WriteToStandardOutput(page);
+  StopIfRequested();
+  outputs.CommitTogether();
+  if (table) {
+    table->Keep();
   }
-  return code;
+  return 0;
 }
 
 }  // namespace
@@ -190,7 +207,7 @@ int32_t RunSession(const RunSessionCommand& command) try {
   const int32_t code =
       RunCancellable([&] { return calculation->Calculate(output.Name().c_str()); }, [&] { calculation->Cancel(); });
   if (code != 0) {
-    std::fprintf(stderr, "run-session: %s\n", calculation->ErrorText().c_str());
+    PrintMessage("run-session: %s\n", calculation->ErrorText().c_str());
     return code;
   }
   return ShowSessionResult(command, output.Name().c_str(), session);

@@ -16,9 +16,10 @@ namespace run_session {
 int32_t RunSession(const RunSessionCommand& command);
 
 // The result the session's calculation wrote into outputFile (which the result then owns): its first page on the
-// standard output, the files the command asks for and its export. The exit status: 0, or 55 when the export was
-// cancelled. A stop signal raises RunStopped before the next output (one being written is finished whole, the cells'
-// file left as it was); a standard output that fails raises.
+// standard output, the files the command asks for and its export, which replace their targets together once all
+// are written and the page is printed. The exit status: 0, 55 when the export was cancelled, or 1 when invalid rates
+// stopped the referent-rate table. A stop signal before the files replace their targets raises RunStopped (or the
+// library's cancel) with every target as it was; a standard output that fails raises.
 int32_t ShowSessionResult(const RunSessionCommand& command, const char* outputFile, const TSession& session);
 
 }  // namespace run_session

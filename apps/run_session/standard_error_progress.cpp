@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
+
+#include "apps/run_session/standard_streams.h"
 
 namespace run_session {
 
@@ -11,7 +14,9 @@ void StandardErrorProgress::ShowProgress(const TJobProgress& progress) {
     shown_ = progress.text;
     std::string line = shown_;
     std::replace(line.begin(), line.end(), '\n', ' ');
-    std::fprintf(stderr, "[%3d%%] %s\n", static_cast<int>(progress.overallPercent), line.c_str());
+    char percent[16];
+    std::snprintf(percent, sizeof percent, "[%3d%%] ", static_cast<int>(progress.overallPercent));
+    WriteProgressLine(percent + line + "\n");
     tenth_ = tenth;
   }
 }

@@ -99,6 +99,11 @@ StopSignals::~StopSignals() {
   state.descriptor = -1;
 }
 
+void HoldStopSignals() noexcept {
+  const sigset_t signals = StopSignalSet();
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+}
+
 // A signal already sent but not yet taken by the signals' thread (which a busy machine may not have run yet) counts
 // as well: it waits, held back, among the process's pending signals.
 bool StopRequested() noexcept {

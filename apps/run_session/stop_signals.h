@@ -25,6 +25,10 @@ class StopSignals {
   std::thread taker_;
 };
 
+// Holds both signals back from the calling thread (and the threads it makes later) without taking them: the
+// first act of a program, so that a signal sent while it starts waits for its StopSignals.
+void HoldStopSignals() noexcept;
+
 // Whether a stop signal has come.
 bool StopRequested() noexcept;
 

@@ -6,11 +6,8 @@
 #include "library/core/qm_exception.h"
 #include "library/io/qm_file_replacement.h"
 
-void WriteExceptionLog(const QmException& exception) {
+void WriteExceptionLog(const QmException& exception, const char* fileName) {
   try {
-    QmString fileName;
-    TPreferences().GetDataUser(fileName, true);
-    fileName << "Orbalux.log";
     const std::string text =
         std::string(exception.GetErrorMessage()) + "\r\n\r\n\r\n" + exception.GetCallpath() + "\r\n";
     QmFileReplacement log(fileName);
@@ -19,4 +16,15 @@ void WriteExceptionLog(const QmException& exception) {
   } catch (const QmException&) {
     // The log is a convenience: a folder without write access leaves it as it was.
   }
+}
+
+void WriteExceptionLog(const QmException& exception) {
+  QmString fileName;
+  try {
+    TPreferences().GetDataUser(fileName, true);
+  } catch (const QmException&) {
+    return;
+  }
+  fileName << "Orbalux.log";
+  WriteExceptionLog(exception, fileName);
 }

@@ -7,3 +7,5 @@ class QmException;
 
 // A failure to write the log is dropped; the log then stays as it was.
 void WriteExceptionLog(const QmException& exception);
+// The same entry, rewritten whole, in the named file (a command's own log).
+void WriteExceptionLog(const QmException& exception, const char* fileName);

@@ -32,6 +32,10 @@ class TRegistryStore {
   TRegistryStore();
 
   const std::string& GetFileName() const noexcept { return fileName_; }
+  // The folder of the store, where the program's other per-user files may live too.
+  const std::string& GetFolder() const noexcept { return folder_; }
+  // Creates the store's folder (and missing folders above it) with mode 0700; raises when it cannot.
+  void MakeFolder() const;
 
   // The value, or nothing when the key or the value is missing or the value is of another kind or unreadable.
   std::optional<int32_t> GetInteger(const char* key, const char* name) const;
@@ -60,8 +64,6 @@ class TRegistryStore {
   // only a changed document is written.
   void Change(const char* method, const std::function<bool(QmIniFile& document)>& edit) const;
   void StoreValue(const char* method, const char* key, const char* name, const std::string& value) const;
-  // Creates the store's folder (and missing folders above it) with mode 0700.
-  void MakeFolder() const;
 
   std::string folder_;
   std::string fileName_;

@@ -93,7 +93,8 @@ TEST(RunSessionReferentRatesTest, IncompatibleResultsAreRefused) {
 // calculation, and --data is refused for it.
 TEST(RunSessionExportFailureTest, EachRefusedExportGivesAMessage) {
   const io_test::TempDir folder;
-  const test_support::ScopedEnvironment config("XDG_CONFIG_HOME", folder.Path("config").c_str());
+  const io_test::TempDir profile;
+  const test_support::ScopedEnvironment config("XDG_CONFIG_HOME", profile.Path().c_str());
   const std::string saved = folder.Path("saved.vfm");
   ASSERT_EQ(RunSession({kSamples + "/frequency.vf", "--out", saved}, folder).status, 0);
   const struct {
