@@ -145,7 +145,7 @@ bool WaitForWriteTo(pid_t pid, int descriptor) {
   const std::string expected = std::to_string(SYS_write) + " 0x" + std::to_string(descriptor) + " ";
   for (int i = 0; i < 1000; ++i) {
     const std::string call = ProcText("/proc/" + std::to_string(pid) + "/syscall");
-    if (call.rfind(expected, 0) == 0 || (descriptor == STDOUT_FILENO && IsPoll(call))) {
+    if (call.rfind(expected, 0) == 0 || IsPoll(call)) {
       return true;
     }
     if (call.empty()) {

@@ -51,9 +51,9 @@ int ExitStatusWithin(pid_t pid, std::chrono::seconds limit);
 // descriptor.
 bool IsPoll(const std::string& call);
 
-// Waits until the child's main thread sits in a write to the descriptor (it waits for a full pipe), or for the
-// standard output, which the program writes once it has room, in a poll; false when the system does not tell (the
-// run then goes on as it may).
+// Waits until the child's main thread sits in a write to the descriptor (it waits for a full pipe), or in a poll
+// (the program waits for room before it writes); false when the system does not tell (the run then goes on as it
+// may).
 bool WaitForWriteTo(pid_t pid, int descriptor);
 // Waits until a thread of the child sits in a poll: a wait of the program for a descriptor (a pipe, a FIFO's
 // reader, the server).

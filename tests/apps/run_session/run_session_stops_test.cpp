@@ -49,8 +49,10 @@ class Outputs {
       WriteAll(folder_.Path(name), std::string("old ") + name);
     }
   }
-  std::vector<std::string> Arguments() const {
-    return {"--cells", folder_.Path("c.tsv"), "--out", folder_.Path("result.vf"), "--export", folder_.Path("e.txt")};
+  // The frequency sample run writing them.
+  std::vector<std::string> Run() const {
+    return {kFrequency,           "--cells", folder_.Path("c.tsv"), "--out", folder_.Path("result.vf"), "--export",
+            folder_.Path("e.txt")};
   }
   // The folder holds the old files and nothing else.
   void ExpectOld() const {
@@ -86,12 +88,9 @@ TEST(RunSessionStopsTest, AStopSignalAtTheStartEndsTheRunWith55) {
   for (const int signal : {SIGINT, SIGTERM}) {
     const TempDir temporary;
     const Outputs outputs;
-    std::vector<std::string> arguments = {kFrequency};
-    const std::vector<std::string> named = outputs.Arguments();
-    arguments.insert(arguments.end(), named.begin(), named.end());
     Pipe output;
     Pipe errors;
-    const pid_t pid = Start(arguments, temporary.Path(), output.WriteEnd(), errors.WriteEnd());
+    const pid_t pid = Start(outputs.Run(), temporary.Path(), output.WriteEnd(), errors.WriteEnd());
     output.CloseWrite();
     errors.CloseWrite();
     WaitUntilStopSignalsHeld(pid);
@@ -130,10 +129,7 @@ TEST_P(RunSessionStopTest, EndsTheRunWith55AndLeavesNothingBehind) {
   Pipe output;
   Pipe errors;
   (stop.writing ? output : errors).Fill();
-  std::vector<std::string> arguments = {kFrequency};
-  const std::vector<std::string> named = outputs.Arguments();
-  arguments.insert(arguments.end(), named.begin(), named.end());
-  const pid_t pid = Start(arguments, temporary.Path(), output.WriteEnd(), errors.WriteEnd());
+  const pid_t pid = Start(outputs.Run(), temporary.Path(), output.WriteEnd(), errors.WriteEnd());
   output.CloseWrite();
   errors.CloseWrite();
   WaitForWriteTo(pid, stop.writing ? STDOUT_FILENO : STDERR_FILENO);
@@ -165,10 +161,7 @@ TEST(RunSessionStopsTest, AFullStandardErrorThatNobodyReadsKeepsNoStoppedRunWait
   Pipe output;
   Pipe errors;
   errors.Fill();
-  std::vector<std::string> arguments = {kFrequency};
-  const std::vector<std::string> named = outputs.Arguments();
-  arguments.insert(arguments.end(), named.begin(), named.end());
-  const pid_t pid = Start(arguments, temporary.Path(), output.WriteEnd(), errors.WriteEnd());
+  const pid_t pid = Start(outputs.Run(), temporary.Path(), output.WriteEnd(), errors.WriteEnd());
   output.CloseWrite();
   errors.CloseWrite();
   std::future<std::string> printed = std::async(std::launch::async, [&] { return output.Drain(); });
@@ -218,11 +211,8 @@ TEST(RunSessionStopsTest, TheStatusTellsWhichOutputsAStoppedRunLeft) {
   std::chrono::steady_clock::duration whole{};
   {
     const Outputs outputs;
-    std::vector<std::string> arguments = {kFrequency};
-    const std::vector<std::string> named = outputs.Arguments();
-    arguments.insert(arguments.end(), named.begin(), named.end());
     const auto start = std::chrono::steady_clock::now();
-    const Finished run = RunToEnd(arguments, temporary.Path());
+    const Finished run = RunToEnd(outputs.Run(), temporary.Path());
     whole = std::chrono::steady_clock::now() - start;
     ASSERT_EQ(run.status, 0) << run.errors;
     fresh = outputs.Contents();
@@ -231,12 +221,9 @@ TEST(RunSessionStopsTest, TheStatusTellsWhichOutputsAStoppedRunLeft) {
   std::uniform_real_distribution<double> moment(0.0, 1.1);
   for (int attempt = 0; attempt < 12; ++attempt) {
     const Outputs outputs;
-    std::vector<std::string> arguments = {kFrequency};
-    const std::vector<std::string> named = outputs.Arguments();
-    arguments.insert(arguments.end(), named.begin(), named.end());
     Pipe output;
     Pipe errors;
-    const pid_t pid = Start(arguments, temporary.Path(), output.WriteEnd(), errors.WriteEnd());
+    const pid_t pid = Start(outputs.Run(), temporary.Path(), output.WriteEnd(), errors.WriteEnd());
     output.CloseWrite();
     errors.CloseWrite();
     std::future<std::string> printed = std::async(std::launch::async, [&] { return output.Drain(); });
@@ -340,14 +327,15 @@ INSTANTIATE_TEST_SUITE_P(Outputs, RunSessionStuckOutputTest,
                                            StuckCase{"ExportIntoAFifo", ExportIntoAFifo, SIGTERM}),
                          [](const ::testing::TestParamInfo<StuckCase>& info) { return std::string(info.param.name); });
 
-// A survival session of the most intervals the Parameters tab takes, a month each, whose record pass alone runs for
-// many seconds, ends at a stop signal that comes while its cases are counted.
+// A survival session of 3,000 intervals of a month each (up to 9,999 the Parameters tab takes, but their set-up
+// alone runs for minutes under the sanitizers), whose record pass runs for seconds, ends at a stop signal that comes
+// while its cases are counted: a case adds to every interval, and the cancel is tested before each.
 TEST(RunSessionStopsTest, AStopSignalEndsALongSurvivalPass) {
   const TempDir folder;
   const TempDir temporary;
   std::string text = ReadAll(kSamples + "/survival-relative.vs.txt");
   for (const auto& [sample, changed] :
-       {std::pair<std::string, std::string>{"\nNumber of Intervals=10\r\n", "\nNumber of Intervals=9999\r\n"},
+       {std::pair<std::string, std::string>{"\nNumber of Intervals=10\r\n", "\nNumber of Intervals=3000\r\n"},
         {"\nMonths per Interval=12\r\n", "\nMonths per Interval=1\r\n"}}) {
     const size_t at = text.find(sample);
     ASSERT_NE(at, std::string::npos) << sample;
