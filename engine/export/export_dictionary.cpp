@@ -1,8 +1,10 @@
 #include "engine/export/export_dictionary.h"
 
 #include <string>
+#include <string_view>
 
 #include "engine/calc/case_list_var.h"
+#include "engine/calc/inc_calc_layout.h"
 #include "engine/catalog/selection_fields.h"
 #include "engine/export/export_formats.h"
 #include "engine/export/export_settings.h"
@@ -217,10 +219,19 @@ void OutputSurvivalOptions(QmIniSection& section, const TSession& session) {
 
 const TSessionVar& GetExportVariable(const TSession& session, const char* name) {
   const TSessionVar* variable = session.GetVariable(name);
-  if (variable == nullptr) {
-    QmException::ThrowFormatted("The export names a variable that is not in the session: %s", kClassName, name);
+  if (variable != nullptr) {
+    return *variable;
   }
-  return *variable;
+  // A result names its levels by the first characters of their variables' names only.
+  for (const auto& cut : session.GetVariables()) {
+    const std::string_view full = cut->GetName();
+    if (full.size() > TIncLayout::kMaxLevelNameLength && full.substr(0, TIncLayout::kMaxLevelNameLength) == name) {
+      QmException::ThrowFormatted(
+          "The variable \"%s\" cannot be exported: its name is longer than the %d characters a result keeps of it",
+          kClassName, cut->GetName(), TIncLayout::kMaxLevelNameLength);
+    }
+  }
+  QmException::ThrowFormatted("The export names a variable that is not in the session: %s", kClassName, name);
 }
 
 void OutputSystemSection(QmIniFile& dictionary, const TSession& session, const char* dataFile,

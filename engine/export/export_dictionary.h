@@ -64,5 +64,6 @@ void OutputFormats(QmIniFile& dictionary, const TFormatArray* formats, const TSe
 void OutputIntervalFormat(QmIniSection& section, VellMatrix3& matrix, int32_t page, bool numbered);
 
 // The session variable of that name; a name that names none raises "The export names a variable that is not in the
-// session: <name>".
+// session: <name>", or, when it is the cut level name of a variable whose name is too long for a result's levels,
+// that the variable cannot be exported.
 const TSessionVar& GetExportVariable(const TSession& session, const char* name);

@@ -155,4 +155,32 @@ TEST(RunSessionExportFailureTest, AnExportReplacesAllThreeFilesOrNone) {
   }
 }
 
+// A row variable whose name is longer than the 41 characters a result keeps of it cannot be exported: the run says
+// so and leaves the cells' file and the result file it was asked for as they were, and prints no page.
+TEST(RunSessionExportFailureTest, AVariableNameTooLongToExportChangesNoOutput) {
+  const io_test::TempDir folder;
+  const test_support::ScopedEnvironment config("XDG_CONFIG_HOME", folder.Path("config").c_str());
+  const std::string longName(42, 'S');
+  std::string text = io_test::ReadAll(kSamples + "/crude-rates.vi.txt");
+  const std::string sex = "\nName=Sex\r\n";
+  const size_t name = text.find(sex);
+  ASSERT_NE(name, std::string::npos);
+  text.replace(name, sex.size(), "\nName=" + longName + "\r\n");
+  io_test::WriteAll(folder.Path("long.txt"), text);
+  io_test::WriteAll(folder.Path("c.tsv"), "old cells");
+  io_test::WriteAll(folder.Path("o.vim"), "old result");
+  const ProgramRun run = RunSession({folder.Path("long.txt"), "--cells", folder.Path("c.tsv"), "--out",
+                                     folder.Path("o.vim"), "--export", folder.Path("e.txt")},
+                                    folder);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.errors.find("run-session: The variable \"" + longName +
+                            "\" cannot be exported: its name is longer than the 41 characters a result keeps of it\n"),
+            std::string::npos)
+      << run.errors;
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(io_test::ReadAll(folder.Path("c.tsv")), "old cells");
+  EXPECT_EQ(io_test::ReadAll(folder.Path("o.vim")), "old result");
+  EXPECT_FALSE(std::filesystem::exists(folder.Path("e.txt")));
+}
+
 }  // namespace

@@ -327,16 +327,32 @@ INSTANTIATE_TEST_SUITE_P(Outputs, RunSessionStuckOutputTest,
                                            StuckCase{"ExportIntoAFifo", ExportIntoAFifo, SIGTERM}),
                          [](const ::testing::TestParamInfo<StuckCase>& info) { return std::string(info.param.name); });
 
-// A survival session of 3,000 intervals of a month each (up to 9,999 the Parameters tab takes, but their set-up
-// alone runs for minutes under the sanitizers), whose record pass runs for seconds, ends at a stop signal that comes
-// while its cases are counted: a case adds to every interval, and the cancel is tested before each.
-TEST(RunSessionStopsTest, AStopSignalEndsALongSurvivalPass) {
+// A long survival session stopped in the part of its calculation that takes long: the intervals it has, the months
+// each, and the progress text after which the signal comes.
+struct LongSurvival {
+  const char* name;
+  const char* intervals;
+  const char* months;
+  const char* stopAfter;
+};
+
+void PrintTo(const LongSurvival& survival, std::ostream* out) {
+  *out << survival.name;
+}
+
+class RunSessionLongSurvivalTest : public ::testing::TestWithParam<LongSurvival> {};
+
+// The run ends with 55 soon after the signal, its cancel tested in the set-up of its interval tables and before each
+// case its record pass counts (a case adds to every interval it lives through).
+TEST_P(RunSessionLongSurvivalTest, EndsSoonAfterAStopSignal) {
+  const LongSurvival& survival = GetParam();
   const TempDir folder;
   const TempDir temporary;
   std::string text = ReadAll(kSamples + "/survival-relative.vs.txt");
   for (const auto& [sample, changed] :
-       {std::pair<std::string, std::string>{"\nNumber of Intervals=10\r\n", "\nNumber of Intervals=3000\r\n"},
-        {"\nMonths per Interval=12\r\n", "\nMonths per Interval=1\r\n"}}) {
+       {std::pair<std::string, std::string>{"\nNumber of Intervals=10\r\n",
+                                            std::string("\nNumber of Intervals=") + survival.intervals + "\r\n"},
+        {"\nMonths per Interval=12\r\n", std::string("\nMonths per Interval=") + survival.months + "\r\n"}}) {
     const size_t at = text.find(sample);
     ASSERT_NE(at, std::string::npos) << sample;
     text.replace(at, sample.size(), changed);
@@ -349,10 +365,9 @@ TEST(RunSessionStopsTest, AStopSignalEndsALongSurvivalPass) {
   output.CloseWrite();
   errors.CloseWrite();
   std::future<std::string> printed = std::async(std::launch::async, [&] { return output.Drain(); });
-  // Once the record pass has begun.
   std::string shown;
   char next = 0;
-  while (shown.find("Processing selected cases") == std::string::npos && read(errors.ReadEnd(), &next, 1) == 1) {
+  while (shown.find(survival.stopAfter) == std::string::npos && read(errors.ReadEnd(), &next, 1) == 1) {
     shown += next;
   }
   ASSERT_EQ(kill(pid, SIGTERM), 0);
@@ -363,6 +378,14 @@ TEST(RunSessionStopsTest, AStopSignalEndsALongSurvivalPass) {
   printed.get();
   EXPECT_TRUE(temporary.Names().empty());
 }
+
+// The Parameters tab takes up to 9,999 intervals, but the set-up of as many monthly ones alone runs for minutes
+// under the sanitizers: the record pass is stopped in a run of 3,000.
+INSTANTIATE_TEST_SUITE_P(
+    Parts, RunSessionLongSurvivalTest,
+    ::testing::Values(LongSurvival{"SetUpOf9999YearlyIntervals", "9999", "12", "["},
+                      LongSurvival{"RecordPassOf3000MonthlyIntervals", "3000", "1", "Processing selected cases"}),
+    [](const ::testing::TestParamInfo<LongSurvival>& info) { return std::string(info.param.name); });
 
 // A stop signal once the referent-rate table is written, while the first page waits for a full standard output,
 // ends the run with 55 and leaves no table folder: the table is kept only with the other outputs.

@@ -170,17 +170,37 @@ TEST_F(ExportDictionaryTest, AStatisticNameCanBeAddedToAHeader) {
   EXPECT_STREQ(section.GetString("Var2Name", ""), "Count");
 }
 
+// A level that names no session variable is refused; so is one a result cut from a name too long for its levels,
+// naming the variable and why. Nothing is written either way.
 TEST_F(ExportDictionaryTest, ALevelThatNamesNoSessionVariableIsRefused) {
-  VellMatrix3 matrix;
-  BuildMatrix(matrix, session_, {{"Count", 0x200}}, [](int32_t, int32_t, int32_t) { return 1; });
-  matrix.GetPage(0)->GetRowLevels()->SetLabel("Gender", 0);
-  try {
-    Dictionary(matrix);
-    FAIL() << "exported";
-  } catch (const QmException& error) {
-    EXPECT_STREQ(error.GetErrorMessage(), "The export names a variable that is not in the session: Gender");
+  const std::string longName(42, 'S');
+  const struct {
+    const char* sessionName;
+    std::string level;
+    std::string message;
+  } cases[] = {
+      {"Sex", "Gender", "The export names a variable that is not in the session: Gender"},
+      {longName.c_str(), longName.substr(0, 41),
+       "The variable \"" + longName +
+           "\" cannot be exported: its name is longer than the 41 characters a result "
+           "keeps of it"},
+      {longName.c_str(), longName.substr(0, 40),
+       "The export names a variable that is not in the session: " + longName.substr(0, 40)},
+  };
+  for (const auto& c : cases) {
+    session_.GetVariable("Sex")->SetName(c.sessionName);
+    VellMatrix3 matrix;
+    BuildMatrix(matrix, session_, {{"Count", 0x200}}, [](int32_t, int32_t, int32_t) { return 1; });
+    matrix.GetPage(0)->GetRowLevels()->SetLabel(c.level.c_str(), 0);
+    try {
+      Dictionary(matrix);
+      ADD_FAILURE() << "exported " << c.level;
+    } catch (const QmException& error) {
+      EXPECT_EQ(error.GetErrorMessage(), c.message);
+    }
+    EXPECT_FALSE(Exists("data.txt")) << c.level;
+    session_.GetVariable(c.sessionName)->SetName("Sex");
   }
-  EXPECT_FALSE(Exists("data.txt"));
 }
 
 TEST_F(ExportDictionaryTest, ExportOptionsFollowTheSettings) {
