@@ -102,6 +102,13 @@ pid_t Start(const std::vector<std::string>& arguments, const std::string& tempor
   return pid;
 }
 
+pid_t Start(const std::vector<std::string>& arguments, const std::string& temporary, Pipe& output, Pipe& errors) {
+  const pid_t pid = Start(arguments, temporary, output.WriteEnd(), errors.WriteEnd());
+  output.CloseWrite();
+  errors.CloseWrite();
+  return pid;
+}
+
 std::string ProcText(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
@@ -216,9 +223,7 @@ void WaitUntilStopTaken(pid_t pid) {
 Finished RunToEnd(const std::vector<std::string>& arguments, const std::string& temporary) {
   Pipe output;
   Pipe errors;
-  const pid_t pid = Start(arguments, temporary, output.WriteEnd(), errors.WriteEnd());
-  output.CloseWrite();
-  errors.CloseWrite();
+  const pid_t pid = Start(arguments, temporary, output, errors);
   std::future<std::string> printed = std::async(std::launch::async, [&] { return output.Drain(); });
   Finished finished;
   finished.errors = errors.Drain();

@@ -38,6 +38,8 @@ class Pipe {
 
 // run-session started with the arguments, $TMPDIR set, its standard output and error on the descriptors given.
 pid_t Start(const std::vector<std::string>& arguments, const std::string& temporary, int output, int errors);
+// The same on the write ends of the pipes, which are then closed: a drain of a pipe ends once the run has ended.
+pid_t Start(const std::vector<std::string>& arguments, const std::string& temporary, Pipe& output, Pipe& errors);
 
 // The text of a file under /proc; empty once the process or thread it describes has gone (its reads then fail).
 std::string ProcText(const std::string& path);

@@ -90,9 +90,7 @@ TEST(RunSessionStopsTest, AStopSignalAtTheStartEndsTheRunWith55) {
     const Outputs outputs;
     Pipe output;
     Pipe errors;
-    const pid_t pid = Start(outputs.Run(), temporary.Path(), output.WriteEnd(), errors.WriteEnd());
-    output.CloseWrite();
-    errors.CloseWrite();
+    const pid_t pid = Start(outputs.Run(), temporary.Path(), output, errors);
     WaitUntilStopSignalsHeld(pid);
     ASSERT_EQ(kill(pid, signal), 0);
     std::future<std::string> printed = std::async(std::launch::async, [&] { return output.Drain(); });
@@ -129,9 +127,7 @@ TEST_P(RunSessionStopTest, EndsTheRunWith55AndLeavesNothingBehind) {
   Pipe output;
   Pipe errors;
   (stop.writing ? output : errors).Fill();
-  const pid_t pid = Start(outputs.Run(), temporary.Path(), output.WriteEnd(), errors.WriteEnd());
-  output.CloseWrite();
-  errors.CloseWrite();
+  const pid_t pid = Start(outputs.Run(), temporary.Path(), output, errors);
   WaitForWriteTo(pid, stop.writing ? STDOUT_FILENO : STDERR_FILENO);
   ASSERT_EQ(kill(pid, stop.signal), 0);
   WaitUntilStopTaken(pid);
@@ -161,9 +157,7 @@ TEST(RunSessionStopsTest, AFullStandardErrorThatNobodyReadsKeepsNoStoppedRunWait
   Pipe output;
   Pipe errors;
   errors.Fill();
-  const pid_t pid = Start(outputs.Run(), temporary.Path(), output.WriteEnd(), errors.WriteEnd());
-  output.CloseWrite();
-  errors.CloseWrite();
+  const pid_t pid = Start(outputs.Run(), temporary.Path(), output, errors);
   std::future<std::string> printed = std::async(std::launch::async, [&] { return output.Drain(); });
   WaitForWriteTo(pid, STDERR_FILENO);
   ASSERT_EQ(kill(pid, SIGTERM), 0);
@@ -186,9 +180,7 @@ TEST(RunSessionStopsTest, AStopWhileTheOutputsArePutInPlaceLeavesTheOldOnes) {
   Pipe errors;
   const pid_t pid =
       Start({kFrequency, "--out", folder.Path("result.vf"), "--export", folder.Path("e.txt"), "--cells", fifo},
-            temporary.Path(), output.WriteEnd(), errors.WriteEnd());
-  output.CloseWrite();
-  errors.CloseWrite();
+            temporary.Path(), output, errors);
   std::future<std::string> printed = std::async(std::launch::async, [&] { return output.Drain(); });
   std::future<std::string> messages = std::async(std::launch::async, [&] { return errors.Drain(); });
   WaitForPoll(pid);
@@ -223,9 +215,7 @@ TEST(RunSessionStopsTest, TheStatusTellsWhichOutputsAStoppedRunLeft) {
     const Outputs outputs;
     Pipe output;
     Pipe errors;
-    const pid_t pid = Start(outputs.Run(), temporary.Path(), output.WriteEnd(), errors.WriteEnd());
-    output.CloseWrite();
-    errors.CloseWrite();
+    const pid_t pid = Start(outputs.Run(), temporary.Path(), output, errors);
     std::future<std::string> printed = std::async(std::launch::async, [&] { return output.Drain(); });
     std::future<std::string> messages = std::async(std::launch::async, [&] { return errors.Drain(); });
     // The loading of the program's libraries, before any code of its own, is no part of a run.
@@ -306,9 +296,7 @@ TEST_P(RunSessionStuckOutputTest, AStopSignalEndsTheWait) {
     output.Fill();
   }
   Pipe errors;
-  const pid_t pid = Start(stuck.arguments, temporary.Path(), output.WriteEnd(), errors.WriteEnd());
-  output.CloseWrite();
-  errors.CloseWrite();
+  const pid_t pid = Start(stuck.arguments, temporary.Path(), output, errors);
   std::future<std::string> messages = std::async(std::launch::async, [&] { return errors.Drain(); });
   WaitForPoll(pid);
   ASSERT_EQ(kill(pid, GetParam().signal), 0);
@@ -361,9 +349,7 @@ TEST_P(RunSessionLongSurvivalTest, EndsSoonAfterAStopSignal) {
   WriteAll(session, text);
   Pipe output;
   Pipe errors;
-  const pid_t pid = Start({session}, temporary.Path(), output.WriteEnd(), errors.WriteEnd());
-  output.CloseWrite();
-  errors.CloseWrite();
+  const pid_t pid = Start({session}, temporary.Path(), output, errors);
   std::future<std::string> printed = std::async(std::launch::async, [&] { return output.Drain(); });
   std::string shown;
   char next = 0;
@@ -396,9 +382,7 @@ TEST(RunSessionStopsTest, AStopSignalAfterTheReferentRateExportLeavesNoTable) {
   Pipe errors;
   output.Fill();
   const pid_t pid = Start({kSamples + "/referent-rates.vi", "--referent-rates", folder.Path("rates/referent.vlm")},
-                          temporary.Path(), output.WriteEnd(), errors.WriteEnd());
-  output.CloseWrite();
-  errors.CloseWrite();
+                          temporary.Path(), output, errors);
   std::future<std::string> messages = std::async(std::launch::async, [&] { return errors.Drain(); });
   WaitForPoll(pid);
   EXPECT_EQ(folder.Names(), std::vector<std::string>{"rates"}) << "the table is written before the page";
@@ -421,9 +405,7 @@ class RunSessionServerStopTest : public ::testing::Test {
   // polls); the run's status.
   int RunAndStop(const std::string& address, const std::function<void(pid_t)>& waiting = WaitForPoll) {
     const pid_t pid = Start({kSamples + "/crude-rates.vi", "--server", address, "--user", "ann"}, temporary_.Path(),
-                            output_.WriteEnd(), errors_.WriteEnd());
-    output_.CloseWrite();
-    errors_.CloseWrite();
+                            output_, errors_);
     std::future<std::string> printed = std::async(std::launch::async, [&] { return output_.Drain(); });
     std::future<std::string> shown = std::async(std::launch::async, [&] { return errors_.Drain(); });
     waiting(pid);
