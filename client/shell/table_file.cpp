@@ -1,7 +1,6 @@
 #include "client/shell/table_file.h"
 
 #include "engine/calc/case_list_header.h"
-#include "engine/session/session.h"
 #include "library/core/qm_exception.h"
 
 bool OpenCaseListMatrix(const char* fileName, TSession& session, CBFFile& file) {
@@ -9,8 +8,6 @@ bool OpenCaseListMatrix(const char* fileName, TSession& session, CBFFile& file) 
   try {
     result = ReadCaseListMatrixHeader(fileName, session, file);
   } catch (const QmException&) {
-    throw TTableFile::xUnableToOpen();
-  } catch (const TSession::xInvalidFile&) {
     throw TTableFile::xUnableToOpen();
   }
   switch (result) {
