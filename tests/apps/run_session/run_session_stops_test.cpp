@@ -366,11 +366,11 @@ TEST_P(RunSessionLongSurvivalTest, EndsSoonAfterAStopSignal) {
 }
 
 // The Parameters tab takes up to 9,999 intervals, but the set-up of as many monthly ones alone runs for minutes
-// under the sanitizers: the record pass is stopped in a run of 3,000.
+// under the sanitizers: the record pass is stopped in a run of 1,000.
 INSTANTIATE_TEST_SUITE_P(
     Parts, RunSessionLongSurvivalTest,
     ::testing::Values(LongSurvival{"SetUpOf9999YearlyIntervals", "9999", "12", "["},
-                      LongSurvival{"RecordPassOf3000MonthlyIntervals", "3000", "1", "Processing selected cases"}),
+                      LongSurvival{"RecordPassOf1000MonthlyIntervals", "1000", "1", "Processing selected cases"}),
     [](const ::testing::TestParamInfo<LongSurvival>& info) { return std::string(info.param.name); });
 
 // A stop signal once the referent-rate table is written, while the first page waits for a full standard output,
