@@ -60,7 +60,7 @@ bool ReadSessionText(const std::string& path, TSession& session) {
   } catch (const QmException&) {
     return false;
   }
-  if (document->GetSection(kSessionSection) == nullptr) {
+  if (document->GetSectionIndex(kSessionSection, 0, false) < 0) {
     return false;
   }
   try {

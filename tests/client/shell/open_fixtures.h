@@ -14,8 +14,8 @@
 
 namespace shell_test {
 
-// The frequency kind's statistic here: a code outside the list, which counts as a frequency.
-constexpr int32_t kFrequencyStatistic = 20;
+// The frequency kind's statistic.
+constexpr int32_t kFrequencyStatistic = statistic_codes::kFrequency;
 
 inline TSession SessionOf(int32_t statistic) {
   TSession session(statistic);

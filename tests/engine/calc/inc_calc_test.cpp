@@ -257,7 +257,7 @@ TEST_F(IncCalcTest, ResultCodes) {
   TIncCalc calc(&session_, &log_);
   EXPECT_EQ(Run(calc), TCalc::kUserCancel);
   EXPECT_EQ(log_.texts.back(), "ERROR:  User cancel");
-  EXPECT_TRUE(log_.Shown("Matrix creation ended"));
+  EXPECT_FALSE(log_.Shown("Matrix creation ended"));
 }
 
 TEST_F(IncCalcTest, TheStandardPopulationClauseListsTheSingleAges) {

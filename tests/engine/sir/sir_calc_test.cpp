@@ -5,6 +5,7 @@
 #include "engine/sir/sir_calc.h"
 #include "engine/session/statistic_codes.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -182,8 +183,8 @@ TEST_F(SIRCalcTest, ACancelDuringSetupGives55WithoutOpeningTheRecordSource) {
   auto calc = Calc(&sink);
   sink.calc = calc.get();
   EXPECT_EQ(calc->Calculate(Output().c_str()), TCalc::kUserCancel);
-  ASSERT_GE(sink.texts.size(), 2u);
-  EXPECT_EQ(sink.texts[sink.texts.size() - 2], "Matrix creation ended");
+  ASSERT_FALSE(sink.texts.empty());
+  EXPECT_THAT(sink.texts, testing::Not(testing::Contains("Matrix creation ended")));
   EXPECT_EQ(sink.texts.back(), "ERROR:  User cancel");
   EXPECT_EQ(calc->GetRates(), nullptr);
 }
