@@ -13,13 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_size.h"
 #include "engine/fileutil/block_stream.h"
 #include "engine/fileutil/file_crc.h"
 
 namespace {
 
 constexpr int64_t kDataSize = int64_t{256} << 20;
-constexpr int32_t kBundleFiles = 64;
+const int32_t kBundleFiles = bench_size::Scaled(64, 2);
 constexpr int32_t kBundleFileSize = 1 << 20;
 constexpr size_t kReadBlock = 262144;
 

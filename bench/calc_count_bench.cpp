@@ -30,6 +30,7 @@
 
 #include "apps/make_database/registry_layout.h"
 #include "apps/make_samples/sample_sessions.h"
+#include "bench/bench_size.h"
 #include "bench/bench_timing.h"
 #include "bench/count_loop.h"
 #include "bench/generated_registry.h"
@@ -68,7 +69,10 @@ void BM_PlainRead(benchmark::State& state) {
   });
   state.SetBytesProcessed(state.iterations() * bytes);
 }
-BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->MinWarmUpTime(1.0)->MinTime(2.0);
+BENCHMARK(BM_PlainRead)
+    ->Unit(benchmark::kMillisecond)
+    ->MinWarmUpTime(bench_size::Seconds(1.0))
+    ->MinTime(bench_size::Seconds(2.0));
 
 void BM_CountLoop(benchmark::State& state) {
   const TSession session = count_loop::CountSession(Database(), state.range(0) != 0);
@@ -82,7 +86,12 @@ void BM_CountLoop(benchmark::State& state) {
   state.counters["counted"] = static_cast<double>(counted);
   state.counters["rate_vs_plain_read"] = thePlainReadSeconds / seconds;
 }
-BENCHMARK(BM_CountLoop)->Arg(0)->Arg(1)->ArgName("related")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_CountLoop)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("related")
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(bench_size::Seconds(2.0));
 
 double theOneThreadSeconds = 0;
 
@@ -110,7 +119,7 @@ BENCHMARK(BM_CountThreads)
     ->Arg(8)
     ->ArgName("threads")
     ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0);
+    ->MinTime(bench_size::Seconds(2.0));
 
 // The crude-rates sample over the database; without the standard selections when asked.
 TSession CrudeRates(bool selections) {

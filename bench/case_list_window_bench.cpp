@@ -15,6 +15,7 @@
 #include <string>
 
 #include "bench/answering_host.h"
+#include "bench/bench_size.h"
 #include "bench/bench_timing.h"
 #include "bench/scratch_folder.h"
 #include "client/results/ob_find_dialog.h"
@@ -37,7 +38,7 @@
 
 namespace {
 
-constexpr int32_t kRecords = 1'000'000;
+const int32_t kRecords = bench_size::Scaled(1'000'000, 10'000);
 
 // The listing's session: "Id" free entry from 1 to the record count.
 TSession ListingSession() {
@@ -118,7 +119,10 @@ void BM_WalkField(benchmark::State& state) {
     state.SkipWithError("the last record was not found");
   }
 }
-BENCHMARK(BM_WalkField)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.2)->MinTime(1.0);
+BENCHMARK(BM_WalkField)
+    ->Unit(benchmark::kMillisecond)
+    ->MinWarmUpTime(bench_size::Seconds(0.2))
+    ->MinTime(bench_size::Seconds(1.0));
 
 void BM_FindLast(benchmark::State& state) {
   TSession session;
@@ -154,7 +158,10 @@ void BM_FindLast(benchmark::State& state) {
   host.Destroy();
   ui_runtime::PumpWaitingMessages();
 }
-BENCHMARK(BM_FindLast)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.2)->MinTime(1.0);
+BENCHMARK(BM_FindLast)
+    ->Unit(benchmark::kMillisecond)
+    ->MinWarmUpTime(bench_size::Seconds(0.2))
+    ->MinTime(bench_size::Seconds(1.0));
 
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "apps/make_database/registry_layout.h"
+#include "bench/bench_size.h"
 #include "bench/bench_timing.h"
 #include "bench/generated_registry.h"
 #include "engine/calc/case_calc.h"
@@ -24,7 +25,7 @@
 
 namespace {
 
-constexpr int32_t kCases = 1'000'000;
+const int32_t kCases = bench_size::Scaled(1'000'000, 10'000);
 
 namespace registry = synthetic_registry;
 
@@ -64,7 +65,10 @@ void BM_ReadAndSort(benchmark::State& state) {
     benchmark::DoNotOptimize(keys.data());
   });
 }
-BENCHMARK(BM_ReadAndSort)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5)->MinTime(2.0);
+BENCHMARK(BM_ReadAndSort)
+    ->Unit(benchmark::kMillisecond)
+    ->MinWarmUpTime(bench_size::Seconds(0.5))
+    ->MinTime(bench_size::Seconds(2.0));
 
 void BM_CaseListing(benchmark::State& state) {
   const bench_registry::GeneratedDatabase& database = Database();
@@ -87,11 +91,11 @@ void BM_CaseListing(benchmark::State& state) {
     result = calc.Calculate(database.Scratch("listing.tmp").c_str());
     written = calc.GetWrittenRecordCount();
   });
-  if (result != TCalc::kNoError || written != kCases) {
+  if (result != TCalc::kNoError || written != static_cast<uint32_t>(kCases)) {
     state.SkipWithError("the listing did not list every case");
   }
   state.counters["x_read_and_sort"] = seconds / theBaselineSeconds;
 }
-BENCHMARK(BM_CaseListing)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CaseListing)->Unit(benchmark::kMillisecond)->Iterations(bench_size::Iterations(3));
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_size.h"
 #include "bench/scratch_folder.h"
 #include "library/drivers/cbf_batch_reader.h"
 #include "library/drivers/cbf_column_decoder.h"
@@ -30,7 +31,7 @@
 
 namespace {
 
-constexpr int32_t kRecords = 10'000'000;
+const int32_t kRecords = bench_size::Scaled(10'000'000, 10'000);
 
 struct BenchField {
   const char* name;
@@ -147,7 +148,7 @@ void BM_PlainRead(benchmark::State& state) {
   }
   Report(state, file.Bytes());
 }
-BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->MinWarmUpTime(1.0);
+BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->MinWarmUpTime(bench_size::Seconds(1.0));
 
 void BM_StreamRead(benchmark::State& state) {
   const BenchFile& file = TheFile();

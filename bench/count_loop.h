@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "apps/make_database/registry_layout.h"
+#include "bench/bench_size.h"
 #include "bench/generated_registry.h"
 #include "engine/calc/calc.h"
 #include "engine/calc/calc_walk.h"
@@ -22,7 +23,7 @@
 namespace count_loop {
 
 inline constexpr int16_t kVariables = 5;
-inline constexpr int32_t kCases = 10'000'000;
+inline const int32_t kCases = bench_size::Scaled(10'000'000, 20'000);
 
 namespace registry = synthetic_registry;
 

@@ -8,11 +8,12 @@
 #include <random>
 #include <vector>
 
+#include "bench/bench_size.h"
 #include "engine/calc/distributions.h"
 
 namespace {
 
-constexpr int kCalls = 1'000'000;
+const int kCalls = bench_size::Scaled(1'000'000, 1'000);
 
 struct Argument {
   double p;
@@ -44,7 +45,7 @@ void BM_InverseChiSquareMillionCalls(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kCalls);
 }
-BENCHMARK(BM_InverseChiSquareMillionCalls)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_InverseChiSquareMillionCalls)->Unit(benchmark::kMillisecond)->Iterations(bench_size::Iterations(1));
 
 void BM_InverseFUpperTail(benchmark::State& state) {
   const std::vector<Argument> arguments = CellArguments();

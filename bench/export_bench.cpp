@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_size.h"
 #include "bench/bench_timing.h"
 #include "bench/scratch_folder.h"
 #include "engine/calc/case_list_columns.h"
@@ -39,10 +40,10 @@
 namespace {
 
 constexpr int32_t kPages = 10;
-constexpr int32_t kRows = 1000;
+const int32_t kRows = bench_size::Scaled(1000, 20);
 constexpr int32_t kGroups = 20;
 constexpr int32_t kStatistics = 5;
-constexpr int32_t kRecords = 1000000;
+const int32_t kRecords = bench_size::Scaled(1000000, 5000);
 constexpr uint32_t kStatisticMasks[kStatistics] = {0x40, 0x80, 0x100, 0x100, 0x200};
 
 TSessionVar Variable(const char* name, int32_t dimension, int32_t groups) {
@@ -265,11 +266,11 @@ void BM_CaseExport(benchmark::State& state) {
   Export(state, true);
 }
 
-BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_GZWrite)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_MatrixExport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_CaseListingWrite)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_CaseListingGZWrite)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_CaseExport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond)->Iterations(bench_size::Iterations(3));
+BENCHMARK(BM_GZWrite)->Unit(benchmark::kMillisecond)->Iterations(bench_size::Iterations(3));
+BENCHMARK(BM_MatrixExport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(bench_size::Iterations(3));
+BENCHMARK(BM_CaseListingWrite)->Unit(benchmark::kMillisecond)->Iterations(bench_size::Iterations(3));
+BENCHMARK(BM_CaseListingGZWrite)->Unit(benchmark::kMillisecond)->Iterations(bench_size::Iterations(3));
+BENCHMARK(BM_CaseExport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(bench_size::Iterations(3));
 
 }  // namespace

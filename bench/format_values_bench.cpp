@@ -6,13 +6,14 @@
 #include <cstdint>
 #include <string>
 
+#include "bench/bench_size.h"
 #include "bench/bench_timing.h"
 #include "engine/catalog/format_values.h"
 #include "library/formats/qm_format.h"
 
 namespace {
 
-constexpr int32_t kLookUps = 10'000;
+const int32_t kLookUps = bench_size::Scaled(10'000, 100);
 double theNarrowSeconds = 0;
 
 // Five-year age groups 0-4 to 80-84, then 85 and over, as an age variable's format holds them.
@@ -39,12 +40,12 @@ double TimeRange(benchmark::State& state, int64_t low, int64_t high) {
 void BM_NarrowRange(benchmark::State& state) {
   theNarrowSeconds = TimeRange(state, 500, 504);
 }
-BENCHMARK(BM_NarrowRange)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_NarrowRange)->Unit(benchmark::kMillisecond)->Iterations(bench_size::Iterations(5));
 
 void BM_WideRange(benchmark::State& state) {
   const double seconds = TimeRange(state, 200, 99'999'999);
   state.counters["x_narrow"] = seconds / theNarrowSeconds;
 }
-BENCHMARK(BM_WideRange)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_WideRange)->Unit(benchmark::kMillisecond)->Iterations(bench_size::Iterations(5));
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "apps/make_database/registry_layout.h"
+#include "bench/bench_size.h"
 #include "bench/bench_timing.h"
 #include "bench/generated_registry.h"
 #include "engine/calc/inc_calc.h"
@@ -29,7 +30,7 @@
 
 namespace {
 
-constexpr int32_t kCases = 10'000'000;
+const int32_t kCases = bench_size::Scaled(10'000'000, 20'000);
 
 namespace registry = synthetic_registry;
 
@@ -114,7 +115,10 @@ void BM_CbfRead(benchmark::State& state) {
   });
   state.counters["records"] = static_cast<double>(records);
 }
-BENCHMARK(BM_CbfRead)->Unit(benchmark::kMillisecond)->MinWarmUpTime(1.0)->MinTime(2.0);
+BENCHMARK(BM_CbfRead)
+    ->Unit(benchmark::kMillisecond)
+    ->MinWarmUpTime(bench_size::Seconds(1.0))
+    ->MinTime(bench_size::Seconds(2.0));
 
 void BM_AgeAdjusted(benchmark::State& state) {
   const TSession session = AgeAdjustedSession();
@@ -150,6 +154,6 @@ void BM_AgeAdjusted(benchmark::State& state) {
   state.counters["passes_s"] = passes / static_cast<double>(state.iterations());
   state.counters["statistics_s"] = statistics / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_AgeAdjusted)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AgeAdjusted)->Unit(benchmark::kMillisecond)->Iterations(bench_size::Iterations(3));
 
 }  // namespace

@@ -17,12 +17,13 @@
 #include <vector>
 
 #include "apps/make_database/database_generator.h"
+#include "bench/bench_size.h"
 #include "bench/scratch_folder.h"
 #include "library/startup/qm_library.h"
 
 namespace {
 
-constexpr int32_t kCases = 10'000'000;
+const int32_t kCases = bench_size::Scaled(10'000'000, 10'000);
 constexpr uint64_t kSeed = 20240607;
 
 std::string NewFolder() {

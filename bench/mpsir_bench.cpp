@@ -16,13 +16,17 @@
 //   BM_PlainOERead      the baseline: that database's case files read with read(2) in 1 MiB blocks;
 //   BM_OECountLoop      the second baseline: the rate count loop of bench/calc_count_bench over the same case files
 //                       (related:0 and related:1, the patients' marital status joined from the related file);
-//   BM_ObservedExpected the whole calculation (set-up, subsetting, the pass, the result file); reports persons per
-//                       second, x_plain_read and x_count_loop (x_count_loop_related), its time over the baselines'.
+//   BM_ObservedExpected the whole calculation (set-up, subsetting, the pass, the result file) on one worker thread and
+//                       on four, by turns first in each iteration; reports persons per second, x_plain_read and
+//                       x_count_loop (x_count_loop_related), one worker's time over the baselines', pass_x_count_loop
+//                       the pass's alone ("Processing selected cases"), and x_one_worker (pass_x_one_worker) one
+//                       worker's time over four workers'.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -34,8 +38,10 @@
 #include "apps/make_database/registry_model.h"
 #include "apps/make_samples/mpsir_sample.h"
 #include "apps/make_samples/sample_sessions.h"
+#include "bench/bench_size.h"
 #include "bench/bench_timing.h"
 #include "bench/count_loop.h"
+#include "bench/progress_clock.h"
 #include "bench/scratch_folder.h"
 #include "engine/calc/case_list_header.h"
 #include "engine/calc/case_list_table.h"
@@ -61,7 +67,7 @@ constexpr int32_t kYears = 100;
 constexpr int32_t kSexes = 10;
 constexpr int32_t kEvents = 10;
 constexpr int32_t kRecords = kAges * kYears * kSexes * kEvents;
-constexpr int32_t kLookUps = 1000000;
+const int32_t kLookUps = bench_size::Scaled(1000000, 1000);
 
 TSessionVar Variable(const char* name, int32_t dimension, int32_t groups, int32_t type) {
   TSessionVar variable(name, dimension, groups - 1, type);
@@ -191,7 +197,9 @@ void BM_PlainCaseRead(benchmark::State& state) {
   benchmark::DoNotOptimize(bytes);
 }
 
-// An MP-SIR session over the database's case files under the first-primary rule, its referent table the one above.
+// An MP-SIR session over the database's case files under the first-primary rule, its referent table the one above
+// (its rate table ID one the catalogue need not hold: the calculation reads the table as the session's rate file),
+// the study the database's years.
 TSession SubsetSession() {
   namespace registry = synthetic_registry;
   const bench_registry::GeneratedDatabase& database = count_loop::Database();
@@ -206,6 +214,11 @@ TSession SubsetSession() {
                            (std::string(registry::CaseFieldName(registry::kVitalStatus)) + "~1~2").c_str());
   session.SetSpecialString(special_strings::kMpSirEventVar, "Site");
   session.SetParameter(mpsir_parameters::kIndexTumorRule, 1);
+  session.SetParameter(mpsir_parameters::kRateTableId, 1);
+  session.SetParameter(mpsir_parameters::kStudyStartMonth, 1);
+  session.SetParameter(mpsir_parameters::kStudyStartYear, registry::kFirstDiagnosisYear);
+  session.SetParameter(mpsir_parameters::kCutoffMonth, registry::kStudyCutoffMonth);
+  session.SetParameter(mpsir_parameters::kCutoffYear, registry::kStudyCutoffYear);
   TSessionVar event = Variable("Site", TSessionVar::kNotApplicable, kEvents, TSessionVar::kMpSirEvent);
   event.SetBaseName(registry::CaseFieldName(registry::kPrimarySite));
   QmSet selected(kEvents + 1);
@@ -215,19 +228,41 @@ TSession SubsetSession() {
   return session;
 }
 
+// Runs the calculation of the session into the file on the workers given (0: the machine's), its progress going to
+// the sink; answers selection count countIndex, or -1 (the benchmark skipped with the failure) when it failed.
+int32_t Calculated(benchmark::State& state, const TSession& session, const std::string& output, int32_t countIndex,
+                   int32_t workers = 0, TCalcProgressSink* sink = nullptr) {
+  try {
+    SIRCalc calc(&session, sink);
+    calc.SetWorkerCount(workers);
+    const int32_t result = calc.Calculate(output.c_str());
+    if (result != TCalc::kNoError) {
+      state.SkipWithError(("The MP-SIR calculation ended with " + std::to_string(result)).c_str());
+      return -1;
+    }
+    return calc.GetSelectionCounts()[static_cast<size_t>(countIndex)];
+  } catch (const QmException& failure) {
+    state.SkipWithError(failure.GetErrorMessage());
+    return -1;
+  }
+}
+
 void BM_CreateSubsets(benchmark::State& state) {
   const TSession session = SubsetSession();
   int32_t people = 0;
+  bool failed = false;
   const double seconds = bench_timing::TimeIterations(state, count_loop::kCases, [&] {
-    SIRCalc calc(&session, nullptr);
-    calc.Calculate((Table().folder + "/subsets.vm").c_str());
-    people = calc.GetSelectionCounts()[8];
+    people = failed ? -1 : Calculated(state, session, Table().folder + "/subsets.vm", 8);
+    failed = people < 0;
   });
+  if (failed) {
+    return;
+  }
   state.counters["people"] = people;
   state.counters["x_plain_read"] = seconds / thePlainReadSeconds;
 }
 
-constexpr int32_t kOECases = 1'000'000;
+const int32_t kOECases = bench_size::Scaled(1'000'000, 20'000);
 
 // The generated database with a referent table of sex by primary site in its catalogue, as the sample's.
 struct OEDatabase {
@@ -334,30 +369,55 @@ void BM_OECountLoop(benchmark::State& state) {
   state.counters["counted"] = static_cast<double>(counted);
 }
 
+constexpr int32_t kScalingWorkers = 4;
+
 void BM_ObservedExpected(benchmark::State& state) {
   OEDatabase& oe = OE();
   int32_t persons = 0;
-  const double seconds = bench_timing::TimeIterations(state, kOECases, [&] {
-    SIRCalc calc(&oe.session, nullptr);
-    if (calc.Calculate(oe.database.Scratch("oe.vm").c_str()) != TCalc::kNoError) {
-      QmException::Throw("The observed/expected run did not finish", "BM_ObservedExpected");
+  // The whole calculation's seconds and the pass's, on one worker [0] and on four [1].
+  double whole[2] = {0, 0};
+  double pass[2] = {0, 0};
+  bool oneFirst = true;
+  for (auto _ : state) {
+    for (const bool single : {oneFirst, !oneFirst}) {
+      bench_timing::ProgressClock clock;
+      const auto start = std::chrono::steady_clock::now();
+      persons = Calculated(state, oe.session, oe.database.Scratch("oe.vm"), 10, single ? 1 : kScalingWorkers, &clock);
+      if (persons < 0) {
+        return;
+      }
+      clock.Close();
+      whole[single ? 0 : 1] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      pass[single ? 0 : 1] += clock.SecondsOf("Processing selected cases");
     }
-    persons = calc.GetSelectionCounts()[10];
-  });
+    oneFirst = !oneFirst;
+  }
+  const auto iterations = static_cast<double>(state.iterations());
+  const double seconds = whole[0] / iterations;
+  state.SetItemsProcessed(state.iterations() * kOECases);
   state.counters["persons"] = persons;
   state.counters["persons_per_second"] = persons / seconds;
   state.counters["x_plain_read"] = seconds / thePlainOEReadSeconds;
   state.counters["x_count_loop"] = seconds / theOECountSeconds[0];
   state.counters["x_count_loop_related"] = seconds / theOECountSeconds[1];
+  state.counters["pass_x_count_loop"] = pass[0] / iterations / theOECountSeconds[0];
+  state.counters["workers"] = kScalingWorkers;
+  state.counters["x_one_worker"] = whole[0] / whole[1];
+  state.counters["pass_x_one_worker"] = pass[0] / pass[1];
 }
 
 }  // namespace
 
-BENCHMARK(BM_ReadRecords)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_LoadRates)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_GetRate)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_PlainCaseRead)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_CreateSubsets)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PlainOERead)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_OECountLoop)->Arg(0)->Arg(1)->ArgName("related")->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ObservedExpected)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReadRecords)->Unit(benchmark::kMillisecond)->Iterations(bench_size::Iterations(5));
+BENCHMARK(BM_LoadRates)->Unit(benchmark::kMillisecond)->Iterations(bench_size::Iterations(5));
+BENCHMARK(BM_GetRate)->Unit(benchmark::kMillisecond)->Iterations(bench_size::Iterations(5));
+BENCHMARK(BM_PlainCaseRead)->Unit(benchmark::kMillisecond)->Iterations(bench_size::Iterations(3));
+BENCHMARK(BM_CreateSubsets)->Unit(benchmark::kMillisecond)->Iterations(bench_size::Iterations(3));
+BENCHMARK(BM_PlainOERead)->Unit(benchmark::kMillisecond)->Iterations(bench_size::Iterations(3));
+BENCHMARK(BM_OECountLoop)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("related")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench_size::Iterations(3));
+BENCHMARK(BM_ObservedExpected)->Unit(benchmark::kMillisecond)->Iterations(bench_size::Iterations(2));

@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_size.h"
 #include "bench/scratch_folder.h"
 #include "client/server/pc_sock.h"
 #include "client/server/server_comm.h"
@@ -38,7 +39,7 @@
 
 namespace {
 
-constexpr int64_t kVolume = int64_t{256} << 20;
+const int64_t kVolume = int64_t{bench_size::Scaled(256, 1)} << 20;
 constexpr uint32_t kPiece = 64 * 1024;
 constexpr char kKey[] = "0123456789abcdef";
 
@@ -152,15 +153,18 @@ void SetUp(benchmark::State& state, bool fresh) {
 void BM_SetUpByKeyAgreement(benchmark::State& state) {
   SetUp(state, true);
 }
-BENCHMARK(BM_SetUpByKeyAgreement)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(300);
+BENCHMARK(BM_SetUpByKeyAgreement)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->Iterations(bench_size::Iterations(300));
 
 void BM_SetUpByTicket(benchmark::State& state) {
   SetUp(state, false);
 }
-BENCHMARK(BM_SetUpByTicket)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(300);
+BENCHMARK(BM_SetUpByTicket)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(bench_size::Iterations(300));
 
 // The job's result: 100 MB of a matrix's cells (doubles of rates with two decimals, and counts), compressed once.
-constexpr size_t kResultVolume = size_t{100} << 20;
+const size_t kResultVolume = static_cast<size_t>(bench_size::Scaled(100, 1)) << 20;
 
 const std::string& CompressedResult() {
   static const std::string compressed = [] {

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_size.h"
 #include "bench/bench_timing.h"
 #include "bench/scratch_folder.h"
 #include "library/core/qm_progress.h"
@@ -37,7 +38,7 @@
 
 namespace {
 
-constexpr int32_t kRecords = 1'000'000;
+const int32_t kRecords = bench_size::Scaled(1'000'000, 5'000);
 
 // The keys in the order they are inserted and in the order they are looked up, the file made from the first,
 // and the baselines' seconds.
@@ -233,15 +234,15 @@ void BM_PadPack(benchmark::State& state) {
          bench_timing::TimeIterations(state, kRecords, [&] { file->PackData(QmDefaultProgress); }));
 }
 
-BENCHMARK(BM_MapInsert)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_MapWalk)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_MapFind)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PadInsert)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_PadReadInOrder)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PadReadByNumber)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PadReadByKey)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PadRebuild)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PadPack)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MapInsert)->Unit(benchmark::kMillisecond)->Iterations(bench_size::Iterations(3));
+BENCHMARK(BM_MapWalk)->Unit(benchmark::kMillisecond)->Iterations(bench_size::Iterations(3));
+BENCHMARK(BM_MapFind)->Unit(benchmark::kMillisecond)->Iterations(bench_size::Iterations(3));
+BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->Iterations(bench_size::Iterations(3));
+BENCHMARK(BM_PadInsert)->Unit(benchmark::kMillisecond)->Iterations(bench_size::Iterations(1));
+BENCHMARK(BM_PadReadInOrder)->Unit(benchmark::kMillisecond)->Iterations(bench_size::Iterations(3));
+BENCHMARK(BM_PadReadByNumber)->Unit(benchmark::kMillisecond)->Iterations(bench_size::Iterations(3));
+BENCHMARK(BM_PadReadByKey)->Unit(benchmark::kMillisecond)->Iterations(bench_size::Iterations(3));
+BENCHMARK(BM_PadRebuild)->Unit(benchmark::kMillisecond)->Iterations(bench_size::Iterations(3));
+BENCHMARK(BM_PadPack)->Unit(benchmark::kMillisecond)->Iterations(bench_size::Iterations(1));
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "apps/make_database/registry_layout.h"
+#include "bench/bench_size.h"
 #include "bench/bench_timing.h"
 #include "bench/count_loop.h"
 #include "bench/generated_registry.h"
@@ -35,7 +36,7 @@ using count_loop::kCases;
 
 namespace registry = synthetic_registry;
 
-constexpr int32_t kProfileCases = 1'000'000;
+const int32_t kProfileCases = bench_size::Scaled(1'000'000, 20'000);
 constexpr const char* kSurvivalPass = "Processing selected cases for survival";
 constexpr const char* kPrevalencePass = "Processing selected cases for prevalence";
 
@@ -55,7 +56,10 @@ void BM_CountLoop(benchmark::State& state) {
     benchmark::DoNotOptimize(calc.Count());
   });
 }
-BENCHMARK(BM_CountLoop)->Unit(benchmark::kMillisecond)->MinWarmUpTime(1.0)->MinTime(2.0);
+BENCHMARK(BM_CountLoop)
+    ->Unit(benchmark::kMillisecond)
+    ->MinWarmUpTime(bench_size::Seconds(1.0))
+    ->MinTime(bench_size::Seconds(2.0));
 
 TSession PrevalenceSession(const std::string& folder, int32_t durationYears, bool profile) {
   TSession session(statistic_codes::kCrudePrevalence);
@@ -131,7 +135,7 @@ void BM_PrevalencePasses(benchmark::State& state) {
   state.counters["survival_vs_count_loop"] = cases / survival / countRate;
   state.counters["prevalence_vs_count_loop"] = cases / prevalence / countRate;
 }
-BENCHMARK(BM_PrevalencePasses)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PrevalencePasses)->Unit(benchmark::kMillisecond)->Iterations(bench_size::Iterations(2));
 
 void BM_ProfilePasses(benchmark::State& state) {
   const auto duration = static_cast<int32_t>(state.range(0));
@@ -159,6 +163,6 @@ BENCHMARK(BM_ProfilePasses)
     ->Arg(35)
     ->ArgName("duration")
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+    ->Iterations(bench_size::Iterations(1));
 
 }  // namespace

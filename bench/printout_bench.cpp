@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/bench_size.h"
 #include "bench/bench_timing.h"
 #include "client/jobs/progress_templates.h"
 #include "client/printing/session_info_lines.h"
@@ -46,7 +47,7 @@ namespace {
 constexpr int kVariables = 100;
 constexpr int kGroupings = 100;
 constexpr int kAges = 120;
-constexpr int32_t kMatrixPages = 10000;
+const int32_t kMatrixPages = bench_size::Scaled(10000, 20);
 constexpr int32_t kMatrixRows = 40;
 constexpr int32_t kMatrixCols = 16;
 

@@ -21,6 +21,7 @@
 #include <tuple>
 #include <vector>
 
+#include "bench/bench_size.h"
 #include "bench/bench_timing.h"
 #include "bench/scratch_folder.h"
 #include "library/core/qm_progress.h"
@@ -33,8 +34,8 @@
 
 namespace {
 
-constexpr int32_t kSmall = 1'000'000;
-constexpr int32_t kLarge = 10'000'000;
+const int32_t kSmall = bench_size::Scaled(1'000'000, 5'000);
+const int32_t kLarge = bench_size::Scaled(10'000'000, 10'000);
 enum Field : uint16_t { kAge, kSite, kName };
 
 // The generated files, made on first use and removed at exit.
@@ -185,7 +186,7 @@ void Arguments(benchmark::internal::Benchmark* benchmark) {
       benchmark->Args({records, field});
     }
   }
-  benchmark->ArgNames({"records", "field"})->Unit(benchmark::kMillisecond)->Iterations(3);
+  benchmark->ArgNames({"records", "field"})->Unit(benchmark::kMillisecond)->Iterations(bench_size::Iterations(3));
 }
 
 BENCHMARK(BM_FieldWalk)->Apply(Arguments);

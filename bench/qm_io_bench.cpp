@@ -10,11 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_size.h"
 #include "library/io/qm_io.h"
 
 namespace {
 
-constexpr int64_t kFileSize = int64_t{1} << 30;
+const int64_t kFileSize = int64_t{bench_size::Scaled(1024, 4)} << 20;
 constexpr int32_t kCbfWindow = 64000;
 
 class DataFile {

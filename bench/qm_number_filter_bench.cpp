@@ -6,11 +6,12 @@
 #include <random>
 #include <vector>
 
+#include "bench/bench_size.h"
 #include "library/formats/qm_number_filter.h"
 
 namespace {
 
-constexpr int32_t kValues = 1'000'000;
+const int32_t kValues = bench_size::Scaled(1'000'000, 1'000);
 
 // Rates, counts and proportions as a results table holds them, with a few missing values.
 std::vector<double> Values() {

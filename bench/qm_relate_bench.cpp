@@ -17,6 +17,7 @@
 #include <tuple>
 #include <vector>
 
+#include "bench/bench_size.h"
 #include "bench/bench_timing.h"
 #include "bench/scratch_folder.h"
 #include "library/core/qm_progress.h"
@@ -29,11 +30,12 @@
 #include "library/io/qm_io_interface.h"
 #include "library/search/qm_relate.h"
 #include "library/search/qm_relate_tree.h"
+#include "library/startup/qm_library.h"
 
 namespace {
 
-constexpr int32_t kRecords = 1'000'000;
-constexpr int32_t kKeys = 100'000;
+const int32_t kRecords = bench_size::Scaled(1'000'000, 10'000);
+const int32_t kKeys = bench_size::Scaled(100'000, 1'000);
 constexpr int32_t kKeysOfA = 317;
 enum Field : uint16_t { kKey, kA, kB };
 
@@ -41,8 +43,7 @@ enum Field : uint16_t { kKey, kA, kB };
 class BenchFiles {
  public:
   BenchFiles() {
-    QmInitializeFlagTypeRegistry();
-    QmFilter::InitializeRegistry();
+    QmInitializeLibrary();
     folder_ = bench_scratch::MakeFolder("relate");
     Generate("main", 12345);
     Generate("link", 54321);
@@ -173,12 +174,12 @@ void BM_WholeSetSteps(benchmark::State& state) {
 }
 
 void Arguments(benchmark::internal::Benchmark* benchmark) {
-  benchmark->Arg(1)->Arg(10)->ArgName("every")->Unit(benchmark::kMillisecond)->Iterations(3);
+  benchmark->Arg(1)->Arg(10)->ArgName("every")->Unit(benchmark::kMillisecond)->Iterations(bench_size::Iterations(3));
 }
 
-BENCHMARK(BM_FieldWalk)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FieldWalk)->Unit(benchmark::kMillisecond)->Iterations(bench_size::Iterations(3));
 BENCHMARK(BM_RelateOneField)->Apply(Arguments);
 BENCHMARK(BM_RelateTwoFields)->Apply(Arguments);
-BENCHMARK(BM_WholeSetSteps)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_WholeSetSteps)->Unit(benchmark::kMillisecond)->Iterations(bench_size::Iterations(1));
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/bench_size.h"
 #include "bench/bench_timing.h"
 #include "bench/scratch_folder.h"
 #include "library/core/qm_parallel_runs.h"
@@ -28,7 +29,7 @@
 
 namespace {
 
-constexpr int32_t kRecords = 10'000'000;
+const int32_t kRecords = bench_size::Scaled(10'000'000, 10'000);
 
 struct BenchField {
   const char* name;
@@ -144,11 +145,11 @@ void BM_Search(benchmark::State& state) {
   state.counters["x_walk"] = seconds / WalkSeconds();
 }
 
-BENCHMARK(BM_RecordWalk)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RecordWalk)->Unit(benchmark::kMillisecond)->Iterations(bench_size::Iterations(3));
 BENCHMARK(BM_Search)
     ->ArgsProduct({{0, 1}, {1, 4}})
     ->ArgNames({"indexed", "threads"})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(bench_size::Iterations(3));
 
 }  // namespace

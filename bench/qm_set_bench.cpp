@@ -5,11 +5,12 @@
 #include <cstdint>
 #include <random>
 
+#include "bench/bench_size.h"
 #include "library/core/qm_set.h"
 
 namespace {
 
-constexpr int32_t kRecords = 10'000'000;
+const int32_t kRecords = bench_size::Scaled(10'000'000, 10'000);
 
 // A set of kRecords records, each selected with the given probability.
 QmSet RandomSet(double density, uint32_t seed) {

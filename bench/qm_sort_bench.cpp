@@ -12,13 +12,14 @@
 #include <random>
 #include <vector>
 
+#include "bench/bench_size.h"
 #include "bench/bench_timing.h"
 #include "library/core/qm_progress.h"
 #include "library/files/qm_sort.h"
 
 namespace {
 
-constexpr int32_t kRecords = 10'000'000;
+const int32_t kRecords = bench_size::Scaled(10'000'000, 10'000);
 constexpr int32_t kRecordLength = 16;
 
 struct Record {
@@ -86,7 +87,7 @@ void BM_StdSort(benchmark::State& state) {
     benchmark::DoNotOptimize(records.data());
   });
 }
-BENCHMARK(BM_StdSort)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StdSort)->Unit(benchmark::kMillisecond)->Iterations(bench_size::Iterations(3));
 
 void BM_QmSort(benchmark::State& state) {
   std::vector<Record> sorted(kRecords);
@@ -103,6 +104,11 @@ void BM_QmSort(benchmark::State& state) {
   }
   state.counters["x_std_sort"] = seconds / theStdSortSeconds;
 }
-BENCHMARK(BM_QmSort)->Arg(1024)->Arg(65536)->ArgName("heap")->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_QmSort)
+    ->Arg(1024)
+    ->Arg(65536)
+    ->ArgName("heap")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench_size::Iterations(2));
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "apps/make_database/registry_layout.h"
+#include "bench/bench_size.h"
 #include "bench/bench_timing.h"
 #include "bench/generated_registry.h"
 #include "client/results/record_grid.h"
@@ -52,7 +53,7 @@
 
 namespace {
 
-constexpr int32_t kCases = 1'000'000;
+const int32_t kCases = bench_size::Scaled(1'000'000, 10'000);
 
 namespace registry = synthetic_registry;
 
@@ -130,7 +131,10 @@ void BM_PlainCopy(benchmark::State& state) {
     ::close(source);
   });
 }
-BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5)->MinTime(2.0);
+BENCHMARK(BM_PlainCopy)
+    ->Unit(benchmark::kMillisecond)
+    ->MinWarmUpTime(bench_size::Seconds(0.5))
+    ->MinTime(bench_size::Seconds(2.0));
 
 void BM_SaveListing(benchmark::State& state) {
   TSession session;
@@ -147,7 +151,10 @@ void BM_SaveListing(benchmark::State& state) {
   });
   state.counters["x_plain_copy"] = seconds / theCopySeconds;
 }
-BENCHMARK(BM_SaveListing)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5)->MinTime(2.0);
+BENCHMARK(BM_SaveListing)
+    ->Unit(benchmark::kMillisecond)
+    ->MinWarmUpTime(bench_size::Seconds(0.5))
+    ->MinTime(bench_size::Seconds(2.0));
 
 // The window system, offscreen, made once before the first window.
 void StartWindowSystem() {
@@ -337,7 +344,7 @@ void BM_TextFromConverters(benchmark::State& state) {
     benchmark::DoNotOptimize(text.data());
   });
 }
-BENCHMARK(BM_TextFromConverters)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_TextFromConverters)->Unit(benchmark::kMillisecond)->Iterations(bench_size::Iterations(2));
 
 void BM_CopyEveryRow(benchmark::State& state) {
   GridOnScreen screen(state, Listing());
@@ -353,6 +360,6 @@ void BM_CopyEveryRow(benchmark::State& state) {
   });
   state.counters["x_converters"] = seconds / theConvertersSeconds;
 }
-BENCHMARK(BM_CopyEveryRow)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_CopyEveryRow)->Unit(benchmark::kMillisecond)->Iterations(bench_size::Iterations(2));
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_size.h"
 #include "bench/bench_timing.h"
 #include "bench/scratch_folder.h"
 #include "client/jobs/progress_templates.h"
@@ -36,7 +37,7 @@
 
 namespace {
 
-constexpr int32_t kPages = 100000;
+const int32_t kPages = bench_size::Scaled(100000, 100);
 
 // Pages of 4 years by rate and count, each named by its registry and sex.
 void WriteMatrix(const std::string& file) {

@@ -10,19 +10,20 @@
 //   BM_CaseListing         the case-listing sample likewise (every case listed with person shading, sorted by
 //                          patient and record number);
 //   BM_CaseListingMemory   the run-session program on the case-listing sample, once printing its first page alone
-//                          and once also writing every cell with --cells: each run's peak resident memory (getrusage
-//                          of the child), "cells_extra_MB" the difference, "cells_MB" the size of what --cells wrote.
+//                          and once also writing every cell with --cells: each run's peak resident memory (of
+//                          run-session alone, measured by child-peak-memory), "cells_extra_MB" the difference,
+//                          "cells_MB" the size of what --cells wrote.
 // "x_scan" is a calculation's time over the baseline's in the same run.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,7 @@
 #include "apps/make_samples/sample_sessions.h"
 #include "apps/run_session/session_calculation.h"
 #include "apps/run_session/session_result.h"
+#include "bench/bench_size.h"
 #include "bench/bench_timing.h"
 #include "bench/generated_registry.h"
 #include "engine/session/rate_parameters.h"
@@ -45,7 +47,7 @@
 
 namespace {
 
-constexpr int32_t kCases = 10'000'000;
+const int32_t kCases = bench_size::Scaled(10'000'000, 20'000);
 
 namespace registry = synthetic_registry;
 
@@ -76,7 +78,7 @@ void BM_CaseFileScan(benchmark::State& state) {
   });
   benchmark::DoNotOptimize(sum);
 }
-BENCHMARK(BM_CaseFileScan)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CaseFileScan)->Unit(benchmark::kMillisecond)->Iterations(bench_size::Iterations(3));
 
 // The sample session of that file name over the generated database.
 TSession SampleSession(const char* fileName) {
@@ -140,7 +142,7 @@ double theTrendsSeconds = 0;
 void BM_AgeAdjustedTrends(benchmark::State& state) {
   theTrendsSeconds = RunSession(state, SampleSession("age-adjusted-trends.vi"));
 }
-BENCHMARK(BM_AgeAdjustedTrends)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_AgeAdjustedTrends)->Unit(benchmark::kMillisecond)->Iterations(bench_size::Iterations(20));
 
 void BM_TrendsWithoutRanges(benchmark::State& state) {
   const double seconds = RunSession(state, WithoutTrendRanges(SampleSession("age-adjusted-trends.vi")));
@@ -148,17 +150,18 @@ void BM_TrendsWithoutRanges(benchmark::State& state) {
     state.counters["x_trends"] = theTrendsSeconds / seconds;
   }
 }
-BENCHMARK(BM_TrendsWithoutRanges)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_TrendsWithoutRanges)->Unit(benchmark::kMillisecond)->Iterations(bench_size::Iterations(20));
 
 void BM_CaseListing(benchmark::State& state) {
   RunSession(state, SampleSession("case-listing.vl"));
 }
-BENCHMARK(BM_CaseListing)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CaseListing)->Unit(benchmark::kMillisecond)->Iterations(bench_size::Iterations(1));
 
-// Runs run-session with the arguments, its standard output going nowhere; the child's peak resident memory in MB,
-// or a negative number when it could not run or failed.
+// Runs run-session with the arguments, its standard output going nowhere, through child-peak-memory (which measures
+// run-session alone); its peak resident memory in MB, or a negative number when it could not run or failed.
 double PeakMegabytesOfRun(std::vector<std::string> arguments) {
-  arguments.insert(arguments.begin(), ORBALUX_RUN_SESSION);
+  const std::string peak = Database().Scratch("peak.txt");
+  arguments.insert(arguments.begin(), {ORBALUX_CHILD_PEAK_MEMORY, peak, ORBALUX_RUN_SESSION});
   std::vector<char*> argv;
   for (std::string& argument : arguments) {
     argv.push_back(argument.data());
@@ -174,11 +177,15 @@ double PeakMegabytesOfRun(std::vector<std::string> arguments) {
     return -1;
   }
   int status = 0;
-  rusage usage{};
-  if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     return -1;
   }
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+  std::ifstream read(peak);
+  double kilobytes = -1;
+  if (!(read >> kilobytes)) {
+    return -1;
+  }
+  return kilobytes / 1024.0;
 }
 
 void BM_CaseListingMemory(benchmark::State& state) {
@@ -207,6 +214,6 @@ void BM_CaseListingMemory(benchmark::State& state) {
   state.counters["cells_extra_MB"] = withCells - plain;
   state.counters["cells_MB"] = static_cast<double>(written) / (1024.0 * 1024.0);
 }
-BENCHMARK(BM_CaseListingMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CaseListingMemory)->Unit(benchmark::kMillisecond)->Iterations(bench_size::Iterations(1));
 
 }  // namespace

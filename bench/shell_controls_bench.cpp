@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "apps/make_database/database_generator.h"
+#include "bench/bench_size.h"
 #include "bench/bench_timing.h"
 #include "bench/scratch_folder.h"
 #include "client/shell/field_trees.h"
@@ -30,9 +31,9 @@
 
 namespace {
 
-constexpr int kVariables = 10000;
+const int kVariables = bench_size::Scaled(10000, 100);
 constexpr int kCategories = 30;
-constexpr int kRows = 10000;
+const int kRows = bench_size::Scaled(10000, 100);
 
 const TDialogTemplate kBenchBox{"BenchBox",
                                 "Bench",

@@ -15,6 +15,7 @@
 #include "apps/make_samples/referent_rate_sample.h"
 #include "apps/make_samples/sample_sessions.h"
 #include "bench/answering_host.h"
+#include "bench/bench_size.h"
 #include "bench/bench_timing.h"
 #include "bench/scratch_folder.h"
 #include "client/sessionui/common/session_templates.h"
@@ -37,7 +38,7 @@
 
 namespace {
 
-constexpr int kUserTables = 50;
+const int kUserTables = bench_size::Scaled(50, 2);
 
 struct TBenchWorld {
   std::string folder;

@@ -1,13 +1,15 @@
-# The R side of survfit_comparison.sh: reads the cases of a generated database from its CSV copies, gives each case
-# its interval of death or censoring (annual intervals from diagnosis, censored at the study cut-off December 2022,
-# at most 10) and its group (stage 1 to 3 by sex), then times survfit(Surv(t, d) ~ group) and an actuarial life
-# table of the same intervals and groups (the cases alive at an interval's start less half of those withdrawn in
-# it, the deaths over them, and the survival as the running product). Prints the seconds of the reading, of survfit
-# and of the actuarial table.
+# The R side of survfit_comparison.sh: reads the cases of a generated database from its CSV copies and keeps those
+# the survival-relative sample counts: every stage (in situ, localized, regional, distant, unknown), an age the
+# expected rates cover (0 to 110), a known month of diagnosis, and survival time unless the case is alive at its last
+# contact. It gives each case its interval of death or censoring (annual intervals from diagnosis, censored at the
+# study cut-off December 2021, at most 10) and its group (stage by sex), then times survfit(Surv(t, d) ~ group) and
+# an actuarial life table of the same intervals and groups (the cases alive at an interval's start less half of
+# those withdrawn in it, the deaths over them, and the survival as the running product). Prints the seconds of the
+# reading, of survfit and of the actuarial table, and the number of cases.
 suppressPackageStartupMessages(library(survival))
 folder <- commandArgs(trailingOnly = TRUE)[1]
-kept <- c("Sex", "Month of Diagnosis", "Year of Diagnosis", "Month of Last Contact", "Year of Last Contact",
-          "Vital Status", "Stage")
+kept <- c("Sex", "Age at Diagnosis", "Month of Diagnosis", "Year of Diagnosis", "Month of Last Contact",
+          "Year of Last Contact", "Vital Status", "Stage")
 ReadCases <- function(file) {
   header <- names(read.csv(file, nrows = 1, check.names = FALSE))
   classes <- ifelse(header %in% kept, "integer", "NULL")
@@ -15,10 +17,14 @@ ReadCases <- function(file) {
 }
 started <- proc.time()[["elapsed"]]
 cases <- rbind(ReadCases(file.path(folder, "cases1.csv")), ReadCases(file.path(folder, "cases2.csv")))
-cases <- cases[cases[["Stage"]] %in% 1:3, ]
-begin <- cases[["Year of Diagnosis"]] * 12 + pmin(cases[["Month of Diagnosis"]], 12)
-end <- pmin(cases[["Year of Last Contact"]] * 12 + pmin(cases[["Month of Last Contact"]], 12), (2022 - 1800) * 12 + 12)
+cases <- cases[cases[["Stage"]] %in% c(0, 1, 2, 3, 9) & cases[["Age at Diagnosis"]] <= 110 &
+                 cases[["Month of Diagnosis"]] %in% 1:12, ]
+begin <- cases[["Year of Diagnosis"]] * 12 + cases[["Month of Diagnosis"]]
+end <- pmin(cases[["Year of Last Contact"]] * 12 + pmin(cases[["Month of Last Contact"]], 12), (2021 - 1800) * 12 + 12)
 months <- end - begin
+timed <- cases[["Vital Status"]] == 2 | months > 0
+cases <- cases[timed, ]
+months <- months[timed]
 t <- pmin(months %/% 12 + 1, 10)
 d <- cases[["Vital Status"]] == 2 & months %/% 12 + 1 <= 10
 group <- interaction(cases[["Stage"]], cases[["Sex"]], drop = TRUE)

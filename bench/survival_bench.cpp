@@ -55,6 +55,7 @@
 
 #include "apps/make_database/registry_layout.h"
 #include "apps/make_samples/sample_sessions.h"
+#include "bench/bench_size.h"
 #include "bench/bench_timing.h"
 #include "bench/count_loop.h"
 #include "bench/generated_registry.h"
@@ -94,7 +95,10 @@ void BM_CountLoop(benchmark::State& state) {
     benchmark::DoNotOptimize(calc.Count());
   });
 }
-BENCHMARK(BM_CountLoop)->Unit(benchmark::kMillisecond)->MinWarmUpTime(1.0)->MinTime(2.0);
+BENCHMARK(BM_CountLoop)
+    ->Unit(benchmark::kMillisecond)
+    ->MinWarmUpTime(bench_size::Seconds(1.0))
+    ->MinTime(bench_size::Seconds(2.0));
 
 void BM_CbfRead(benchmark::State& state) {
   const bench_registry::GeneratedDatabase& database = Database();
@@ -109,7 +113,7 @@ void BM_CbfRead(benchmark::State& state) {
     benchmark::DoNotOptimize(records);
   });
 }
-BENCHMARK(BM_CbfRead)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_CbfRead)->Unit(benchmark::kMillisecond)->MinTime(bench_size::Seconds(2.0));
 
 // The special interval of the sessions that ask for one.
 constexpr const char* kSpecialInterval = "1-5";
@@ -186,7 +190,7 @@ void BM_RecordPass(benchmark::State& state) {
     state.counters["x_without_special"] = seconds / theRelativeSeconds;
   }
 }
-BENCHMARK(BM_RecordPass)->Apply(PassSessions)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_RecordPass)->Apply(PassSessions)->Unit(benchmark::kMillisecond)->Iterations(bench_size::Iterations(2));
 
 void BM_WorkerScaling(benchmark::State& state) {
   const TSession session =
@@ -322,9 +326,9 @@ void BM_MatrixRun(benchmark::State& state) {
   std::remove(output.c_str());
   state.counters["rate_vs_cbf_read"] = theCbfReadSeconds / seconds;
 }
-BENCHMARK(BM_MatrixRun)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_MatrixRun)->Unit(benchmark::kMillisecond)->Iterations(bench_size::Iterations(2));
 
-constexpr int32_t kLifePages = 10000;
+const int32_t kLifePages = bench_size::Scaled(10000, 20);
 constexpr int32_t kPageIntervals = 20;
 
 TSession PageSession() {
@@ -400,7 +404,7 @@ void BM_PrefilledPages(benchmark::State& state) {
   thePrefilledSeconds = bench_timing::TimeIterations(state, kLifePages, [&] { run.Write(path); });
   std::remove(path.c_str());
 }
-BENCHMARK(BM_PrefilledPages)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_PrefilledPages)->Unit(benchmark::kMillisecond)->MinTime(bench_size::Seconds(1.0));
 
 void BM_LifePages(benchmark::State& state) {
   LifePageRun run(false);
@@ -409,7 +413,7 @@ void BM_LifePages(benchmark::State& state) {
   std::remove(path.c_str());
   state.counters["x_prefilled"] = seconds / thePrefilledSeconds;
 }
-BENCHMARK(BM_LifePages)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_LifePages)->Unit(benchmark::kMillisecond)->MinTime(bench_size::Seconds(1.0));
 
 void BM_PeriodRun(benchmark::State& state) {
   TSession cohort = SurvivalSession(statistic_codes::kObservedSurvival, 20, 12, 0);
@@ -444,7 +448,7 @@ void BM_PeriodRun(benchmark::State& state) {
   state.counters["cohort_observed_s"] = cohortSeconds / static_cast<double>(state.iterations());
   state.counters["x_cohort_observed"] = periodSeconds / cohortSeconds;
 }
-BENCHMARK(BM_PeriodRun)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PeriodRun)->Unit(benchmark::kMillisecond)->Iterations(bench_size::Iterations(2));
 
 constexpr int32_t kSummaryCells = 500;
 constexpr int32_t kCohortCases = 200;
@@ -524,6 +528,6 @@ BENCHMARK(BM_SummaryPage)
     ->Args({statistic_codes::kCauseSpecificProbSurvival, 600})
     ->ArgNames({"statistic", "intervals"})
     ->Unit(benchmark::kMillisecond)
-    ->MinTime(0.5);
+    ->MinTime(bench_size::Seconds(0.5));
 
 }  // namespace

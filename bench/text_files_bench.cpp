@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_size.h"
 #include "bench/bench_timing.h"
 #include "bench/scratch_folder.h"
 #include "library/drivers/gzip_file.h"
@@ -33,7 +34,7 @@
 
 namespace {
 
-constexpr int32_t kRecords = 1'000'000;
+const int32_t kRecords = bench_size::Scaled(1'000'000, 5'000);
 constexpr int32_t kRecordLength = 70;
 
 // ID I 8, AGE S 3, SEX L 1, SITE A 4, STAGE U 2, YEAR I 4, WEIGHT N 7.1, DOSE N 8.2, NAME A 20, COUNTY W 5; then
@@ -76,7 +77,8 @@ class BenchFiles {
       return (state >> 8) % range;
     };
     char line[kRecordLength + 3];
-    for (int32_t n = 1; n <= kRecords; ++n) {
+    // The record number fills its 8 columns.
+    for (int32_t n = 1; n <= kRecords && n < 100'000'000; ++n) {
       std::snprintf(line, sizeof line, "%-8d%-3u%-1u%-4s%-2u%-4u%-7.1f%-8.2f%-20s%-5u        \r\n", n, next(100),
                     next(2), "C509", next(5), 1975 + next(50), next(15000) / 10.0, next(100000) / 100.0,
                     "SURNAME, GIVEN", next(99999));
@@ -126,7 +128,7 @@ void BM_PlainTxdRead(benchmark::State& state) {
     benchmark::DoNotOptimize(total);
   });
 }
-BENCHMARK(BM_PlainTxdRead)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PlainTxdRead)->Unit(benchmark::kMillisecond)->Iterations(bench_size::Iterations(5));
 
 void BM_TxdWalk(benchmark::State& state) {
   const std::string path = TheFiles().TxdPath();
@@ -141,7 +143,7 @@ void BM_TxdWalk(benchmark::State& state) {
   });
   state.counters["x_plain_read"] = seconds / thePlainTxdSeconds;
 }
-BENCHMARK(BM_TxdWalk)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TxdWalk)->Unit(benchmark::kMillisecond)->Iterations(bench_size::Iterations(3));
 
 void BM_PlainGzRead(benchmark::State& state) {
   const std::string path = TheFiles().GzPath();
@@ -156,7 +158,7 @@ void BM_PlainGzRead(benchmark::State& state) {
     benchmark::DoNotOptimize(total);
   });
 }
-BENCHMARK(BM_PlainGzRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PlainGzRead)->Unit(benchmark::kMillisecond)->Iterations(bench_size::Iterations(3));
 
 void BM_GzipWalk(benchmark::State& state) {
   const std::string path = TheFiles().GzPath();
@@ -171,6 +173,6 @@ void BM_GzipWalk(benchmark::State& state) {
   });
   state.counters["x_gzread"] = seconds / thePlainGzSeconds;
 }
-BENCHMARK(BM_GzipWalk)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GzipWalk)->Unit(benchmark::kMillisecond)->Iterations(bench_size::Iterations(3));
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <tuple>
 #include <vector>
 
+#include "bench/bench_size.h"
 #include "library/drivers/cbf_file.h"
 #include "library/files/qm_file_record.h"
 #include "library/io/qm_io_interface.h"
@@ -27,7 +28,7 @@
 
 namespace {
 
-constexpr uint32_t kAppends = 10'000;
+const auto kAppends = static_cast<uint32_t>(bench_size::Scaled(10'000, 100));
 
 // A folder of its own in $TMPDIR, removed at the end.
 class BenchFolder {

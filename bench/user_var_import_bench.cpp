@@ -13,6 +13,7 @@
 
 #include "apps/make_database/database_generator.h"
 #include "apps/make_database/registry_layout.h"
+#include "bench/bench_size.h"
 #include "bench/bench_timing.h"
 #include "bench/scratch_folder.h"
 #include "engine/catalog/database_ini.h"
@@ -27,7 +28,7 @@
 
 namespace {
 
-constexpr int32_t kVariables = 1'000;
+const int32_t kVariables = bench_size::Scaled(1'000, 20);
 constexpr int32_t kGroupings = 8;
 
 struct TBenchWorld {
@@ -66,7 +67,7 @@ void BM_LoadAllFormats(benchmark::State& state) {
     benchmark::DoNotOptimize(formats.GetNumLoadedFormats());
   });
 }
-BENCHMARK(BM_LoadAllFormats)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadAllFormats)->Unit(benchmark::kMillisecond)->Iterations(bench_size::Iterations(3));
 
 void BM_CheckImportedVariables(benchmark::State& state) {
   QmFormatDict formats(world->file.c_str(), true, 'I');
@@ -78,7 +79,7 @@ void BM_CheckImportedVariables(benchmark::State& state) {
   state.counters["accepted"] = static_cast<double>(accepted);
   state.counters["x_load"] = seconds / theLoadSeconds;
 }
-BENCHMARK(BM_CheckImportedVariables)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CheckImportedVariables)->Unit(benchmark::kMillisecond)->Iterations(bench_size::Iterations(3));
 
 }  // namespace
 

@@ -18,6 +18,7 @@
 
 #include "apps/make_database/database_generator.h"
 #include "bench/answering_host.h"
+#include "bench/bench_size.h"
 #include "bench/bench_timing.h"
 #include "bench/scratch_folder.h"
 #include "client/dictionary/add_rest_dialog.h"
@@ -45,8 +46,8 @@
 
 namespace {
 
-constexpr int kCodes = 32000;
-constexpr int kMergedGroupings = 15000;
+const int kCodes = bench_size::Scaled(32000, 300);
+const int kMergedGroupings = bench_size::Scaled(15000, 150);
 // The two variables Add All combines: 100 x 150 value labels.
 constexpr const char* kHundred = "Hundred Groups";
 constexpr const char* kHundredFifty = "Hundred Fifty Groups";

@@ -53,12 +53,28 @@ function(orbalux_test name)
   orbalux_add_test_shards(${name} ${ARG_SHARDS} ${ARG_PROPERTIES})
 endfunction()
 
-# orbalux_benchmark(<name> SOURCES <files...> [DEPS <targets...>])
+# orbalux_benchmark(<name> SOURCES <files...> [DEPS <targets...>] [OWN_MAIN])
+# A Google Benchmark program, its main() the library's unless OWN_MAIN. With the test suite it is also the test
+# bench/<name>, which runs every benchmark of the program once on small data (ORBALUX_BENCH_SMALL, bench/bench_size.h)
+# and offscreen, so that a benchmark that no longer runs fails the test run: it ends with a failure or skips itself
+# with an error (Google Benchmark's "ERROR OCCURRED").
 function(orbalux_benchmark name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_MAIN" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main orbalux_warnings)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark orbalux_warnings)
+  if(NOT ARG_OWN_MAIN)
+    target_link_libraries(${name} PRIVATE benchmark::benchmark_main)
+  endif()
+  if(ORBALUX_TESTS)
+    add_test(NAME bench/${name} COMMAND ${name} --benchmark_min_time=0.000001
+             WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(bench/${name} PROPERTIES
+      ENVIRONMENT_MODIFICATION
+        "ORBALUX_BENCH_SMALL=set:1;QT_QPA_PLATFORM=set:offscreen;XDG_CONFIG_HOME=set:${ORBALUX_TEST_PROFILES}/bench-${name}"
+      FIXTURES_REQUIRED orbalux_test_profiles
+      FAIL_REGULAR_EXPRESSION "ERROR OCCURRED")
+  endif()
 endfunction()
 
 # orbalux_fuzz_target(<name> SOURCES <files...> [DEPS <targets...>] [SEEDS <folders of tests/fixtures...>])
