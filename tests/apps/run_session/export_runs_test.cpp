@@ -25,6 +25,7 @@
 #include "library/io/qm_io.h"
 #include "tests/apps/run_session/label_texts.h"
 #include "tests/apps/run_session/run_session_program.h"
+#include "tests/apps/run_session/sample_session.h"
 #include "tests/support/io_test_support.h"
 #include "tests/support/scoped_environment.h"
 
@@ -197,11 +198,7 @@ class ExportRunTest : public ::testing::TestWithParam<ExportRun> {
   // The MP-SIR sample as a frequency table: each person's first event by event number (rows, with a Total row) and
   // sex (columns), row percents.
   std::string MPSIRFrequencies() {
-    TSession session;
-    {
-      QmIO stream((kSamples + "/mpsir.vm").c_str(), QM_IO_READ);
-      session.Read(stream);
-    }
+    TSession session = run_session_test::ReadSample("mpsir.vm");
     session.SetParameter(mpsir_parameters::kOutputTableType, 2);
     session.SetParameter(mpsir_parameters::kIndexOnlyForFrequency, 0);
     session.SetParameter(mpsir_parameters::kEventRecordsForFrequency, 1);

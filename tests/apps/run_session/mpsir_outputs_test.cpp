@@ -20,8 +20,8 @@
 #include "engine/session/special_strings.h"
 #include "engine/sir/sir_calc.h"
 #include "library/drivers/cbf_file.h"
-#include "library/io/qm_io.h"
 #include "tests/apps/run_session/run_session_program.h"
+#include "tests/apps/run_session/sample_session.h"
 #include "tests/support/io_test_support.h"
 
 namespace {
@@ -29,13 +29,8 @@ namespace {
 using run_session_test::ProgramRun;
 using run_session_test::RunProgram;
 
-const std::string kSamples = ORBALUX_SAMPLES;
-
 TSession SampleSession() {
-  TSession session;
-  QmIO stream((kSamples + "/mpsir.vm").c_str(), QM_IO_READ);
-  session.Read(stream);
-  return session;
+  return run_session_test::ReadSample("mpsir.vm");
 }
 
 // A calculated variable of the MP-SIR table page.

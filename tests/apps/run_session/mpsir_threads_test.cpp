@@ -14,18 +14,13 @@
 #include "engine/session/session_var.h"
 #include "engine/session/special_strings.h"
 #include "engine/sir/sir_calc.h"
-#include "library/io/qm_io.h"
+#include "tests/apps/run_session/sample_session.h"
 #include "tests/support/io_test_support.h"
 
 namespace {
 
-const std::string kSamples = ORBALUX_SAMPLES;
-
 TSession SampleSession() {
-  TSession session;
-  QmIO stream((kSamples + "/mpsir.vm").c_str(), QM_IO_READ);
-  session.Read(stream);
-  return session;
+  return run_session_test::ReadSample("mpsir.vm");
 }
 
 TSessionVar Grouped(const char* name, int32_t dimension, int32_t origin, int32_t maxValue,
