@@ -5,8 +5,9 @@
 # survfit(Surv(t, d) ~ group) and an actuarial life table of the same intervals and groups, each in the same run.
 # Both sides count the same cases (the cases alive at the start of the first interval of every cohort, from
 # run-session's --cells, against R's count); a difference stops the script. Prints each time and the ratios
-# run-session / R, with R's reading and without it. Other case counts may be given as arguments. Needs an optimised build (scripts/build); installs R (r-base-core, r-cran-survival) from the
-# Debian archive when it is missing. The goal: run-session faster than survfit.
+# run-session / R, with R's reading and without it. Other case counts may be given as arguments. Needs an
+# optimised build (scripts/build); installs R (r-base-core, r-cran-survival) from the Debian archive when it is
+# missing. The goal: run-session faster than survfit.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/release"
