@@ -176,6 +176,11 @@ void BM_StandardSelections(benchmark::State& state) {
   state.counters["all_counted"] = counted[1];
   state.counters["x_without"] = seconds[0] / seconds[1];
 }
-BENCHMARK(BM_StandardSelections)->Arg(1)->Arg(4)->ArgName("threads")->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_StandardSelections)
+    ->Arg(1)
+    ->Arg(4)
+    ->ArgName("threads")
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(bench_size::Seconds(3.0));
 
 }  // namespace

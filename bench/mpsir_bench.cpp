@@ -69,8 +69,9 @@ constexpr int32_t kEvents = 10;
 constexpr int32_t kRecords = kAges * kYears * kSexes * kEvents;
 const int32_t kLookUps = bench_size::Scaled(1000000, 1000);
 
+// A variable of groups formats, values 0 to groups - 1; a statistic has none.
 TSessionVar Variable(const char* name, int32_t dimension, int32_t groups, int32_t type) {
-  TSessionVar variable(name, dimension, groups - 1, type);
+  TSessionVar variable(name, dimension, std::max(groups - 1, 0), type);
   variable.SetName(name);
   for (int32_t g = 0; g < groups; ++g) {
     variable.AddFormat((std::string(name) + " " + std::to_string(g)).c_str(), std::to_string(g).c_str(), nullptr);

@@ -219,7 +219,7 @@ void BM_WorkerScaling(benchmark::State& state) {
   state.counters["workers"] = kScalingWorkers;
   state.counters["x_one_worker"] = one / many;
 }
-BENCHMARK(BM_WorkerScaling)->Apply(PassSessions)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_WorkerScaling)->Apply(PassSessions)->Unit(benchmark::kMillisecond)->Iterations(bench_size::Iterations(2));
 
 // A line's number of KiB in this process's status ("VmRSS:", "VmHWM:"), -1 when it has none.
 int64_t StatusKib(const std::string& key) {
@@ -263,7 +263,15 @@ double ChildPeakMib(const std::function<bool()>& body) {
   return mib;
 }
 
+// The sizes of the memory runs; a small run has only the shared database's.
+std::vector<int64_t> PassMemoryCases() {
+  return bench_size::IsSmall() ? std::vector<int64_t>{kCases} : std::vector<int64_t>{100'000, 1'000'000, kCases};
+}
+
 const bench_registry::GeneratedDatabase& DatabaseOf(int64_t cases) {
+  if (cases == kCases) {
+    return Database();
+  }
   static const bench_registry::GeneratedDatabase small(100'000, 20240612);
   static const bench_registry::GeneratedDatabase medium(1'000'000, 20240613);
   return cases <= 100'000 ? small : cases <= 1'000'000 ? medium : Database();
@@ -289,7 +297,7 @@ void BM_PassMemory(benchmark::State& state) {
   state.counters["peak_mib"] = mib;
 }
 BENCHMARK(BM_PassMemory)
-    ->ArgsProduct({{100'000, 1'000'000, kCases}, {1, kScalingWorkers}, {0, 1}})
+    ->ArgsProduct({PassMemoryCases(), {1, kScalingWorkers}, {0, 1}})
     ->ArgNames({"cases", "workers", "special"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
