@@ -1,6 +1,7 @@
 #include "engine/survival/expand.h"
 
 #include <algorithm>
+#include <array>
 
 #include "engine/calc/distributions.h"
 #include "engine/calc/math_helpers.h"
@@ -154,7 +155,7 @@ int16_t Expand::ExpandLifePage(int32_t cohort, SurvSpInt& spInt, const CohortInt
       // A row after the last case (extend).
       const uint16_t flag = allDied ? 0 : kNoCasesLeft;
       const double value = allDied ? 0 : kMissingValue;
-      for (const int32_t col : {kIntervalObserved, kCumObserved, 11, 12, 13, 14, 15, 16}) {
+      for (const int32_t col : kObservedStatistics) {
         rows_.Set(i, col, value, flag);
       }
       if (crude) {
@@ -261,6 +262,34 @@ Expand::IntervalCounts Expand::SetCountRow(ExpandRows& rows, int32_t i, int32_t 
   return {alive, died, lost, withdrawn, effective};
 }
 
+Expand::ObservedStep Expand::StepObserved(ExpandRows& rows, int32_t i, int32_t alive, int32_t deaths, double effective,
+                                          double& cumulative, double& greenwood, SurvSpInt* spInt,
+                                          const ObservedColumns& columns) const {
+  const double n = effective;
+  // Kaplan and Meier (1958) divide by the number alive at the start, the actuarial table by the effective number.
+  const double p =
+      n == 0 ? 1 : 1 - deaths / (IntParameter(survival_parameters::kKaplanMeier) != 0 ? static_cast<double>(alive) : n);
+  cumulative *= p;
+  rows.Set(i, columns.interval, p, 0);
+  rows.Set(i, columns.cumulative, cumulative, 0);
+  if (columns.allCausesDead != kNoColumn) {
+    rows.Set(i, columns.allCausesDead, 1 - cumulative, 0);
+  }
+  const double product = (n - deaths) * n;
+  const double g = product == 0 ? 0 : deaths / product;  // Greenwood's (1926) variance term of the interval
+  if (spInt != nullptr) {
+    spInt->AddCondInterval(static_cast<int16_t>(i), g, p);
+  }
+  greenwood += g;
+  const double seInterval = SafeSqrt(g) * p;
+  const double seCumulative = SafeSqrt(greenwood) * cumulative;
+  rows.Set(i, columns.seInterval, seInterval, 0);
+  rows.Set(i, columns.seCumulative, seCumulative, 0);
+  SetLimits(rows, i, columns.intervalLower, p, seInterval, false, 1);
+  SetLimits(rows, i, columns.cumulativeLower, cumulative, seCumulative, false, 1);
+  return {p, g};
+}
+
 void Expand::StepLifeTable(ExpandRows& rows, int32_t i, const IntervalCounts& counts, const IntervalExpected& expected,
                            LifeTableRun& run, CrudeProbInterval* record, SurvSpInt* spInt, bool adjust) const {
   const double seLimit = IntParameter(survival_parameters::kSePercentageOn) != 0
@@ -268,28 +297,14 @@ void Expand::StepLifeTable(ExpandRows& rows, int32_t i, const IntervalCounts& co
                              : 0;
   const int32_t d = counts.died;
   const double n = counts.effective;
-  // Kaplan and Meier (1958) divide by the number alive at the start, the actuarial table by the effective number.
-  const double p =
-      n == 0 ? 1
-             : 1 - d / (IntParameter(survival_parameters::kKaplanMeier) != 0 ? static_cast<double>(counts.alive) : n);
-  run.cumObserved *= p;
-  rows.Set(i, kIntervalObserved, p, 0);
-  rows.Set(i, kCumObserved, run.cumObserved, 0);
-  if (IsCrude()) {
-    rows.Set(i, kAllCausesDead, 1 - run.cumObserved, 0);
-  }
-  const double product = (n - d) * n;
-  const double g = product == 0 ? 0 : d / product;  // Greenwood's (1926) variance term of the interval
-  if (spInt != nullptr) {
-    spInt->AddCondInterval(static_cast<int16_t>(i), g, p);
-  }
-  run.greenwood += g;
-  const double seInterval = SafeSqrt(g) * p;
-  const double seCumulative = SafeSqrt(run.greenwood) * run.cumObserved;
-  rows.Set(i, kSeIntervalObserved, seInterval, 0);
-  rows.Set(i, kSeCumObserved, seCumulative, 0);
-  SetLimits(rows, i, kIntervalObservedLower, p, seInterval, false, 1);
-  SetLimits(rows, i, kCumObservedLower, run.cumObserved, seCumulative, false, 1);
+  const ObservedColumns columns = {kIntervalObserved,
+                                   kCumObserved,
+                                   kSeIntervalObserved,
+                                   kSeCumObserved,
+                                   kIntervalObservedLower,
+                                   kCumObservedLower,
+                                   IsCrude() ? kAllCausesDead : kNoColumn};
+  const auto [p, g] = StepObserved(rows, i, counts.alive, d, n, run.cumObserved, run.greenwood, spInt, columns);
   const int32_t stayed = counts.alive - d - counts.lost - counts.withdrawn;
 
   if (IsRelative()) {
@@ -373,7 +388,7 @@ void Expand::SeekRelative(bool& seek, double& median, RelativeMedian& state, int
   state.rose = state.rose || (state.fell && cumulative > 0.5);
   state.fell = state.fell || cumulative <= 0.5;
   if (state.fell && state.rose) {
-    median = -10000;
+    median = kMedianAmbiguous;
     seek = false;
   } else {
     seek = UpdateMedian(remaining, deaths, interval, cumulative, previous, median, state.lastDied);
@@ -388,7 +403,7 @@ int32_t Expand::GetYearCohortSize(int16_t k) const noexcept {
 
 void Expand::SetToPercentages(ExpandRows& rows, int32_t count, int32_t last) {
   const bool relative = IsRelative();
-  const auto scale = [&rows](int32_t row, std::initializer_list<int32_t> cols) {
+  const auto scale = [&rows](int32_t row, const auto& cols) {
     for (const int32_t col : cols) {
       double& value = rows.values[static_cast<size_t>(row)][static_cast<size_t>(col)];
       value = ScaleUnlessMissing(value, 100);
@@ -397,18 +412,18 @@ void Expand::SetToPercentages(ExpandRows& rows, int32_t count, int32_t last) {
   for (int32_t i = 0; i < count; ++i) {
     if ((last < count && relative && i >= last) || i + 1 == firstAllCensored_) {
       if (relative && !QmIsMissingValue(rows.Value(i, kCumExpected))) {
-        scale(i, {kIntervalExpected, kCumExpected});
+        scale(i, std::array{kIntervalExpected, kCumExpected});
       }
       if (IsCrude()) {
-        scale(i, {28, 29, 38, 39});
+        scale(i, std::array{28, 29, 38, 39});
       }
     } else if (i < last && (firstAllCensored_ == 0 || i + 1 < firstAllCensored_)) {
-      scale(i, {kIntervalObserved, kCumObserved, 11, 12, 13, 14, 15, 16});
+      scale(i, kObservedStatistics);
       if (relative) {
-        scale(i, {7, 8, 9, 10, 17, 18, 19, 20, 21, 22});
+        scale(i, kRelativeStatistics);
       }
       if (IsCrude()) {
-        scale(i, {23, 25, 27, 28, 29, 30, 31, 32, 33, 35, 37, 38, 39, 40, 41, 42, 43});
+        scale(i, std::array{23, 25, 27, 28, 29, 30, 31, 32, 33, 35, 37, 38, 39, 40, 41, 42, 43});
       }
     }
   }
@@ -423,7 +438,7 @@ bool Expand::UpdateMedian(int32_t remaining, int32_t deaths, int32_t interval, d
     } else {
       goOn = false;
       if (median == 0) {
-        median = interval + 1000;
+        median = interval + kMedianCasesRanOut;
       }
     }
   }

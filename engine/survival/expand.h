@@ -71,9 +71,14 @@ class Expand {
   // Multiplies by 100 the proportions of the first count rows, the intervals from last on (and an interval whose
   // cases were all censored) keeping only their expected survival; missing values stay.
   void SetToPercentages(int32_t count, int32_t last) { SetToPercentages(rows_, count, last); }
+  // The medians' sentinels: the interval (from 0) plus kMedianCasesRanOut when the cases ran out without a death and
+  // no median was found (kMedianCasesRanOut itself: no case got past the first interval); kMedianAmbiguous for a
+  // relative survival that rose above 0.5 after falling to it.
+  static constexpr double kMedianCasesRanOut = 1000;
+  static constexpr double kMedianAmbiguous = -10000;
   // One step of a median search over the interval (from 0) with the cumulative survival at its end and at the end of
-  // the previous interval: sets median (intervals; interval + 1000 when the cases ran out without a death and no
-  // median was found) and lastDied; returns whether the search goes on.
+  // the previous interval: sets median (intervals, or the sentinel kMedianCasesRanOut on) and lastDied; returns
+  // whether the search goes on.
   bool UpdateMedian(int32_t remaining, int32_t deaths, int32_t interval, double cumulative, double previous,
                     double& median, bool& lastDied) const;
 
@@ -161,7 +166,7 @@ class Expand {
   void AdjustRelative(ExpandRows& rows, int32_t i, double r, double cumRelative, double seCumRelative, double seLimit,
                       KeptRelative& kept) const;
   // One step of the relative median's search; a survival that rises above 0.5 after falling to it makes it
-  // ambiguous (-10000).
+  // ambiguous (kMedianAmbiguous).
   struct RelativeMedian {
     bool fell = false;
     bool rose = false;
@@ -204,6 +209,29 @@ class Expand {
   // The counts of interval i into row i of rows (the effective number actuarially or under Kaplan-Meier).
   IntervalCounts SetCountRow(ExpandRows& rows, int32_t i, int32_t alive, int32_t died, int32_t lost,
                              int32_t withdrawn) const;
+  // Where a row of rows holds its observed survival: the interval and cumulative survival, their standard errors, the
+  // lower limit of each (the upper follows it), and 1 - the cumulative survival (kNoColumn: not kept).
+  static constexpr int32_t kNoColumn = -1;
+  struct ObservedColumns {
+    int32_t interval;
+    int32_t cumulative;
+    int32_t seInterval;
+    int32_t seCumulative;
+    int32_t intervalLower;
+    int32_t cumulativeLower;
+    int32_t allCausesDead;
+  };
+  // The observed survival of one interval: its value and Greenwood's (1926) variance term.
+  struct ObservedStep {
+    double survival;
+    double greenwood;
+  };
+  // The observed survival of interval i into row i of rows, from the deaths among the effective number at risk (among
+  // those alive at the start under Kaplan-Meier), with its standard errors and limits; cumulative and greenwood run
+  // on over the intervals, and spInt (or null) receives the interval's conditional terms.
+  ObservedStep StepObserved(ExpandRows& rows, int32_t i, int32_t alive, int32_t deaths, double effective,
+                            double& cumulative, double& greenwood, SurvSpInt* spInt,
+                            const ObservedColumns& columns) const;
   // The step of one life table through interval i, in which a case died or stayed, into row i of rows: the observed
   // survival with its standard errors and limits, for statistics 5 and 7 the expected and relative survival with
   // theirs, and the medians' searches; with adjust the increasing-rates and over-1.0 adjustments. record (statistic

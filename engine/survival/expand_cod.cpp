@@ -8,7 +8,6 @@
 #include <array>
 #include <initializer_list>
 
-#include "engine/calc/math_helpers.h"
 #include "engine/session/session.h"
 #include "engine/session/survival_parameters.h"
 #include "engine/survival/expand.h"
@@ -53,24 +52,12 @@ bool Expand::SetCODRow(ExpandRows& rows, CrudeProbInterval& record, int32_t u, c
     }
     return false;
   }
-  const double p = n == 0 ? 1 : 1 - deaths / (kaplanMeier ? static_cast<double>(alive) : n);
-  const double previous = u == 0 ? p : table.cumulative;
-  table.cumulative = u == 0 ? p : table.cumulative * p;
-  rows.Set(u, kIntervalObserved, p, 0);
-  rows.Set(u, kCumObserved, table.cumulative, 0);
-  rows.Set(u, kAllCausesDead, 1 - table.cumulative, 0);
-  const double product = (n - deaths) * n;
-  const double g = product == 0 ? 0 : deaths / product;
-  if (spInt != nullptr) {
-    spInt->AddCondInterval(static_cast<int16_t>(u), g, p);
-  }
-  table.greenwood += g;
-  const double seInterval = SafeSqrt(g) * p;
-  const double seCumulative = SafeSqrt(table.greenwood) * table.cumulative;
-  rows.Set(u, kSeIntervalObserved, seInterval, 0);
-  rows.Set(u, kSeCumObserved, seCumulative, 0);
-  SetLimits(rows, u, kIntervalObservedLower, p, seInterval, false, 1);
-  SetLimits(rows, u, kCumObservedLower, table.cumulative, seCumulative, false, 1);
+  // The table's cumulative survival starts at 1, so the first interval's is its interval survival.
+  const double before = table.cumulative;
+  const ObservedColumns columns = {kIntervalObserved,      kCumObserved,      kSeIntervalObserved, kSeCumObserved,
+                                   kIntervalObservedLower, kCumObservedLower, kAllCausesDead};
+  const double p = StepObserved(rows, u, alive, deaths, n, table.cumulative, table.greenwood, spInt, columns).survival;
+  const double previous = u == 0 ? p : before;
   if (table.seekMedian) {
     table.seekMedian = UpdateMedian(alive - deaths - counts.lost - counts.withdrawn, deaths, u, table.cumulative,
                                     previous, table.median, table.lastDied);

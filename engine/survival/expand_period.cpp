@@ -119,8 +119,10 @@ int16_t Expand::ExpandPeriodLifePage(uint32_t page, SurvSpInt& spInt, const Coho
 
     if (allDied && allDiedReached && extend) {
       // A row after everybody died.
-      for (const int32_t col :
-           {kAlive, kDied, kLost, kWithdrawn, kEffective, kIntervalObserved, kCumObserved, 11, 12, 13, 14, 15, 16}) {
+      for (const int32_t col : {kAlive, kDied, kLost, kWithdrawn, kEffective}) {
+        periodRows_.Set(i, col, 0, 0);
+      }
+      for (const int32_t col : kObservedStatistics) {
         periodRows_.Set(i, col, 0, 0);
       }
       if (crude) {

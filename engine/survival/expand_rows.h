@@ -32,13 +32,23 @@ inline constexpr int32_t kCumRelative = 10;
 inline constexpr int32_t kSeIntervalObserved = 11;
 inline constexpr int32_t kSeCumObserved = 12;
 inline constexpr int32_t kIntervalObservedLower = 13;
+inline constexpr int32_t kIntervalObservedUpper = 14;
 inline constexpr int32_t kCumObservedLower = 15;
 inline constexpr int32_t kCumObservedUpper = 16;
 inline constexpr int32_t kSeIntervalRelative = 17;
 inline constexpr int32_t kSeCumRelative = 18;
 inline constexpr int32_t kIntervalRelativeLower = 19;
+inline constexpr int32_t kIntervalRelativeUpper = 20;
 inline constexpr int32_t kCumRelativeLower = 21;
 inline constexpr int32_t kCumRelativeUpper = 22;
+// The observed survival of a row with its standard errors and confidence limits (5, 6 and 11 to 16), and the expected
+// and relative survival with the relative survival's standard errors and limits (7 to 10 and 17 to 22).
+inline constexpr std::array<int32_t, 8> kObservedStatistics = {
+    kIntervalObserved,      kCumObserved,           kSeIntervalObserved, kSeCumObserved,
+    kIntervalObservedLower, kIntervalObservedUpper, kCumObservedLower,   kCumObservedUpper};
+inline constexpr std::array<int32_t, 10> kRelativeStatistics = {
+    kIntervalExpected, kCumExpected,           kIntervalRelative,      kCumRelative,      kSeIntervalRelative,
+    kSeCumRelative,    kIntervalRelativeLower, kIntervalRelativeUpper, kCumRelativeLower, kCumRelativeUpper};
 // Statistic 7: 1 - the cumulative observed survival, then for the cancer (24 on) and for other causes (34 on) the
 // interval (conditional) and unconditional crude probabilities, their standard errors, the cumulative value, its
 // standard error, and the confidence limits of the unconditional and of the cumulative value.

@@ -295,9 +295,9 @@ void TSurvBaseLifePage::SetMedianFootnote(std::string& text, bool observedNotRea
   };
   text +=
       "\tMedian survival time (interval = " + std::to_string(months) + (months == 1 ? " month)" : " months)") + ":  ";
-  if ((observedNotReached && observed == 0) || (observed != 1000 && observed >= 1000)) {
+  if ((observedNotReached && observed == 0) || observed > Expand::kMedianCasesRanOut) {
     text += "Observed is greater than " + last + " intervals";
-  } else if (observed == 1000) {
+  } else if (observed == Expand::kMedianCasesRanOut) {
     text += "Observed is not available";
   } else {
     text += "Observed = " + median(observed) + " intervals";
@@ -306,11 +306,11 @@ void TSurvBaseLifePage::SetMedianFootnote(std::string& text, bool observedNotRea
     text += ".";
     return;
   }
-  if (relative == -10000) {
+  if (relative == Expand::kMedianAmbiguous) {
     text += "; Relative could not be calculated due to increasing rates or rates over 1.0.";
-  } else if ((relativeNotReached && relative == 0) || (relative != 1000 && relative >= 1000)) {
+  } else if ((relativeNotReached && relative == 0) || relative > Expand::kMedianCasesRanOut) {
     text += "; Relative is greater than " + last + " intervals.";
-  } else if (relative == 1000) {
+  } else if (relative == Expand::kMedianCasesRanOut) {
     text += "; Relative is not available.";
   } else {
     text += "; Relative = " + median(relative) + " intervals.";

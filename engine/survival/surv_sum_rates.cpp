@@ -595,8 +595,9 @@ bool SurvSumRates::CalcRates(std::vector<double>& values, std::vector<uint16_t>&
       const bool seekObserved = period ? expand_->IsSeekingPeriodObservedMedian() : expand_->IsSeekingObservedMedian();
       const double relative = period ? expand_->GetPeriodMedianRelative() : expand_->GetMedianRelative();
       const bool seekRelative = period ? expand_->IsSeekingPeriodRelativeMedian() : expand_->IsSeekingRelativeMedian();
-      const bool observedValid = !(observed >= 1000 || (observed == 0 && seekObserved));
-      const bool relativeValid = !(relative == -10000 || relative >= 1000 || (relative == 0 && seekRelative));
+      const bool observedValid = !(observed >= Expand::kMedianCasesRanOut || (observed == 0 && seekObserved));
+      const bool relativeValid = !(relative == Expand::kMedianAmbiguous || relative >= Expand::kMedianCasesRanOut ||
+                                   (relative == 0 && seekRelative));
       if (IntParameter(survival_parameters::kCumObserved) > 0) {
         set(at++, observedValid ? observed : kMissingValue, observedValid ? 0 : kNotEnough);
       }

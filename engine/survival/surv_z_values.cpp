@@ -200,6 +200,8 @@ double SurvZValues::CalcZValue(int32_t pageOne, int32_t pageTwo, uint16_t& flags
     }
     n1 -= r1.nLost + r1.nWithdrawn + r1.nDied;
     n2 -= r2.nLost + r2.nWithdrawn + r2.nDied;
+    // Brown's (1983) comparison of relative survival rates: the common ratio R of the interval by maximum likelihood,
+    // then its contributions to the score U and the information V (surv_z_values.h).
     const double d1 = r1.nDied;
     const double d2 = r2.nDied;
     const double s = neff1 + neff2;

@@ -4,7 +4,8 @@
 // pair (r, c) above the diagonal, -1e30 below and on it.
 //
 // The Z statistic tests whether two cohorts share one relative survival ratio R over intervals 1 to the Z-test
-// interval. In interval k, with n_i the effective numbers at risk, d_i the deaths and q_i the interval expected
+// interval, after C. C. Brown, "The statistical comparison of relative survival rates", Biometrics 39 (1983)
+// 941-948. In interval k, with n_i the effective numbers at risk, d_i the deaths and q_i the interval expected
 // survival of page i, deaths are binomial with survival R q_i; the common R maximises the likelihood, the root of
 //   A R^2 + B R + C = 0,  A = s q1 q2,  B = d2 q1 + d1 q2 - (q1 + q2) s,  C = s - (d1 + d2),  s = n1 + n2,
 // capped at 1. Summed over the intervals, U = sum of w (e2 - d2) with the expected deaths e2 = (1 - R q2) n2 of the
