@@ -118,4 +118,32 @@ void SessionFixture::AddRegrouping(TObDatabase& database, const char* name, cons
   ASSERT_TRUE(database.AddUserVariable(definition));
 }
 
+TSessionVar MergedVariable(const std::string& name, int32_t dimension,
+                           const std::vector<std::pair<std::string, std::string>>& groupings) {
+  TSessionVar variable(name.c_str(), dimension, 0, TSessionVar::kNotSpecified);
+  variable.SetName(name.c_str());
+  variable.SetOrigin(TSessionVar::kMerged);
+  int n = 1;
+  for (const auto& [label, statement] : groupings) {
+    variable.AddFormat(label.c_str(), std::to_string(n++).c_str(), statement.c_str());
+  }
+  return variable;
+}
+
+void AddMergedVariable(TObDatabase& database, const std::string& name,
+                       const std::vector<std::pair<std::string, std::string>>& groupings) {
+  UserVarStruct merged;
+  merged.name = name.c_str();
+  merged.variableKind = UserVarStruct::kMergedKind;
+  merged.format.SetName(name.c_str());
+  merged.mergedFormat.SetName(("MergedVar~" + name).c_str());
+  int n = 1;
+  for (const auto& [label, statement] : groupings) {
+    const std::string value = std::to_string(n++);
+    merged.format.AddLine(value.c_str(), (label + "~" + statement).c_str());
+    merged.mergedFormat.AddLine(value.c_str(), statement.c_str());
+  }
+  ASSERT_TRUE(database.AddUserVariable(merged));
+}
+
 }  // namespace session_test

@@ -3,9 +3,11 @@
 // of its own; and the program's application object with its scripted boxes.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/sessionui/common/mdi_session.h"
@@ -14,6 +16,7 @@
 #include "client/sessionui/common/vell_page.h"
 #include "engine/catalog/ob_data.h"
 #include "engine/catalog/ob_database.h"
+#include "engine/session/session_var.h"
 #include "engine/session/statistic_codes.h"
 #include "library/io/qm_ini_file.h"
 #include "tests/client/shell/shell_fixture.h"
@@ -21,6 +24,13 @@
 namespace session_test {
 
 using TLog = std::vector<std::string>;
+
+// A merged session variable whose groupings are the statements given (label, statement with lines joined by "~"),
+// and the database's merged variable of the same name and groupings.
+TSessionVar MergedVariable(const std::string& name, int32_t dimension,
+                           const std::vector<std::pair<std::string, std::string>>& groupings);
+void AddMergedVariable(TObDatabase& database, const std::string& name,
+                       const std::vector<std::pair<std::string, std::string>>& groupings);
 
 class TKindPage : public TVELLPage {
  public:

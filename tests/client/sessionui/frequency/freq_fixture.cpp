@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "client/dictionary/dictionary_templates.h"
-#include "engine/catalog/ob_database.h"
-#include "engine/catalog/user_var_struct.h"
 #include "engine/session/frequency_parameters.h"
 #include "engine/session/session.h"
 
@@ -53,34 +51,6 @@ TSessionVar GroupedVariable(const std::string& name, int32_t dimension, const st
     variable.AddFormat(value.c_str(), value.c_str(), value.c_str());
   }
   return variable;
-}
-
-TSessionVar MergedVariable(const std::string& name, int32_t dimension,
-                           const std::vector<std::pair<std::string, std::string>>& groupings) {
-  TSessionVar variable(name.c_str(), dimension, 0, TSessionVar::kNotSpecified);
-  variable.SetName(name.c_str());
-  variable.SetOrigin(TSessionVar::kMerged);
-  int n = 1;
-  for (const auto& [label, statement] : groupings) {
-    variable.AddFormat(label.c_str(), std::to_string(n++).c_str(), statement.c_str());
-  }
-  return variable;
-}
-
-void AddMergedVariable(TObDatabase& database, const std::string& name,
-                       const std::vector<std::pair<std::string, std::string>>& groupings) {
-  UserVarStruct merged;
-  merged.name = name.c_str();
-  merged.variableKind = UserVarStruct::kMergedKind;
-  merged.format.SetName(name.c_str());
-  merged.mergedFormat.SetName(("MergedVar~" + name).c_str());
-  int n = 1;
-  for (const auto& [label, statement] : groupings) {
-    const std::string value = std::to_string(n++);
-    merged.format.AddLine(value.c_str(), (label + "~" + statement).c_str());
-    merged.mergedFormat.AddLine(value.c_str(), statement.c_str());
-  }
-  ASSERT_TRUE(database.AddUserVariable(merged));
 }
 
 FreqFixture::FreqFixture() {

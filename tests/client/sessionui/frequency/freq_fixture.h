@@ -51,12 +51,6 @@ void AddSizedVariables(TSession& session, const TMatrixSizeCase& sizes);
 // unless given).
 TSessionVar GroupedVariable(const std::string& name, int32_t dimension, const std::vector<std::string>& values,
                             int32_t type = TSessionVar::kNotSpecified);
-// A merged session variable whose groupings are the statements given (label, statement with lines joined by "~"),
-// and the database's merged variable of the same name and groupings.
-TSessionVar MergedVariable(const std::string& name, int32_t dimension,
-                           const std::vector<std::pair<std::string, std::string>>& groupings);
-void AddMergedVariable(TObDatabase& database, const std::string& name,
-                       const std::vector<std::pair<std::string, std::string>>& groupings);
 
 class FreqFixture : public SessionFixture {
  protected:

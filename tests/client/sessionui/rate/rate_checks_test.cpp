@@ -11,7 +11,6 @@
 #include "client/sessionui/rate/rate_dialog.h"
 #include "client/shell/repeat_warning.h"
 #include "engine/catalog/ob_database.h"
-#include "engine/catalog/user_var_struct.h"
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
@@ -56,34 +55,6 @@ class RateChecksTest : public RateFixture {
     return dialog;
   }
   static int CurrentTab(const TRateDialog& dialog) { return dialog.GetTab()->Current; }
-  // A merged variable of the database whose groupings are the statements given.
-  static void AddMerged(TObDatabase& database, const std::string& name,
-                        const std::vector<std::pair<std::string, std::string>>& groupings) {
-    UserVarStruct merged;
-    merged.name = name.c_str();
-    merged.variableKind = UserVarStruct::kMergedKind;
-    merged.format.SetName(name.c_str());
-    merged.mergedFormat.SetName(("MergedVar~" + name).c_str());
-    int n = 1;
-    for (const auto& [label, statement] : groupings) {
-      const std::string value = std::to_string(n++);
-      merged.format.AddLine(value.c_str(), (label + "~" + statement).c_str());
-      merged.mergedFormat.AddLine(value.c_str(), statement.c_str());
-    }
-    ASSERT_TRUE(database.AddUserVariable(merged));
-  }
-  // The session variable of a merged variable: its groupings' statements as raw labels.
-  static TSessionVar Merged(const std::string& name, int32_t dimension,
-                            const std::vector<std::pair<std::string, std::string>>& groupings) {
-    TSessionVar variable(name.c_str(), dimension, 0, TSessionVar::kNotSpecified);
-    variable.SetName(name.c_str());
-    variable.SetOrigin(TSessionVar::kMerged);
-    int n = 1;
-    for (const auto& [label, statement] : groupings) {
-      variable.AddFormat(label.c_str(), std::to_string(n++).c_str(), statement.c_str());
-    }
-    return variable;
-  }
 };
 
 TEST_F(RateChecksTest, TheMatrixSizeLimitsLetTheirLimitPassAndRefuseOneMore) {
@@ -104,13 +75,14 @@ TEST_F(RateChecksTest, TheMatrixSizeLimitsLetTheirLimitPassAndRefuseOneMore) {
 
 TEST_F(RateChecksTest, AgeAdjustmentRefusesASecondAgeFieldBeforeTheMergedCheck) {
   TRateDialog& dialog = Dialog(statistic_codes::kAgeAdjustedRates);
-  AddMerged(*dialog.Database, "Age Merge",
-            {{"Young", "{Age at Diagnosis} = 0-40"}, {"Old", "{Age at Diagnosis} = 41-120"}});
+  AddMergedVariable(*dialog.Database, "Age Merge",
+                    {{"Young", "{Age at Diagnosis} = 0-40"}, {"Old", "{Age at Diagnosis} = 41-120"}});
   dialog.Session.AddVariable(Grouped(kAge, kAge, TSessionVar::kRow, {"0-40", "41-120"}));
   // Its NOT across field kinds would refuse in the merged check.
-  dialog.Session.AddVariable(Merged("Age Merge", TSessionVar::kColumn,
-                                    {{"Young", "{main.Age at Diagnosis} != 1\r\nAND {main.Primary Site} = 1\r\n"},
-                                     {"Old", "{main.Primary Site} = 2\r\n"}}));
+  dialog.Session.AddVariable(
+      MergedVariable("Age Merge", TSessionVar::kColumn,
+                     {{"Young", "{main.Age at Diagnosis} != 1\r\nAND {main.Primary Site} = 1\r\n"},
+                      {"Old", "{main.Primary Site} = 2\r\n"}}));
   ui.ExpectBox(
         "ALERT:\n\nInvalid combination of age variables.  You can not have more\nthan one age variable when "
         "producing age-adjusted rates/trends.",
@@ -122,9 +94,9 @@ TEST_F(RateChecksTest, AgeAdjustmentRefusesASecondAgeFieldBeforeTheMergedCheck) 
 
   // Crude rates count no age fields: the merged check refuses the NOT across field kinds.
   TRateDialog& crude = Dialog(statistic_codes::kCrudeRates);
-  crude.Session.AddVariable(
-      Merged("Mixed", TSessionVar::kRow,
-             {{"One", "{main.Sex} != 1\r\nAND {main.Primary Site} = 1\r\n"}, {"Two", "{main.Primary Site} = 2\r\n"}}));
+  crude.Session.AddVariable(MergedVariable(
+      "Mixed", TSessionVar::kRow,
+      {{"One", "{main.Sex} != 1\r\nAND {main.Primary Site} = 1\r\n"}, {"Two", "{main.Primary Site} = 2\r\n"}}));
   ui.ExpectBox(
         "ALERT:\n\nThe following merged variable:\n\nMixed\n\nuses the \"NOT\" operator in a grouping that has "
         "fields\nof different types (e.g. population and non-population fields).\nTherefore it can not be used "
@@ -143,8 +115,8 @@ TEST_F(RateChecksTest, TheOtherGroupingOfAMergedVariableIsDroppedOnYes) {
       "populations for the \"other\" grouping.\nWould you like to run without the \"other\" grouping?";
   for (const int answer : {IDYES, IDNO}) {
     TRateDialog& dialog = Dialog(statistic_codes::kCrudeRates);
-    TSessionVar others =
-        Merged("Others", TSessionVar::kRow, {{"One", "{main.Primary Site} != 1\r\n"}, {"Two", "{main.Sex} = 2\r\n"}});
+    TSessionVar others = MergedVariable("Others", TSessionVar::kRow,
+                                        {{"One", "{main.Primary Site} != 1\r\n"}, {"Two", "{main.Sex} = 2\r\n"}});
     others.SetAddOther(true);
     dialog.Session.AddVariable(others);
     ui.ExpectBox(question, "Execute").WithType(kQuestion).Answer(answer);
@@ -232,11 +204,11 @@ TEST_F(RateChecksTest, APartialAgeGroupingOrAMergedAgeVariableRefusesAUserAgeAdj
     adjusting.SetType(TSessionVar::kOriginalAge);
     dialog.Session.AddVariable(adjusting);
     if (c.merged) {
-      AddMerged(*dialog.Database, "Age Merge",
-                {{"Young", "{Age at Diagnosis} = 0-40"}, {"Old", "{Age at Diagnosis} = 41-120"}});
-      dialog.Session.AddVariable(
-          Merged("Age Merge", TSessionVar::kRow,
-                 {{"Young", "{main.Age at Diagnosis} = 0-40\r\n"}, {"Old", "{main.Age at Diagnosis} = 41-120\r\n"}}));
+      AddMergedVariable(*dialog.Database, "Age Merge",
+                        {{"Young", "{Age at Diagnosis} = 0-40"}, {"Old", "{Age at Diagnosis} = 41-120"}});
+      dialog.Session.AddVariable(MergedVariable(
+          "Age Merge", TSessionVar::kRow,
+          {{"Young", "{main.Age at Diagnosis} = 0-40\r\n"}, {"Old", "{main.Age at Diagnosis} = 41-120\r\n"}}));
     } else {
       TSessionVar split = Grouped("Age Split", kAge, TSessionVar::kRow, c.table);
       split.AddFormat("extra", "10-20", "extra");
