@@ -2,11 +2,17 @@
 // gadgets, the commands and their enabling, closing a running job, and the end of a run by its completion code.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QMdiSubWindow>
 #include <QWidget>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
+#include <thread>
 
 #include "client/jobs/job_ids.h"
 #include "client/server/server_comm.h"
@@ -250,16 +256,31 @@ TEST_F(JobWindowTest, AServerJobOffersFinishOfflineAndShowsItsMessagesAndFailure
 }
 
 TEST_F(JobWindowTest, AWindowDestroyedWhileItsJobRunsCancelsAndWaitsForIt) {
-  TScriptedThread& job = OpenScripted([](ScriptedJob& self) {
+  // What the run saw: the cancel, and its end with the cancelled code, which it reaches a moment after the cancel, so
+  // that a window that did not wait for it would be gone first.
+  struct Seen {
+    std::atomic<bool> cancelled{false};
+    std::atomic<int32_t> code{0};
+  };
+  const auto seen = std::make_shared<Seen>();
+  TScriptedThread& job = OpenScripted([seen](ScriptedJob& self) {
     while (!self.Cancelled()) {
       self.SetStatus("Counting", 1, 1);
     }
-    return 55;
+    seen->cancelled.store(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    seen->code.store(TJob::kCancelled);
+    return TJob::kCancelled;
   });
-  ui_test::PumpUntil([&job] { return Text(job, 103) == "Counting"; });
+  ASSERT_TRUE(ui_test::PumpUntil([&job] { return Text(job, 103) == "Counting"; }));
+  EXPECT_FALSE(seen->cancelled.load()) << "the run goes on while its window is there";
+  const HWND handle = job.GetHandle();
   job.Destroy();
-  application->PumpWaitingMessages();
-  SUCCEED() << "the window went without waiting for a worker that waited for it";
+  EXPECT_EQ(GetWindowPtr(handle), nullptr);
+  // The closed window goes as the program's loop lets it go once the event that closed it is over.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(seen->cancelled.load()) << "the window cancelled its run";
+  EXPECT_EQ(seen->code.load(), TJob::kCancelled) << "the window waited for the run's end before it went";
 }
 
 }  // namespace

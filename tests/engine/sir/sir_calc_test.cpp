@@ -622,13 +622,32 @@ TEST_F(SIRCalcTest, TheObservedExpectedPassAddsEveryPersonOfTheSelection) {
   calc->SetRecordSource(nullptr);
 }
 
-TEST_F(SIRCalcTest, TheObservedExpectedPagesShowEveryCellWithItsFlagsAndFootnote) {
-  UseDatedCases(mpsir_, Table("dated", kDatedFields, kDatedCases));
-  mpsir_.SetSpecialString(special_strings::kReportSourceVar, "");
-  mpsir_.SetSpecialString(special_strings::kFootnote, "Note\r\n");
-  mpsir_.SetParameter(mpsir_parameters::kExactMethod, 1);
-  // With a confidence level 13 columns per latency group, without one 11 (no limits).
-  for (const int32_t level : {95, 0}) {
+// The observed-over-expected page of the man alone (person 1: 61 days in the 5+ years latency group at the referent
+// rate 2 per 1,000 person-years, with his lung cancer there), written and read back, at a confidence level and at
+// level 0 (no limit columns); the exact intervals, a footnote of the session's own.
+class SIROEPageTest : public SIRCalcTest {
+ protected:
+  SIROEPageTest() {
+    UseDatedCases(mpsir_, Table("dated", kDatedFields, kDatedCases));
+    mpsir_.SetSpecialString(special_strings::kReportSourceVar, "");
+    mpsir_.SetSpecialString(special_strings::kFootnote, "Note\r\n");
+    mpsir_.SetParameter(mpsir_parameters::kExactMethod, 1);
+  }
+
+  static constexpr int32_t kLevels[] = {95, 0};
+  // The man's person-years in the 5+ years group, and his expected count there.
+  static constexpr double kYears = 61 / 365.2425;
+  static constexpr double kExpected = kYears * 0.002;
+  // The columns of one latency group: 13 with a confidence level, 11 without the limits; its excess risk and the
+  // means after it start 8 before its end.
+  static int32_t Width(int32_t level) { return level != 0 ? 13 : 11; }
+  static int32_t ExcessRisk(int32_t level) { return Width(level) - 8; }
+  // The first column of the 5+ years group (the third of 0-11 months, 1-4 years, 5+ years and Total).
+  static int32_t FivePlusYears(int32_t level) { return 2 * Width(level); }
+
+  // Runs the pass at the level over the man's records and reads the matrix it writes into matrix_; counts (or null)
+  // receives the calculation's exclusion counts text.
+  void ReadPage(int32_t level, std::string* counts = nullptr) {
     mpsir_.SetParameter(mpsir_parameters::kConfidenceLevel, level);
     const Prepared prepared = Prepare();
     SIRCalc* calc = prepared.calc.get();
@@ -640,57 +659,96 @@ TEST_F(SIRCalcTest, TheObservedExpectedPagesShowEveryCellWithItsFlagsAndFootnote
     calc->SetRecordSource(nullptr);
     const std::string output = dir_.Path("oe.mx");
     calc->WriteOutFinalMatrix(output.c_str());
-
-    VellMatrix3 matrix;
-    {
-      QmIO stream(output.c_str(), QM_IO_READ);
-      matrix.Read(stream);
+    if (counts != nullptr) {
+      QmString text;
+      calc->WriteExclCounts(text);
+      *counts = text.GetCString();
     }
-    ASSERT_EQ(matrix.GetNumPages(), 1);
-    QmString counts;
-    calc->WriteExclCounts(counts);
-    EXPECT_STREQ(matrix.GetInformation(), counts.GetCString());
-    const VellMatrix2& page = *matrix.GetPage(0);
-    EXPECT_EQ(page.GetFlags(), 0x40);
-    EXPECT_EQ(page.GetNameLabel()->GetNumLabels(), 0);
-    const int32_t width = level != 0 ? 13 : 11;
-    ASSERT_EQ(page.GetNumColLabels(), 4 * width) << level;
-    ASSERT_EQ(page.GetNumRowLabels(), 2);
-    EXPECT_STREQ(page.GetRowLabel(1)->GetLabel(0), "Female");
-    EXPECT_EQ(page.GetRowLabel(1)->GetFlags(), 48u);
-    const QmMatrixLabel& excess = *page.GetColLabel(2 * width + width - 8);
+    matrix_ = std::make_unique<VellMatrix3>();
+    QmIO stream(output.c_str(), QM_IO_READ);
+    matrix_->Read(stream);
+    ASSERT_EQ(matrix_->GetNumPages(), 1) << level;
+  }
+  const VellMatrix2& Page() const { return *matrix_->GetPage(0); }
+
+  std::unique_ptr<VellMatrix3> matrix_;
+};
+
+TEST_F(SIROEPageTest, TheMatrixCarriesTheExclusionCountsAndOneObservedExpectedPage) {
+  for (const int32_t level : kLevels) {
+    std::string counts;
+    ASSERT_NO_FATAL_FAILURE(ReadPage(level, &counts));
+    EXPECT_STREQ(matrix_->GetInformation(), counts.c_str()) << level;
+    EXPECT_EQ(Page().GetFlags(), 0x40) << "an observed-over-expected page";
+    EXPECT_EQ(Page().GetNameLabel()->GetNumLabels(), 0);
+  }
+}
+
+TEST_F(SIROEPageTest, EachLatencyGroupHas13ColumnsWithAConfidenceLevelAnd11Without) {
+  for (const int32_t level : kLevels) {
+    ASSERT_NO_FATAL_FAILURE(ReadPage(level));
+    ASSERT_EQ(Page().GetNumColLabels(), 4 * Width(level)) << level;
+    ASSERT_EQ(Page().GetNumRowLabels(), 2);
+    EXPECT_STREQ(Page().GetRowLabel(1)->GetLabel(0), "Female");
+    EXPECT_EQ(Page().GetRowLabel(1)->GetFlags(), 48u);
+  }
+}
+
+TEST_F(SIROEPageTest, TheExcessRiskColumnNamesItsGroupAndItsIndexInTheGroup) {
+  for (const int32_t level : kLevels) {
+    ASSERT_NO_FATAL_FAILURE(ReadPage(level));
+    const QmMatrixLabel& excess = *Page().GetColLabel(FivePlusYears(level) + ExcessRisk(level));
     EXPECT_STREQ(excess.GetLabel(0), "5+ years");
     EXPECT_STREQ(excess.GetLabel(1), "Excess Risk");
-    EXPECT_EQ(excess.GetIndex(1), width - 8);
+    EXPECT_EQ(excess.GetIndex(1), ExcessRisk(level));
     EXPECT_EQ(excess.GetFlags(), 0x432u);
+  }
+}
 
-    // The man's 61 days in the 5+ years group at 2 per 1,000 person-years, with his lung cancer: O/E far above 1,
-    // its exact interval excluding 1 ("#"), at level 0 too (no limit columns, but the flag).
-    const double years = 61 / 365.2425;
-    const double expected = years * 0.002;
-    const int32_t k = 2 * width;
-    const TRateCell observed = TRateCell::Read(page, 0, k);
-    EXPECT_EQ(observed.value, 1.0);
-    EXPECT_DOUBLE_EQ(TRateCell::Read(page, 0, k + 1).value, expected);
-    const TRateCell ratio = TRateCell::Read(page, 0, k + 2);
-    EXPECT_DOUBLE_EQ(ratio.value, 1.0 / expected);
+TEST_F(SIROEPageTest, ARatioWhoseExactIntervalExcludesOneIsFlaggedAtEveryLevel) {
+  // O/E far above 1: its exact interval excludes 1 ("#"), at level 0 too (no limit columns, but the flag), and the
+  // flag's width reaches the ratio column's label.
+  for (const int32_t level : kLevels) {
+    ASSERT_NO_FATAL_FAILURE(ReadPage(level));
+    const int32_t k = FivePlusYears(level);
+    EXPECT_EQ(TRateCell::Read(Page(), 0, k).value, 1.0);
+    EXPECT_DOUBLE_EQ(TRateCell::Read(Page(), 0, k + 1).value, kExpected);
+    const TRateCell ratio = TRateCell::Read(Page(), 0, k + 2);
+    EXPECT_DOUBLE_EQ(ratio.value, 1.0 / kExpected);
     EXPECT_EQ(ratio.flags, 0x100) << level;
-    const int32_t v = k + width - 8;
-    EXPECT_DOUBLE_EQ(TRateCell::Read(page, 0, v).value, (1 - expected) * 10000 / years);
-    EXPECT_EQ(TRateCell::Read(page, 0, v + 1).value, 1.0);
-    EXPECT_DOUBLE_EQ(TRateCell::Read(page, 0, v + 2).value, years);
-    // The woman's cells are empty: ratio 0 without a flag, the means missing.
-    const int32_t empty = width - 8;
-    EXPECT_EQ(TRateCell::Read(page, 1, 2).value, 0.0);
-    EXPECT_EQ(TRateCell::Read(page, 1, 2).flags, 0);
-    EXPECT_EQ(TRateCell::Read(page, 1, empty + 3).value, 0.0);
-    EXPECT_TRUE(QmIsMissingValue(TRateCell::Read(page, 1, empty + 4).value));
-    EXPECT_TRUE(QmIsMissingValue(TRateCell::Read(page, 1, empty + 7).value));
-    // The flag width of the ratio column reaches the column label.
-    EXPECT_EQ(page.GetColLabel(k + 2)->GetType(), 1);
-    const std::string footnote = page.GetFootnote();
+    EXPECT_EQ(Page().GetColLabel(k + 2)->GetType(), 1);
+  }
+}
+
+TEST_F(SIROEPageTest, TheExcessRiskIsPer10000PersonYearsBesideTheObservedCountAndThePersonYears) {
+  for (const int32_t level : kLevels) {
+    ASSERT_NO_FATAL_FAILURE(ReadPage(level));
+    const int32_t v = FivePlusYears(level) + ExcessRisk(level);
+    EXPECT_DOUBLE_EQ(TRateCell::Read(Page(), 0, v).value, (1 - kExpected) * 10000 / kYears);
+    EXPECT_EQ(TRateCell::Read(Page(), 0, v + 1).value, 1.0);
+    EXPECT_DOUBLE_EQ(TRateCell::Read(Page(), 0, v + 2).value, kYears);
+  }
+}
+
+TEST_F(SIROEPageTest, AGroupWithoutPersonsHasARatioOfZeroWithoutAFlagAndNoMeans) {
+  // The woman's cells are empty.
+  for (const int32_t level : kLevels) {
+    ASSERT_NO_FATAL_FAILURE(ReadPage(level));
+    const int32_t empty = ExcessRisk(level);
+    EXPECT_EQ(TRateCell::Read(Page(), 1, 2).value, 0.0);
+    EXPECT_EQ(TRateCell::Read(Page(), 1, 2).flags, 0);
+    EXPECT_EQ(TRateCell::Read(Page(), 1, empty + 3).value, 0.0);
+    EXPECT_TRUE(QmIsMissingValue(TRateCell::Read(Page(), 1, empty + 4).value));
+    EXPECT_TRUE(QmIsMissingValue(TRateCell::Read(Page(), 1, empty + 7).value));
+  }
+}
+
+TEST_F(SIROEPageTest, TheFootnoteFollowsTheSessionsOwnWithTheExcessRiskUnitAndTheSignificanceLevel) {
+  // At level 0 the limits are the medians, and the note says so.
+  for (const int32_t level : kLevels) {
+    ASSERT_NO_FATAL_FAILURE(ReadPage(level));
+    const std::string footnote = Page().GetFootnote();
     EXPECT_EQ(footnote.rfind("Note\r\n\tExcess risk is per 10,000.\r\n\tConfidence intervals are ", 0), 0u) << footnote;
-    // At level 0 the limits are the medians, and the note says so.
     EXPECT_NE(footnote.find(level != 0 ? "\r\n  #\tP < 0.05" : "\r\n  #\tP < 1"), std::string::npos) << footnote;
   }
 }

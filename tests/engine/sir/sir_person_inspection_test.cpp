@@ -12,6 +12,8 @@
 namespace {
 
 using sir_test::Date;
+using enum SIRPersonInspection::ExitReason;
+using enum SIRPersonInspection::Exclusion;
 
 constexpr int32_t kNone = -1;
 
@@ -63,7 +65,7 @@ std::vector<SIRInspectedRecord> Person(const std::vector<Rec>& recs) {
 struct Expected {
   bool kept;
   int32_t exclusion;  // the counter a dropped person adds to, or kNone
-  int16_t reason;
+  int16_t reason;     // the exit reason of a kept person
   int16_t events;
   int32_t examined;
   const char* start;
@@ -77,14 +79,23 @@ struct Case {
   Expected expected;
 };
 
-SIRPersonInspection::Settings Settings(bool single = true, int16_t latency = 0, bool exitAtSelected = false,
-                                       bool diagnoses = true, bool earlySearch = false) {
+// The settings a case changes: by default single outcome, no latency, follow-up ended by any event, events that are
+// diagnoses (the event date is the begin date) and no early-exit set. Study from 1980 to the end of 2010.
+struct Changed {
+  bool singleOutcome = true;
+  int16_t latencyMonths = 0;
+  bool exitAtSelectedEventsOnly = false;
+  bool eventsAreDiagnoses = true;
+  bool earlyExitSearch = false;
+};
+
+SIRPersonInspection::Settings Settings(const Changed& changed = {}) {
   SIRPersonInspection::Settings settings;
-  settings.latencyMonths = latency;
-  settings.singleOutcome = single;
-  settings.exitAtSelectedEventsOnly = exitAtSelected;
-  settings.eventsAreDiagnoses = diagnoses;
-  settings.earlyExitSearch = earlySearch;
+  settings.latencyMonths = changed.latencyMonths;
+  settings.singleOutcome = changed.singleOutcome;
+  settings.exitAtSelectedEventsOnly = changed.exitAtSelectedEventsOnly;
+  settings.eventsAreDiagnoses = changed.eventsAreDiagnoses;
+  settings.earlyExitSearch = changed.earlyExitSearch;
   settings.studyStart = Date(1980, 1, 1);
   settings.studyCutOff = Date(2010, 12, 31);
   return settings;
@@ -149,68 +160,86 @@ TEST(SIRPersonInspectionTest, FollowUpEventsAndExclusions) {
   withinLatency.beginYear = 1993;
 
   const Case cases[] = {
-      {"alive at the end of the records", Settings(), {index, plain}, {true, kNone, 1, 0, 2, "19900315", "20000615"}},
-      {"dead, events are diagnoses", Settings(), {dead}, {true, kNone, 2, 0, 1, "19900315", "20000615"}},
-      {"dead, other events", Settings(true, 0, false, false), {dead}, {true, kNone, 7, 0, 1, "19900315", "20000615"}},
-      {"end past the cut-off", Settings(), {pastCutOff}, {true, kNone, 3, 0, 1, "19900315", "20101231"}},
+      {"alive at the end of the records",
+       Settings(),
+       {index, plain},
+       {true, kNone, kLostToFollowUp, 0, 2, "19900315", "20000615"}},
+      {"dead, events are diagnoses", Settings(), {dead}, {true, kNone, kDeath, 0, 1, "19900315", "20000615"}},
+      {"dead, other events",
+       Settings({.eventsAreDiagnoses = false}),
+       {dead},
+       {true, kNone, kDeathNonEvent, 0, 1, "19900315", "20000615"}},
+      {"end past the cut-off", Settings(), {pastCutOff}, {true, kNone, kEndOfStudy, 0, 1, "19900315", "20101231"}},
       {"follow-up year past the cut-off",
        Settings(),
        {followedPastCutOff},
-       {true, kNone, 3, 0, 1, "19900315", "20101231"}},
+       {true, kNone, kEndOfStudy, 0, 1, "19900315", "20101231"}},
       {"single outcome, first event ends",
        Settings(),
        {index, event, later},
-       {true, kNone, 5, 1, 2, "19900315", "19950515"}},
+       {true, kNone, kAnyEventInRateFile, 1, 2, "19900315", "19950515"}},
       {"single outcome, selected events only",
-       Settings(true, 0, true),
+       Settings({.exitAtSelectedEventsOnly = true}),
        {index, event, later},
-       {true, kNone, 4, 1, 2, "19900315", "19950515"}},
+       {true, kNone, kEventCheckedForDisplay, 1, 2, "19900315", "19950515"}},
       {"multiple outcome counts all",
-       Settings(false),
+       Settings({.singleOutcome = false}),
        {index, event, plain, later},
-       {true, kNone, 1, 2, 4, "19900315", "20000615"}},
-      {"latency moves the start", Settings(true, 60), {index, later}, {true, kNone, 5, 1, 2, "19950315", "19970515"}},
-      {"event within the latency period", Settings(true, 60), {index, withinLatency}, {false, 14, 0, 0, 0, "", ""}},
-      {"last contact within latency", Settings(true, 60), {shortFollowUp}, {false, 10, 0, 0, 0, "", ""}},
-      {"event before the begin date", Settings(), {index, beforeBegin}, {false, 12, 0, 0, 0, "", ""}},
-      {"invalid event month", Settings(), {index, badEvent}, {false, 11, 0, 0, 0, "", ""}},
-      {"invalid exposure month", Settings(), {badExposure}, {false, 0, 0, 0, 0, "", ""}},
-      {"end before begin", Settings(), {badEnd}, {false, 2, 0, 0, 0, "", ""}},
-      {"born after the begin date", Settings(), {bornAfterBegin}, {false, 3, 0, 0, 0, "", ""}},
-      {"exposure before birth", Settings(), {bornAfterExposure}, {false, 5, 0, 0, 0, "", ""}},
+       {true, kNone, kLostToFollowUp, 2, 4, "19900315", "20000615"}},
+      {"latency moves the start",
+       Settings({.latencyMonths = 60}),
+       {index, later},
+       {true, kNone, kAnyEventInRateFile, 1, 2, "19950315", "19970515"}},
+      {"event within the latency period",
+       Settings({.latencyMonths = 60}),
+       {index, withinLatency},
+       {false, kNonIndexWithinLatency, 0, 0, 0, "", ""}},
+      {"last contact within latency",
+       Settings({.latencyMonths = 60}),
+       {shortFollowUp},
+       {false, kLastContactWithinLatency, 0, 0, 0, "", ""}},
+      {"event before the begin date", Settings(), {index, beforeBegin}, {false, kEventBeforeBegin, 0, 0, 0, "", ""}},
+      {"invalid event month", Settings(), {index, badEvent}, {false, kInvalidEventDate, 0, 0, 0, "", ""}},
+      {"invalid exposure month", Settings(), {badExposure}, {false, kInvalidExposureDate, 0, 0, 0, "", ""}},
+      {"end before begin", Settings(), {badEnd}, {false, kInvalidLastFollowUp, 0, 0, 0, "", ""}},
+      {"born after the begin date", Settings(), {bornAfterBegin}, {false, kInvalidBirthDate, 0, 0, 0, "", ""}},
+      {"exposure before birth", Settings(), {bornAfterExposure}, {false, kExposureBeforeBirth, 0, 0, 0, "", ""}},
       {"event before exposure moves to it",
-       Settings(false),
+       Settings({.singleOutcome = false}),
        {lateExposure, betweenBeginAndExposure},
-       {true, kNone, 1, 1, 2, "19900915", "20000615"}},
-      {"a later record after the last contact", Settings(), {index, afterLastContact}, {false, 13, 0, 0, 0, "", ""}},
+       {true, kNone, kLostToFollowUp, 1, 2, "19900915", "20000615"}},
+      {"a later record after the last contact",
+       Settings(),
+       {index, afterLastContact},
+       {false, kEventAfterLastContact, 0, 0, 0, "", ""}},
       {"early exit ends follow-up",
-       Settings(true, 0, false, true, true),
+       Settings({.earlyExitSearch = true}),
        {index, plain, earlyExit},
-       {true, kNone, 6, 0, 3, "19900315", "19980515"}},
+       {true, kNone, kEarlyExitPoint, 0, 3, "19900315", "19980515"}},
       {"early exit with an invalid date",
-       Settings(true, 0, false, true, true),
+       Settings({.earlyExitSearch = true}),
        {index, badEarlyExit},
-       {false, 4, 0, 0, 0, "", ""}},
+       {false, kInvalidEarlyExitDate, 0, 0, 0, "", ""}},
       {"early exit after the exit is ignored",
-       Settings(true, 0, false, true, true),
+       Settings({.earlyExitSearch = true}),
        {index, lateEarlyExit},
-       {true, kNone, 1, 0, 2, "19900315", "20000615"}},
+       {true, kNone, kLostToFollowUp, 0, 2, "19900315", "20000615"}},
       {"an early exit before a selected event ends follow-up at the early exit",
-       Settings(true, 0, false, true, true),
+       Settings({.earlyExitSearch = true}),
        {index, later, earlierEarlyExit},
-       {true, kNone, 6, 0, 3, "19900315", "19940515"}},
+       {true, kNone, kEarlyExitPoint, 0, 3, "19900315", "19940515"}},
       {"multiple outcome stops at the early exit",
-       Settings(false, 0, false, true, true),
+       Settings({.singleOutcome = false, .earlyExitSearch = true}),
        {index, event, plain, earlyExit, later},
-       {true, kNone, 6, 1, 4, "19900315", "19980515"}},
+       {true, kNone, kEarlyExitPoint, 1, 4, "19900315", "19980515"}},
       {"an event of the rate file ends follow-up",
        Settings(),
        {index, rateEvent, later},
-       {true, kNone, 5, 0, 2, "19900315", "19950515"}},
+       {true, kNone, kAnyEventInRateFile, 0, 2, "19900315", "19950515"}},
       {"rate-file events ignored with selected events only",
-       Settings(true, 0, true),
+       Settings({.exitAtSelectedEventsOnly = true}),
        {index, rateEvent, later},
-       {true, kNone, 4, 1, 3, "19900315", "19970515"}},
+       {true, kNone, kEventCheckedForDisplay, 1, 3, "19900315", "19970515"}},
   };
   for (const Case& c : cases) {
     std::vector<int32_t> exclusions(17, 0);
@@ -248,7 +277,7 @@ TEST(SIRPersonInspectionTest, EventPositionsCarryTheirTimeValues) {
   std::vector<int32_t> selections(21, 0);
   SIRDates dates;
   SIRPersonTime time;
-  SIRPersonInspection::Settings settings = Settings(false);
+  SIRPersonInspection::Settings settings = Settings({.singleOutcome = false});
   settings.attainedAgeInTable = true;
   SIRPersonInspection inspection(settings, dates, time, exclusions, selections);
   Rec index;
