@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
-#include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +15,7 @@
 #include "engine/session/prevalence_parameters.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_parallel_runs.h"
+#include "library/core/qm_run_order.h"
 #include "library/core/qm_set.h"
 #include "library/drivers/cbf_column_decoder.h"
 #include "library/drivers/cbf_file.h"
@@ -281,29 +282,25 @@ void PrevCalc::RunCasePass(const std::string& text, bool survivalPass) try {
   std::mutex lock;
   // The lost cells of the runs that ended and were not added yet, lists emptied for later runs, and the person
   // state after the last run in order that read a case.
-  std::map<int32_t, LostLists> finished;
+  QmRunOrder<LostLists> finished;
   std::vector<LostLists> spare;
-  int32_t nextRun = 0;
   int32_t endRun = -1;
   CaseLane end;
   // The Profile method's cases of each run, for AddExpectedCases.
   std::vector<std::vector<ExpectedCase>> expectedRuns;
   const auto handOver = [&] {
     for (;;) {
-      LostLists run;
+      std::optional<LostLists> run;
       {
         const std::lock_guard<std::mutex> hold(lock);
-        const auto found = finished.find(nextRun);
-        if (found == finished.end()) {
-          return;
-        }
-        run = std::move(found->second);
-        finished.erase(found);
+        run = finished.Next();
       }
-      ++nextRun;
-      AddLostSurvival(run.first, run.second);
+      if (!run) {
+        return;
+      }
+      AddLostSurvival(run->first, run->second);
       const std::lock_guard<std::mutex> hold(lock);
-      spare.push_back(std::move(run));
+      spare.push_back(std::move(*run));
     }
   };
   const auto work = [&](TCalcWalk& walk, int32_t worker) {
@@ -375,7 +372,7 @@ void PrevCalc::RunCasePass(const std::string& text, bool survivalPass) try {
       expectedRuns[static_cast<size_t>(walk.GetRun())] = std::move(lane.expectedCases);
       lane.expectedCases.clear();
     }
-    finished.emplace(walk.GetRun(), LostLists(std::move(lane.lostCells), std::move(lane.lostSurvival)));
+    finished.Put(walk.GetRun(), 0, true, LostLists(std::move(lane.lostCells), std::move(lane.lostSurvival)));
     lane.lostCells.clear();
     lane.lostSurvival.clear();
     if (read && walk.GetRun() > endRun) {

@@ -121,13 +121,25 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   // Sets the progress object's number of job steps; returns the number of Setup's own counted steps.
   int16_t CalcNumJobSteps(bool pageVarMerged);
 
-  // The record pass's routines for one case whose values stand in the case values (surv_calc_cases.cpp); public
+  // The record pass's routines for one case whose values stand in the case values (surv_case_step.cpp); public
   // for the tests of the date and interval rules.
   int32_t* GetCaseValues() noexcept { return caseValues_.data(); }
   bool RecodeDates();
   bool CalculateSurvival();
   bool GetCensoredAtCutoff() const noexcept { return censoredAtCutoff_; }
   int32_t GetPotentialFollowUp() const noexcept { return PotentialFollowUp(caseValues_.data()); }
+
+  // How the last run's counts by start of expected survival went (surv_start_stripes.h), for the tests of the rare
+  // paths: the workers' own tables that spilled into the shared ones, and whether the sums merged the tables' starts
+  // by key (surv_start_sums.cpp).
+  struct StartTrace {
+    int32_t spilled = 0;
+    bool mergedByKey = false;
+  };
+  const StartTrace& GetStartTrace() const noexcept { return startTrace_; }
+  // The bytes of a worker's own counts by start at which they spill into the shared ones (0: the usual); tests set
+  // fewer to reach the spill and the merge by key on small databases.
+  void SetOwnCountBytes(size_t bytes) noexcept { ownCountBytes_ = bytes; }
 
   // The rules of one case and their loop over a batch's columns, public for that loop (surv_case_verdicts.cpp) and
   // its test. A case's bits in the dead, dead-of-other-causes and unknown-cause sets.
@@ -180,12 +192,12 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   // Each row's place of its count from its verdict and cell, -1 for a row excluded or without one cell.
   static void FindCountPlaces(int32_t count, const int32_t* verdicts, const int32_t* cells, int32_t blockRows,
                               int32_t* places) noexcept;
-  // Where a case's expected survival starts (StartCounts, surv_calc_cases.cpp): its cell, the other variables' part
-  // of its rate offset, its age capped at the table's largest age and its calendar time (the year code capped at 255
-  // annually, else the calendar month capped at 3060). The box holds the starts of every cell whose other variables'
-  // part lies in the rate table and whose age and calendar time are not negative, numbered without a gap: a part is a
-  // multiple of year groups x ages (surv_exp_rates.h), so part + age x year groups numbers the pairs of part and age
-  // in steps of year groups, and the calendar times fill those steps when each number takes ceil(times / year
+  // Where a case's expected survival starts (StartCounts, surv_expected_starts.cpp): its cell, the other variables'
+  // part of its rate offset, its age capped at the table's largest age and its calendar time (the year code capped at
+  // 255 annually, else the calendar month capped at 3060). The box holds the starts of every cell whose other
+  // variables' part lies in the rate table and whose age and calendar time are not negative, numbered without a gap: a
+  // part is a multiple of year groups x ages (surv_exp_rates.h), so part + age x year groups numbers the pairs of part
+  // and age in steps of year groups, and the calendar times fill those steps when each number takes ceil(times / year
   // groups) places. The box is empty when it would hold more than kMostPlaces starts.
   class StartBox {
    public:
@@ -318,7 +330,7 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   // The work of one case whose values stand at values (in the case values' order): whether its end was censored at
   // the study cut-off, and the internal exclusions it counted.
   struct CaseState;
-  // What one worker of the record pass keeps for itself (surv_calc_cases.cpp).
+  // What one worker of the record pass keeps for itself (surv_case_lane.h).
   struct CaseLane;
   // The order in which the workers' cases are added to the foundation matrix: record order (surv_case_order.h).
   class CaseOrder;
@@ -408,9 +420,8 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   // The rules over the batch's rows (with or without the ages and potential follow-up), and each row's cell where its
   // values each lie in one group.
   void DecideLaneRows(CaseLane& lane, TCalcWalk& walk, int32_t count, bool ages) const;
-  // Hands each case of the batch the rules take to take(DecidedCase), once for each of its cells.
-  template <class Take>
-  void DecideLaneCases(CaseLane& lane, TCalcWalk& walk, int32_t count, Take&& take) const;
+  // Puts each case of the batch the rules take into the lane's cases, once for each of its cells.
+  void DecideLaneCases(CaseLane& lane, TCalcWalk& walk, int32_t count) const;
   // The same for a batch row: its exclusion counted, or its case handed to take for each of its cells.
   template <class Take>
   void TakeLaneRow(CaseLane& lane, TCalcWalk& walk, size_t row, Take&& take) const;
@@ -418,11 +429,11 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   // with starts, puts it with its start and stop interval in the lane's cases taken: their number. Placed, a row of
   // one cell whose start lies in the box takes its start's place in the lane's start places instead.
   size_t CountLaneCases(CaseLane& lane, TCalcWalk& walk, int32_t count, const StartBox* starts, bool placed) const;
-  // Counts of cases by start of expected survival and stop interval (surv_calc_cases.cpp).
+  // Counts of cases by start of expected survival and stop interval (surv_start_counts.h).
   class StartCounts;
   // Whether each lane can keep counts of its own for every block and row (else the cases go through CaseOrder).
   bool LaneCountsFit() const noexcept;
-  // The counts by start the workers share (surv_calc_cases.cpp), and their end, where they are defined.
+  // The counts by start the workers share (surv_start_stripes.h), and their end, where they are defined.
   class StartStripes;
   struct StartStripesEnd {
     void operator()(StartStripes* starts) const noexcept;
@@ -431,7 +442,7 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   void AddLaneSums(std::vector<std::unique_ptr<CaseLane>>& lanes);
   // Adds the Ederer II sums of the run's counts by start to the foundation matrix.
   void AddStartSums();
-  // The Ederer II sums of the counts by start, formed on the workers (surv_calc_cases.cpp).
+  // The Ederer II sums of the counts by start, formed on the workers (surv_start_sums.cpp).
   class StartSums;
   // The cells of the case of a batch row whose calculation variables' values do not each lie in one group, by its
   // lists of groups, into the lane's case cells: false when it falls in no cell.
@@ -484,6 +495,8 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   std::vector<CohortIntervalRow> caseRows_;
   // The counts by start of the run's record passes, kept from file to file and summed once after the last.
   std::unique_ptr<StartStripes, StartStripesEnd> starts_;
+  StartTrace startTrace_;
+  size_t ownCountBytes_ = 0;
   std::unique_ptr<SurvStmts> stmts_;
   std::vector<int32_t> caseValues_;
   int32_t totalSelected_ = 0;

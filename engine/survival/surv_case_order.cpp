@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <utility>
 
 #include "library/core/qm_exception.h"
@@ -88,13 +89,10 @@ const double* SurvCalc::StartTerms::TermsOf(uint32_t entry) const noexcept {
   return chunks_[slot / chunkStarts_] + (slot % chunkStarts_) * stride_;
 }
 
-// A unit of the order: its run and number in the run, whether it ends the run (it holds no cases then), its cases,
-// each one's terms and the terms formed for its cases alone, whether a thread has taken its terms to find and whether
-// they are found, the failure of forming them, and the shares that have still to take it.
+// A unit of the order: its cases (none in the unit that ends a run), each one's terms and the terms formed for its
+// cases alone, whether a thread has taken its terms to find and whether they are found, the failure of forming them,
+// and the shares that have still to take it.
 struct SurvCalc::CaseOrder::Unit {
-  int32_t run = 0;
-  int32_t number = 0;
-  bool ends = false;
   std::vector<DecidedCase> cases;
   std::vector<const double*> termsOf;
   std::vector<double> terms;
@@ -149,7 +147,7 @@ bool SurvCalc::CaseOrder::Put(int32_t worker, int32_t run, std::span<const Decid
   }
   std::unique_lock<std::mutex> hold(lock_);
   while (!stopped_ && calc_.IsRunning() &&
-         (order_.size() > kMostOrderUnits * window_ || (held_ > kMostHeldCases && run != nextRun_))) {
+         (order_.size() > kMostOrderUnits * window_ || (held_ > kMostHeldCases && run != units_.NextRun()))) {
     hold.unlock();
     const bool helped = Help();
     hold.lock();
@@ -192,7 +190,7 @@ void SurvCalc::CaseOrder::Finish() try {
   if (failure_ != nullptr) {
     std::rethrow_exception(failure_);
   }
-  if (calc_.IsRunning() && (!order_.empty() || !waiting_.empty())) {
+  if (calc_.IsRunning() && (!order_.empty() || !units_.Empty())) {
     QmException::Throw("The survival record pass left cases it could not add", kClassName);
   }
   for (const std::unique_ptr<Share>& share : shares_) {
@@ -220,9 +218,7 @@ void SurvCalc::CaseOrder::Submit(int32_t worker, int32_t run, std::span<const De
   if (unit == nullptr) {
     unit = std::make_unique<Unit>();
   }
-  unit->run = run;
-  unit->number = writer.units++;
-  unit->ends = ends;
+  const int32_t number = writer.units++;
   unit->cases.assign(cases.begin(), cases.end());
   unit->forming = false;
   // A unit without terms to form is ready for the shares as it is.
@@ -233,12 +229,10 @@ void SurvCalc::CaseOrder::Submit(int32_t worker, int32_t run, std::span<const De
   {
     const std::lock_guard<std::mutex> hold(lock_);
     held_ += static_cast<int64_t>(cases.size());
-    if (run == nextRun_ && unit->number == nextUnit_) {
-      Link(std::move(unit));
-      front = run != nextRun_;
-    } else {
-      waiting_.emplace(std::pair(run, unit->number), std::move(unit));
-    }
+    const int32_t before = units_.NextRun();
+    units_.Put(run, number, ends, std::move(unit));
+    Link();
+    front = units_.NextRun() != before;
   }
   // A waiting worker may help with the unit; once the run the order waited for has ended, the worker of the next
   // may go on.
@@ -249,20 +243,9 @@ void SurvCalc::CaseOrder::Submit(int32_t worker, int32_t run, std::span<const De
   }
 }
 
-void SurvCalc::CaseOrder::Link(std::unique_ptr<Unit> unit) {
-  while (unit != nullptr) {
-    if (unit->ends) {
-      ++nextRun_;
-      nextUnit_ = 0;
-    } else {
-      ++nextUnit_;
-    }
-    order_.push_back(std::move(unit));
-    const auto found = waiting_.find(std::pair(nextRun_, nextUnit_));
-    if (found != waiting_.end()) {
-      unit = std::move(found->second);
-      waiting_.erase(found);
-    }
+void SurvCalc::CaseOrder::Link() {
+  while (std::optional<std::unique_ptr<Unit>> unit = units_.Next()) {
+    order_.push_back(std::move(*unit));
   }
 }
 

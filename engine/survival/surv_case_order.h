@@ -23,7 +23,6 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -33,6 +32,7 @@
 
 #include "engine/survival/surv_calc.h"
 #include "library/core/qm_huge_arena.h"
+#include "library/core/qm_run_order.h"
 
 // The terms of the starts of expected survival (StartBox without cells): each start's m and cumulative products over
 // every interval, formed by the first thread that meets the start and read by every other. A start outside the box,
@@ -116,8 +116,8 @@ class SurvCalc::CaseOrder {
 
   // Puts a unit of the worker's run into the order, or among those waiting for the units before them.
   void Submit(int32_t worker, int32_t run, std::span<const DecidedCase> cases, bool ends);
-  // Joins the unit to the order, then the waiting units that follow it. Under lock_.
-  void Link(std::unique_ptr<Unit> unit);
+  // Joins the units put that come next in run order to the order. Under lock_.
+  void Link();
   // Forms the terms of a unit of the window or adds formed units to the shares; whether it did any of it.
   bool Help();
   bool AddShares();
@@ -135,14 +135,12 @@ class SurvCalc::CaseOrder {
   std::vector<Writer> writers_;
   std::mutex lock_;
   std::condition_variable changed_;
-  // The units that wait for one before them, by run and number in the run.
-  std::map<std::pair<int32_t, int32_t>, std::unique_ptr<Unit>> waiting_;
-  // The order from the first unit a share has still to take, which has ordinal first_; the run and number of the
-  // unit that joins it next; the ordinal of the first unit whose terms no thread has taken to form.
+  // The units put, until every unit before them in run order has joined the order.
+  QmRunOrder<std::unique_ptr<Unit>> units_;
+  // The order from the first unit a share has still to take, which has ordinal first_; the ordinal of the first unit
+  // whose terms no thread has taken to form.
   std::deque<std::unique_ptr<Unit>> order_;
   int64_t first_ = 0;
-  int32_t nextRun_ = 0;
-  int32_t nextUnit_ = 0;
   int64_t nextForm_ = 0;
   // The cases of the units waiting or in the order.
   int64_t held_ = 0;

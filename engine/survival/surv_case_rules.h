@@ -67,7 +67,7 @@ struct SurvCalc::CaseFields {
   int32_t time;
   bool censoredAtCutoff;
 
-  // From and to the case values (surv_calc_cases.cpp).
+  // From and to the case values (surv_case_step.cpp).
   static CaseFields Load(const int32_t* values) noexcept;
   void Store(int32_t* values) const noexcept;
 };

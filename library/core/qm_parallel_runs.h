@@ -1,11 +1,24 @@
 // The worker threads of the record passes. A pass cuts its records into runs; QmParallelRuns hands the runs out in
-// order to a number of threads, the calling thread among them, each taking the next run no thread has taken. What a
-// run computes goes into the run's or the worker's own storage and is put together by the caller in run order, so
-// the outcome is the one a single thread gets whatever the number of threads.
+// order to a number of threads, the calling thread among them, each taking the next run no thread has taken.
 //
 // The number of threads is the machine's cores unless it is set: by QmSetWorkerThreads (tests and benchmarks) or by
 // the environment variable ORBALUX_THREADS (a whole number from 1), which is read once. One thread runs every run on
 // the calling thread, in order, without starting a thread.
+//
+// Every pass gives the outcome a single thread gets, to the last bit, whatever the number of threads. The passes
+// keep to these patterns:
+//   - run storage, joined in run order: what a run computes goes into the run's own storage, and the caller puts the
+//     runs' results together in run order once the runs have ended;
+//   - handed over in run order while the runs go on (QmRunOrder, qm_run_order.h): a run's results wait until every
+//     run before it has handed its own over, so that sums that depend on their order are added in run order;
+//   - worker storage of whole numbers: counts a worker keeps for itself (or in tables shared under locks) are added
+//     together in any order, since whole numbers sum to the same in every order;
+//   - parts cut by the data, never by the threads: work on floating-point sums is cut into parts of a fixed size
+//     (so many starts, so many years), each part summed alone and the parts added in part order, so that no sum
+//     depends on the number of threads;
+//   - the first failure in run order: a run that raises keeps the runs after it from starting while the runs before
+//     it go on (IsStopped lets a long run end early), and the exception of the first run that raised passes on, as
+//     a single thread meets it.
 #pragma once
 
 #include <atomic>

@@ -411,8 +411,12 @@ TEST_F(SurvivalReferenceTest, PeriodSpecialRowsUnderTheHeterogeneityAdjustment) 
 // follow-up maxima and the special intervals' cumulative expected sums; annual, three-month and one-month Ederer II,
 // Hakulinen with special intervals, crude probabilities, observed survival, and overlapping merged groups with the
 // unknown causes excluded. The one-month starts fill more than one part of the sums; annually with a box of starts,
-// monthly without one.
+// monthly without one. With a box, each worker counts into a table of its own; where a worker's own counts may take
+// only a few bytes they spill into the shared stripes during the pass (at once, or once they have grown), the rest
+// when the pass ends, and the sums merge the stripes by key.
 TEST_F(SurvivalReferenceTest, AnyNumberOfThreadsGivesTheOneThreadFoundation) {
+  // Own counts of more than 256 starts (a first chunk of counts of 20 intervals) spill.
+  constexpr size_t kSpillGrown = 256 * 20 * 2;
   struct Case {
     const char* name;
     int32_t statistic;
@@ -422,18 +426,23 @@ TEST_F(SurvivalReferenceTest, AnyNumberOfThreadsGivesTheOneThreadFoundation) {
     const char* special;
     const char* rows;
     bool byAge;
+    // The bytes of a worker's own counts by start at which they spill (0: the usual).
+    size_t ownBytes;
   };
   const Case cases[] = {
-      {"relative annual", statistic_codes::kRelativeSurvival, 10, 12, 0, "", "Sex", false},
-      {"relative monthly", statistic_codes::kRelativeSurvival, 40, 3, 0, "", "Sex", false},
-      {"relative one-month", statistic_codes::kRelativeSurvival, 60, 1, 0, "", "Sex", false},
-      {"relative one-month by sex and age", statistic_codes::kRelativeSurvival, 60, 1, 0, "", "Sex", true},
-      {"relative annual by sex and age", statistic_codes::kRelativeSurvival, 20, 12, 0, "", "Sex", true},
-      {"observed", statistic_codes::kObservedSurvival, 10, 12, 0, "", "Sex", false},
-      {"relative special", statistic_codes::kRelativeSurvival, 10, 12, 0, "1-5,2-3", "Sex", false},
-      {"hakulinen special", statistic_codes::kRelativeSurvival, 10, 12, 1, "1-5,2-3", "Sex", false},
-      {"crude", statistic_codes::kCrudeProbSurvival, 10, 12, 0, "", "Sex", false},
-      {"observed merged", statistic_codes::kObservedSurvival, 10, 12, 0, "", "Age Groups", false},
+      {"relative annual", statistic_codes::kRelativeSurvival, 10, 12, 0, "", "Sex", false, 0},
+      {"relative monthly", statistic_codes::kRelativeSurvival, 40, 3, 0, "", "Sex", false, 0},
+      {"relative one-month", statistic_codes::kRelativeSurvival, 60, 1, 0, "", "Sex", false, 0},
+      {"relative one-month by sex and age", statistic_codes::kRelativeSurvival, 60, 1, 0, "", "Sex", true, 0},
+      {"relative annual by sex and age", statistic_codes::kRelativeSurvival, 20, 12, 0, "", "Sex", true, 0},
+      {"relative annual, spilled at once", statistic_codes::kRelativeSurvival, 10, 12, 0, "", "Sex", false, 1},
+      {"relative annual by sex and age, spilled grown", statistic_codes::kRelativeSurvival, 20, 12, 0, "", "Sex", true,
+       kSpillGrown},
+      {"observed", statistic_codes::kObservedSurvival, 10, 12, 0, "", "Sex", false, 0},
+      {"relative special", statistic_codes::kRelativeSurvival, 10, 12, 0, "1-5,2-3", "Sex", false, 0},
+      {"hakulinen special", statistic_codes::kRelativeSurvival, 10, 12, 1, "1-5,2-3", "Sex", false, 0},
+      {"crude", statistic_codes::kCrudeProbSurvival, 10, 12, 0, "", "Sex", false, 0},
+      {"observed merged", statistic_codes::kObservedSurvival, 10, 12, 0, "", "Age Groups", false, 0},
   };
   for (const Case& c : cases) {
     survival_test::SessionSettings settings;
@@ -455,10 +464,11 @@ TEST_F(SurvivalReferenceTest, AnyNumberOfThreadsGivesTheOneThreadFoundation) {
       }
       session.AddVariable(age);
     }
-    const auto run = [&session](int32_t workers) {
+    const auto run = [&session, &c](int32_t workers) {
       auto calc = std::make_unique<SurvCalc>(&session, nullptr);
       calc->SetWorkerCount(workers);
       calc->SetMinimumRunRecords(16);
+      calc->SetOwnCountBytes(c.ownBytes);
       EXPECT_EQ(calc->BuildFoundationMatrix(), TCalc::kNoError);
       return calc;
     };
@@ -467,6 +477,10 @@ TEST_F(SurvivalReferenceTest, AnyNumberOfThreadsGivesTheOneThreadFoundation) {
     for (const int32_t workers : {2, 8}) {
       const std::unique_ptr<SurvCalc> many = run(workers);
       const std::string where = std::string(c.name) + ", " + std::to_string(workers) + " workers";
+      if (c.ownBytes != 0) {
+        EXPECT_GT(many->GetStartTrace().spilled, 0) << where;
+        EXPECT_TRUE(many->GetStartTrace().mergedByKey) << where;
+      }
       const int32_t rows = one->GetRowsPerBlock();
       for (int32_t block = 0; block < one->GetNumBlocks(); ++block) {
         for (int32_t row = 0; row < rows; ++row) {
