@@ -412,11 +412,9 @@ TEST_F(SurvivalReferenceTest, PeriodSpecialRowsUnderTheHeterogeneityAdjustment) 
 // Hakulinen with special intervals, crude probabilities, observed survival, and overlapping merged groups with the
 // unknown causes excluded. The one-month starts fill more than one part of the sums; annually with a box of starts,
 // monthly without one. With a box, each worker counts into a table of its own; where a worker's own counts may take
-// only a few bytes they spill into the shared stripes during the pass (at once, or once they have grown), the rest
-// when the pass ends, and the sums merge the stripes by key.
+// a byte, each worker's counts spill into the shared stripes after its first batch, its later cases are counted into
+// the stripes, and the sums merge the stripes by key; with the usual bytes no worker's counts spill here.
 TEST_F(SurvivalReferenceTest, AnyNumberOfThreadsGivesTheOneThreadFoundation) {
-  // Own counts of more than 256 starts (a first chunk of counts of 20 intervals) spill.
-  constexpr size_t kSpillGrown = 256 * 20 * 2;
   struct Case {
     const char* name;
     int32_t statistic;
@@ -435,9 +433,8 @@ TEST_F(SurvivalReferenceTest, AnyNumberOfThreadsGivesTheOneThreadFoundation) {
       {"relative one-month", statistic_codes::kRelativeSurvival, 60, 1, 0, "", "Sex", false, 0},
       {"relative one-month by sex and age", statistic_codes::kRelativeSurvival, 60, 1, 0, "", "Sex", true, 0},
       {"relative annual by sex and age", statistic_codes::kRelativeSurvival, 20, 12, 0, "", "Sex", true, 0},
-      {"relative annual, spilled at once", statistic_codes::kRelativeSurvival, 10, 12, 0, "", "Sex", false, 1},
-      {"relative annual by sex and age, spilled grown", statistic_codes::kRelativeSurvival, 20, 12, 0, "", "Sex", true,
-       kSpillGrown},
+      {"relative annual, spilled", statistic_codes::kRelativeSurvival, 10, 12, 0, "", "Sex", false, 1},
+      {"relative annual merged, spilled", statistic_codes::kRelativeSurvival, 10, 12, 0, "", "Age Groups", false, 1},
       {"observed", statistic_codes::kObservedSurvival, 10, 12, 0, "", "Sex", false, 0},
       {"relative special", statistic_codes::kRelativeSurvival, 10, 12, 0, "1-5,2-3", "Sex", false, 0},
       {"hakulinen special", statistic_codes::kRelativeSurvival, 10, 12, 1, "1-5,2-3", "Sex", false, 0},
@@ -477,10 +474,8 @@ TEST_F(SurvivalReferenceTest, AnyNumberOfThreadsGivesTheOneThreadFoundation) {
     for (const int32_t workers : {2, 8}) {
       const std::unique_ptr<SurvCalc> many = run(workers);
       const std::string where = std::string(c.name) + ", " + std::to_string(workers) + " workers";
-      if (c.ownBytes != 0) {
-        EXPECT_GT(many->GetStartTrace().spilled, 0) << where;
-        EXPECT_TRUE(many->GetStartTrace().mergedByKey) << where;
-      }
+      EXPECT_EQ(many->GetStartTrace().spilled > 0, c.ownBytes != 0) << where;
+      EXPECT_EQ(many->GetStartTrace().mergedByKey, c.ownBytes != 0) << where;
       const int32_t rows = one->GetRowsPerBlock();
       for (int32_t block = 0; block < one->GetNumBlocks(); ++block) {
         for (int32_t row = 0; row < rows; ++row) {
