@@ -14,8 +14,6 @@ namespace synthetic_registry {
 
 namespace {
 
-constexpr int32_t kIniOpenMode = 769;
-
 using Lines = std::initializer_list<std::pair<const char*, std::string>>;
 
 std::string Field(CaseField field) {
@@ -177,8 +175,8 @@ void WriteDatabaseIni(const std::string& folder, uint64_t seed) try {
               {"Sum1Header", FileOf(kStandardMillionName, ".qds")},
               {"Sum1_1", FileOf(kStandardMillionName, ".cbf")},
               {"YearVals", "2000 US Std Million (19 age groups),2000"}});
-  ini.SetName((folder + "/" + kDatabaseIni).c_str(), true, kIniOpenMode);
-  ini.Write(true, kIniOpenMode);
+  ini.SetName((folder + "/" + kDatabaseIni).c_str(), true, QmIniFile::kOpenMode);
+  ini.Write(true, QmIniFile::kOpenMode);
 }
 QM_TRAIL("WriteDatabaseIni()", "DatabaseIniWriter")
 

@@ -18,7 +18,6 @@ namespace {
 constexpr const char* kClassName = "RegistryFormats";
 // The years of a period of the year groupings.
 constexpr int32_t kPeriodYears = 5;
-constexpr int32_t kIniOpenMode = 769;
 
 constexpr CodeLabel kSexLabels[] = {{kMale, "Male"}, {kFemale, "Female"}};
 constexpr CodeLabel kRaceLabels[] = {{1, "White"}, {2, "Black"}, {3, "Other"}};
@@ -166,7 +165,7 @@ QmFormat WithTotal(const char* name, const char* allLabel, std::span<const CodeL
 // then the other sections given, in one write.
 void WriteDictionary(const std::string& path, const std::vector<QmFormat>& formats,
                      const std::vector<QmIniSection>& otherSections) {
-  QmIniFile dictionary(path.c_str(), true, true, kIniOpenMode);
+  QmIniFile dictionary(path.c_str(), true, true, QmIniFile::kOpenMode);
   QmIniSection* types = dictionary.GetSection("FormatDataType");
   QmIniSection* editable = dictionary.GetSection("FormatEditableByUser");
   QmIniSection* caseSensitive = dictionary.GetSection("FormatCaseSensitivity");
@@ -176,7 +175,7 @@ void WriteDictionary(const std::string& path, const std::vector<QmFormat>& forma
   for (const QmIniSection& section : otherSections) {
     dictionary.AddSection(section);
   }
-  dictionary.Write(true, kIniOpenMode);
+  dictionary.Write(true, QmIniFile::kOpenMode);
 }
 
 QmIniSection Section(const char* name, std::initializer_list<std::pair<const char*, const char*>> lines) {

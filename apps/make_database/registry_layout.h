@@ -14,10 +14,12 @@
 #include <cstdint>
 #include <span>
 
+#include "library/core/qm_year_code.h"
+
 namespace synthetic_registry {
 
 // Calendar.
-inline constexpr int32_t kYearBase = 1800;
+using ::kYearBase;
 inline constexpr int32_t kFirstDiagnosisYear = 1992;
 inline constexpr int32_t kLastDiagnosisYear = 2021;
 inline constexpr int32_t kDiagnosisYears = kLastDiagnosisYear - kFirstDiagnosisYear + 1;

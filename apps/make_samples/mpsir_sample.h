@@ -1,12 +1,12 @@
 // The MP-SIR sample session (mpsir.vm) over the sample database and its referent-rate table, made as the MP-SIR
 // session dialog stores it: the Data page's database joined to its linked database, the session marked edited, the
-// table of kReferentRateTableId under its catalogue name (parameter 20, the table as the session's file of type 4,
-// its session nested), every primary site of the table as a selected event of the event variable "Primary Site
-// (Event Variable)" beside its field, the index tumour the person's first primary, single outcome, persons of known
-// age with their malignant tumours (of the standard selections the database offers), not by death certificate;
-// person time from the date of diagnosis to the database's cut-off.
-// Table: pages by sex and attained calendar year (the database's AttainedYearCats), rows by attained age
-// (AttainedAgeCats), columns by latency (LatencyCats), each cut into groups as the parameters page does.
+// table of kReferentRateTableId under its catalogue name (mpsir_parameters::kRateTableId, the table as the session's
+// file of type 4, its session nested), every primary site of the table as a selected event of the event variable
+// "Primary Site (Event Variable)" beside its field, the index tumour the person's first primary, single outcome,
+// persons of known age with their malignant tumours (of the standard selections the database offers), not by death
+// certificate; person time from the date of diagnosis to the database's cut-off. Table: pages by sex and attained
+// calendar year (the database's AttainedYearCats), rows by attained age (AttainedAgeCats), columns by latency
+// (LatencyCats), each cut into groups as the parameters page does.
 #pragma once
 
 #include <cstdint>

@@ -65,8 +65,8 @@ class SamplePages {
   void AddStandardPopulation(TSession& session, int32_t yearParameter);
   // The expected-rate table of that ID: its ID in the parameter, its name and its files.
   void AddExpectedRateTable(TSession& session, int32_t idParameter, int32_t id);
-  // The referent-rate table of that ID as the MP-SIR Rates page stores its row: the ID in parameter 20, the table's
-  // catalogue name and its file in the table's data location.
+  // The referent-rate table of that ID as the MP-SIR Rates page stores its row: the ID in
+  // mpsir_parameters::kRateTableId, the table's catalogue name and its file in the table's data location.
   void AddReferentRateTable(TSession& session, int32_t id);
   // The smallest and largest value of the format of the database's field of that name (0 and 0 without one).
   std::pair<int32_t, int32_t> ValueRange(const char* name);

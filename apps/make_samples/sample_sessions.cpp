@@ -14,10 +14,12 @@
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session_parameters.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/standard_selection_bits.h"
 #include "engine/session/statistic_codes.h"
 #include "engine/session/survival_intervals.h"
 #include "engine/session/survival_parameters.h"
 #include "library/core/qm_exception.h"
+#include "library/core/qm_year_code.h"
 #include "library/formats/qm_format_line.h"
 
 namespace sample_sessions {
@@ -35,14 +37,13 @@ constexpr int32_t kPLevels[] = {rate_parameters::kPLevelRate, rate_parameters::k
                                 rate_parameters::kPLevelApcToZero, rate_parameters::kPLevelApcToApc};
 constexpr int32_t kRowPercents = 1;
 constexpr double kPLevel = 0.05;
-// The standard selections a new rate or frequency session has (parameter 16): malignant behaviour, known age, male
-// or female, cases in the limited-use database; those the database offers (parameter 17).
-constexpr int32_t kDefaultSelections = 0x4 | 0x40 | 0x400 | 0x800;
+// The standard selections a new rate or frequency session has (kGeneralStandardSelections): all four; those the
+// database offers (kStandardSelectionsEnabled).
+constexpr int32_t kDefaultSelections = kAllStandardSelections;
 // The smallest population a rate is shown for when that test is switched on (the rate dialog's default).
 constexpr int32_t kDefaultRateMinPopulation = 50000;
 // Case-listing sessions. Person shading needs the Person selection type; every person qualifies (no
 // count of records narrows the persons) with all of its records.
-constexpr int32_t kPersonSelection = 1;
 constexpr int32_t kNoOperator = 3;
 constexpr int32_t kAllRecords = 3;
 
@@ -50,12 +51,13 @@ constexpr int32_t kAllRecords = 3;
 // The survival page's defaults of the standard-error and minimum-case limits (shown, not switched on).
 constexpr int32_t kDefaultStandardErrorPercentage = 10;
 constexpr int32_t kDefaultSuppressUnderMinCases = 25;
-// Standard selections of parameter 21: cases outside the expected-rate table's ages, sexes and races, and of
-// invalid years.
-constexpr int32_t kExpectedRateExclusions = 0x20 | 0x40 | 0x100;
+// Standard selections of survival_parameters::kSurvivalSelections: cases outside the expected-rate table's ages,
+// sexes and races, and of invalid years.
+constexpr int32_t kExpectedRateExclusions =
+    survival_selection::kOtherNotFoundBit | survival_selection::kAgeNotFoundBit | survival_selection::kInvalidYearBit;
 
 // Prevalence sessions.
-constexpr int32_t kKnownAgesOnly = 0x40;
+constexpr int32_t kKnownAgesOnly = kKnownAgeBit;
 constexpr int32_t kPrevalenceDuration = 10;
 // The smallest population a statistic is shown for when that test is switched on (it is off here).
 constexpr int32_t kDefaultMinimumPopulation = 50000;
@@ -96,8 +98,8 @@ void SetPLevels(TSession& session) {
   }
 }
 
-// The standard selections of parameter 16 (those the database offers, as parameter 17), with malignant behaviour
-// (parameter 40) when asked for.
+// The standard selections of kGeneralStandardSelections (those the database offers, as kStandardSelectionsEnabled),
+// with malignant behaviour (rate_parameters::kStdSelectionMalignant) when asked for.
 void SetIncidenceSelections(TSession& session, int32_t selections) {
   session.SetParameter(session_parameters::kStandardSelectionsEnabled, kDefaultSelections);
   session.SetParameter(session_parameters::kGeneralStandardSelections, selections);
@@ -207,7 +209,7 @@ TSession ReferentRates(const std::string& folder) {
 TSession CaseListing(const std::string& folder) {
   SamplePages pages(folder, registry::kCaseDatabaseId, TSession::kCaseListing);
   TSession session = DataPageSession(pages, statistic_codes::kCaseListing);
-  session.SetParameter(session_parameters::kSelectionType, kPersonSelection);
+  session.SetParameter(session_parameters::kSelectionType, selection_type::kPerson);
   session.SetParameter(session_parameters::kSelectionOperator, kNoOperator);
   session.SetParameter(session_parameters::kPersonSelectionType, kAllRecords);
   session.SetParameter(session_parameters::kStandardSelectionsEnabled, kDefaultSelections);
@@ -414,7 +416,6 @@ QM_TRAIL("AddSurvivalIntervalVariables()", "SampleSessions")
 
 void AddSurvivalPeriodVariables(TSession& session, const std::string& estimates, int32_t maxYears,
                                 int32_t yearsPerCohort, int32_t lastEndYear) try {
-  constexpr int32_t kYearBase = 1800;
   const std::string beginYear =
       std::string(session.GetSpecialString(special_strings::kBeginYearVar))
           .substr(0, std::string(session.GetSpecialString(special_strings::kBeginYearVar)).find('~'));

@@ -13,8 +13,6 @@ namespace run_session {
 namespace {
 
 constexpr const char* kClassName = "SessionFile";
-// Read with shared reading and writing, as the text form's import opens it.
-constexpr int32_t kIniOpenMode = QM_IO_READ | QM_IO_SHARE_READ | QM_IO_SHARE_WRITE;
 // The binary record's signature and version: anything shorter is no session record.
 constexpr int64_t kShortestSession = 7;
 
@@ -42,7 +40,7 @@ bool ReadBinarySession(const char* path, TSession& session) {
 bool ReadTextSession(const char* path, TSession& session) {
   std::unique_ptr<QmIniFile> document;
   try {
-    document = std::make_unique<QmIniFile>(path, true, false, kIniOpenMode);
+    document = std::make_unique<QmIniFile>(path, true, false, QmIniFile::kOpenMode);
   } catch (const QmException&) {
     return false;
   }

@@ -6,6 +6,7 @@
 
 #include "platform/ui/button.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/win_values.h"
 
 class TAddRestDialog : public TDialog {
  public:
@@ -13,7 +14,7 @@ class TAddRestDialog : public TDialog {
   static constexpr int kGroupingPerValueId = 101;
   static constexpr int kNamesByCodesId = 102;
   static constexpr int kTextId = 103;
-  static constexpr int kHelpId = 9;
+  static constexpr int kHelpId = IDHELP;
 
   // rest: the dialog serves Add Rest, else Add All. Execute answers IDCANCEL, or kOneGroupingId (one grouping
   // holding every code), kGroupingPerValueId (one grouping per code named by its label) or kNamesByCodesId (one

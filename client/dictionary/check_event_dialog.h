@@ -13,6 +13,7 @@
 #include "platform/ui/check_list.h"
 #include "platform/ui/edit.h"
 #include "platform/ui/static_control.h"
+#include "platform/ui/win_values.h"
 
 class TVELLDialog;
 struct DictUpdateStruct;
@@ -24,7 +25,7 @@ class TCheckEventDialog : public TResizeDialog {
   static constexpr int kAllId = 101;
   static constexpr int kClearId = 102;
   static constexpr int kSaveId = 123;
-  static constexpr int kHelpId = 9;
+  static constexpr int kHelpId = IDHELP;
   // The name's limit, the terminating zero counted.
   static constexpr int kNameLimit = 42;
 

@@ -7,11 +7,12 @@
 #include "library/core/qm_string.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/edit.h"
+#include "platform/ui/win_values.h"
 
 class TDescriptionDialog : public TDialog {
  public:
   static constexpr int kTextId = 101;
-  static constexpr int kHelpId = 9;
+  static constexpr int kHelpId = IDHELP;
   // The description's limit, the terminating zero counted.
   static constexpr int kTextLimit = 512;
 

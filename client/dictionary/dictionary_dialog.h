@@ -15,6 +15,7 @@
 #include "client/shell/resize_dialog.h"
 #include "platform/ui/button.h"
 #include "platform/ui/static_control.h"
+#include "platform/ui/win_values.h"
 
 class QmField;
 class TObDatabase;
@@ -34,7 +35,7 @@ class TDictionaryDialog : public TResizeDialog {
   static constexpr int kCategoriesId = 108;
   static constexpr int kTitleId = 109;
   static constexpr int kDatabaseLabelId = 110;
-  static constexpr int kHelpId = 9;
+  static constexpr int kHelpId = IDHELP;
 
   // The initial selection, when given with a name and a category number of 0 or more, is selected on opening.
   TDictionaryDialog(TVELLDialog& session, const TFieldSelection* initial,

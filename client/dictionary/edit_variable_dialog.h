@@ -16,6 +16,7 @@
 #include "platform/ui/edit.h"
 #include "platform/ui/list_box.h"
 #include "platform/ui/static_control.h"
+#include "platform/ui/win_values.h"
 
 class QmFormatLine;
 
@@ -42,7 +43,7 @@ class TEditVariableDialog : public TBaseEditVariableDialog {
   static constexpr int kEditDescriptionId = 122;
   static constexpr int kSaveId = 123;
   static constexpr int kCategoryId = 127;
-  static constexpr int kHelpId = 9;
+  static constexpr int kHelpId = IDHELP;
 
   TEditVariableDialog(TWindow* parent, TVELLDialog& session, DictUpdateStruct& request,
                       const std::string& templateName = "DictionaryModifyBox");

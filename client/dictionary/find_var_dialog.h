@@ -11,6 +11,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/edit.h"
 #include "platform/ui/static_control.h"
+#include "platform/ui/win_values.h"
 
 class TObDatabase;
 struct TLwNotify;
@@ -20,7 +21,7 @@ class TFindVarDialog : public TResizeDialog {
   static constexpr int kSearchId = 100;
   static constexpr int kResultsId = 101;
   static constexpr int kCaptionId = 102;
-  static constexpr int kHelpId = 9;
+  static constexpr int kHelpId = IDHELP;
   // The search text's limit, the terminating zero counted.
   static constexpr int kSearchLimit = 41;
   // Posted by a double click on a row: choose.

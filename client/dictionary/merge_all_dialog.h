@@ -12,6 +12,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/list_box.h"
 #include "platform/ui/static_control.h"
+#include "platform/ui/win_values.h"
 
 class TObDatabase;
 
@@ -24,7 +25,7 @@ class TMergeAllDialog : public TResizeDialog {
   static constexpr int kChosenId = 305;
   static constexpr int kUpId = 306;
   static constexpr int kDownId = 307;
-  static constexpr int kHelpId = 9;
+  static constexpr int kHelpId = IDHELP;
   static constexpr int kTreeCaptionId = 308;
   static constexpr int kChosenCaptionId = 309;
   static constexpr size_t kMaxVariables = 20;

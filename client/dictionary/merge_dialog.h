@@ -17,6 +17,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/edit.h"
 #include "platform/ui/static_control.h"
+#include "platform/ui/win_values.h"
 
 class TMergeDialog : public TBaseEditVariableDialog {
  public:
@@ -33,7 +34,7 @@ class TMergeDialog : public TBaseEditVariableDialog {
   static constexpr int kDefinitionId = 121;
   static constexpr int kOtherId = 122;
   static constexpr int kAddAllId = 123;
-  static constexpr int kHelpId = 9;
+  static constexpr int kHelpId = IDHELP;
   static constexpr int kMaxMergedGroupings = 16000;
 
   TMergeDialog(TWindow* parent, TVELLDialog& session, DictUpdateStruct& request,

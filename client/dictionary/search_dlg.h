@@ -18,6 +18,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/combo_box.h"
 #include "platform/ui/list_box.h"
+#include "platform/ui/win_values.h"
 
 class QmSearchStatement;
 class TObDatabase;
@@ -47,7 +48,7 @@ class TSearchDlg : public TResizeDialog {
   static constexpr int kCancelId = 318;
   static constexpr int kDescriptionId = 319;
   static constexpr int kRangeId = 320;
-  static constexpr int kHelpId = 9;
+  static constexpr int kHelpId = IDHELP;
   // The longest line the editor builds.
   static constexpr int kMaxLineLength = 13960;
   // The string-table entries of the operators: flag digit, "~", display text, "~", operator text.

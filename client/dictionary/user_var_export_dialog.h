@@ -16,6 +16,7 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/edit.h"
 #include "platform/ui/list_box.h"
+#include "platform/ui/win_values.h"
 
 class TObDatabase;
 
@@ -29,7 +30,7 @@ class TUserVarExportDialog : public TDialog {
   static constexpr int kSelectNoneId = 207;
   // "&Save To Dictionary", and the result of an import to be saved there as well.
   static constexpr int kSaveId = 120;
-  static constexpr int kHelpId = 9;
+  static constexpr int kHelpId = IDHELP;
   static constexpr int kImportMode = 0;
   static constexpr int kExportMode = 1;
   // More selected variables than these show a progress dialog while they are handed over.

@@ -14,6 +14,7 @@
 #include "platform/ui/list_box.h"
 #include "platform/ui/list_window.h"
 #include "platform/ui/static_control.h"
+#include "platform/ui/win_values.h"
 
 class TVELLDialog;
 
@@ -27,7 +28,7 @@ class TVarCategoryDialog : public TResizeDialog {
   static constexpr int kAvailableVariablesId = 107;
   static constexpr int kMoveInId = 109;
   static constexpr int kMoveOutId = 110;
-  static constexpr int kHelpId = 9;
+  static constexpr int kHelpId = IDHELP;
   // Posted to open the edit of a row's name (a new, renamed or refused one) once the list has finished with an
   // earlier edit; wParam the row.
   static constexpr uint32_t kEditMessage = WM_USER + 53;

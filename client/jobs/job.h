@@ -8,10 +8,10 @@
 // server); 10 a library exception ended the run (GetFailure); 12 any other exception (GetOtherFailure); 55 cancelled;
 // any other a calculation's or the server's result code, whose text the job has already shown.
 //
-// Threads: the worker runs the calculation and writes the session's parameters 2 and 7, the output name and the
-// failure before it tells the sink JobEnded; the window reads them after that. Cancel and FinishOffline may come
-// from any thread at any moment: each job keeps its own request (an atomic state or cancel flag) and reaches its
-// calculation only under a lock, never after the worker has deleted it.
+// Threads: the worker runs the calculation and writes the session's session_parameters::kElapsedSeconds and
+// kExecutionStart, the output name and the failure before it tells the sink JobEnded; the window reads them after that.
+// Cancel and FinishOffline may come from any thread at any moment: each job keeps its own request (an atomic state or
+// cancel flag) and reaches its calculation only under a lock, never after the worker has deleted it.
 #pragma once
 
 #include <atomic>
@@ -44,8 +44,8 @@ class TJob {
   // 0 until Start, then the job's number: 1 for the first job of the program, counting on.
   uint32_t GetJobNumber() const noexcept { return jobNumber_; }
   const std::string& GetTitle() const noexcept { return title_; }
-  // The job's own session; after the run it holds the run time in seconds (parameter 2) and, after a run without
-  // exception, the start time in calendar seconds (parameter 7).
+  // The job's own session; after the run it holds the run time in seconds (session_parameters::kElapsedSeconds) and,
+  // after a run without exception, the start time in calendar seconds (session_parameters::kExecutionStart).
   const TSession& GetSession() const noexcept { return session_; }
   const QmString& GetOutputName() const noexcept { return outputName_; }
   const QmException& GetFailure() const noexcept { return failure_; }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "client/shell/shell_ids.h"
 #include "platform/ui/win_values.h"
 
 // The Job menu's Cancel and the tool-bar button (bitmap 5100); Finish Offline of a server job.
@@ -15,4 +16,4 @@ constexpr uint32_t WM_JOBDONE = WM_USER + 2;
 constexpr uint32_t WM_JOBRECEIVING = WM_USER + 5;
 // The job window's icon, and the help button of the application's tool bar, before which its gadgets go.
 constexpr int kJobIcon = 4000;
-constexpr int kHelpGadget = 2103;
+constexpr int kHelpGadget = CM_HELPCONTEXT;

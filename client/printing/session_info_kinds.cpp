@@ -40,7 +40,8 @@ std::string WithoutSpaces(std::string text) {
 }  // namespace
 
 void TSessionInfoLines::AddCaseListingSessionInfo() {
-  if (session_.GetNumSubsets(TSubset::kCaseList) > 0 || Int(session_parameters::kSelectionType) == 1 ||
+  if (session_.GetNumSubsets(TSubset::kCaseList) > 0 ||
+      Int(session_parameters::kSelectionType) == selection_type::kPerson ||
       IsSet(case_listing_parameters::kMalignantOnly) || IsSet(session_parameters::kGeneralStandardSelections)) {
     Blank();
     Heading("Selection");
@@ -50,7 +51,7 @@ void TSessionInfoLines::AddCaseListingSessionInfo() {
       Blank();
       Item("Select Only:", list);
     }
-    if (Int(session_parameters::kSelectionType) == 1) {
+    if (Int(session_parameters::kSelectionType) == selection_type::kPerson) {
       AddPersonSelection();
     } else {
       AddSubsetLines(TSubset::kCaseList, "Case:", true, false);
@@ -138,16 +139,17 @@ void TSessionInfoLines::AddRateStatistic() {
 void TSessionInfoLines::AddRateSelection() {
   const bool frequencies = session_.GetStatistic() == statistic_codes::kFrequency;
   if (session_.GetNumSubsets(TSubset::kPrimary) == 0 && session_.GetNumSubsets(TSubset::kSecondary) == 0 &&
-      session_.GetNumSubsets(TSubset::kAge) == 0 && Int(session_parameters::kSelectionType) != 1 &&
-      Int(session_parameters::kSelectionType) != 2 && !IsSet(rate_parameters::kStdSelectionMalignant) &&
-      !IsSet(session_parameters::kGeneralStandardSelections)) {
+      session_.GetNumSubsets(TSubset::kAge) == 0 &&
+      Int(session_parameters::kSelectionType) != selection_type::kPerson &&
+      Int(session_parameters::kSelectionType) != selection_type::kFirstMatch &&
+      !IsSet(rate_parameters::kStdSelectionMalignant) && !IsSet(session_parameters::kGeneralStandardSelections)) {
     return;
   }
   Blank();
   Heading("Selection");
   std::string list = IsSet(rate_parameters::kStdSelectionMalignant) ? "Malignant Behavior" : "";
   AddStandardFlags(list);
-  if (Int(session_parameters::kSelectionType) == 2)
+  if (Int(session_parameters::kSelectionType) == selection_type::kFirstMatch)
     list += std::string(list.empty() ? "" : ", ") + "First matching record for each person";
   if (!list.empty()) {
     Blank();
@@ -157,7 +159,7 @@ void TSessionInfoLines::AddRateSelection() {
   AddSubsetLines(TSubset::kPrimary, "Pop/Case:", true, false);
   if (!frequencies) {
     AddSubsetLines(TSubset::kSecondary, "Case Only:", true, false);
-  } else if (Int(session_parameters::kSelectionType) == 1) {
+  } else if (Int(session_parameters::kSelectionType) == selection_type::kPerson) {
     AddPersonSelection();
   } else {
     AddSubsetLines(TSubset::kSecondary, "Case:", true, false);

@@ -12,6 +12,7 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/edit.h"
 #include "platform/ui/list_box.h"
+#include "platform/ui/win_values.h"
 
 class QmFile;
 
@@ -29,7 +30,7 @@ class TCaseListOptionsDialog : public TDialog {
   static constexpr int kShadeId = 111;
   static constexpr int kDisplayTitlesId = 112;
   static constexpr int kDisplayFootnotesId = 113;
-  static constexpr int kHelpId = 9;
+  static constexpr int kHelpId = IDHELP;
   // The most characters of the titles taken.
   static constexpr size_t kMostTitleCharacters = 511;
 

@@ -12,6 +12,7 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/edit.h"
 #include "platform/ui/static_control.h"
+#include "platform/ui/win_values.h"
 
 class TFilterNumberDialog : public TDialog {
  public:
@@ -22,7 +23,7 @@ class TFilterNumberDialog : public TDialog {
   static constexpr int kSuffixUsedId = 105;
   static constexpr int kSuffixId = 106;
   static constexpr int kSampleId = 107;
-  static constexpr int kHelpId = 9;
+  static constexpr int kHelpId = IDHELP;
   // The rounding list's texts, from "0.000000001" to "1,000,000".
   static constexpr uint32_t kFirstRoundingString = 11800;
   // The most characters of a prefix or a suffix.

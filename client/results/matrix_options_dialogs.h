@@ -15,6 +15,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/edit.h"
+#include "platform/ui/win_values.h"
 
 class TSession;
 class VellMatrix3;
@@ -26,7 +27,7 @@ class TMatrixOptionsDialog : public TDialog {
   static constexpr int kDisplayTitlesId = 113;
   static constexpr int kDisplayFootnotesId = 114;
   static constexpr int kDisplayFlagsId = 115;
-  static constexpr int kHelpId = 9;
+  static constexpr int kHelpId = IDHELP;
   // The flag-word bits of the display boxes (set when the box is unchecked).
   static constexpr uint16_t kTitlesHidden = 0x400;
   static constexpr uint16_t kFootnotesHidden = 0x800;

@@ -17,6 +17,7 @@
 
 #include "client/results/matrix_client.h"
 #include "client/results/result_child.h"
+#include "client/shell/shell_ids.h"
 #include "engine/session/session.h"
 #include "platform/ui/mdi.h"
 
@@ -77,7 +78,7 @@ class TMDIMatrix : private TMatrixWindowParts, public TMDIChild {
   static constexpr uint32_t kPopupLock = 5253;
   static constexpr uint32_t kSelectAllKey = 5907;
   static constexpr uint32_t kCopyKey = 5909;
-  static constexpr uint32_t kContextHelp = 2103;
+  static constexpr uint32_t kContextHelp = CM_HELPCONTEXT;
   static constexpr uint32_t kSave = 24333;
   static constexpr uint32_t kSaveAs = 24334;
   static constexpr uint32_t kPrint = 24337;

@@ -12,6 +12,7 @@
 
 #include "client/results/result_child.h"
 #include "client/results/table_client.h"
+#include "client/shell/shell_ids.h"
 #include "platform/ui/mdi.h"
 
 class QmFile;
@@ -57,7 +58,7 @@ class TMDITable : private TTableWindowParts, public TMDIChild {
   static constexpr uint32_t kCopySessionInformation = 5214;
   static constexpr uint32_t kFirstHiddenField = 8001;
   static constexpr uint32_t kLastHiddenField = 8026;
-  static constexpr uint32_t kContextHelp = 2103;
+  static constexpr uint32_t kContextHelp = CM_HELPCONTEXT;
   static constexpr uint32_t kFrameCopy = 24323;
   static constexpr uint32_t kSave = 24333;
   static constexpr uint32_t kSaveAs = 24334;

@@ -11,6 +11,7 @@
 #include "platform/ui/combo_box.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/static_control.h"
+#include "platform/ui/win_values.h"
 
 class QmFile;
 class TDataTable;
@@ -33,7 +34,7 @@ class TObFindDialog : public TDialog {
   static constexpr int kFindId = 106;
   static constexpr int kFindNextId = 107;
   static constexpr int kRangeId = 108;
-  static constexpr int kHelpId = 9;
+  static constexpr int kHelpId = IDHELP;
   // The value of a blank: an empty typed value and a merged variable's blank entry stand for it.
   static constexpr int32_t kBlankValue = 2140000000;
   // The most characters of a typed value read.

@@ -15,6 +15,7 @@
 #include "platform/ui/list_box.h"
 #include "platform/ui/list_window.h"
 #include "platform/ui/static_control.h"
+#include "platform/ui/win_values.h"
 
 class TSession;
 class VellMatrix3;
@@ -32,7 +33,7 @@ class TExportColumnDlg : public TResizeDialog {
   static constexpr int kShortHeadingId = 108;
   static constexpr int kShortNamesId = 109;
   static constexpr int kRenameId = 110;
-  static constexpr int kHelpId = 9;
+  static constexpr int kHelpId = IDHELP;
 
   // The least size, in pixels before the screen scale.
   static constexpr int kMinimumWidth = 536;

@@ -11,6 +11,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/edit.h"
+#include "platform/ui/win_values.h"
 
 class TExportSettings;
 
@@ -42,7 +43,7 @@ class TExportDialog : public TDialog {
   static constexpr int kColumnVarsId = 126;
   static constexpr int kDefaultsId = 127;
   static constexpr int kSetDefaultId = 128;
-  static constexpr int kHelpId = 9;
+  static constexpr int kHelpId = IDHELP;
 
   // baseName: the data file's full path without extension; caseListing: the result is a case listing;
   // allowPreserve: "Preserve Matrix Columns and Rename Fields" may be chosen.

@@ -250,7 +250,7 @@ std::string TMtxInfoDialog::CaseFileInformation() const {
   if (IsSurvivalOrMpSir(session_)) {
     const std::string information = caseFile_->GetInformation().GetCString();
     text += InformationToken(information, 2) + kCrLf + kCrLf;
-    if (session_->IntParameter(session_parameters::kSelectionType) == 1) {
+    if (session_->IntParameter(session_parameters::kSelectionType) == selection_type::kPerson) {
       text += InformationToken(information, 1) + kCrLf + kCrLf;
     }
   }

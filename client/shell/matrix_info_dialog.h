@@ -12,6 +12,7 @@
 #include "platform/ui/edit.h"
 #include "platform/ui/font.h"
 #include "platform/ui/static_control.h"
+#include "platform/ui/win_values.h"
 
 class QmFile;
 class TSession;
@@ -31,7 +32,7 @@ class TMtxInfoDialog : public TResizeDialog {
   static constexpr int kCountId = 514;
   static constexpr int kRunTimeId = 515;
   static constexpr int kInformationId = 516;
-  static constexpr int kHelpId = 9;
+  static constexpr int kHelpId = IDHELP;
 
   // The least size, in pixels before the screen scale.
   static constexpr int kMinimumWidth = 432;

@@ -13,13 +13,14 @@
 #include "platform/ui/combo_box.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/edit.h"
+#include "platform/ui/win_values.h"
 
 class TExportMPSIRRateDialog : public TDialog {
  public:
   static constexpr int kTitleId = 100;
   static constexpr int kLocationId = 101;
   static constexpr int kBrowseId = 102;
-  static constexpr int kHelpId = 9;
+  static constexpr int kHelpId = IDHELP;
 
   // title: the proposed title, or null; dataLocation: the location the table must go into, or null to let the user
   // choose among the local data locations of the preferences.

@@ -8,6 +8,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/list_box.h"
+#include "platform/ui/win_values.h"
 
 class QmTableDesc;
 
@@ -16,7 +17,7 @@ class TOrderLevelDialog : public TDialog {
   static constexpr int kListId = 100;
   static constexpr int kMoveUpId = 101;
   static constexpr int kMoveDownId = 102;
-  static constexpr int kHelpId = 9;
+  static constexpr int kHelpId = IDHELP;
 
   // Lists levelCount levels of the table's row levels (rows) or column levels; a level without a text shows as
   // "(Level i)". order is written only on OK: levelCount + 1 entries.

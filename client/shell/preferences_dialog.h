@@ -18,6 +18,7 @@
 #include "platform/ui/check_list.h"
 #include "platform/ui/combo_box.h"
 #include "platform/ui/edit.h"
+#include "platform/ui/win_values.h"
 
 class TObDataLocation;
 
@@ -48,7 +49,7 @@ class TPreferencesDialog : public TResizeDialog {
   static constexpr int kShadingId = 124;
   static constexpr int kSeparatePagesId = 125;
   static constexpr int kWarningsId = 126;
-  static constexpr int kHelpId = 9;
+  static constexpr int kHelpId = IDHELP;
 
   static constexpr int kMaxDataLocations = 10;
   static constexpr int kMaxSelectedLocations = 6;

@@ -16,6 +16,7 @@
 #include "client/shell/url_static.h"
 #include "platform/ui/button.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/win_values.h"
 
 class ServerCommInterface;
 
@@ -26,7 +27,7 @@ class TSvrVersionDlg : public TDialog {
   static constexpr int kUpdateId = 22017;
   static constexpr int kUpdateTextId = 22018;
   static constexpr int kPreferencesId = 22019;
-  static constexpr int kHelpId = 9;
+  static constexpr int kHelpId = IDHELP;
 
   // server may be null: the box then says that a more recent version is needed.
   TSvrVersionDlg(TWindow* parent, ServerCommInterface* server, int mode);

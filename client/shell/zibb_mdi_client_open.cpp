@@ -41,7 +41,6 @@ constexpr const char* kOpenFilter =
 constexpr const char* kTextFilter = "Text Files (*.txt)|*.txt|";
 // The first section of a session's text form: a text without it is no session.
 constexpr const char* kSessionSection = "Session";
-constexpr int32_t kTextOpenMode = QM_IO_READ | QM_IO_SHARE_READ | QM_IO_SHARE_WRITE;
 
 // A session text whose values the reader refuses: the reader's words.
 struct TRefusedSession {
@@ -56,7 +55,7 @@ bool ReadSessionText(const std::string& path, TSession& session) {
   }
   std::unique_ptr<QmIniFile> document;
   try {
-    document = std::make_unique<QmIniFile>(path.c_str(), true, false, kTextOpenMode);
+    document = std::make_unique<QmIniFile>(path.c_str(), true, false, QmIniFile::kOpenMode);
   } catch (const QmException&) {
     return false;
   }

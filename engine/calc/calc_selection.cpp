@@ -160,7 +160,7 @@ int32_t TCalc::ObExecExpandedSearch(QmFile& file, const char* statement, QmCalcP
   const auto others = static_cast<int16_t>(session_.GetParameter(session_parameters::kMatchCount));
   std::string text = statement != nullptr ? statement : "";
   std::unique_ptr<QmSet> preSelection;
-  if (selectionType == 1) {
+  if (selectionType == selection_type::kPerson) {
     preSelection = file.GetSystemSet().Clone();
     QmString recordNumberVar;
     session_.GetSpecialVariable(special_strings::kRecordNumberVar, recordNumberVar);
@@ -199,7 +199,8 @@ QM_TRAIL("ObExecExpandedSearch", kClassName)
 // Each person's records lie next to each other in record-order sequence. For each index candidate (the first main
 // match of a person) the person's other records inside the pre-selection are counted before and after it (and, with
 // an additional statement, those of them it selects); the person qualifies by the comparison with N, and exactly
-// the counted records and the index record are then marked by parameter 10. Records outside the pre-selection are
+// the counted records and the index record are then marked by
+// session_parameters::kPersonSelectionType. Records outside the pre-selection are
 // never selected.
 void TCalc::ObExecPersonSelection(QmFile& file, QmSet* preSelection, int32_t found, int32_t comparison,
                                   QmCalcProgress* progress, int32_t n, const char* title, int32_t& personCount,

@@ -90,7 +90,7 @@ int16_t TCaseCalc::CalcNumJobSteps() const {
   if (session_.GetNumSubsets(TSubset::kStdPrimary) > 0) {
     ++perFile;
   }
-  if (session_.GetParameter(session_parameters::kSelectionType) != 0) {
+  if (session_.GetParameter(session_parameters::kSelectionType) != selection_type::kAllMatches) {
     ++perFile;
     QmString additional;
     if (*session_.GetSelectionStatement(TSubset::kPersonSpecific, additional, false) != '\0') {
@@ -302,7 +302,7 @@ int32_t TCaseCalc::CreateMtxTable() try {
     notes += *p;
   }
   bool alternation = false;
-  if (static_cast<int32_t>(session_.GetParameter(session_parameters::kSelectionType)) == 1) {
+  if (static_cast<int32_t>(session_.GetParameter(session_parameters::kSelectionType)) == selection_type::kPerson) {
     notes += " Number of people: " + Thousands(static_cast<uint32_t>(std::max(personCount_, 0))) + "; ";
     alternation = session_.GetParameter(case_listing_parameters::kPersonShading) != 0;
   }

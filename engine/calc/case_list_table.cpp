@@ -27,7 +27,6 @@
 namespace {
 
 constexpr const char* kClassName = "TCaseListTable";
-constexpr int32_t kIniOpenMode = 769;
 constexpr const char* kPartSeparator = "<|";
 constexpr int32_t kReadWrite = QM_IO_READ | QM_IO_WRITE;
 // The records gathered for one write once they go to the file.
@@ -270,7 +269,7 @@ bool TCaseListTable::CreateTableFile(const char* information, uint32_t expectedR
     file.WriteShort(kCaseListVersion);
     session->Write(file);
   }
-  QmIniFile header(SideFile(".qds").c_str(), true, false, kIniOpenMode);
+  QmIniFile header(SideFile(".qds").c_str(), true, false, QmIniFile::kOpenMode);
   header.WriteBinary(file);
   dataOffset_ = QmIOInterface::GetLongRepresentationOfNativeint(file.Tell64());
   file.Close();
@@ -661,7 +660,7 @@ void TCaseListTable::ReWriteTableInfo(const char* part2, const char* part1) try 
   if (withSession_) {
     QmException::Throw("The information of a table written with its session cannot be rewritten in place", kClassName);
   }
-  QmIniFile header(SideFile(".qds").c_str(), true, false, kIniOpenMode);
+  QmIniFile header(SideFile(".qds").c_str(), true, false, QmIniFile::kOpenMode);
   QmIniSection& fileInfo = *header.GetSection("FileInfo");
   std::vector<std::string> parts = InformationParts(fileInfo.GetString("Information", ""));
   const auto replace = [&parts](size_t index, std::string text, char pad) {
@@ -697,7 +696,7 @@ void TCaseListTable::ReWriteTableInfo(const char* part2, const char* part1) try 
   }
   QmResizableChunk bytes;
   stream.RetrieveBufferData(bytes);
-  header.Write(true, kIniOpenMode);
+  header.Write(true, QmIniFile::kOpenMode);
   QmIO file(tableName_, kReadWrite);
   file.WriteTo(0, bytes.GetData(), static_cast<uint32_t>(stream.GetSize()));
   file.Close();

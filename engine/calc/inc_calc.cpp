@@ -140,8 +140,8 @@ QM_TRAIL("Setup()", kClassName)
 
 void TIncCalc::CalcNumJobSteps(bool hasMergedVariable, bool hasMergedPopulationVariable) try {
   const int32_t statistic = IntParameter(session_parameters::kStatistic);
-  const bool personFrequency =
-      statistic == statistic_codes::kFrequency && IntParameter(session_parameters::kSelectionType) == 1;
+  const bool personFrequency = statistic == statistic_codes::kFrequency &&
+                               IntParameter(session_parameters::kSelectionType) == selection_type::kPerson;
   const auto has = [this](int32_t subsetType) { return session_.GetNumSubsets(subsetType) > 0; };
   int32_t steps = 4;
   int32_t perCaseFile = 0;
@@ -152,7 +152,7 @@ void TIncCalc::CalcNumJobSteps(bool hasMergedVariable, bool hasMergedPopulationV
       has(TSubset::kSecondary) || (IntParameter(rate_parameters::kStdSelectionMalignant) != 0 && !personFrequency) ? 1
                                                                                                                    : 0;
   perCaseFile += has(TSubset::kStdPrimary) ? 1 : 0;
-  if (IntParameter(session_parameters::kSelectionType) == 2) {
+  if (IntParameter(session_parameters::kSelectionType) == selection_type::kFirstMatch) {
     ++perCaseFile;
   } else if (personFrequency) {
     QmString statement;

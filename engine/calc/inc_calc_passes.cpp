@@ -157,7 +157,7 @@ int32_t TIncCalc::SelectFileRecords(CountType type, int16_t fileCount, int16_t f
     const auto nonEmpty = static_cast<int32_t>(
         std::count_if(statements.begin(), statements.end(), [](const std::string& s) { return !s.empty(); }));
     if (type != kCountStandardPopulation && related == nullptr && !hasMergedVars_ &&
-        IntParameter(session_parameters::kSelectionType) == 0) {
+        IntParameter(session_parameters::kSelectionType) == selection_type::kAllMatches) {
       // The statements over the data file alone, as the searches below would run them, tested in the batch loop.
       std::vector<std::string> tested;
       std::vector<std::string> titles;
@@ -190,7 +190,7 @@ int32_t TIncCalc::SelectFileRecords(CountType type, int16_t fileCount, int16_t f
       ObExecSimpleSearch(data, statement.GetCString(), progress_.get(),
                          Printed("Database selection - %s file (%d of %d)", kind, number, fileCount).c_str(), nullptr);
     }
-    if (type == kCountCases && IntParameter(session_parameters::kSelectionType) == 1) {
+    if (type == kCountCases && IntParameter(session_parameters::kSelectionType) == selection_type::kPerson) {
       int32_t persons = 0;
       found = ObExecExpandedSearch(data, statements[2].c_str(), progress_.get(),
                                    Printed("Subset - %s file (%d of %d)", kind, number, fileCount).c_str(), persons,
@@ -217,7 +217,7 @@ int32_t TIncCalc::SelectFileRecords(CountType type, int16_t fileCount, int16_t f
       progress_->SetCurrentStep(static_cast<int16_t>(progress_->GetCurrentStep() + nonEmpty - ran));
     }
     found = data.GetRecordsInSelection();
-    if (type == kCountCases && IntParameter(session_parameters::kSelectionType) == 2) {
+    if (type == kCountCases && IntParameter(session_parameters::kSelectionType) == selection_type::kFirstMatch) {
       if (found > 0) {
         ObExecTakeFirstMatch(data, found,
                              Printed("First match subset - %s file (%d of %d)", kind, number, fileCount).c_str());

@@ -31,7 +31,8 @@ struct TRateCell {
 
 class TRateCellFlags {
  public:
-  // minCases: session parameter 29 (Min Cases For Rate); minPopulation: parameter 44 when parameter 43 is set, else 0.
+  // minCases: rate_parameters::kMinCasesForRate; minPopulation: kMinPopulation when kUseMinPopulation is set,
+  // else 0.
   TRateCellFlags(int32_t minCases, double minPopulation) noexcept
       : minCases_(minCases), minPopulation_(minPopulation) {}
 

@@ -8,13 +8,13 @@
 #include "library/core/qm_missing_value.h"
 
 struct TRateOptions {
-  // Session parameter 24 (P-Level Rate): the limits are 100 (1 - alpha) percent limits.
+  // rate_parameters::kPLevelRate: the limits are 100 (1 - alpha) percent limits.
   double alpha = 0.05;
-  // Parameter 30 (Rates As Cases Per); 100000 when the parameter is 0.
+  // kRatesAsCasesPer; 100000 when the parameter is 0.
   int32_t scale = 100000;
-  // Parameter 28: compute the confidence limits.
+  // kStdErrorsAndIntervals: compute the confidence limits.
   bool limits = false;
-  // Parameter 45: the modified (Tiwari) upper limit of age-adjusted rates.
+  // kModifiedGamma: the modified (Tiwari) upper limit of age-adjusted rates.
   bool modifiedGamma = false;
 };
 
@@ -32,7 +32,7 @@ struct TRateStatistics {
   bool populationSetToCount = false;
 };
 
-// The rate scale of session parameter 30: the parameter truncated, 100000 when that is 0.
+// The rate scale of rate_parameters::kRatesAsCasesPer: the parameter truncated, 100000 when that is 0.
 int32_t RateScale(double parameter30) noexcept;
 
 // The crude rate of count cases in population (the standard error is always computed, the limits with

@@ -11,15 +11,15 @@
 #include "library/core/qm_missing_value.h"
 
 struct TTrendOptions {
-  // Session parameters 25 (P-Level EAPC), 26 (P-Level EAPC to Zero) and 27 (P-Level EAPC to EAPC).
+  // rate_parameters::kPLevelApc, kPLevelApcToZero and kPLevelApcToApc.
   double alphaInterval = 0.05;
   double alphaZero = 0.05;
   double alphaCompare = 0.05;
-  // Parameter 28: the APC's confidence limits.
+  // kStdErrorsAndIntervals: the APC's confidence limits.
   bool limits = false;
-  // Parameter 33: every year weighs 1 (else its count, or its rate^2 / SE^2 when standard errors are given).
+  // kNonWeightedApcs: every year weighs 1 (else its count, or its rate^2 / SE^2 when standard errors are given).
   bool nonWeighted = false;
-  // Parameter 32: the PC's end points are single years (else the sums of the two first and two last years).
+  // kOneYearForPc: the PC's end points are single years (else the sums of the two first and two last years).
   bool oneYearEndPoints = false;
 };
 

@@ -25,8 +25,6 @@
 namespace {
 
 constexpr const char* kClass = "RunPreparation";
-// The Person selection type.
-constexpr int32_t kPersonSelection = 1;
 // The MP-SIR event variable's copy is named by its name's first characters and "_".
 constexpr size_t kCopyNameLength = 40;
 // The values taken from one item of a grouping's value text.
@@ -108,7 +106,7 @@ void WidenMPSIRVariable(const TSession& session, TSessionVar& variable, const TS
 }  // namespace
 
 bool CanShadePersons(const TSession& session) try {
-  if (session.GetParameter(session_parameters::kSelectionType) != kPersonSelection) {
+  if (session.GetParameter(session_parameters::kSelectionType) != selection_type::kPerson) {
     return false;
   }
   if (session.GetVariableAt(TSessionVar::kRow, 0) == nullptr) {

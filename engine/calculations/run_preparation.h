@@ -9,7 +9,8 @@
 class TSession;
 class TSessionVar;
 
-// Whether a case listing's records can be shaded by person: with person selection (parameter 5 equal to 1), when
+// Whether a case listing's records can be shaded by person: with person selection (kSelectionType
+// selection_type::kPerson), when
 // it has no sort keys (row variables), or when special string 25 is not empty and its "~"-separated entries are the
 // base names of the first sort keys, in their order.
 bool CanShadePersons(const TSession& session);
@@ -25,8 +26,9 @@ bool CanShadePersons(const TSession& session);
 // Answers the variable's number of groupings afterwards.
 int32_t PrepareMPSIRVariable(TSession& session, const char* name, const TSessionVar* base);
 
-// For running a stored session as the program runs it: a case listing's person shading (parameter 23) set as the
-// case-listing dialog's pre-run check sets it; a rate session of MP-SIR referent rates (parameter 38) that is not
-// prepared yet (special string 37 empty) prepared with its non-population variable, the first variable on a table
-// dimension that is merged or whose special type is Not Special.
+// For running a stored session as the program runs it: a case listing's person shading
+// (case_listing_parameters::kPersonShading) set as the case-listing dialog's pre-run check sets it; a rate session of
+// MP-SIR referent rates (rate_parameters::kMpSirReferentRates) that is not prepared yet (special string 37 empty)
+// prepared with its non-population variable, the first variable on a table dimension that is merged or whose special
+// type is Not Special.
 void PrepareSessionForRun(TSession& session);

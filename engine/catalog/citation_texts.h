@@ -19,7 +19,8 @@ constexpr int32_t kFirstUserDatabaseID = 50000;
 // a sentence crediting the provider of the mortality data. The database's description and the session's output
 // share it.
 QmString& DatabaseCitation(const char* citationTemplate, int32_t databaseID, const char* name, QmString& text);
-// The citation of the session's database: template special string 49, the ID parameter 1, the database's name.
+// The citation of the session's database: template special string 49, the ID session_parameters::kDatabaseId, the
+// database's name.
 QmString& BuildDatabaseCitation(const TSession& session, QmString& text);
 // Appends the software's citation: the programme and organisation, "Orbalux software", the web site in
 // parentheses, " version ", the program's product version and "." (every window of the program has that version).

@@ -6,6 +6,7 @@
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/variable_text.h"
 #include "engine/values/value_range.h"
+#include "library/core/qm_year_code.h"
 #include "library/formats/qm_format.h"
 #include "library/formats/qm_format_line.h"
 #include "library/formats/qm_format_range.h"
@@ -13,8 +14,6 @@
 
 namespace {
 
-// Year codes are the year less 1800; codes from 251 on are special values.
-constexpr int32_t kYearBase = 1800;
 constexpr int32_t kFirstSpecialCode = 251;
 
 }  // namespace

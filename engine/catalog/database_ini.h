@@ -6,11 +6,10 @@
 #include <cstdint>
 
 #include "library/core/qm_string.h"
-
-class QmIniSection;
+#include "library/io/qm_ini_file.h"
 
 // Every open of database.ini and version.ini: load all sections, create a missing file, this open mode.
-constexpr int32_t kCatalogIniOpenMode = 769;
+constexpr int32_t kCatalogIniOpenMode = QmIniFile::kOpenMode;
 constexpr const char* kDatabaseIniName = "database.ini";
 constexpr const char* kVersionIniName = "version.ini";
 

@@ -23,7 +23,6 @@
 namespace {
 
 constexpr const char* kClass = "TObDatabase";
-constexpr int32_t kIniOpenMode = 769;
 constexpr uint16_t kBuiltInCategories = 8;
 constexpr const char* kBuiltInCategoryNames[kBuiltInCategories] = {
     "System-Supplied",   "Merged System-Supplied", "User-Defined",           "Merged",
@@ -225,7 +224,7 @@ bool TObDatabase::OpenDataFile(QmIniSection& section, const QmString& folder) {
 // The document is opened first (making an empty file when asked), then the dictionary; a dictionary of a path
 // already added replaces the earlier one, whose document goes with it.
 void TObDatabase::AddFormatFile(const char* fileName, bool createMissing) {
-  auto document = std::make_unique<QmIniFile>(fileName, true, createMissing, kIniOpenMode);
+  auto document = std::make_unique<QmIniFile>(fileName, true, createMissing, QmIniFile::kOpenMode);
   const QmString path(document->GetFileName());
   int32_t earlier = -1;
   for (int32_t i = 0; i < GetNumDictionaries(); ++i) {

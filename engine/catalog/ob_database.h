@@ -133,6 +133,7 @@ class TObDatabase : public QmFormatLib, public TRatebaseHost {
   bool IsRateWarningVar(const char* name, const char* extraName);
   bool IsRefRateProblemVar(const char* name);
   bool IsEventDateSeparate();
+  // Whether the database names the standard variable of a kind (special_variable_kinds.h).
   bool HasSpecialVar(int32_t code, bool trends);
   QmIniSection* GetStdMilSection(bool byAgeVariable);
 
@@ -175,8 +176,8 @@ class TObDatabase : public QmFormatLib, public TRatebaseHost {
   void SetRelatedFiles(TSession& session, const char* folder);
   void SetSessionVariables(TSession& session);
   void SetExpectedRateFiles(TSession& session);
-  // The referent-rate table of an MP-SIR session (parameter 20) from the catalogue's referent-rate list; an ID the
-  // catalogue lacks raises "The folder F holds no referent-rate table with the ID N".
+  // The referent-rate table of an MP-SIR session (mpsir_parameters::kRateTableId) from the catalogue's referent-rate
+  // list; an ID the catalogue lacks raises "The folder F holds no referent-rate table with the ID N".
   void SetReferentRateFile(TSession& session);
   void SetStdPopFiles(TSession& session, bool byAgeVariable);
   // The database's selection statements of the session kind; for a prevalence session with a survival selection

@@ -7,6 +7,7 @@
 #include "engine/catalog/database_ini.h"
 #include "engine/catalog/ob_data.h"
 #include "engine/catalog/ob_database.h"
+#include "engine/catalog/special_variable_kinds.h"
 #include "engine/catalog/variable_flags.h"
 #include "engine/catalog/variable_text.h"
 #include "library/core/qm_ascii_case.h"
@@ -112,21 +113,22 @@ bool TObDatabase::IsEventDateSeparate() {
 bool TObDatabase::HasSpecialVar(int32_t code, bool trends) {
   static constexpr const char* kKeys[] = {"PersonIDVars", "CODVar1",      "ActFollowVar", "MicroConfVar",   "BehaVar",
                                           "RptSrcVar",    "SexSelectVar", "AgeSelectVar", "PublicSelectVar"};
+  using namespace special_variable;
   switch (code) {
-    case 9:
-    case 10: {
+    case kSeveralSequenceNumbers:
+    case kThreeSequenceNumbers: {
       const std::vector<QmString> names = SplitText(section_.GetString("SeqNumVar", ""), '~');
       return std::count_if(names.begin(), names.end(), [](const QmString& name) { return !name.IsEmpty(); }) >=
-             code - 7;
+             (code == kSeveralSequenceNumbers ? 2 : 3);
     }
-    case 12:
+    case kYear:
       return !GetSectionValue("YearVar").IsEmpty() && !(trends && section_.GetBool("DisableFrequencyTrends", false));
-    case 13:
+    case kFirstMalignant:
       return !GetSectionValue("FirstMaligVar").IsEmpty();
-    case 14:
+    case kMpSirBeginDate:
       return !GetSectionValue("MPSIRBeginDateName1").IsEmpty();
     default:
-      if (code >= 0 && code <= 8) {
+      if (code >= kPersonId && code <= kPublicSelection) {
         return !GetSectionValue(kKeys[code]).IsEmpty();
       }
       return !GetSectionValue("AgeVar").IsEmpty();

@@ -29,7 +29,6 @@
 namespace {
 
 constexpr const char* kClass = "TObDatabase";
-constexpr int32_t kIniOpenMode = 769;
 using namespace format_file;
 constexpr int32_t kNameLimit = 41;
 
@@ -327,7 +326,7 @@ void TObDatabase::WriteVariableCategories(const std::vector<std::pair<QmString, 
   }
   const char* fileName = DictionaryFile(UserDocument().GetFileName());
   const TDictionaryFileLock lock(fileName);
-  QmIniFile file(fileName, true, true, kIniOpenMode);
+  QmIniFile file(fileName, true, true, QmIniFile::kOpenMode);
   for (const auto& [name, category] : lines) {
     if (category.IsEmpty()) {
       RemoveKey(file, kCategories, name);
@@ -335,7 +334,7 @@ void TObDatabase::WriteVariableCategories(const std::vector<std::pair<QmString, 
       file.GetSection(kCategories)->SetString(name, category);
     }
   }
-  file.Write(true, kIniOpenMode);
+  file.Write(true, QmIniFile::kOpenMode);
 }
 QM_TRAIL("WriteVariableCategories()", kClass)
 
@@ -368,7 +367,7 @@ void TObDatabase::UnloadUserFormat(const char* name) {
 void TObDatabase::WriteDefinition(const UserVarStruct& definition, const QmString& links) {
   const char* fileName = DictionaryFile(UserDocument().GetFileName());
   const TDictionaryFileLock lock(fileName);
-  QmIniFile file(fileName, true, true, kIniOpenMode);
+  QmIniFile file(fileName, true, true, QmIniFile::kOpenMode);
   const char* name = definition.name;
   file.GetSection(kFieldLinks)->SetString(name, links);
   if (definition.variableKind == UserVarStruct::kMergedKind) {
@@ -383,7 +382,7 @@ void TObDatabase::WriteDefinition(const UserVarStruct& definition, const QmStrin
   const bool atPrevalence = definition.specialKind == UserVarStruct::kAgeAtPrevalence ||
                             definition.variableKind == UserVarStruct::kPrevalenceAgeKind;
   file.GetSection(kAgeAtPrevalence)->SetString(name, atPrevalence ? "true" : "");
-  file.Write(true, kIniOpenMode);
+  file.Write(true, QmIniFile::kOpenMode);
   GetUserFormatDict().SaveFormat(definition.format, nullptr);
 }
 
@@ -476,10 +475,10 @@ bool TObDatabase::DeleteUserVariable(const UserVarStruct& definition) {
       const char* fileName = DictionaryFile(UserDocument().GetFileName());
       const TDictionaryFileLock lock(fileName);
       GetUserFormatDict().DeleteFormat(name);
-      QmIniFile file(fileName, true, true, kIniOpenMode);
+      QmIniFile file(fileName, true, true, QmIniFile::kOpenMode);
       RemoveDefinitionLines(file, name, true);
       ClearSectionNamed(file, MergedSection(name));
-      file.Write(true, kIniOpenMode);
+      file.Write(true, QmIniFile::kOpenMode);
     } else {
       UnloadUserFormat(name);
     }
@@ -505,11 +504,11 @@ bool TObDatabase::UnsaveUserVariable(const UserVarStruct& definition) {
     const char* fileName = DictionaryFile(event ? ratebase_->GetDictionary().GetName() : UserDocument().GetFileName());
     {
       const TDictionaryFileLock lock(fileName);
-      QmIniFile file(fileName, true, false, kIniOpenMode);
+      QmIniFile file(fileName, true, false, QmIniFile::kOpenMode);
       ClearSectionNamed(file, QmString("Format=") << name);
       ClearSectionNamed(file, MergedSection(name));
       RemoveDefinitionLines(file, name, false);
-      file.Write(true, kIniOpenMode);
+      file.Write(true, QmIniFile::kOpenMode);
     }
     if (field != nullptr) {
       field->SetFlags(field->GetFlags(false) & ~kFieldUserDefined, false);
@@ -557,7 +556,7 @@ QmFormat& TObDatabase::BuildMergedFormat(QmFormat& format, const char* name, QmI
   if (document == nullptr) {
     const char* fileName = UserDocument().GetFileName();
     if (fileName != nullptr) {
-      own = std::make_unique<QmIniFile>(fileName, true, false, kIniOpenMode);
+      own = std::make_unique<QmIniFile>(fileName, true, false, QmIniFile::kOpenMode);
     }
     document = own != nullptr ? own.get() : &UserDocument();
   }
@@ -591,9 +590,9 @@ void TObDatabase::SaveMergedFormat(const QmFormat& statements, QmIniFile* docume
   }
   const char* fileName = DictionaryFile(UserDocument().GetFileName());
   const TDictionaryFileLock lock(fileName);
-  QmIniFile file(fileName, true, true, kIniOpenMode);
+  QmIniFile file(fileName, true, true, QmIniFile::kOpenMode);
   write(file);
-  file.Write(true, kIniOpenMode);
+  file.Write(true, QmIniFile::kOpenMode);
 }
 QM_TRAIL("SaveMergedFormat()", kClass)
 

@@ -22,7 +22,6 @@
 namespace {
 
 constexpr const char* kClass = "TObRatebase";
-constexpr int32_t kIniOpenMode = 769;
 constexpr const char* kEventSection = "MPSIR Event";
 constexpr const char* kFieldLinks = "Field Links";
 constexpr const char* kDescriptions = "Variable Descriptions";
@@ -90,7 +89,7 @@ TObRatebase::~TObRatebase() = default;
 void TObRatebase::OpenDictionary(TRatebaseHost& database, const char* dictionaryFile) {
   const bool existed = QmIOInterface::Exists(dictionaryFile);
   dictionary_ = std::make_unique<QmFormatDict>(dictionaryFile, true, 'I');
-  document_ = std::make_unique<QmIniFile>(dictionaryFile, true, false, kIniOpenMode);
+  document_ = std::make_unique<QmIniFile>(dictionaryFile, true, false, QmIniFile::kOpenMode);
   baseGroupingCount_ =
       static_cast<int16_t>(NamedVariable(*session_, special_strings::kMpSirEventBaseVar).GetNumFormats());
   valueLineCount_ = 0;
@@ -303,11 +302,11 @@ bool TObRatebase::RegisterVariable(const UserVarStruct& definition) try {
   const char* name = definition.name;
   if (definition.saveToFile) {
     const TDictionaryFileLock lock(dictionary_->GetName());
-    QmIniFile file(dictionary_->GetName(), true, false, kIniOpenMode);
+    QmIniFile file(dictionary_->GetName(), true, false, QmIniFile::kOpenMode);
     file.GetSection(kFieldLinks)->SetString(name, eventBaseName_);
     file.GetSection(kEventSection)->SetString(name, definition.eventText);
     file.GetSection(kDescriptions)->SetString(name, definition.description);
-    file.Write(true, kIniOpenMode);
+    file.Write(true, QmIniFile::kOpenMode);
     dictionary_->SaveFormat(definition.format, nullptr);
   }
   const int32_t loaded = dictionary_->GetLoadedFormatIndex(name);
@@ -337,11 +336,11 @@ bool TObRatebase::RemoveVariable(const UserVarStruct& definition) try {
   if (definition.saveToFile || (field != nullptr && (field->GetFlags(false) & kFieldUserDefined) != 0)) {
     const TDictionaryFileLock lock(dictionary_->GetName());
     dictionary_->DeleteFormat(name);
-    QmIniFile file(dictionary_->GetName(), true, false, kIniOpenMode);
+    QmIniFile file(dictionary_->GetName(), true, false, QmIniFile::kOpenMode);
     for (const char* section : {kFieldLinks, kEventSection, kDescriptions}) {
       file.GetSection(section)->SetString(name, "");
     }
-    file.Write(true, kIniOpenMode);
+    file.Write(true, QmIniFile::kOpenMode);
   } else {
     const int32_t loaded = dictionary_->GetLoadedFormatIndex(name);
     if (loaded >= 0) {

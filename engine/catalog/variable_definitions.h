@@ -29,8 +29,8 @@ struct TVariableDefinitionEstimate {
 //     variables, population variables without an axis, and by session kind: survival cause-of-death and sort
 //     variables; rate calculated variables and the variable of special string 47; prevalence calculated variables
 //     and "Age at Prevalence Date (Calculated)"; in MP-SIR only the event variable that the referent-rate session
-//     defines otherwise, and variables on the axes of the table kind that parameter 28 chooses, each named once
-//     without its "Index Record." or "First Event." prefix;
+//     defines otherwise, and variables on the axes of the table kind that mpsir_parameters::kOutputTableType chooses,
+//     each named once without its "Index Record." or "First Event." prefix;
 //   - a defined variable takes two lines (three for a user variable of a session of version 114 or older), and the
 //     first time its name is met one line per grouping (the first only in old sessions): a merged grouping one per
 //     "~"-separated piece and one per further 140 characters of a long piece; a grouping of an unconverted
@@ -43,8 +43,9 @@ TVariableDefinitionEstimate EstimateVariableDefinitions(const TSession& session,
 // and not the variable of special string 47; prevalence: not calculated and not "Age at Prevalence Date
 // (Calculated)"; MP-SIR: the event variable when the referent-rate session's event variable (its special string 37)
 // is user-defined there or this one is named otherwise, any other variable when it lies on the axes of the table
-// kind that parameter 28 chooses, and in both cases not calculated and named unlike its base name once its "Index
-// Record." or "First Event." prefix is gone, a prefixed name only the first time its unprefixed name is met.
+// kind that mpsir_parameters::kOutputTableType chooses, and in both cases not calculated and named unlike its base name
+// once its "Index Record." or "First Event." prefix is gone, a prefixed name only the first time its unprefixed name is
+// met.
 class TDefinedVariables {
  public:
   explicit TDefinedVariables(const TSession& session) : session_(session) {}

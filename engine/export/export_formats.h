@@ -35,8 +35,9 @@ std::unique_ptr<QmFormat> MakeVariableFormat(const TSessionVar& variable);
 
 // Appends to the array the formats of the variables of dimension d in level order (a prevalence session takes a
 // variable of dimension 3 only when it is a cohort variable). A merged variable with AddOther gets one more line
-// "[OTHER]"; the axis that holds a frequency's totals (parameter 20: 1 columns, 2 rows) and the MP-SIR frequency
-// axes that do (parameter 28 = 2, parameter 43: 1 alternative columns, 2 alternative rows) get one more line
+// "[OTHER]"; the axis that holds a frequency's totals (rate_parameters::kPercentagesDimension: 1 columns, 2 rows) and
+// the MP-SIR frequency axes that do (mpsir_parameters::kOutputTableType = 2, kPercentagesDimension: 1 alternative
+// columns, 2 alternative rows) get one more line
 // "Total". For rows, the trend variables that are not row variables themselves follow, in session order.
 void BuildFormatArray(TFormatArray& array, const TSession& session, int32_t dimension);
 

@@ -20,9 +20,9 @@ inline constexpr const char* kInvalidMPSIRRatesMessage =
 using TExportMessage = std::function<void(const char* text, const char* caption)>;
 
 // Writes the table file tableName into its folder, which must not exist yet. The session must be a rate session
-// with parameter 38 set whose matrix groups hold the rate, the count and the population; it is left as it is (the
-// table gets a copy). Returns true when the table was written; false when the progress cancelled it or a non-zero
-// count over a zero population stopped it (after showing kInvalidMPSIRRatesMessage); then, as after an exception,
-// neither the table nor its folder remains.
+// with rate_parameters::kMpSirReferentRates set whose matrix groups hold the rate, the count and the population; it is
+// left as it is (the table gets a copy). Returns true when the table was written; false when the progress cancelled it
+// or a non-zero count over a zero population stopped it (after showing kInvalidMPSIRRatesMessage); then, as after an
+// exception, neither the table nor its folder remains.
 bool ExportMPSIRRates(QmProgressInterface& progress, const TExportMessage& showMessage, VellMatrix3& matrix,
                       const TSession& session, const char* tableName);

@@ -65,7 +65,7 @@ class TSurvExportLayout {
   const QmFormat* Estimate() const noexcept { return estimate_; }
 
   bool IsPeriod() const noexcept { return period_; }
-  // Session parameter 57: 0 rows, 1 columns, 2 pages, 3 the cumulative layout.
+  // survival_parameters::kSummaryDimension: 0 rows, 1 columns, 2 pages, 3 the cumulative layout.
   int32_t IntervalDimension() const noexcept { return intervalDimension_; }
   bool IsCumulative() const noexcept { return intervalDimension_ == 3; }
   // The first page of a kind, -1 when the result has none.

@@ -7,14 +7,12 @@
 
 #include "engine/session/special_strings.h"
 #include "engine/session/statistic_codes.h"
+#include "library/core/qm_year_code.h"
 
 namespace prev_calc {
 
 using namespace special_strings;
 using namespace statistic_codes;
-
-// Years are stored as years after 1800.
-inline constexpr int32_t kYearBase = 1800;
 
 inline constexpr const char* kClassName = "PrevCalc";
 

@@ -4,11 +4,13 @@
 
 #include <cstdint>
 
+#include "library/core/qm_year_code.h"
+
 namespace prev_dates {
 
-// A year above 1800 is reduced by 1800; 1800 or less is taken as already counted from 1800.
+// A year above the year base is reduced by it; the base or less is taken as already counted from it.
 constexpr int32_t ReducedYear(int32_t year) noexcept {
-  return year > 1800 ? year - 1800 : year;
+  return year > kYearBase ? year - kYearBase : year;
 }
 // A reduced last-contact year above 250 means the last contact is unknown.
 constexpr bool IsUnknownYear(int32_t reducedYear) noexcept {

@@ -1,6 +1,6 @@
 // The eight number filters of the prevalence pages; which column uses which is the page builders'. Filter 2 shows
-// proportions with the session's decimal places (parameter 34, 1 to 9) and a "%" suffix, filter 4 four decimals,
-// filter 7 one, the others whole numbers.
+// proportions with the session's decimal places (prevalence_parameters::kDecimalPlaces, 1 to 9) and a "%" suffix,
+// filter 4 four decimals, filter 7 one, the others whole numbers.
 #pragma once
 
 #include <array>

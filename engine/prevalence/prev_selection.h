@@ -20,12 +20,13 @@ struct PrevPopSelection {
 };
 // The population selection: the Age subset's clause (when the session has one), the primary statement in its population
 // form, the standard secondary subset, and the population year: the year before and the prevalence year for January
-// with mid-year populations (parameter 42), the prevalence year and the next for July without them, else the prevalence
-// year alone.
+// with mid-year populations (prevalence_parameters::kMidYearPopulations), the prevalence year and the next for July
+// without them, else the prevalence year alone.
 PrevPopSelection MakePrevPopSelection(const TSession& session, int prevYear, int prevMonth);
 
 // The standard population selection of age-adjusted prevalence: the Age subset's clause, the standard population's
-// year (parameter 46), every value of the age-adjustment variable's groups, then the Std Age subset.
+// year (prevalence_parameters::kStandardPopulationYear), every value of the age-adjustment variable's groups, then the
+// Std Age subset.
 std::string PrevStdPopSelection(const TSession& session, const TSessionVar& stdAgeVariable);
 
 // The single-year ages the Age subset admits (index = age, 0 to the map's highest age): every age whose age-variable

@@ -30,13 +30,14 @@ TSessionCheck OutputAndMethod(const TSession& session) {
   if (!IsSet(session, prevalence_parameters::kStandardPrevalenceTable) &&
       !IsSet(session, prevalence_parameters::kSurvivalSummary) &&
       !IsSet(session, prevalence_parameters::kDetailedSurvival)) {
-    return Refuse(kOutputTab,
+    return Refuse(TRefusedSetting::kOutput,
                   "ALERT:\n\nSession will produce no output.\nSelect standard prevalence, survival summary, or "
                   "detailed survival.");
   }
   if (session.GetParameter(prevalence_parameters::kSurvivalMethod) == 1 &&
       !IsSet(session, prevalence_parameters::kRateTableId)) {
-    return Refuse(-1, "ALERT:\n\nExpected rates are required when using Profile Method for survival calculation.");
+    return Refuse(TRefusedSetting::kNone,
+                  "ALERT:\n\nExpected rates are required when using Profile Method for survival calculation.");
   }
   return std::nullopt;
 }
@@ -44,7 +45,7 @@ TSessionCheck OutputAndMethod(const TSession& session) {
 TSessionCheck Numbers(const TSession& session) {
   const double confidence = session.GetParameter(prevalence_parameters::kConfidenceLimit);
   if (!(confidence > 0 && confidence < 100)) {
-    return Refuse(kStatisticTab,
+    return Refuse(TRefusedSetting::kStatistic,
                   "ALERT:\n\nConfidence interval level must be greater than 0.0 and less than 100.0 percent.");
   }
   // Each switch with its minimum, and what the minimum counts.
@@ -61,7 +62,7 @@ TSessionCheck Numbers(const TSession& session) {
        "number of cases alive at\nstart of last used interval."}};
   for (const auto& rule : kMinimums) {
     if (IsSet(session, rule.on) && !IsSet(session, rule.minimum)) {
-      return Refuse(kOutputTab,
+      return Refuse(TRefusedSetting::kOutput,
                     std::string("ALERT:\n\nA value greater than zero is required on the output tab\nto flag "
                                 "statistics for minimum ") +
                         rule.what);
@@ -74,21 +75,23 @@ TSessionCheck OfferedValues(const TSession& session) {
   const double month = session.GetParameter(prevalence_parameters::kPrevalenceMonth);
   const double year = session.GetParameter(prevalence_parameters::kPrevalenceYear);
   if ((month != 1 && month != 7) || !(year >= kFirstOfferedYear && year < kLastOfferedYear + 1)) {
-    return Refuse(kStatisticTab, "ALERT:\n\nCould not locate the prevalence year.\n\nThe prevalence date is " +
-                                     Value(session, prevalence_parameters::kPrevalenceMonth) + "/" +
-                                     Value(session, prevalence_parameters::kPrevalenceYear) +
-                                     "; it is January 1 or July 1 of a year from " + std::to_string(kFirstOfferedYear) +
-                                     " to " + std::to_string(kLastOfferedYear) + ".");
+    return Refuse(TRefusedSetting::kStatistic,
+                  "ALERT:\n\nCould not locate the prevalence year.\n\nThe prevalence date is " +
+                      Value(session, prevalence_parameters::kPrevalenceMonth) + "/" +
+                      Value(session, prevalence_parameters::kPrevalenceYear) +
+                      "; it is January 1 or July 1 of a year from " + std::to_string(kFirstOfferedYear) + " to " +
+                      std::to_string(kLastOfferedYear) + ".");
   }
   if (session.GetParameter(prevalence_parameters::kDurationYears) < 1) {
-    return Refuse(kStatisticTab, "ALERT:\n\nThe Prevalence Duration Limit cannot be zero.");
+    return Refuse(TRefusedSetting::kStatistic, "ALERT:\n\nThe Prevalence Duration Limit cannot be zero.");
   }
   for (const auto& [index, key] : {std::pair{prevalence_parameters::kIntervalYears, "Interval Years"},
                                    std::pair{prevalence_parameters::kIntervalsToTotals, "Intervals to Totals"}}) {
     const double choice = session.GetParameter(index);
     if (choice != 0 && choice != 1) {
-      return Refuse(kStatisticTab, "ALERT:\n\nThe " + std::string(key) + " is " + Value(session, index) +
-                                       "; it is 0 or 1, one of the two choices the Statistic tab offers.");
+      return Refuse(TRefusedSetting::kStatistic,
+                    "ALERT:\n\nThe " + std::string(key) + " is " + Value(session, index) +
+                        "; it is 0 or 1, one of the two choices the Statistic tab offers.");
     }
   }
   return std::nullopt;
@@ -98,10 +101,10 @@ TSessionCheck DatabaseValues(const TSession& session, TObDatabase& database) {
   const auto [first, last] = PrevalenceYears(database);
   const double year = session.GetParameter(prevalence_parameters::kPrevalenceYear);
   if (first != 0 && !(year >= first && year < last + 1)) {
-    return Refuse(kStatisticTab, "ALERT:\n\nCould not locate the prevalence year.\n\nThe Year of Prevalence is " +
-                                     Value(session, prevalence_parameters::kPrevalenceYear) +
-                                     "; the database offers the years " + std::to_string(first) + " to " +
-                                     std::to_string(last) + ".");
+    return Refuse(TRefusedSetting::kStatistic,
+                  "ALERT:\n\nCould not locate the prevalence year.\n\nThe Year of Prevalence is " +
+                      Value(session, prevalence_parameters::kPrevalenceYear) + "; the database offers the years " +
+                      std::to_string(first) + " to " + std::to_string(last) + ".");
   }
   if (session.GetStatistic() != kAgeAdjustedPrevalence) {
     return std::nullopt;
@@ -113,9 +116,10 @@ TSessionCheck DatabaseValues(const TSession& session, TObDatabase& database) {
       std::ranges::any_of(entries, [number](const TPopulationEntry& entry) { return entry.number == number; })) {
     return std::nullopt;
   }
-  return Refuse(kStatisticTab, "ALERT:\n\nCould not locate the standard population.\n\nThe Std Population Year is " +
-                                   Value(session, prevalence_parameters::kStandardPopulationYear) + "; the " +
-                                   (user ? "user's" : "database's") + " standard populations have no such number.");
+  return Refuse(TRefusedSetting::kStatistic,
+                "ALERT:\n\nCould not locate the standard population.\n\nThe Std Population Year is " +
+                    Value(session, prevalence_parameters::kStandardPopulationYear) + "; the " +
+                    (user ? "user's" : "database's") + " standard populations have no such number.");
 }
 
 void CheckForRun(const TSession& session) {

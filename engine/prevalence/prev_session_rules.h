@@ -1,6 +1,6 @@
 // The rules a limited-duration prevalence session keeps before it runs, shared by the prevalence session dialog's
 // pre-run checks and the prevalence calculation's set-up: each rule answers the dialog's refusal (its message and
-// the tab that holds the setting) or nothing. The checks that need the database, the pages or the user stay with the
+// the setting it is about) or nothing. The checks that need the database, the pages or the user stay with the
 // dialog; OfferedValues bounds what the Statistic page offers only from its lists, and only the set-up asks it.
 #pragma once
 
@@ -12,10 +12,6 @@ class TObDatabase;
 class TSession;
 
 namespace prev_rules {
-
-// The prevalence dialog's tabs that the rules send to.
-inline constexpr int32_t kStatisticTab = 2;
-inline constexpr int32_t kOutputTab = 5;
 
 // Some output asked for; expected rates for the profile method.
 TSessionCheck OutputAndMethod(const TSession& session);

@@ -1,5 +1,6 @@
 // The standard population of age-adjusted prevalence: the counts of single-year ages from the session's minimum to
-// its maximum age value (parameters 44 and 45), summed over the ages each group of a variable lists.
+// its maximum age value (prevalence_parameters::kMinimumAge and kMaximumAge), summed over the ages each group of a
+// variable lists.
 #pragma once
 
 #include <cstdint>

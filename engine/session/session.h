@@ -1,16 +1,17 @@
 // TSession: one statistic request. It names the database, the data files, the variables that form the rows, columns
 // and pages of the result, the selection statements, 70 numbered parameters holding every option of the six session
-// kinds (parameter 0 is the statistic code, from which the kind follows), 63 named special strings, the title lines,
-// and for an MP-SIR session a nested referent-rate session. It is copied by value and owns everything it holds.
+// kinds (session_parameters::kStatistic is the statistic code, from which the kind follows), 63 named special strings,
+// the title lines, and for an MP-SIR session a nested referent-rate session. It is copied by value and owns everything
+// it holds.
 //
 // The binary record (session_record.cpp) is written at version 124 and read from 113 to 124:
 //   "ZSess" and a zero byte; the version (16-bit); 70 parameters as doubles (versions before 122: parameters 0-9 and
 //   20-49); database and rate table (counted texts); the files; the standard population file name (before 118); the
 //   subsets; the variables; the special strings followed by the packed user descriptions; the title lines; interval,
-//   matrix interval and standard year; for an MP-SIR session whose parameter 20 is not 0, the nested session's whole
+//   matrix interval and standard year; for an MP-SIR session whose kRateTableId is not 0, the nested session's whole
 //   record. Lists are a 16-bit count and their entries.
 // A user description travels as a special string after the 63: the variable's position as three digits, then the
-// text; parameter 18 of the record counts them (it is 0 in memory).
+// text; session_parameters::kPackedDescriptions of the record counts them (it is 0 in memory).
 //
 // The text form (session_text.cpp) is an ini document written at version 124 and read at 123 and 124, with the
 // sections "Session" (version, kind name, title lines, the texts), "Files", "Subset"n, "Var"n, "SpecialStrings"
@@ -56,13 +57,13 @@ class TSession {
   };
 
   static constexpr int32_t kNumParameters = 70;
-  // Statistic codes (parameter 0) are 0 to kNumStatistics - 1.
+  // Statistic codes (session_parameters::kStatistic) are 0 to kNumStatistics - 1.
   static constexpr int32_t kNumStatistics = 15;
   static constexpr int32_t kNumSpecialStrings = 63;
   static constexpr int16_t kCurrentVersion = 124;
   static constexpr int16_t kOldestVersion = 113;
 
-  // Version 124, every parameter 0 but parameter 0 (the statistic) and parameter 3 (1), 63 empty special strings,
+  // Version 124, every parameter 0 but kStatistic and kUseSummaryFiles (1), 63 empty special strings,
   // empty texts and lists, no nested session.
   explicit TSession(int32_t statistic = 0);
   TSession(const TSession& other);
@@ -70,7 +71,7 @@ class TSession {
   TSession& operator=(const TSession& other);
   ~TSession();
 
-  // Keeps the statistic, empties everything and initialises again, leaving parameter 3 at 0.
+  // Keeps the statistic, empties everything and initialises again, leaving kUseSummaryFiles at 0.
   void Clear();
 
   // Outside 0 to 69 the getter gives 0 and the setter does nothing.
@@ -98,7 +99,7 @@ class TSession {
   void SetPrimaryDataType(int32_t type) noexcept { SetParameter(session_parameters::kPrimaryDataType, type); }
   int32_t GetFileLinkType() const noexcept { return IntParameter(session_parameters::kFileLinkType); }
   void SetFileLinkType(int32_t type) noexcept { SetParameter(session_parameters::kFileLinkType, type); }
-  // Parameter 22 of Rate and Frequency sessions, 21 of Case Listing, 25 of Prevalence; 0 (and no effect) otherwise.
+  // kGeographicIndicator of rate, frequency, case-listing and prevalence sessions; 0 (and no effect) otherwise.
   int32_t GetGeographicIndicator() const noexcept;
   void SetGeographicIndicator(int32_t indicator) noexcept;
   int32_t GetSessionType() const noexcept;

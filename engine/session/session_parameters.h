@@ -30,3 +30,12 @@ inline constexpr int32_t kStandardSelectionsEnabled = 17;  // the standard exclu
 inline constexpr int32_t kPackedDescriptions = 18;
 
 }  // namespace session_parameters
+
+// The values of session_parameters::kSelectionType, "Selection Type".
+namespace selection_type {
+
+inline constexpr int32_t kAllMatches = 0;
+inline constexpr int32_t kPerson = 1;
+inline constexpr int32_t kFirstMatch = 2;  // the first matching record
+
+}  // namespace selection_type

@@ -1,6 +1,6 @@
-// A rule of a session dialog's pre-run checks that a session breaks: the dialog's message and the tab that holds
-// the setting. The dialog selects the tab and shows the message; a calculation's set-up raises the message as the
-// library's exception, so that a session file that the dialog would refuse does not run either.
+// A rule of a session dialog's pre-run checks that a session breaks: the dialog's message and the setting it is
+// about. The dialog selects its tab that holds the setting and shows the message; a calculation's set-up raises the
+// message as the library's exception, so that a session file that the dialog would refuse does not run either.
 #pragma once
 
 #include <cstdint>
@@ -8,9 +8,12 @@
 #include <string>
 #include <utility>
 
+// The settings a refusal is about, by the page of the session dialogs that holds them; each dialog maps them to its
+// own tabs. kNone: the check selects no tab.
+enum class TRefusedSetting { kNone, kStatistic, kTable, kParameters, kOutput };
+
 struct TSessionRefusal {
-  // -1: the check selects no tab.
-  int32_t tab = -1;
+  TRefusedSetting setting = TRefusedSetting::kNone;
   std::string message;
 };
 
@@ -21,9 +24,9 @@ using TSessionCheck = std::optional<TSessionRefusal>;
 inline constexpr int32_t kFirstOfferedYear = 1801;
 inline constexpr int32_t kLastOfferedYear = 2050;
 
-// A rule's refusal with the dialog's message, on the tab that holds the setting.
-inline TSessionCheck Refuse(int32_t tab, std::string message) {
-  return TSessionRefusal{tab, std::move(message)};
+// A rule's refusal with the dialog's message, about the setting.
+inline TSessionCheck Refuse(TRefusedSetting setting, std::string message) {
+  return TSessionRefusal{setting, std::move(message)};
 }
 
 // Raises the refusal's message, without its leading "ALERT:" and blank line, as the library's exception of the class.

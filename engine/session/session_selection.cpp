@@ -11,6 +11,7 @@
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/standard_selection_bits.h"
 #include "engine/session/statistic_codes.h"
 #include "engine/session/survival_parameters.h"
 #include "library/core/qm_exception.h"
@@ -18,12 +19,6 @@
 #include "library/core/qm_string_tokenizer.h"
 
 namespace {
-
-// Standard-exclusion bits of parameter 16.
-constexpr int32_t kMalignantBit = 0x4;
-constexpr int32_t kAgeBit = 0x40;
-constexpr int32_t kSexBit = 0x400;
-constexpr int32_t kLimitedUseBit = 0x800;
 
 // The clauses a statement may get, in the order they are appended.
 struct Clauses {
@@ -34,11 +29,8 @@ struct Clauses {
   bool limitedUse = false;
 };
 
-// The survival standard selections' bit of malignant behaviour (parameter 21).
-constexpr int32_t kSurvivalMalignantBit = 0x4;
-
 void AddStandardBits(Clauses& clauses, int32_t bits) {
-  clauses.age = (bits & kAgeBit) != 0;
+  clauses.age = (bits & kKnownAgeBit) != 0;
   clauses.sex = (bits & kSexBit) != 0;
   clauses.limitedUse = (bits & kLimitedUseBit) != 0;
 }
@@ -306,7 +298,7 @@ bool ReadsExclusion(const TSession& session, int32_t index) {
   const int32_t kind = session.GetSessionType();
   switch (index) {
     case special_strings::kAgeSelectionVar:
-      return (bits & kAgeBit) != 0;
+      return (bits & kKnownAgeBit) != 0;
     case special_strings::kSexSelectionVar:
       return (bits & kSexBit) != 0;
     case special_strings::kPublicCasesSelectionVar:
@@ -333,7 +325,7 @@ bool ReadsExclusion(const TSession& session, int32_t index) {
     case TSession::kMpSir:
       return session.IntParameter(mpsir_parameters::kMalignantOnly) != 0;
     case TSession::kSurvival:
-      return (session.IntParameter(survival_parameters::kSurvivalSelections) & kSurvivalMalignantBit) != 0;
+      return (session.IntParameter(survival_parameters::kSurvivalSelections) & kMalignantBit) != 0;
     default:
       return (bits & kMalignantBit) != 0;
   }

@@ -24,8 +24,6 @@ using session_text::SectionsOf;
 using session_text::ValueForm;
 
 constexpr const char* kClass = "TSession";
-// Read with shared reading and writing.
-constexpr int32_t kIniOpenMode = QM_IO_READ | QM_IO_SHARE_READ | QM_IO_SHARE_WRITE;
 constexpr int32_t kOldestTextVersion = 123;
 constexpr const char* kEmptyPath = "Empty";
 
@@ -196,7 +194,7 @@ bool TSession::ImportFromText(const char* fileName) {
     return false;
   }
   try {
-    QmIniFile document(fileName, true, false, kIniOpenMode);
+    QmIniFile document(fileName, true, false, QmIniFile::kOpenMode);
     ReadText(document, false);
     return true;
   } catch (const QmException&) {

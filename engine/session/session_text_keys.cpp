@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "engine/session/session.h"
+#include "engine/session/standard_selection_bits.h"
 
 namespace session_text {
 
@@ -102,8 +103,9 @@ constexpr ParameterKey kRateKeys[] = {
     {46, "Normal Conf. Intervals For Ratios", kFlag},
 };
 
-// Parameters 32 and 33 have keys of their own: files of older versions hold the flags of 45 and 46 under keys that
-// differ from theirs only in letter case, and those still read into 45 and 46. Parameter 53 has no key.
+// survival_parameters::kSePercentage and kMinimumCases have keys of their own: files of older versions hold the flags
+// of kSePercentageOn and kSuppressUnderMinimum under keys that differ from theirs only in letter case, and those still
+// read into the flags. kPeriodSingleYear has no key.
 constexpr ParameterKey kSurvivalKeys[] = {
     {20, "Rate Table ID", kInteger, {}, kIds},
     {21, "Standard Selections", kSurvivalSelections, {}, Within(0, 1023)},
@@ -518,9 +520,11 @@ struct NamedBit {
 
 // In writing order.
 constexpr NamedBit kStandardSelectionBits[] = {
-    {0x4, "Only Malignant Behavior"},         {0x40, "Not Unknown Age"},
-    {0x400, "Male of Female only"},           {0x800, "Cases in Limited-Use Database only"},
-    {0x10, "Not Death Cert or Autopsy only"},
+    {kMalignantBit, "Only Malignant Behavior"},
+    {kKnownAgeBit, "Not Unknown Age"},
+    {kSexBit, "Male of Female only"},
+    {kLimitedUseBit, "Cases in Limited-Use Database only"},
+    {kReportingSourceBit, "Not Death Cert or Autopsy only"},
 };
 
 // The bits the standard selections may hold: those with names.
@@ -532,13 +536,16 @@ constexpr int32_t StandardSelectionMask() {
   return mask;
 }
 
-constexpr int32_t kNotMultiplePrimaries = 0x200;
 constexpr NamedBit kSurvivalSelectionBits[] = {
-    {0x1, "Only Micro Confirmed"},    {0x2, "Only Actively Followed"},
-    {0x4, "Only Malignant Behavior"}, {0x40, "Not Unknown Age"},
-    {0x100, "Not Invalid Year"},      {0x20, "Not Unknown Value"},
-    {0x80, "Not Unknown value"},      {0x10, "Not Death Cert or Autopsy only"},
-    {0x8, "Not Second Primaries"},
+    {survival_selection::kMicroscopicBit, "Only Micro Confirmed"},
+    {survival_selection::kActiveFollowBit, "Only Actively Followed"},
+    {kMalignantBit, "Only Malignant Behavior"},
+    {survival_selection::kAgeNotFoundBit, "Not Unknown Age"},
+    {survival_selection::kInvalidYearBit, "Not Invalid Year"},
+    {survival_selection::kOtherNotFoundBit, "Not Unknown Value"},
+    {survival_selection::kOldOtherNotFoundBit, "Not Unknown value"},
+    {kReportingSourceBit, "Not Death Cert or Autopsy only"},
+    {survival_selection::kLaterPrimariesBit, "Not Second Primaries"},
 };
 
 // The code-th entry of a list, without the blank that follows each ","; empty outside the list.
@@ -706,8 +713,9 @@ std::string StandardSelectionsText(int32_t bits) {
 }
 
 std::string SurvivalSelectionsText(int32_t bits) {
-  std::string text = std::to_string(bits) +
-                     ((bits & kNotMultiplePrimaries) != 0 ? " (Not Multiple Primaries" : " (Multiple Primaries");
+  std::string text =
+      std::to_string(bits) +
+      ((bits & survival_selection::kMultiplePrimariesBit) != 0 ? " (Not Multiple Primaries" : " (Multiple Primaries");
   for (const NamedBit& named : kSurvivalSelectionBits) {
     if ((bits & named.bit) != 0) {
       text += std::string(", ") + named.name;

@@ -20,8 +20,8 @@ enum class ValueForm : uint8_t {
   kFlag,                // "true" when above 0, else "false"
   kReal,                // six decimals
   kCoded,               // a coded value of the key's list
-  kBitSet,              // the standard selections (parameters 16 and 17)
-  kSurvivalSelections,  // the standard selections of a survival session (parameter 21)
+  kBitSet,              // kGeneralStandardSelections and kStandardSelectionsEnabled
+  kSurvivalSelections,  // survival_parameters::kSurvivalSelections
   kIntegerOrFlag,       // "%d" like an integer; "true" and "false" of texts written as a flag read as 1 and 0
 };
 

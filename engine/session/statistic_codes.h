@@ -1,6 +1,6 @@
-// The statistic codes a session's parameter 0 holds, each named after its name in the text form's list of statistics
-// (session_text::kStatistics, in code order). The session kind follows from the code (TSession::GetSessionType());
-// TSession::kNumStatistics counts them.
+// The statistic codes a session's session_parameters::kStatistic holds, each named after its name in the text form's
+// list of statistics (session_text::kStatistics, in code order). The session kind follows from the code
+// (TSession::GetSessionType()); TSession::kNumStatistics counts them.
 #pragma once
 
 #include <cstdint>

@@ -8,12 +8,12 @@
 #include "engine/sir/mpsir_rate_bands.h"
 #include "engine/sir/sir_civil_date.h"
 #include "library/core/qm_exception.h"
+#include "library/core/qm_year_code.h"
 
 namespace {
 
 constexpr const char* kClassName = "MPSIRRates";
 constexpr const char* kRaisedBy = "MPSIRRates::ComputePersonCutPoints()";
-constexpr int32_t kYearBase = 1800;
 
 }  // namespace
 

@@ -20,6 +20,7 @@
 #include "engine/sir/sir_oe_matrix.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_set.h"
+#include "library/core/qm_year_code.h"
 #include "library/drivers/cbf_file.h"
 #include "library/files/qm_file_record.h"
 
@@ -27,7 +28,6 @@ using namespace sir_parameters;
 
 namespace {
 
-constexpr int32_t kYearBase = 1800;
 constexpr int32_t kMatrixMemoryLimit = 512000;
 
 QmTimestamp DayOfMonth(int32_t year, int32_t month, int32_t day) {
@@ -251,7 +251,7 @@ int16_t SIRCalc::CalcNumJobSteps(bool mergedTableVar, bool mergedEventVar) try {
   k += 1;
   for (const bool step : {Parameter(mpsir_parameters::kMalignantOnly) != 0,
                           Parameter(mpsir_parameters::kExcludeDeathCertificates) != 0, (selections & kSexBit) != 0,
-                          (selections & kKnownAgeBit) != 0, (selections & kPublicBit) != 0, has(TSubset::kMpSir)}) {
+                          (selections & kKnownAgeBit) != 0, (selections & kLimitedUseBit) != 0, has(TSubset::kMpSir)}) {
     k += step ? 1 : 0;
   }
   if (Parameter(mpsir_parameters::kStopAtMalignantTumor) != 0) {

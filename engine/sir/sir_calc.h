@@ -1,8 +1,8 @@
 // SIRCalc: the local MP-SIR calculation (session kind 4). It follows every person of the selected cohort from an
 // index tumour, divides the person's follow-up into cells by latency, attained age, attained calendar year and the
 // session's table variables, and counts the events observed in each cell against those expected from a referent-rate
-// table. Session parameter 28 chooses the output: 0 an observed/expected matrix, 1 a case listing, 2 a frequency
-// matrix.
+// table. mpsir_parameters::kOutputTableType chooses the output: 0 an observed/expected matrix, 1 a case listing, 2 a
+// frequency matrix.
 //
 // This file pair holds the driver: construction, the order of the set-up steps, the job-step budget and the run.
 // The set-up of fields, calculated variables and per-cell arrays is in sir_calc_setup.cpp, the cohort selection,
@@ -45,7 +45,7 @@ class VellMatrix3;
 
 class SIRCalc : public TCalc, public VellPageCalculation {
  public:
-  // Output types (session parameter 28).
+  // Output types (mpsir_parameters::kOutputTableType).
   static constexpr int32_t kStandardOutput = 0;
   static constexpr int32_t kCaseListingOutput = 1;
   static constexpr int32_t kFrequencyOutput = 2;
@@ -114,7 +114,8 @@ class SIRCalc : public TCalc, public VellPageCalculation {
   // each index record's person is inspected and added to the cells. file counts from 0.
   void ProcessOEMatrixAnalysis(int16_t files, int16_t file);
   // The frequency pass over the record source's open case file: each person's index record, records before it and
-  // events or other records after it, by parameters 38 to 41, counted in every cell they reach.
+  // events or other records after it, by mpsir_parameters::kIndexOnlyForFrequency to
+  // kNonEventRecordsForFrequency, counted in every cell they reach.
   void ProcessFreqMatrixAnalysis(int16_t files, int16_t file);
   // The case-listing pass over the record source's open case file: every record of each kept person is listed.
   void ProcessCaseListingAnalysis(int16_t files, int16_t file);

@@ -1,7 +1,8 @@
-// SIRCalc: what one inspected person adds to the frequency cells. Parameter 38 counts the index record alone;
-// otherwise parameter 40 counts the person's records before the index record, 39 the events of interest after it
-// and 41 the records after it that are no event. Each counted record takes its own values of the table variables
-// (the index record's for the variables marked Index Record), its exit reason, event number and number of events.
+// SIRCalc: what one inspected person adds to the frequency cells. kIndexOnlyForFrequency counts the index record
+// alone; otherwise kPriorRecordsForFrequency counts the person's records before the index record,
+// kEventRecordsForFrequency the events of interest after it and kNonEventRecordsForFrequency the records after it that
+// are no event. Each counted record takes its own values of the table variables (the index record's for the variables
+// marked Index Record), its exit reason, event number and number of events.
 #include <vector>
 
 #include "engine/session/mpsir_parameters.h"

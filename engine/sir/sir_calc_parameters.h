@@ -1,17 +1,13 @@
-// The standard-selection bits the MP-SIR calculation reads and the special strings of its record block; its session
+// The special strings of the MP-SIR calculation's record block, and the standard-selection bits it reads; its session
 // parameters are named in engine/session/mpsir_parameters.h.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/session/special_strings.h"
+#include "engine/session/standard_selection_bits.h"
 
 namespace sir_parameters {
-
-// Bits of parameter 16.
-inline constexpr int32_t kKnownAgeBit = 0x40;
-inline constexpr int32_t kSexBit = 0x400;
-inline constexpr int32_t kPublicBit = 0x800;
 
 // The special strings of record-block slots 1 to 13, in slot order.
 inline constexpr int32_t kRecordBlockStrings[13] = {

@@ -81,7 +81,7 @@ void SIRCalc::SetupCaseSelectionArray() try {
        kDeathCertStatement},
       {(selections & kSexBit) != 0, special_strings::kSexSelectionVar, kSexStatement},
       {(selections & kKnownAgeBit) != 0, special_strings::kAgeSelectionVar, kKnownAgeStatement},
-      {(selections & kPublicBit) != 0, special_strings::kPublicCasesSelectionVar, kPublicStatement},
+      {(selections & kLimitedUseBit) != 0, special_strings::kPublicCasesSelectionVar, kPublicStatement},
   };
   for (const auto& exclusion : exclusions) {
     if (exclusion.used) {

@@ -23,6 +23,7 @@
 #include "engine/sir/sir_oe_matrix.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_set.h"
+#include "library/core/qm_year_code.h"
 #include "library/formats/qm_format_line.h"
 #include "library/formats/qm_format_range.h"
 
@@ -30,7 +31,6 @@ using namespace sir_parameters;
 
 namespace {
 
-constexpr int32_t kYearBase = 1800;
 constexpr int32_t kMonthsPerYear = 12;
 constexpr int64_t kMostBytes = 2147483647;
 constexpr const char* kTooLarge = "Calculation would require over 2 gigabytes of contiguous memory!";
@@ -276,8 +276,8 @@ void SIRCalc::SetupVarRefArrays() try {
       // A merged variable reads no field: its groups come from its record sets.
       targets.push_back(&currentValues_[static_cast<size_t>(next)]);
     }
-    // "Event Number" has a Total group unless its dimension carries the percentages (parameter 43: 0 none, 1 by
-    // row, 2 by column).
+    // "Event Number" has a Total group unless its dimension carries the percentages (kPercentagesDimension: 0 none, 1
+    // by row, 2 by column).
     const int32_t dimension = variable.GetDimension();
     const int32_t percentBy = Parameter(mpsir_parameters::kPercentagesDimension);
     const bool withTotalGroup = percentBy == 0 || (dimension == TSessionVar::kAltRow && percentBy == 1) ||

@@ -7,12 +7,11 @@
 #include "engine/session/session.h"
 #include "engine/session/special_strings.h"
 #include "library/core/qm_exception.h"
+#include "library/core/qm_year_code.h"
 
 namespace {
 
 constexpr const char* kClass = "SIRCalc";
-
-constexpr int32_t kYearBase = 1800;
 
 // Days of each month, February apart.
 constexpr int32_t kDaysInMonth[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};

@@ -40,7 +40,8 @@ class SIRDates {
 
   explicit SIRDates(bool historic = false) noexcept { SetHistoric(historic); }
 
-  // Historic compatibility (session parameter 42 not 0) sets 365.0 days per year and removes leap days.
+  // Historic compatibility (mpsir_parameters::kHistoricCompatibility not 0) sets 365.0 days per year and removes leap
+  // days.
   void SetHistoric(bool historic) noexcept;
   bool IsHistoric() const noexcept { return historic_; }
   double GetDaysPerYear() const noexcept { return daysPerYear_; }

@@ -1,5 +1,6 @@
 // SIR_FREQ_Matrix: the frequency pages of an MP-SIR result: counts of records or events per cell, with row or
-// column percentages and their cumulative percentages (parameter 43), a Total column group or row holding the sums.
+// column percentages and their cumulative percentages (mpsir_parameters::kPercentagesDimension), a Total column group
+// or row holding the sums.
 #pragma once
 
 #include <array>
@@ -12,7 +13,7 @@
 
 class SIR_FREQ_Matrix : public SIRMatrix {
  public:
-  // Parameter 43: the dimension of the percentages.
+  // mpsir_parameters::kPercentagesDimension: the dimension of the percentages.
   static constexpr int32_t kNoPercents = 0;
   static constexpr int32_t kRowPercents = 1;
   static constexpr int32_t kColumnPercents = 2;

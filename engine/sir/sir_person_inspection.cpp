@@ -3,11 +3,11 @@
 #include <cassert>
 
 #include "library/core/qm_exception.h"
+#include "library/core/qm_year_code.h"
 
 namespace {
 
 constexpr const char* kClass = "SIRCalc";
-constexpr int32_t kYearBase = 1800;
 constexpr int32_t kMonthsPerYear = 12;
 
 using enum SIRInspectedRecord::Slot;

@@ -91,7 +91,7 @@ class SIRPersonInspection {
   struct Settings {
     int16_t latencyMonths = 0;
     bool singleOutcome = true;
-    bool exitAtSelectedEventsOnly = false;  // session parameter 31
+    bool exitAtSelectedEventsOnly = false;  // mpsir_parameters::kExitAtEvent
     bool eventsAreDiagnoses = false;        // the event year is the begin year
     bool caseListing = false;
     bool attainedAgeInTable = false;

@@ -4,12 +4,12 @@
 #include <span>
 
 #include "library/core/qm_exception.h"
+#include "library/core/qm_year_code.h"
 
 namespace {
 
 constexpr const char* kClass = "SIRCalc";
 constexpr int32_t kMonthsPerYear = 12;
-constexpr int32_t kYearBase = 1800;
 constexpr const char* kVariableNames[3] = {"Latency", "Attained Age", "Attained Calendar Year"};
 
 }  // namespace

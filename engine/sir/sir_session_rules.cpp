@@ -28,8 +28,8 @@ TSessionCheck Month(const TSession& session, int32_t index, const char* key) {
   if (month >= 1 && month < 13) {
     return std::nullopt;
   }
-  return Refuse(kParametersTab, "ALERT:\n\nCould not locate the saved date.\n\nThe " + std::string(key) + " is " +
-                                    Value(session, index) + "; the months are 1 to 12.");
+  return Refuse(TRefusedSetting::kParameters, "ALERT:\n\nCould not locate the saved date.\n\nThe " + std::string(key) +
+                                                  " is " + Value(session, index) + "; the months are 1 to 12.");
 }
 
 TSessionCheck Year(const TSession& session, int32_t index, const char* key) {
@@ -37,9 +37,10 @@ TSessionCheck Year(const TSession& session, int32_t index, const char* key) {
   if (year >= kFirstOfferedYear && year < kLastOfferedYear + 1) {
     return std::nullopt;
   }
-  return Refuse(kParametersTab, "ALERT:\n\nCould not locate the saved date.\n\nThe " + std::string(key) + " is " +
-                                    Value(session, index) + "; the years are " + std::to_string(kFirstOfferedYear) +
-                                    " to " + std::to_string(kLastOfferedYear) + ".");
+  return Refuse(TRefusedSetting::kParameters, "ALERT:\n\nCould not locate the saved date.\n\nThe " + std::string(key) +
+                                                  " is " + Value(session, index) + "; the years are " +
+                                                  std::to_string(kFirstOfferedYear) + " to " +
+                                                  std::to_string(kLastOfferedYear) + ".");
 }
 
 }  // namespace
@@ -48,7 +49,7 @@ TSessionCheck ReferentRates(const TSession& session) {
   if (session.GetParameter(mpsir_parameters::kRateTableId) != 0) {
     return std::nullopt;
   }
-  return Refuse(-1, "ALERT:\n\nNo referent rates were selected.  Referent rates are required.");
+  return Refuse(TRefusedSetting::kNone, "ALERT:\n\nNo referent rates were selected.  Referent rates are required.");
 }
 
 TSessionCheck ConfidenceLevel(const TSession& session) {
@@ -56,7 +57,8 @@ TSessionCheck ConfidenceLevel(const TSession& session) {
   if (session.IntParameter(mpsir_parameters::kOutputTableType) != kStandardOutput || (level >= 0 && level <= 100)) {
     return std::nullopt;
   }
-  return Refuse(kParametersTab, "ALERT:\n\nConfidence interval level must fall in the range of 0.0-100.0 percent.");
+  return Refuse(TRefusedSetting::kParameters,
+                "ALERT:\n\nConfidence interval level must fall in the range of 0.0-100.0 percent.");
 }
 
 TSessionCheck OfferedValues(const TSession& session) {
@@ -69,9 +71,9 @@ TSessionCheck OfferedValues(const TSession& session) {
     }
   }
   if (session.GetParameter(mpsir_parameters::kLatencyMonths) < 0) {
-    return Refuse(kParametersTab, "ALERT:\n\nThe Latency Exclusion Months are " +
-                                      Value(session, mpsir_parameters::kLatencyMonths) +
-                                      "; they cannot be fewer than 0.");
+    return Refuse(TRefusedSetting::kParameters, "ALERT:\n\nThe Latency Exclusion Months are " +
+                                                    Value(session, mpsir_parameters::kLatencyMonths) +
+                                                    "; they cannot be fewer than 0.");
   }
   return std::nullopt;
 }
@@ -90,9 +92,10 @@ TSessionCheck DataYear(const TSession& session, TObDatabase& database, int32_t i
   if (first == 0 || (year >= first && year < last + 1)) {
     return std::nullopt;
   }
-  return Refuse(kParametersTab, "ALERT:\n\nCould not locate the " + std::string(what) + ".\n\nThe " + key + " is " +
-                                    Value(session, index) + "; the database offers the years " + std::to_string(first) +
-                                    " to " + std::to_string(last) + ".");
+  return Refuse(TRefusedSetting::kParameters, "ALERT:\n\nCould not locate the " + std::string(what) + ".\n\nThe " +
+                                                  key + " is " + Value(session, index) +
+                                                  "; the database offers the years " + std::to_string(first) + " to " +
+                                                  std::to_string(last) + ".");
 }
 
 }  // namespace
@@ -113,10 +116,11 @@ TSessionCheck DatabaseValues(const TSession& session, TObDatabase& database) {
   }
   const QmString reason =
       catalogue.GetUnusableReason(session.IntParameter(mpsir_parameters::kRateTableId), kReferentRateList);
-  return Refuse(-1, "ALERT:\n\nCould not locate the saved referent rate table.\n\nThe Rate Table ID is " +
-                        Value(session, mpsir_parameters::kRateTableId) +
-                        (reason.IsEmpty() ? std::string("; the catalogue holds no such table.")
-                                          : "; that table cannot be used: " + std::string(reason) + "."));
+  return Refuse(TRefusedSetting::kNone,
+                "ALERT:\n\nCould not locate the saved referent rate table.\n\nThe Rate Table ID is " +
+                    Value(session, mpsir_parameters::kRateTableId) +
+                    (reason.IsEmpty() ? std::string("; the catalogue holds no such table.")
+                                      : "; that table cannot be used: " + std::string(reason) + "."));
 }
 
 void CheckForRun(const TSession& session) {

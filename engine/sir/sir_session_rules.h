@@ -1,6 +1,6 @@
 // The rules an MP-SIR session keeps before it runs, shared by the MP-SIR session dialog's pre-run checks and the
-// MP-SIR calculation's set-up: each rule answers the dialog's refusal (its message and the tab that holds the
-// setting) or nothing. The checks that need the database, the pages or the user stay with the dialog;
+// MP-SIR calculation's set-up: each rule answers the dialog's refusal (its message and the setting it is
+// about) or nothing. The checks that need the database, the pages or the user stay with the dialog;
 // OfferedValues bounds what the Parameters page offers only from its lists, and only the set-up asks it.
 #pragma once
 
@@ -12,9 +12,6 @@ class TObDatabase;
 class TSession;
 
 namespace sir_rules {
-
-// The MP-SIR dialog's tab that the rules send to.
-inline constexpr int32_t kParametersTab = 3;
 
 // A referent-rate table chosen.
 TSessionCheck ReferentRates(const TSession& session);

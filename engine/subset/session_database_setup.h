@@ -1,7 +1,7 @@
 // A session set up again from its database, as the session pages do when a database is chosen, for the tools that
-// run a saved session on a data folder of their own: the database of session parameter 1 (joined to the linked
-// database of parameter 14) is opened, and the session's files, related files, special strings, expected-rate and
-// standard-population files and the database's own selection statements are set from it again.
+// run a saved session on a data folder of their own: the database of session_parameters::kDatabaseId (joined to
+// the linked database of kLinkedDatabaseId) is opened, and the session's files, related files, special strings,
+// expected-rate and standard-population files and the database's own selection statements are set from it again.
 #pragma once
 
 #include <cstdint>
@@ -13,8 +13,8 @@ class QmFormat;
 class TObDatabase;
 class TSession;
 
-// Sets the session up from the opened database: parameters 1 and 14 and the database name; the special strings
-// (a key the session's kind requires raises "Could not find database key ..."); every file replaced by the case
+// Sets the session up from the opened database: kDatabaseId and kLinkedDatabaseId and the database name; the special
+// strings (a key the session's kind requires raises "Could not find database key ..."); every file replaced by the case
 // files, the population files (rate, frequency and prevalence sessions), the summary files (rate and frequency
 // sessions that use them and whose variables and statements the summary sets hold), the related files of the
 // linked database, the expected-rate files (survival and prevalence sessions) and the standard-population files

@@ -41,7 +41,7 @@ class Expand {
   // Sets up from the session (the intervals, the rows, the normal quantile of the confidence level).
   Expand(const TSession* session, SurvSpInt* spInt);
 
-  // The quantile of session parameter 52 (a percentage) for a two-sided interval; -1e30 when it fails.
+  // The quantile of survival_parameters::kConfidenceLevel (a percentage) for a two-sided interval; -1e30 when it fails.
   void SetupCIs();
   // Expands block cohort of the foundation matrix into the rows; returns the number of interval rows handled. With
   // extend, rows after the last case are filled up to the number of intervals; rowLimit bounds the rows (0: all).

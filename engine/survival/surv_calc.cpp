@@ -8,6 +8,7 @@
 #include "engine/calc/case_list_table.h"
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/session_parameters.h"
+#include "engine/session/standard_selection_bits.h"
 #include "engine/session/survival_intervals.h"
 #include "engine/session/survival_parameters.h"
 #include "engine/survival/surv_calc_parameters.h"
@@ -219,7 +220,8 @@ void SurvCalc::Setup() try {
 }
 QM_TRAIL("Setup()", kClassName)
 
-// A session with no decimal places (parameter 43 = 0) gets no rounding place: -0 is none the filter accepts.
+// A session with no decimal places (survival_parameters::kDecimalPlaces = 0) gets no rounding place: -0 is none the
+// filter accepts.
 void SurvCalc::SetupFilters(SurvNumberFilters& filters) const {
   const auto decimals = static_cast<int16_t>(IntParameter(survival_parameters::kDecimalPlaces));
   const bool percentages = IntParameter(survival_parameters::kShowPercentages) != 0;
@@ -425,20 +427,21 @@ int16_t SurvCalc::GetNumStdSelections() const {
   const auto s = static_cast<uint16_t>(IntParameter(survival_parameters::kSurvivalSelections));
   const auto g = static_cast<uint16_t>(IntParameter(session_parameters::kGeneralStandardSelections));
   int16_t count = 0;
-  for (const uint16_t bit : {0x1, 0x2, 0x4, 0x10}) {
+  using namespace survival_selection;
+  for (const uint32_t bit : {kMicroscopicBit, kActiveFollowBit, kMalignantBit, kReportingSourceBit}) {
     count += (s & bit) != 0 ? 1 : 0;
   }
-  count += (s & 0x208) != 0 ? 1 : 0;
-  for (const uint16_t bit : {0x400, 0x40, 0x800}) {
+  count += (s & (kLaterPrimariesBit | kMultiplePrimariesBit)) != 0 ? 1 : 0;
+  for (const uint32_t bit : {kSexBit, kKnownAgeBit, kLimitedUseBit}) {
     count += (g & bit) != 0 ? 1 : 0;
   }
-  if ((s & 0x20) != 0) {
+  if ((s & kOtherNotFoundBit) != 0) {
     count += GetNumOtherExpRateVars();
-  } else if ((s & 0x80) != 0) {
+  } else if ((s & kOldOtherNotFoundBit) != 0) {
     count += 2;
   }
-  count += (s & 0x40) != 0 ? 1 : 0;
-  count += (s & 0x100) != 0 ? 2 : 0;
+  count += (s & kAgeNotFoundBit) != 0 ? 1 : 0;
+  count += (s & kInvalidYearBit) != 0 ? 2 : 0;
   return count;
 }
 

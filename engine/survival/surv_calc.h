@@ -17,7 +17,7 @@
 // of short runs and form their terms, and the sums, cut into shares, take the cases in record order, each share on one
 // thread at a time (surv_case_order.h). Last the result matrix is
 // written (surv_calc_matrix.cpp): the matrix asks for page after page, and each life or Z page is computed from the
-// foundation matrix just before it is written. With session parameter 44 (Case Listing) the record pass writes a
+// foundation matrix just before it is written. With survival_parameters::kCaseListing the record pass writes a
 // case-listing table of the usable cases instead (surv_calc_listing.cpp).
 //
 // Not yet computed, and refused at set-up: the special intervals under the period method.

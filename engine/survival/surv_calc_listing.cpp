@@ -1,10 +1,10 @@
-// The survival case listing (session parameter 44): instead of the foundation matrix, one table record per usable
-// case with the case's row, column and page variables (merged ones as the index of their group, 2140000000 outside
-// every group), its case-listing variables copied from the case file, and the values the record pass worked out:
-// "End Calc Vital Status (Adjusted)" (the outcome), "Begin Calc Age (Adjusted)", "Number of Intervals (Calculated)"
-// (the stop interval) and, for statistics 5 and 7, "Cumulative Expected (Calculated)" and "Final Interval Expected
-// (Lookup)" (exp[1] and exp[0] of the stop interval's work row). The records are sorted by the row, column and page
-// variables; the table's information text holds the title lines, "<|", the "[OTHER]" note, "<|" and the "Case
+// The survival case listing (survival_parameters::kCaseListing): instead of the foundation matrix, one table record per
+// usable case with the case's row, column and page variables (merged ones as the index of their group, 2140000000
+// outside every group), its case-listing variables copied from the case file, and the values the record pass worked
+// out: "End Calc Vital Status (Adjusted)" (the outcome), "Begin Calc Age (Adjusted)", "Number of Intervals
+// (Calculated)" (the stop interval) and, for statistics 5 and 7, "Cumulative Expected (Calculated)" and "Final Interval
+// Expected (Lookup)" (exp[1] and exp[0] of the stop interval's work row). The records are sorted by the row, column and
+// page variables; the table's information text holds the title lines, "<|", the "[OTHER]" note, "<|" and the "Case
 // Exclusion Counts" report, rewritten in place (same length) with the record pass's counts at the end.
 #include <cassert>
 #include <cmath>

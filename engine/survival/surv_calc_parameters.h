@@ -7,6 +7,7 @@
 
 #include "engine/session/special_strings.h"
 #include "engine/session/statistic_codes.h"
+#include "library/core/qm_year_code.h"
 
 namespace surv_calc {
 
@@ -15,9 +16,6 @@ using namespace statistic_codes;
 
 // The subset type of the period method's diagnosis years (past the named types).
 inline constexpr int32_t kPeriodSubset = 14;
-
-// Years are stored as years after 1800.
-inline constexpr int32_t kYearBase = 1800;
 
 inline constexpr const char* kContributingYears = "Contributing Life Page Years (Calc)";
 inline constexpr const char* kPeriodEstimateName = "Period Estimate Years (Calculated)";

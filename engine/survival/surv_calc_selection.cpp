@@ -5,6 +5,7 @@
 
 #include "engine/calc/number_text.h"
 #include "engine/session/session_parameters.h"
+#include "engine/session/standard_selection_bits.h"
 #include "engine/session/survival_parameters.h"
 #include "engine/survival/surv_calc.h"
 #include "engine/survival/surv_calc_parameters.h"
@@ -31,16 +32,19 @@ struct StandardSelection {
   const char* label;
 };
 
-// After the primaries' line (bit 0x08, else 0x200 of parameter 21).
+// After the primaries' line (later primaries, else multiple primaries, of
+// survival_parameters::kSurvivalSelections).
 constexpr StandardSelection kStandardSelections[] = {
-    {survival_parameters::kSurvivalSelections, 0x10, kReportSourceVar, 2, "Exclude death certificate or autopsy cases"},
-    {survival_parameters::kSurvivalSelections, 0x01, kMicroscopicConfirmationVar, 2,
+    {survival_parameters::kSurvivalSelections, kReportingSourceBit, kReportSourceVar, 2,
+     "Exclude death certificate or autopsy cases"},
+    {survival_parameters::kSurvivalSelections, survival_selection::kMicroscopicBit, kMicroscopicConfirmationVar, 2,
      "Select only microscopically confirmed"},
-    {survival_parameters::kSurvivalSelections, 0x02, kActiveFollowUpVar, 2, "Select only actively followed"},
-    {survival_parameters::kSurvivalSelections, 0x04, kTumorBehaviorVar, 2, "Select only malignant cancers"},
-    {session_parameters::kGeneralStandardSelections, 0x400, kSexSelectionVar, 2, "Select only male or female"},
-    {session_parameters::kGeneralStandardSelections, 0x40, kAgeSelectionVar, 2, "Select only known age"},
-    {session_parameters::kGeneralStandardSelections, 0x800, kPublicCasesSelectionVar, 2,
+    {survival_parameters::kSurvivalSelections, survival_selection::kActiveFollowBit, kActiveFollowUpVar, 2,
+     "Select only actively followed"},
+    {survival_parameters::kSurvivalSelections, kMalignantBit, kTumorBehaviorVar, 2, "Select only malignant cancers"},
+    {session_parameters::kGeneralStandardSelections, kSexBit, kSexSelectionVar, 2, "Select only male or female"},
+    {session_parameters::kGeneralStandardSelections, kKnownAgeBit, kAgeSelectionVar, 2, "Select only known age"},
+    {session_parameters::kGeneralStandardSelections, kLimitedUseBit, kPublicCasesSelectionVar, 2,
      "Select only Cases in Limited-Use Database"},
 };
 
@@ -108,9 +112,9 @@ void SurvCalc::SetupCaseSelectionArray() try {
     stmts_->AddStmt(statement.GetCString(), label, type, -1);
   };
   const auto std = static_cast<uint16_t>(IntParameter(survival_parameters::kSurvivalSelections));
-  if ((std & 0x08) != 0) {
+  if ((std & survival_selection::kLaterPrimariesBit) != 0) {
     standard(kRecordSequenceVar, 2, "Exclude second or later primaries", SurvStmtLine::kStandardSelection);
-  } else if ((std & 0x200) != 0) {
+  } else if ((std & survival_selection::kMultiplePrimariesBit) != 0) {
     standard(kRecordSequenceVar, 3, "Exclude all cases with multiple primaries", SurvStmtLine::kStandardSelection);
   }
   for (const StandardSelection& selection : kStandardSelections) {
@@ -118,13 +122,13 @@ void SurvCalc::SetupCaseSelectionArray() try {
       standard(selection.specialString, selection.token, selection.label, SurvStmtLine::kStandardSelection);
     }
   }
-  if ((std & 0x40) != 0) {
+  if ((std & survival_selection::kAgeNotFoundBit) != 0) {
     standard(kAgeVar, 2, "Exclude age values not in expected rate table", SurvStmtLine::kExpectedRateExclusion);
   }
-  if ((std & 0xA0) != 0) {
+  if ((std & (survival_selection::kOtherNotFoundBit | survival_selection::kOldOtherNotFoundBit)) != 0) {
     SetupOtherExpRateVarStmt();
   }
-  if ((std & 0x100) != 0) {
+  if ((std & survival_selection::kInvalidYearBit) != 0) {
     stmts_->AddStmt(("{" + Variable(session_, kAgeCalcYearVar) + "}=1-250").c_str(), "Exclude Invalid Age Year",
                     SurvStmtLine::kExpectedRateExclusion, -1);
     stmts_->AddStmt(("{" + Variable(session_, kAgeCalcMonthVar) + "}=1-12").c_str(), "Exclude Invalid Age Month",

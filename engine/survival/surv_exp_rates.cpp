@@ -250,7 +250,8 @@ void SurvExpRates::SetupFinalOffsets() {
 }
 
 void SurvExpRates::SetupRateArray(const std::vector<Statement>& statements) try {
-  // A prevalence session counts by months, whatever its parameters 27 and 48 mean there.
+  // A prevalence session counts by months, whatever its parameters numbered as the survival
+  // kind's kMonthsPerInterval and kPeriodMethod mean there.
   const bool monthly = session_->GetSessionType() != TSession::kSurvival ||
                        session_->GetParameter(survival_parameters::kMonthsPerInterval) != 12 ||
                        session_->GetParameter(survival_parameters::kPeriodMethod) != 0;

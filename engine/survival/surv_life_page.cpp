@@ -403,7 +403,7 @@ int32_t CountFormats(const TSession& session, const char* name) {
 
 }  // namespace
 
-// Under the period method the cohort pages are the contributing years' detail (parameter 50).
+// Under the period method the cohort pages are the contributing years' detail (survival_parameters::kPeriodDetail).
 int32_t SurvLifePage::ComputeNumPages(const TSession& session) {
   if (session.GetParameter(survival_parameters::kPeriodMethod) != 0) {
     return session.GetParameter(survival_parameters::kPeriodDetail) == 0

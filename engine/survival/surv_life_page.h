@@ -72,8 +72,8 @@ class TSurvBaseLifePage {
   // Adds the interval rows to the template.
   virtual void AddRows() = 0;
   void AddCol(const char* upper, const char* lower, int32_t position, uint32_t flags);
-  // The interval rows of the template: the zeroth row (parameter 56), then intervals rows of months months each
-  // (monthly texts, or yearly).
+  // The interval rows of the template: the zeroth row (survival_parameters::kZerothInterval), then intervals rows of
+  // months months each (monthly texts, or yearly).
   void AddIntervalRows(int32_t intervals, int32_t months, bool monthly);
   // Row 0 as time 0: everybody alive, survival 1 (100), no deaths, no standard errors or limits; the number at risk
   // from the cohort or the period rows.
@@ -120,7 +120,7 @@ class SurvLifePage : public TSurvBaseLifePage {
   SurvLifePage(const TSession* session, SurvSpInt* spInt);
 
   // The cohort life pages a session shows: the product of the numbers of values of its row, column and page
-  // variables when parameter 29 (Standard Life Table) is set, else 0.
+  // variables when survival_parameters::kStandardLifeTable is set, else 0.
   static int32_t ComputeNumPages(const TSession& session);
 
   void CalcPage(VellMatrix2& page, int32_t block, SurvSpInt& spInt, const CohortIntervalRow* foundation,
@@ -143,7 +143,7 @@ class SurvPeriodLifePage : public TSurvBaseLifePage {
  public:
   SurvPeriodLifePage(const TSession* session, SurvSpInt* spInt);
 
-  // The period life pages a session shows: under the period method with parameter 29 (Standard Life Table), the
+  // The period life pages a session shows: under the period method with survival_parameters::kStandardLifeTable, the
   // estimate years (1 without the variable) times the product of the numbers of values of its row, column and page
   // variables; else 0.
   static int32_t ComputeNumPages(const TSession& session);

@@ -70,8 +70,9 @@ TSessionCheck Month(const TSession& session, int32_t index, const char* key) {
   if (month >= 1 && month < 13) {
     return std::nullopt;
   }
-  return Refuse(kParametersTab, "ALERT:\n\nCould not locate the study cutoff date.\n\nThe " + std::string(key) +
-                                    " is " + std::to_string(session.IntParameter(index)) + "; the months are 1 to 12.");
+  return Refuse(TRefusedSetting::kParameters,
+                "ALERT:\n\nCould not locate the study cutoff date.\n\nThe " + std::string(key) + " is " +
+                    std::to_string(session.IntParameter(index)) + "; the months are 1 to 12.");
 }
 
 // A year of a year list: a year code from 1 to 250.
@@ -80,10 +81,10 @@ TSessionCheck Year(const TSession& session, int32_t index, const char* key) {
   if (year >= kFirstOfferedYear && year < kLastOfferedYear + 1) {
     return std::nullopt;
   }
-  return Refuse(kParametersTab, "ALERT:\n\nCould not locate the study cutoff date.\n\nThe " + std::string(key) +
-                                    " is " + std::to_string(session.IntParameter(index)) + "; the years are " +
-                                    std::to_string(kFirstOfferedYear) + " to " + std::to_string(kLastOfferedYear) +
-                                    ".");
+  return Refuse(TRefusedSetting::kParameters,
+                "ALERT:\n\nCould not locate the study cutoff date.\n\nThe " + std::string(key) + " is " +
+                    std::to_string(session.IntParameter(index)) + "; the years are " +
+                    std::to_string(kFirstOfferedYear) + " to " + std::to_string(kLastOfferedYear) + ".");
 }
 
 // A number of an edit of four digits on the Parameters tab.
@@ -91,9 +92,9 @@ TSessionCheck FourDigits(const TSession& session, int32_t index, const char* key
   if (session.GetParameter(index) < kFourDigitLimit + 1) {
     return std::nullopt;
   }
-  return Refuse(kParametersTab, "ALERT:\n\nThe " + std::string(key) + " is " +
-                                    std::to_string(session.IntParameter(index)) + "; the Parameters tab takes up to " +
-                                    std::to_string(kFourDigitLimit) + ".");
+  return Refuse(TRefusedSetting::kParameters,
+                "ALERT:\n\nThe " + std::string(key) + " is " + std::to_string(session.IntParameter(index)) +
+                    "; the Parameters tab takes up to " + std::to_string(kFourDigitLimit) + ".");
 }
 
 // A four-digit year of the estimate years.
@@ -109,7 +110,8 @@ bool EstimateYear(std::string_view text, int32_t& year) {
 }
 
 // The period estimate years of special string 62: four-digit years or ranges of them joined by ",", each range
-// rising; an empty text needs the single estimate year of older sessions (parameter 53).
+// rising; an empty text needs the single estimate year of older sessions
+// (survival_parameters::kPeriodSingleYear).
 TSessionCheck PeriodEstimateYears(const TSession& session) {
   const std::string text = session.GetSpecialString(kPeriodSurvivalEstimateYears);
   bool any = false;
@@ -126,15 +128,17 @@ TSessionCheck PeriodEstimateYears(const TSession& session) {
     int32_t high = 0;
     if (!EstimateYear(entry.substr(0, dash), low) ||
         !EstimateYear(dash == std::string_view::npos ? entry : entry.substr(dash + 1), high)) {
-      return Refuse(kParametersTab, "ALERT:\n\nInvalid value for Period Survival Estimate Years.\n\n\"" + text + "\"");
+      return Refuse(TRefusedSetting::kParameters,
+                    "ALERT:\n\nInvalid value for Period Survival Estimate Years.\n\n\"" + text + "\"");
     }
     if (high < low) {
-      return Refuse(kParametersTab, "ALERT:\n\nPeriod Estimate Years should be entered as 'LowYear'-'HighYear'.");
+      return Refuse(TRefusedSetting::kParameters,
+                    "ALERT:\n\nPeriod Estimate Years should be entered as 'LowYear'-'HighYear'.");
     }
     any = true;
   }
   if (!any && session.GetParameter(survival_parameters::kPeriodSingleYear) <= 0) {
-    return Refuse(kParametersTab,
+    return Refuse(TRefusedSetting::kParameters,
                   "ALERT:\n\nPeriod Estimate Year(s) not specified.\n\nPeriod Estimate Year is required for Period "
                   "Survival analysis.");
   }
@@ -183,18 +187,18 @@ TSessionCheck CauseOfDeath(const TSession& session) {
       return std::nullopt;
     }
   }
-  return Refuse(-1, "ALERT:\n\nCause of Death must be defined for cause specific rates.");
+  return Refuse(TRefusedSetting::kNone, "ALERT:\n\nCause of Death must be defined for cause specific rates.");
 }
 
 TSessionCheck SpecialIntervals(const TSession& session, int32_t& largest, bool& messageFlag) {
   if (!ParseNumberList(session.GetInterval(), largest, messageFlag)) {
-    return Refuse(kParametersTab, "ALERT:\n\nInvalid special intervals.");
+    return Refuse(TRefusedSetting::kParameters, "ALERT:\n\nInvalid special intervals.");
   }
   const int32_t limit = Period(session) ? session.IntParameter(survival_parameters::kPeriodMaxYears)
                                         : session.IntParameter(survival_parameters::kIntervalCount);
   if (largest > limit) {
     return Refuse(
-        kParametersTab,
+        TRefusedSetting::kParameters,
         std::string("ALERT:\n\nInvalid special intervals.  No interval can be greater than the number of "
                     "intervals.") +
             (Period(session) ? "\n For Period Survival the number of intervals is the number of years." : ""));
@@ -205,22 +209,25 @@ TSessionCheck SpecialIntervals(const TSession& session, int32_t& largest, bool& 
 TSessionCheck IntervalSettings(const TSession& session) {
   if (Period(session)) {
     if (session.IntParameter(survival_parameters::kPeriodIntervalYears) <= 0) {
-      return Refuse(kParametersTab, "ALERT:\n\nThe number of cohort years per interval must be greater than zero.");
+      return Refuse(TRefusedSetting::kParameters,
+                    "ALERT:\n\nThe number of cohort years per interval must be greater than zero.");
     }
     if (session.IntParameter(survival_parameters::kPeriodMaxYears) <= 0) {
-      return Refuse(kParametersTab, "ALERT:\n\nThe number of period years/intervals must be greater than zero.");
+      return Refuse(TRefusedSetting::kParameters,
+                    "ALERT:\n\nThe number of period years/intervals must be greater than zero.");
     }
     return std::nullopt;
   }
   if (session.IntParameter(survival_parameters::kIntervalCount) <= 0) {
-    return Refuse(kParametersTab, "ALERT:\n\nThe number of intervals must be greater than zero.");
+    return Refuse(TRefusedSetting::kParameters, "ALERT:\n\nThe number of intervals must be greater than zero.");
   }
   if (session.IntParameter(survival_parameters::kMonthsPerInterval) <= 0) {
-    return Refuse(kParametersTab, "ALERT:\n\nThe months per interval must be greater than zero.");
+    return Refuse(TRefusedSetting::kParameters, "ALERT:\n\nThe months per interval must be greater than zero.");
   }
   if (IsSet(session, survival_parameters::kKaplanMeier) &&
       session.IntParameter(survival_parameters::kMonthsPerInterval) != 1) {
-    return Refuse(kParametersTab, "ALERT:\n\nSingle month intervals are required when using Kaplan-Meier method.");
+    return Refuse(TRefusedSetting::kParameters,
+                  "ALERT:\n\nSingle month intervals are required when using Kaplan-Meier method.");
   }
   return std::nullopt;
 }
@@ -258,20 +265,20 @@ TSessionCheck MatrixSize(const TSession& session) {
     total += std::trunc(session.GetParameter(survival_parameters::kPeriodMaxYears) * foundation / 6);
   }
   if (total > kMaxMatrixCells) {
-    return Refuse(kTableTab,
+    return Refuse(TRefusedSetting::kTable,
                   SizeRefusal("The resulting matrix would contain approximately ", total, " cells.", kMaxMatrixCells));
   }
   if (perPage > kMaxMatrixPageCells) {
-    return Refuse(kTableTab,
+    return Refuse(TRefusedSetting::kTable,
                   SizeRefusal("The resulting matrix would contain ", perPage, " cells per page.", kMaxMatrixPageCells));
   }
   if (columns > kMaxMatrixDimension) {
-    return Refuse(kTableTab, SizeRefusal("The resulting matrix would contain ", columns, " collumns per summary page.",
-                                         kMaxMatrixDimension));
+    return Refuse(TRefusedSetting::kTable, SizeRefusal("The resulting matrix would contain ", columns,
+                                                       " collumns per summary page.", kMaxMatrixDimension));
   }
   if (foundation > kMaxMatrixCells) {
-    return Refuse(kTableTab, SizeRefusal("The foundation survival pages would contain approximately ", foundation,
-                                         " cells.", kMaxMatrixCells));
+    return Refuse(TRefusedSetting::kTable, SizeRefusal("The foundation survival pages would contain approximately ",
+                                                       foundation, " cells.", kMaxMatrixCells));
   }
   return std::nullopt;
 }
@@ -281,14 +288,15 @@ TSessionCheck StandardErrors(const TSession& session) {
   if (percentage >= 0 && percentage <= 100) {
     return std::nullopt;
   }
-  return Refuse(kOutputTab, "ALERT:\n\nStandard errors must fall in the range of 0-100 percent.");
+  return Refuse(TRefusedSetting::kOutput, "ALERT:\n\nStandard errors must fall in the range of 0-100 percent.");
 }
 
 TSessionCheck ZTests(const TSession& session) {
   if (!IsSet(session, survival_parameters::kZTestInterval) || HasTableVariable(session)) {
     return std::nullopt;
   }
-  return Refuse(kTableTab, "ALERT:\n\nAt least one table variable is required to produce z-test intervals.");
+  return Refuse(TRefusedSetting::kTable,
+                "ALERT:\n\nAt least one table variable is required to produce z-test intervals.");
 }
 
 TSessionCheck SummaryIntervals(const TSession& session, int32_t largestSpecial, bool& messageFlag) {
@@ -298,19 +306,20 @@ TSessionCheck SummaryIntervals(const TSession& session, int32_t largestSpecial, 
   const std::string summary = session.GetMatrixInterval();
   int32_t largest = largestSpecial;
   if (summary.empty() && !(IsSet(session, survival_parameters::kSpecialInSummary) && *session.GetInterval() != '\0')) {
-    return Refuse(kParametersTab,
+    return Refuse(TRefusedSetting::kParameters,
                   "ALERT:\n\nSummary intervals must be defined in order to produce relative rate summary.");
   }
   if (!summary.empty() && !ParseSummaryIntervals(summary, largest, messageFlag)) {
-    return Refuse(kParametersTab, "ALERT:\n\nInvalid summary intervals.  Please enter intervals in ascending order.");
+    return Refuse(TRefusedSetting::kParameters,
+                  "ALERT:\n\nInvalid summary intervals.  Please enter intervals in ascending order.");
   }
   if (Period(session) && largest > session.IntParameter(survival_parameters::kPeriodMaxYears)) {
-    return Refuse(kParametersTab,
+    return Refuse(TRefusedSetting::kParameters,
                   "ALERT:\n\nInvalid summary intervals.  No interval can be greater than the number of "
                   "years/intervals.");
   }
   if (!Period(session) && largest > session.IntParameter(survival_parameters::kIntervalCount)) {
-    return Refuse(kParametersTab,
+    return Refuse(TRefusedSetting::kParameters,
                   "ALERT:\n\nInvalid summary intervals.  No interval can be greater than the number of intervals.");
   }
   return std::nullopt;
@@ -327,7 +336,7 @@ TSessionCheck PositiveValues(const TSession& session) {
   if (subject == nullptr) {
     return std::nullopt;
   }
-  return Refuse(kOutputTab,
+  return Refuse(TRefusedSetting::kOutput,
                 std::string("ALERT:\n\nA value greater than zero is required\n") + subject + "\non output.");
 }
 
@@ -337,7 +346,7 @@ TSessionCheck Output(const TSession& session) {
       IsSet(session, survival_parameters::kCaseListing)) {
     return std::nullopt;
   }
-  return Refuse(kParametersTab,
+  return Refuse(TRefusedSetting::kParameters,
                 std::string(IsSet(session, survival_parameters::kZTestInterval)
                                 ? "ALERT:\n\nZ-Test can not be calculated without displaying either\nthe Cumulative "
                                   "Summary or Standard Life pages."
@@ -356,7 +365,7 @@ TSessionCheck SummaryStatistics(const TSession& session) {
       return std::nullopt;
     }
   }
-  return Refuse(kParametersTab,
+  return Refuse(TRefusedSetting::kParameters,
                 "ALERT:\n\nIn order to display cumulative summary tables,\nat least one summary statistic must be "
                 "included.");
 }
@@ -377,14 +386,15 @@ TSessionCheck OfferedValues(const TSession& session) {
   }
   const double level = session.GetParameter(survival_parameters::kConfidenceLevel);
   if (!(level > 0 && level < 100)) {
-    return Refuse(kStatisticTab,
+    return Refuse(TRefusedSetting::kStatistic,
                   "ALERT:\n\nConfidence interval level must be greater than 0.0 and less than 100.0 percent.");
   }
   const int32_t statistic = session.GetStatistic();
   const double table = session.GetParameter(survival_parameters::kRateTableId);
   if (table < 0 || (table == 0 && (statistic == kRelativeSurvival || statistic == kCrudeProbSurvival))) {
-    return Refuse(kStatisticTab, "ALERT:\n\nCould not locate the saved expected rate table.\n\nThe Rate Table ID is " +
-                                     std::to_string(session.IntParameter(survival_parameters::kRateTableId)) + ".");
+    return Refuse(TRefusedSetting::kStatistic,
+                  "ALERT:\n\nCould not locate the saved expected rate table.\n\nThe Rate Table ID is " +
+                      std::to_string(session.IntParameter(survival_parameters::kRateTableId)) + ".");
   }
   return Period(session) ? PeriodEstimateYears(session) : std::nullopt;
 }
@@ -399,10 +409,10 @@ TSessionCheck DataYear(const TSession& session, TObDatabase& database, int32_t i
   if (first == 0 || (year >= first && year < last + 1)) {
     return std::nullopt;
   }
-  return Refuse(kParametersTab, "ALERT:\n\nCould not locate the study cutoff date.\n\nThe " + std::string(key) +
-                                    " is " + std::to_string(session.IntParameter(index)) + "; the database's " +
-                                    variable + " holds the years " + std::to_string(first) + " to " +
-                                    std::to_string(last) + ".");
+  return Refuse(TRefusedSetting::kParameters,
+                "ALERT:\n\nCould not locate the study cutoff date.\n\nThe " + std::string(key) + " is " +
+                    std::to_string(session.IntParameter(index)) + "; the database's " + variable + " holds the years " +
+                    std::to_string(first) + " to " + std::to_string(last) + ".");
 }
 
 }  // namespace
@@ -426,10 +436,11 @@ TSessionCheck DatabaseValues(const TSession& session, TObDatabase& database) {
   }
   const int32_t id = session.IntParameter(survival_parameters::kRateTableId);
   const QmString reason = catalogue.GetUnusableReason(id, kExpectedRateList);
-  return Refuse(kStatisticTab, "ALERT:\n\nCould not locate the saved expected rate table.\n\nThe Rate Table ID is " +
-                                   std::to_string(id) +
-                                   (reason.IsEmpty() ? std::string("; the catalogue holds no such table.")
-                                                     : "; that table cannot be used: " + std::string(reason) + "."));
+  return Refuse(TRefusedSetting::kStatistic,
+                "ALERT:\n\nCould not locate the saved expected rate table.\n\nThe Rate Table ID is " +
+                    std::to_string(id) +
+                    (reason.IsEmpty() ? std::string("; the catalogue holds no such table.")
+                                      : "; that table cannot be used: " + std::string(reason) + "."));
 }
 
 void CheckForRun(const TSession& session) {

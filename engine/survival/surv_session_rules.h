@@ -1,6 +1,6 @@
 // The rules a survival session keeps before it runs, shared by the survival session dialog's pre-run checks and the
-// survival calculation's set-up: each rule answers the dialog's refusal (its message and the tab that holds the
-// setting) or nothing. The checks that need the database, the pages or the user stay with the dialog. A few rules
+// survival calculation's set-up: each rule answers the dialog's refusal (its message and the setting it is
+// about) or nothing. The checks that need the database, the pages or the user stay with the dialog. A few rules
 // bound values that the dialog's pages offer within their lists or edits (the months, the years, the interval
 // numbers, the confidence level, the expected-rate table, the period estimate years).
 #pragma once
@@ -14,12 +14,6 @@ class TObDatabase;
 class TSession;
 
 namespace surv_rules {
-
-// The survival dialog's tabs that the rules send to.
-inline constexpr int32_t kStatisticTab = 1;
-inline constexpr int32_t kTableTab = 3;
-inline constexpr int32_t kParametersTab = 4;
-inline constexpr int32_t kOutputTab = 5;
 
 // Summary intervals such as "12,24,36": whole numbers, each greater than the one before; largest becomes the last
 // (0 for an empty text). messageFlag is only ever cleared, when a character other than digits and "," occurs.

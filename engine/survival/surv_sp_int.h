@@ -6,7 +6,7 @@
 //
 // Bookkeeping for the record pass and the expansions:
 //   spIntOffsets  per interval j, the special intervals covering j, ascending, ended by -1
-//   expOffsets    Hakulinen only (parameter 39 = 1 or 2): per interval j, the expanded position of j in each
+//   expOffsets    Hakulinen only (kHeterogeneity = 1 or 2): per interval j, the expanded position of j in each
 //                 covering special interval (its spIntStart + j - low), parallel to spIntOffsets
 //   spIntStart    Hakulinen only: the first expanded position of each special interval; the expanded positions
 //                 number every interval of every range, range after range, from 1
@@ -87,9 +87,10 @@ class SurvSpInt {
   // The special rows of one cohort's expansion (row nIntervals + k for special interval k, after the interval rows
   // are done): the conditional cumulative observed survival of the range with its Greenwood SE and limits and, when
   // relative, the expected survival of the range (Ederer I: each case's cumulative expected survival over the range
-  // averaged over the cases alive at its start; or Hakulinen under parameter 39 = 1 or 2) and the conditional
-  // cumulative relative survival with its SE and limits. spIntBase is the block's first record + nIntervals;
-  // lastInterval the cohort's last interval (from 1); maxPotential its largest potential follow-up (-1: none).
+  // averaged over the cases alive at its start; or Hakulinen under survival_parameters::kHeterogeneity = 1 or 2) and
+  // the conditional cumulative relative survival with its SE and limits. spIntBase is the block's first record +
+  // nIntervals; lastInterval the cohort's last interval (from 1); maxPotential its largest potential follow-up (-1:
+  // none).
   void ExpandSpInts(ExpandRows& rows, const CohortIntervalRow* foundation,
                     const std::vector<std::vector<double>>& spIntCumExpected, int32_t spIntBase, int16_t lastInterval,
                     bool relative, int32_t maxPotential);
@@ -111,7 +112,7 @@ class SurvSpInt {
                                int16_t allCensoredInterval);
   void ExpandPeriodHakulinenCond(ExpandRows& rows, std::span<const CohortIntervalRow> periodSums, bool relative,
                                  int16_t allCensoredInterval);
-  // Copies the special rows of the expansion into the page (after its zeroth row when parameter 56 is set); a range
+  // Copies the special rows of the expansion into the page (after its zeroth row when kZerothInterval is set); a range
   // without cases alive at its start keeps 0 in column 0 and nothing else. colFlagBits: the page's column widths.
   void ComputeSpInts(VellMatrix2& page, const ExpandRows& rows, int16_t lastInterval, bool relative,
                      int16_t* colFlagBits);

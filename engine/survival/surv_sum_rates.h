@@ -1,14 +1,14 @@
 // SurvSumRates: the cumulative summary tables of a survival session, one object for the cohort tables and one for
-// the period tables of the period method. A session asks for them with parameter 58 (Cumulative Summary Table) and
+// the period tables of the period method. A session asks for them with survival_parameters::kCumulativeSummary and
 // either summary intervals (its matrix-interval text, interval numbers; years under the period method, 0 the start
-// of follow-up) or, with parameter 55, special intervals. A summary page holds, for every cohort (period cell) of a
-// combination of the page variables, the cumulative statistics at those intervals side by side:
-//   rows     the combinations of the row variables, with the intervals innermost when parameter 57 is 0 ("Row")
+// of follow-up) or, with kSpecialInSummary, special intervals. A summary page holds, for every cohort (period cell) of
+// a combination of the page variables, the cumulative statistics at those intervals side by side:
+//   rows     the combinations of the row variables, with the intervals innermost when kSummaryDimension is 0 ("Row")
 //   columns  the combinations of the column variables (and of the period estimate years), with the intervals
-//            innermost when parameter 57 is 1 ("Column"), and per combination one column per statistic: "N" ("Min
+//            innermost when kSummaryDimension is 1 ("Column"), and per combination one column per statistic: "N" ("Min
 //            N" and "Max N", the smallest and largest contributing cohort), the medians, observed, expected and
 //            relative survival, their standard errors and confidence limits and the crude probabilities of death
-//            (parameters 34 to 38, 51 and 61)
+//            (kCumObserved to kCumCrude, kSummaryIntervals and kSummaryMedian)
 // Cells are computed while the result matrix is written (CalcSumRatePage), each from its own expansion (expand.h)
 // with the rows beyond the last case filled; a cell under the minimum of cases shows "~", an interval the table did
 // not reach "!".

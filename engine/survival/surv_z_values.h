@@ -1,7 +1,7 @@
-// SurvZValues: the Z value pages of a survival result. With a Z-test interval (session parameter 28) each page takes
-// one combination of the values of every calculation variable but the last and compares, two by two, the life pages
-// that differ only in the last one (the compared variable): one row and one column per value, the Z value of the
-// pair (r, c) above the diagonal, -1e30 below and on it.
+// SurvZValues: the Z value pages of a survival result. With a Z-test interval (survival_parameters::kZTestInterval)
+// each page takes one combination of the values of every calculation variable but the last and compares, two by two,
+// the life pages that differ only in the last one (the compared variable): one row and one column per value, the Z
+// value of the pair (r, c) above the diagonal, -1e30 below and on it.
 //
 // The Z statistic tests whether two cohorts share one relative survival ratio R over intervals 1 to the Z-test
 // interval, after C. C. Brown, "The statistical comparison of relative survival rates", Biometrics 39 (1983)

@@ -6,7 +6,8 @@
 
 class TSession;
 
-// 0, plus the product of the column, row and page sizes when the standard prevalence output (parameter 31) is
-// asked for, plus the size of dimension 3 when the survival summary or detailed survival output (parameter 32 or
-// 33) is; each part truncated toward zero. A count beyond the 32-bit range is held at its largest value.
+// 0, plus the product of the column, row and page sizes when the standard prevalence output
+// (prevalence_parameters::kStandardPrevalenceTable) is asked for, plus the size of dimension 3 when the survival
+// summary or detailed survival output (kSurvivalSummary or kDetailedSurvival) is; each part truncated toward zero. A
+// count beyond the 32-bit range is held at its largest value.
 int32_t ComputeCellCount(const TSession& session) noexcept;

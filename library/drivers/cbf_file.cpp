@@ -20,7 +20,6 @@ namespace {
 
 constexpr const char* kClassName = "CBFFile";
 constexpr const char* kFileInfo = "FileInfo";
-constexpr int32_t kIniOpenMode = QM_IO_READ | QM_IO_SHARE_READ | QM_IO_SHARE_WRITE;
 
 std::string Numbered(const char* prefix, size_t number) {
   return prefix + std::to_string(number);
@@ -286,10 +285,10 @@ void CBFFile::WriteStructure(QmIniFile* descriptor, QmFieldList* fields) try {
   if (own != nullptr) {
     QmFileName path(GetName());
     path.SetExtension(".qds");
-    own->SetName(QmString(path.GetFullPath()), true, kIniOpenMode);
-    own->Write(true, kIniOpenMode);
+    own->SetName(QmString(path.GetFullPath()), true, QmIniFile::kOpenMode);
+    own->Write(true, QmIniFile::kOpenMode);
   } else if (descriptor->GetFileName() != nullptr) {
-    descriptor->Write(true, kIniOpenMode);
+    descriptor->Write(true, QmIniFile::kOpenMode);
   }
 }
 QM_TRAIL("WriteStructure", kClassName)
@@ -373,8 +372,8 @@ void CBFFile::CreateFiles(const char* name, const CBFBitsList* userBitFields, Qm
   fileInfo.SetInt("NumberOfFields", static_cast<int32_t>(fields.size()));
   WriteUserBitFields(descriptor, userBits);
   fileInfo.SetInt("RecordLength", recordLength);
-  descriptor.SetName(descriptorPath, true, kIniOpenMode);
-  descriptor.Write(true, kIniOpenMode);
+  descriptor.SetName(descriptorPath, true, QmIniFile::kOpenMode);
+  descriptor.Write(true, QmIniFile::kOpenMode);
 
   if (QmIOInterface::Exists(dataPath)) {
     QmFileException::ThrowFormatted("Data file \"%s\" already exists", kClassName, dataPath, dataPath.GetCString());

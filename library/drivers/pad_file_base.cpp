@@ -19,7 +19,6 @@ namespace {
 
 constexpr const char* kClassName = "PADFileBase";
 constexpr const char* kFileInfo = "FileInfo";
-constexpr int32_t kIniOpenMode = QM_IO_READ | QM_IO_SHARE_READ | QM_IO_SHARE_WRITE;
 
 PADRecord& AsPADRecord(QmFileRecord& record) {
   auto* pad = dynamic_cast<PADRecord*>(&record);
@@ -389,8 +388,8 @@ void PADFileBase::Create(const char* name, QmFieldList& fields, int16_t primaryK
   QmIniSection& fileInfo = *descriptor.GetSection(kFileInfo);
   fileInfo.SetString("FileName", QmString(QmFileName(dataPath).GetCompleteFileName()));
   fileInfo.SetInt("PrimaryKeyFields", primaryKeyFieldCount);
-  descriptor.SetName(descriptorPath, true, kIniOpenMode);
-  descriptor.Write(true, kIniOpenMode);
+  descriptor.SetName(descriptorPath, true, QmIniFile::kOpenMode);
+  descriptor.Write(true, QmIniFile::kOpenMode);
   try {
     if (buildIndexes) {
       BuildEmptyIndexes(dataPath, fields);

@@ -11,7 +11,6 @@
 namespace {
 
 constexpr const char* kClassName = "PADFileClustered";
-constexpr int32_t kIniOpenMode = QM_IO_READ | QM_IO_SHARE_READ | QM_IO_SHARE_WRITE;
 constexpr int32_t kStorageFlags = QM_IO_READ | QM_IO_WRITE | QM_IO_CREATE | QM_IO_TRUNCATE;
 
 }  // namespace
@@ -26,7 +25,7 @@ PADFileClustered::PADFileClustered(const char* name, int32_t flags) try {
   if (!descriptorName.MatchExistingCase()) {
     QmFileException::ThrowFormatted(".QDS file \"%s\" not found", "QmFile", name, name);
   }
-  QmIniFile descriptor(QmString(descriptorName.GetFullPath()), true, false, kIniOpenMode);
+  QmIniFile descriptor(QmString(descriptorName.GetFullPath()), true, false, QmIniFile::kOpenMode);
   Open(Companion(descriptorName.GetFullPath(), ".qdf"), flags, nullptr, nullptr, &descriptor);
 }
 QM_TRAIL_STD("PADFileClustered()", kClassName)

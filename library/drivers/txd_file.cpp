@@ -22,7 +22,6 @@ namespace {
 
 constexpr const char* kClassName = "TXDFile";
 constexpr const char* kFileInfo = "FileInfo";
-constexpr int32_t kIniOpenMode = QM_IO_READ | QM_IO_SHARE_READ | QM_IO_SHARE_WRITE;
 // The first lines Open reads to check them.
 constexpr int32_t kCheckedLines = 3;
 
@@ -476,11 +475,11 @@ void TXDFile::Rename(const char* newName, const char* oldName, const char* passw
   static_cast<void>(password);
   // The lines are moved as they are, scrambled or not.
   QmFile::Rename(newName, oldName, nullptr);
-  QmIniFile descriptor(TXDCompanionPath(newName, ".qds"), true, true, kIniOpenMode);
+  QmIniFile descriptor(TXDCompanionPath(newName, ".qds"), true, true, QmIniFile::kOpenMode);
   QmFileName dataName(newName);
   dataName.SetExtension(GetFileExtension());
   descriptor.GetSection(kFileInfo)->SetString("FileName", QmString(dataName.GetCompleteFileName()));
-  descriptor.Write(true, kIniOpenMode);
+  descriptor.Write(true, QmIniFile::kOpenMode);
 }
 QM_TRAIL("RenameFile()", kClassName)
 

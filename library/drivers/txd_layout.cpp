@@ -15,7 +15,6 @@
 namespace {
 
 constexpr const char* kFileInfo = "FileInfo";
-constexpr int32_t kIniOpenMode = QM_IO_READ | QM_IO_SHARE_READ | QM_IO_SHARE_WRITE;
 constexpr int32_t kMaxColumn = 65535;
 // The columns a time (HHNNSSmmm) and a timestamp (YYYYMMDDHHNNSSmmm) are written into, and the widths a blob field
 // may have (an 8-column blob ID, then at least one column of inline text, within the 255-byte text it is built in).
@@ -138,10 +137,10 @@ void TXDWriteDescriptor(QmFile& file, QmIniFile* descriptor, QmFieldList* fields
   file.QmFile::WriteStructure(descriptor, fields);
   writeKeys(*descriptor->GetSection(kFileInfo));
   if (own != nullptr) {
-    own->SetName(TXDCompanionPath(file.GetFullPath(), ".qds"), true, kIniOpenMode);
-    own->Write(true, kIniOpenMode);
+    own->SetName(TXDCompanionPath(file.GetFullPath(), ".qds"), true, QmIniFile::kOpenMode);
+    own->Write(true, QmIniFile::kOpenMode);
   } else if (descriptor->GetFileName() != nullptr) {
-    descriptor->Write(true, kIniOpenMode);
+    descriptor->Write(true, QmIniFile::kOpenMode);
   }
 }
 
@@ -180,8 +179,8 @@ QmString TXDWriteNewDescriptor(QmFile& file, const char* name, QmFieldList& fiel
   keys.recordLength = static_cast<int16_t>(recordLength);
   TXDWriteHeaderKeys(fileInfo, keys);
   writeKeys(fileInfo);
-  descriptor.SetName(descriptorPath, true, kIniOpenMode);
-  descriptor.Write(true, kIniOpenMode);
+  descriptor.SetName(descriptorPath, true, QmIniFile::kOpenMode);
+  descriptor.Write(true, QmIniFile::kOpenMode);
   return dataPath;
 }
 

@@ -23,7 +23,6 @@ namespace {
 
 constexpr const char* kClassName = "QmFile";
 constexpr const char* kFileInfo = "FileInfo";
-constexpr int32_t kIniOpenMode = QM_IO_READ | QM_IO_SHARE_READ | QM_IO_SHARE_WRITE;
 constexpr int32_t kFlagWordBits = 32;
 
 std::string Numbered(const char* prefix, int64_t number) {
@@ -209,7 +208,7 @@ std::unique_ptr<QmIniFile> QmFile::GetIniFile(const char* name) try {
       QmThrowFileError(kClassName, name, "Unable to open .QDS for %s", name);
     }
   }
-  return std::make_unique<QmIniFile>(QmString(descriptor.GetFullPath()), true, true, kIniOpenMode);
+  return std::make_unique<QmIniFile>(QmString(descriptor.GetFullPath()), true, true, QmIniFile::kOpenMode);
 }
 QM_TRAIL_STD("GetIniFile()", kClassName)
 
@@ -416,8 +415,8 @@ void QmFile::WriteStructure(QmIniFile* descriptor, QmFieldList* fields) try {
     const bool existed = path.MatchExistingCase();
     const QmString pathText = path.GetFullPath();
     try {
-      own->SetName(pathText, true, kIniOpenMode);
-      own->Write(true, kIniOpenMode);
+      own->SetName(pathText, true, QmIniFile::kOpenMode);
+      own->Write(true, QmIniFile::kOpenMode);
     } catch (const QmException&) {
       if (!existed) {
         own.reset();
@@ -430,7 +429,7 @@ void QmFile::WriteStructure(QmIniFile* descriptor, QmFieldList* fields) try {
       throw;
     }
   } else if (descriptor->GetFileName() != nullptr) {
-    descriptor->Write(true, kIniOpenMode);
+    descriptor->Write(true, QmIniFile::kOpenMode);
   }
 }
 QM_TRAIL_STD("WriteStructure", kClassName)
@@ -459,7 +458,7 @@ void QmFile::OpenSetup(const char* name, int32_t flags, const char* alternateDes
     if (!alternate.MatchExistingCase()) {
       QmThrowFileError(kClassName, GetFullPath(), "Alternate .QDS file \"%s\" not found", alternateDescriptor);
     }
-    QmIniFile alternateFile(QmString(alternate.GetFullPath()), true, true, kIniOpenMode);
+    QmIniFile alternateFile(QmString(alternate.GetFullPath()), true, true, QmIniFile::kOpenMode);
     ReadStructure(&alternateFile);
   }
   indexes_.clear();

@@ -17,7 +17,6 @@ namespace {
 
 constexpr const char* kClassName = "QmFile";
 constexpr const char* kFileInfo = "FileInfo";
-constexpr int32_t kIniOpenMode = QM_IO_READ | QM_IO_SHARE_READ | QM_IO_SHARE_WRITE;
 constexpr int32_t kCreateOpenFlags = QM_IO_READ | QM_IO_WRITE | QM_IO_CREATE | QM_IO_TRUNCATE;
 constexpr int32_t kCopyStep = 1000;
 // The index files DeleteFile looks for when the table has no descriptor.
@@ -37,7 +36,7 @@ int32_t DescriptorFieldCount(const char* name) {
   if (!QmIOInterface::Exists(descriptor)) {
     return -1;
   }
-  QmIniFile document(descriptor, true, false, kIniOpenMode);
+  QmIniFile document(descriptor, true, false, QmIniFile::kOpenMode);
   QmIniSection* fileInfo =
       document.GetSectionIndex(kFileInfo, 0, false) >= 0 ? document.GetSection(kFileInfo) : nullptr;
   return fileInfo != nullptr ? std::max(0, fileInfo->GetInt("NumberOfFields", 0)) : 0;
@@ -45,7 +44,7 @@ int32_t DescriptorFieldCount(const char* name) {
 
 // Points the descriptor's FileName (when it has one) at the data file dataName.
 void NameDataFile(const char* descriptorPath, const QmString& dataName) {
-  QmIniFile document(descriptorPath, true, false, kIniOpenMode);
+  QmIniFile document(descriptorPath, true, false, QmIniFile::kOpenMode);
   if (document.GetSectionIndex(kFileInfo, 0, false) < 0) {
     return;
   }
@@ -54,7 +53,7 @@ void NameDataFile(const char* descriptorPath, const QmString& dataName) {
     return;
   }
   fileInfo.SetString("FileName", dataName);
-  document.Write(true, kIniOpenMode);
+  document.Write(true, QmIniFile::kOpenMode);
 }
 
 // The file name and extension of name with the extension given.

@@ -11,7 +11,6 @@
 namespace {
 
 constexpr const char* kOpenFile = "QmOpenFile";
-constexpr int32_t kIniOpenMode = QM_IO_READ | QM_IO_SHARE_READ | QM_IO_SHARE_WRITE;
 constexpr size_t kMaxTypeCode = 4;
 
 std::unique_ptr<QmFileTypeRegistry> theFileTypeRegistry;
@@ -68,11 +67,11 @@ std::unique_ptr<QmFile> QmOpenFile(const char* path, int32_t flags, const char* 
   std::string typeCode;
   std::unique_ptr<QmIniFile> descriptor;
   if (EqualsNoCase(name.GetExtension().GetCString(), ".qds")) {
-    descriptor = std::make_unique<QmIniFile>(path, true, false, kIniOpenMode);
+    descriptor = std::make_unique<QmIniFile>(path, true, false, QmIniFile::kOpenMode);
     TakeDataFileName(name, ReadFileInfo(*descriptor, "FileName"));
     typeCode = ReadTypeCode(*descriptor);
   } else if (descriptorName != nullptr && descriptorName[0] != '\0') {
-    descriptor = std::make_unique<QmIniFile>(descriptorName, true, false, kIniOpenMode);
+    descriptor = std::make_unique<QmIniFile>(descriptorName, true, false, QmIniFile::kOpenMode);
     typeCode = ReadTypeCode(*descriptor);
   }
   if (typeCode.empty()) {

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int32_t kIniOpenMode = 769;
 constexpr const char* kFormatDataTypeSection = "FormatDataType";
 constexpr const char* kCaseSensitivitySection = "FormatCaseSensitivity";
 constexpr const char* kEditableSection = "FormatEditableByUser";
@@ -211,7 +210,7 @@ QM_TRAIL("GetMinValue()", "QmFormat")
 void QmFormat::LoadFormat(const char* dictFileName, const char* name, char letter) try {
   SetName(name);
   SetDataType(letter);
-  QmIniFile file(dictFileName, true, true, kIniOpenMode);
+  QmIniFile file(dictFileName, true, true, QmIniFile::kOpenMode);
   QmIniSection& section = *file.GetSection(CreateFormatHeader().c_str());
   QmIniSection& typeSection = *file.GetSection(kFormatDataTypeSection);
   QmIniSection& caseSection = *file.GetSection(kCaseSensitivitySection);

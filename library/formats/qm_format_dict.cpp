@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int32_t kIniOpenMode = 769;
 constexpr const char* kFormatSectionPrefix = "Format=";
 
 std::shared_ptr<QmFormat> NameProbe(const char* name) {
@@ -105,7 +104,7 @@ void QmFormatDict::LoadOwner() try {
     owner_.clear();
     return;
   }
-  QmIniFile file(fileName_.c_str(), false, true, kIniOpenMode);
+  QmIniFile file(fileName_.c_str(), false, true, QmIniFile::kOpenMode);
   owner_ = file.GetSection("DictionaryInfo")->GetString("Owner", "");
 }
 QM_TRAIL_STD("LoadOwner()", "QmFormatDict")
@@ -135,7 +134,7 @@ void QmFormatDict::LoadAllFormats(bool reload) try {
   if (fileName_.empty()) {
     return;
   }
-  QmIniFile file(fileName_.c_str(), true, true, kIniOpenMode);
+  QmIniFile file(fileName_.c_str(), true, true, QmIniFile::kOpenMode);
   QmIniSection* caseSection = file.GetSection("FormatCaseSensitivity");
   QmIniSection* editSection = file.GetSection("FormatEditableByUser");
   QmIniSection* typeSection = file.GetSection("FormatDataType");
@@ -178,13 +177,13 @@ void QmFormatDict::SaveFormat(const QmFormat& format, const char* userName) try 
       QmException::Throw("Username is different from Ownername. Save denied.", "QmFormatDict");
     }
   }
-  QmIniFile file(fileName_.c_str(), true, true, kIniOpenMode);
+  QmIniFile file(fileName_.c_str(), true, true, QmIniFile::kOpenMode);
   QmIniSection* typeSection = file.GetSection("FormatDataType");
   QmIniSection* editSection = file.GetSection("FormatEditableByUser");
   QmIniSection* caseSection = file.GetSection("FormatCaseSensitivity");
   QmIniSection* formatSection = file.GetSection(format.CreateFormatHeader().c_str());
   format.Write(*formatSection, caseSection, editSection, typeSection);
-  file.Write(true, kIniOpenMode);
+  file.Write(true, QmIniFile::kOpenMode);
 }
 QM_TRAIL_STD("SaveFormat()", "QmFormatDict")
 
@@ -196,9 +195,9 @@ void QmFormatDict::DeleteFormat(const char* name) try {
   if (fileName_.empty() || name == nullptr) {
     return;
   }
-  QmIniFile file(fileName_.c_str(), true, true, kIniOpenMode);
+  QmIniFile file(fileName_.c_str(), true, true, QmIniFile::kOpenMode);
   file.DeleteSection((std::string(kFormatSectionPrefix) + name).c_str());
-  file.Write(true, kIniOpenMode);
+  file.Write(true, QmIniFile::kOpenMode);
 }
 QM_TRAIL_STD("DeleteFormat()", "QmFormatDict")
 
@@ -206,7 +205,7 @@ std::vector<std::string> QmFormatDict::GetAllFormatNames() const try {
   if (fileName_.empty()) {
     QmException::Throw("Cannot call GetAllFormatNames() on a dictionary without a file", "QmFormatDict");
   }
-  QmIniFile file(fileName_.c_str(), false, true, kIniOpenMode);
+  QmIniFile file(fileName_.c_str(), false, true, QmIniFile::kOpenMode);
   std::vector<std::string> names;
   for (int32_t s = file.GetSectionIndex(kFormatSectionPrefix, 0, true); s != -1;
        s = file.GetSectionIndex(kFormatSectionPrefix, s + 1, true)) {

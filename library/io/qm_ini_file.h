@@ -19,6 +19,8 @@ class QmIniFile {
  public:
   static constexpr int32_t kBinaryTag = 19;
   static constexpr int16_t kBinaryVersion = 520;
+  // The open mode of every ini document the program reads: reading, with others free to read and write it.
+  static constexpr int32_t kOpenMode = QM_IO_READ | QM_IO_SHARE_READ | QM_IO_SHARE_WRITE;
 
   // A document bound to no file, without sections.
   QmIniFile();

@@ -137,6 +137,8 @@ constexpr int IDRETRY = 4;
 constexpr int IDIGNORE = 5;
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
+// The Help button of a dialog.
+constexpr int IDHELP = 9;
 
 // Commands the framework's own windows answer.
 constexpr uint32_t CM_EXIT = 24310;

@@ -27,7 +27,6 @@
 namespace {
 
 constexpr const char* kCaption = "Execute";
-constexpr int32_t kPersonSelection = 1;
 // The report's Yes/No form with the question icon, and its Yes.
 constexpr int16_t kQuestionReport = 2;
 constexpr int16_t kReportYes = 1;
@@ -116,7 +115,7 @@ bool TCaseListDialog::CheckColumns() {
 
 bool TCaseListDialog::DecidePersonShading(bool runs) {
   Session.SetParameter(case_listing_parameters::kPersonShading, 0);
-  if (!runs || Session.GetParameter(session_parameters::kSelectionType) != kPersonSelection) {
+  if (!runs || Session.GetParameter(session_parameters::kSelectionType) != selection_type::kPerson) {
     return true;
   }
   if (CanShadePersons(Session)) {

@@ -20,7 +20,8 @@ class TCaseListDialog : public TVELLDialog {
   // A copy of session (a new case-listing session without one); a session nobody has edited gets the defaults.
   TCaseListDialog(TWindow* parent, const TSession* session, TObData& catalogue);
 
-  // The case-listing pre-run checks; false stops the run. Session parameter 23 (person shading) is decided anew.
+  // The case-listing pre-run checks; false stops the run. case_listing_parameters::kPersonShading is decided
+  // anew.
   bool VerifySession() override;
   // Adds the four pages in tab order.
   virtual void CreatePages();
@@ -30,6 +31,6 @@ class TCaseListDialog : public TVELLDialog {
 
  private:
   bool CheckColumns();
-  // Parameter 23 from the person selection and the sort keys; false when the user cancelled the notice.
+  // kPersonShading from the person selection and the sort keys; false when the user cancelled the notice.
   bool DecidePersonShading(bool runs);
 };

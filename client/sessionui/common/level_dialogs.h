@@ -15,6 +15,7 @@
 #include "platform/ui/combo_box.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/static_control.h"
+#include "platform/ui/win_values.h"
 
 // A significance level as "%g" writes it: 0.05 gives "0.05".
 std::string LevelText(double level);
@@ -24,7 +25,7 @@ class TPLevelDialog : public TDialog {
   static constexpr int kRateLevelId = 100;  // then the APC, APC to 0 and APC to APC levels on 101 to 103
   static constexpr int kDefaultsId = 104;
   static constexpr int kSetDefaultId = 105;
-  static constexpr int kHelpId = 9;
+  static constexpr int kHelpId = IDHELP;
   // Edit i holds the level stored as the default of session parameter rate_parameters::kPLevelRate + i.
 
   // The levels of rates and ratios, of the APC, of the test of the APC against 0 and of one APC against another;
@@ -61,7 +62,7 @@ class TEstIntervalDialog : public TDialog {
   static constexpr int kEveryId = 105;
   static constexpr int kMonthsId = 106;
   static constexpr int kMonthsLabelId = 108;
-  static constexpr int kHelpId = 9;
+  static constexpr int kHelpId = IDHELP;
 
   // callerEdit is read when the dialog opens and receives the new list on OK. Both numbers are at least 1.
   TEstIntervalDialog(TWindow* parent, TObIntervalEdit& callerEdit, int16_t monthsPerInterval, int16_t intervals,

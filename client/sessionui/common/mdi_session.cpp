@@ -29,7 +29,6 @@ namespace {
 constexpr uint32_t kSaveCommand = 24333;
 constexpr uint32_t kSaveAsCommand = 24334;
 constexpr uint32_t kExportTextCommand = 1799;
-constexpr uint32_t kContextHelpCommand = 2103;
 constexpr int kSaveGlyph = 1798;
 constexpr int kExecuteCommand = 5000;
 constexpr int kExecuteOfflineCommand = 5001;
@@ -118,7 +117,7 @@ const TResponseTable& TMDISession::Table() {
       TMDIChild::Table(),
       {Command(kLocationCombo, &TMDISession::SelectCurrentLocation), Command(kSaveCommand, &TMDISession::CmSave),
        Command(kSaveAsCommand, &TMDISession::CmSaveAs), Command(kExportTextCommand, &TMDISession::CmExportText),
-       Command(kContextHelpCommand, &TMDISession::CmContextHelp),
+       Command(CM_HELPCONTEXT, &TMDISession::CmContextHelp),
        CommandRange(kExecuteCommand, kExecuteOfflineCommand, &TMDISession::CmExecute),
        CommandEnabler(kExecuteCommand, &TMDISession::CeDatabase), Command(CM_DICTIONARY, &TMDISession::CmDictionary),
        Command(kPrintCommand, &TMDISession::CmPrint), Command(kPrintPreviewCommand, &TMDISession::CmPrintPreview),
@@ -242,7 +241,7 @@ void TMDISession::ShowGadgets() {
   }
   TDockableControlBar& bar = *app->ToolBar;
   for (auto& gadget : gadgets_) {
-    bar.Insert(std::move(gadget), TGadgetWindow::Before, bar.GadgetWithId(kContextHelpCommand));
+    bar.Insert(std::move(gadget), TGadgetWindow::Before, bar.GadgetWithId(CM_HELPCONTEXT));
   }
   gadgets_.clear();
   combo_->ShowWindow(SW_SHOW);

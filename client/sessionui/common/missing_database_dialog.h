@@ -14,6 +14,7 @@
 #include "library/io/qm_ini_section.h"
 #include "platform/ui/button.h"
 #include "platform/ui/static_control.h"
+#include "platform/ui/win_values.h"
 
 class TObData;
 
@@ -25,7 +26,7 @@ class TMissingDatabaseDialog : public TResizeDialog {
   static constexpr int kMessageId = 101;
   static constexpr int kListId = 102;
   static constexpr int kNameId = 103;
-  static constexpr int kHelpId = 9;
+  static constexpr int kHelpId = IDHELP;
 
   // Missing mode with a source list (text: the missing database's line), import mode without one (text: the path
   // of the current user-variable file, which is left out).

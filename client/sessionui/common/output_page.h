@@ -1,6 +1,6 @@
 // TOutputPage: what the Output pages of rate and frequency sessions share: the result's title lines, the number of
-// decimal places (session parameter 35) and the minimum number of cases below which statistics are hidden
-// (parameter 29, 0: never), which a database may impose ("FreqRateMinCases").
+// decimal places (rate_parameters::kDefaultDecimalPlaces) and the minimum number of cases below which statistics are
+// hidden (rate_parameters::kMinCasesForRate, 0: never), which a database may impose ("FreqRateMinCases").
 #pragma once
 
 #include <initializer_list>

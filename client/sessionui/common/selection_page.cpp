@@ -9,6 +9,7 @@
 #include "client/shell/repeat_warning.h"
 #include "engine/catalog/hidden_fields_scope.h"
 #include "engine/catalog/ob_database.h"
+#include "engine/catalog/special_variable_kinds.h"
 #include "engine/catalog/var_counter.h"
 #include "engine/session/case_listing_parameters.h"
 #include "engine/session/rate_parameters.h"
@@ -22,18 +23,11 @@
 
 namespace {
 
-// Selection types (parameter 5).
-constexpr int32_t kAllMatches = 0;
-constexpr int32_t kPersonSelection = 1;
-constexpr int32_t kFirstMatchingRecord = 2;
-// The operator without a narrowing (parameter 8).
+// The operator without a narrowing (session_parameters::kSelectionOperator).
 constexpr int32_t kNoOperator = 3;
 // Operator combo index i stores kOperatorCodes[i]: at least, at most, exactly.
 constexpr std::array<int32_t, 3> kOperatorCodes = {2, 0, 1};
 constexpr int kExactly = 2;
-
-// Database variable kinds (TVELLPage::DatabaseHasVariable).
-constexpr int32_t kPersonIdKind = 0;
 
 // The most characters of the count that are read when stored, and when stepped.
 constexpr size_t kCountStoreLimit = 22;
@@ -139,9 +133,9 @@ bool TSelectionPage::LoadFromSession() {
   inclusion_.AddStrings({"only the index record", "all records except the index record", "all the person's records"});
 
   const int32_t selectionType = session.IntParameter(session_parameters::kSelectionType);
-  const bool hasPersons = DatabaseHasVariable(kPersonIdKind);
+  const bool hasPersons = DatabaseHasVariable(special_variable::kPersonId);
   bool turnedOff = false;
-  personSelection_ = selectionType == kPersonSelection && hasPersons;
+  personSelection_ = selectionType == selection_type::kPerson && hasPersons;
   if (personSelection_) {
     const int32_t personType = session.IntParameter(session_parameters::kPersonSelectionType);
     inclusion_.SetSelIndex(personType == 1 ? 0 : personType == 2 ? 1 : 2);
@@ -155,14 +149,14 @@ bool TSelectionPage::LoadFromSession() {
     const int32_t option = session.IntParameter(session_parameters::kSelectionOption);
     recordKind_.SetSelIndex(option >= 0 && option <= 2 ? option : -1);
   } else if (!hasPersons) {
-    if (selectionType == kPersonSelection) {
+    if (selectionType == selection_type::kPerson) {
       turnedOff = true;
       MessageBox(kNoPersonIdentifiers, "Error Opening Session", MB_OK | MB_ICONEXCLAMATION);
       person_.Clear();
     }
     firstMatch_.Uncheck();
   } else {
-    firstMatch_.SetCheck(selectionType == kFirstMatchingRecord ? BF_CHECKED : BF_UNCHECKED);
+    firstMatch_.SetCheck(selectionType == selection_type::kFirstMatch ? BF_CHECKED : BF_UNCHECKED);
   }
   loading_ = false;
   VerifySelections();
@@ -189,7 +183,7 @@ bool TSelectionPage::SaveToSession() {
   }
 
   if (personSelection_) {
-    session.SetParameter(session_parameters::kSelectionType, kPersonSelection);
+    session.SetParameter(session_parameters::kSelectionType, selection_type::kPerson);
     if (const int index = inclusion_.GetSelIndex(); index >= 0) {
       session.SetParameter(session_parameters::kPersonSelectionType, index + 1);
     }
@@ -203,8 +197,9 @@ bool TSelectionPage::SaveToSession() {
       session.SetParameter(session_parameters::kSelectionOption, kind);
     }
   } else {
-    session.SetParameter(session_parameters::kSelectionType,
-                         firstMatch_.GetCheck() == BF_CHECKED ? kFirstMatchingRecord : kAllMatches);
+    session.SetParameter(session_parameters::kSelectionType, firstMatch_.GetCheck() == BF_CHECKED
+                                                                 ? selection_type::kFirstMatch
+                                                                 : selection_type::kAllMatches);
     if (frequency) {
       CheckStandardSelectionSummaryFiles();
     }
@@ -218,7 +213,7 @@ bool TSelectionPage::SaveToSession() {
 void TSelectionPage::DatabaseChanged() {
   TSession& session = *GetSession();
   VerifySelections();
-  if (!DatabaseHasVariable(kPersonIdKind)) {
+  if (!DatabaseHasVariable(special_variable::kPersonId)) {
     if (personSelection_ && GetSessionDialog()->MessageBox(kNoPersonIdentifiers, "Selection",
                                                            MB_OKCANCEL | MB_ICONEXCLAMATION) == IDCANCEL) {
       throw xCancelDatabaseChange();
@@ -229,8 +224,8 @@ void TSelectionPage::DatabaseChanged() {
     firstMatch_.Uncheck();
   } else if (!personSelection_ && IsFrequency() &&
              (session.GetParameter(session_parameters::kModified) == 0 || QuietStore) && SelectsFirstMatchingRecord() &&
-             session.IntParameter(session_parameters::kSelectionType) == kAllMatches) {
-    session.SetParameter(session_parameters::kSelectionType, kFirstMatchingRecord);
+             session.IntParameter(session_parameters::kSelectionType) == selection_type::kAllMatches) {
+    session.SetParameter(session_parameters::kSelectionType, selection_type::kFirstMatch);
     firstMatch_.Check();
     MessageBox(kFirstMatchTurnedOn, "Selection", MB_OK | MB_ICONEXCLAMATION);
   }
@@ -249,7 +244,7 @@ void TSelectionPage::UpdateControls() {
   }
   clearMain_.EnableWindow(main_.GetStatement().GetNumLines() > 0);
   if (IsFrequency() && !personSelection_) {
-    firstMatch_.EnableWindow(DatabaseHasVariable(kPersonIdKind));
+    firstMatch_.EnableWindow(DatabaseHasVariable(special_variable::kPersonId));
   }
   const bool narrowing = narrow_.GetCheck() == BF_CHECKED;
   for (TWindow* control : std::initializer_list<TWindow*>{&narrowLabel_, &operator_, &spinner_, &count_, &recordKind_,

@@ -1,7 +1,8 @@
 // TStandardSelectionPage: the base of the session dialogs' Selection pages. It keeps the page's selection word, whose
 // bits of the database's four standard selections (standard_selections.h) its four boxes show and switch, and it
-// stores them as session parameter 16 (the bits set among those the database offers) and 17 (the bits the database
-// offers). A page may keep bits of its own in the word beside them.
+// stores them as session_parameters::kGeneralStandardSelections (the bits set among those the database offers)
+// and kStandardSelectionsEnabled (the bits the database offers). A page may keep bits of its own in the word beside
+// them.
 #pragma once
 
 #include <array>
@@ -24,11 +25,13 @@ class TStandardSelectionPage : public TVELLPage {
   // boxIds: the template's boxes of the four standard selections, in the order of kStandardSelections.
   TStandardSelectionPage(const std::string& templateName, const std::array<int, 4>& boxIds, TKnownAge knownAge);
 
-  // The word from parameter 16 and the page's own bits, shown (ShowStandardSelections); then known age set when it
-  // follows the database and the database offers it, and every standard selection that the database offered neither
-  // when the session was stored (parameter 17) nor now set, so that it is on with a database that offers it.
+  // The word from kGeneralStandardSelections and the page's own bits, shown (ShowStandardSelections); then known age
+  // set when it follows the database and the database offers it, and every standard selection that the database offered
+  // neither when the session was stored (kStandardSelectionsEnabled) nor now set, so that it is on with a database that
+  // offers it.
   void LoadStandardSelections(uint32_t ownBits);
-  // Parameters 17 and 16 from the database's offer and the word; answers the offered bits.
+  // kStandardSelectionsEnabled and kGeneralStandardSelections from the database's offer and the word; answers the
+  // offered bits.
   uint32_t StoreStandardSelections();
   // Checks and enables the four boxes from the word and the database: each enabled when the database offers it and
   // checked when offered and set (known age as TKnownAge says). A page with more boxes in the word adds them.

@@ -1,7 +1,8 @@
 // TStatisticPage: what the Statistic pages of rate and frequency sessions share, the trend settings. It keeps the
-// four significance levels (session parameters 24 to 27, edited in the p-value dialog), the year variable of the
-// trends (chosen among the database's year variable and the user's regroupings of it), the end points of the
-// percent change (parameter 32) and the method of the annual percent change (parameter 33). Storing a trend session
+// four significance levels (rate_parameters::kPLevelRate to kPLevelApcToApc, edited in the p-value dialog), the year
+// variable of the trends (chosen among the database's year variable and the user's regroupings of it), the end points
+// of the percent change (rate_parameters::kOneYearForPc) and the method of the annual percent change
+// (kNonWeightedApcs). Storing a trend session
 // builds the two session variables of the trend calculation from the chosen year variable: the variable itself
 // (Original Trend) and its trend form (Trend), whose lines are each multi-year group as a percent change and as an
 // annual percent change, then every single year of the groups.

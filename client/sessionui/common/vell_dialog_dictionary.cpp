@@ -208,7 +208,7 @@ bool TVELLDialog::ApplyUserVariableChange(DictUpdateStruct& request) try {
   if (request.CategoryCode == kSirCategory && ratebase == nullptr) {
     return false;
   }
-  // The session's parameters 1 and 20 name the same database and rate base.
+  // The session's kDatabaseId and mpsir_parameters::kRateTableId name the same database and rate base.
   request.DatabaseId = ratebase != nullptr ? ratebase->GetTableID() : Database->GetID();
   ApplyUserVariable(ToUserVarStruct(request), ratebase);
   return true;

@@ -89,8 +89,8 @@ class TVELLPage : public TPropertyPageImp {
   const char* GetOriginalFieldName(const char* name, QmString& buffer) const;
   bool IsAgeVariable(const char* name, const char* fieldName) const;
   bool IsPopulationVariable(const char* name, const char* fieldName) const;
-  // Session parameter 4 from "Populations" (1), "StandardPops" (2), "ExpectedRates" (3), "Accounting" (4), letter
-  // case aside; 0 for any other text.
+  // session_parameters::kPrimaryDataType from "Populations" (1), "StandardPops" (2), "ExpectedRates" (3), "Accounting"
+  // (4), letter case aside; 0 for any other text.
   void SetPrimaryDataTypeFromText(const char* text);
 
   // Whether the database has a standard population and an age variable (a local one: or the user's own).
@@ -138,7 +138,7 @@ class TVELLPage : public TPropertyPageImp {
   // the rejected-variables dialog, captioned invalidCaption when one is rejected, else caption; a library
   // exception is shown. True when the statement is valid.
   bool VerifySubsetShown(TObSubset& subset, const char* context, const char* invalidCaption, const char* caption);
-  // Session parameter 11 (0 none, 1 search, 2 table, 3 both) from the linked fields the session uses.
+  // session_parameters::kFileLinkType (0 none, 1 search, 2 table, 3 both) from the linked fields the session uses.
   void UpdateFileLinkType();
   // Checks a session variable against the dictionary; an unknown name is noted invalid in the counter.
   bool AddDictionaryVariable(const char* name, TVarCounter& counter, const char* usage);
@@ -210,9 +210,9 @@ class TVELLPage : public TPropertyPageImp {
   // LoadFromSession, as the framework loads a page when its window is made and when it reloads the pages: text that
   // the page puts into its edits meanwhile is not an edit.
   bool LoadPage();
-  // Changed flag set and the session marked edited (parameter 12), every time.
+  // Changed flag set and the session marked edited (session_parameters::kModified), every time.
   void SetModified();
-  // Changed flag cleared; the session's parameter 12 stays.
+  // Changed flag cleared; the session's kModified stays.
   void ClearModified() { changed_ = false; }
 
   // True from construction; the dialog clears it on every created page during a validated store and during the
@@ -226,7 +226,7 @@ class TVELLPage : public TPropertyPageImp {
   bool EvInitDialog(HWND focus) override;
   // Link labels (TURLStatic) are painted as the program's other link labels.
   void EvCtlColor(int controlId, uint32_t controlType, TCtlColor& color) override;
-  // Changed flag set; the session's parameter 12 stays.
+  // Changed flag set; the session's kModified stays.
   void MarkChanged() { changed_ = true; }
   // The handler of a text change in an edit: SetModified, unless the page is loading.
   void EnTextChanged();

@@ -11,6 +11,7 @@
 #include "engine/catalog/ob_data_location.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/selection_fields.h"
+#include "engine/catalog/special_variable_kinds.h"
 #include "engine/catalog/var_counter.h"
 #include "engine/catalog/variable_flags.h"
 #include "engine/catalog/variable_text.h"
@@ -442,7 +443,7 @@ void TVELLPage::ReportInvalidVariables(TVarCounter& counter, bool causeOfDeath) 
 
 bool TVELLPage::CanAgeAdjust() const {
   TObDatabase& database = *GetDatabase();
-  const bool ageVariable = database.HasSpecialVar(11, false);
+  const bool ageVariable = database.HasSpecialVar(special_variable::kAge, false);
   const auto usable = [&](const QmIniSection* section) {
     return section != nullptr && section->GetNumLines() > 0 && ageVariable;
   };

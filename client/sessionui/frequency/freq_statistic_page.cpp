@@ -6,6 +6,7 @@
 #include "client/sessionui/common/vell_dialog.h"
 #include "client/shell/help_topics.h"
 #include "engine/catalog/ob_database.h"
+#include "engine/catalog/special_variable_kinds.h"
 #include "engine/catalog/var_counter.h"
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
@@ -18,8 +19,6 @@ namespace {
 
 constexpr int32_t kRowPercentages = 1;
 constexpr int32_t kColumnPercentages = 2;
-// The database's year variable (TVELLPage::DatabaseHasVariable; for statistic 0 it heeds the frequency switch).
-constexpr int32_t kYearVariable = 12;
 // The most characters of the chosen trend variable that are read.
 constexpr size_t kTrendTextLimit = 41;
 
@@ -51,7 +50,7 @@ const TResponseTable& TFreqStatisticPage::Table() {
 }
 
 bool TFreqStatisticPage::DatabaseOffersTrends() const {
-  return DatabaseHasVariable(kYearVariable);
+  return DatabaseHasVariable(special_variable::kYear);
 }
 
 void TFreqStatisticPage::CheckTrends(bool on) {

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int32_t kFirstMatch = 2;
-
 // " [fields]" for a user-defined variable (its name differs from its base name), else nothing.
 std::string FieldsOf(const TSessionVar& variable) {
   if (std::string(variable.GetName()) == variable.GetBaseName()) {
@@ -24,7 +22,7 @@ std::string FieldsOf(const TSessionVar& variable) {
 }
 
 void AppendSelections(std::string& text, const TSession& referent, bool fromDisplay) {
-  const bool firstMatch = referent.IntParameter(session_parameters::kSelectionType) == kFirstMatch;
+  const bool firstMatch = referent.IntParameter(session_parameters::kSelectionType) == selection_type::kFirstMatch;
   const bool malignant = referent.GetParameter(rate_parameters::kStdSelectionMalignant) != 0;
   const bool hasSubsets = referent.GetNumSubsets(TSubset::kPrimary) > 0 ||
                           referent.GetNumSubsets(TSubset::kSecondary) > 0 || referent.GetNumSubsets(TSubset::kAge) > 0;

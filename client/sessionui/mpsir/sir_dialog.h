@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "client/sessionui/common/refusal_tabs.h"
 #include "client/sessionui/common/vell_dialog.h"
 
 class TSessionVar;
@@ -32,6 +33,9 @@ class TSIRDialog : public TVELLDialog {
   static constexpr int kStatisticTab = 5;
   static constexpr int kTableTab = 6;
   static constexpr int kOutputTab = 7;
+  // The tabs that select the settings the shared session rules refuse.
+  static constexpr TRefusalTabs kRefusalTabs{
+      .statistic = kStatisticTab, .table = kTableTab, .parameters = kParametersTab, .output = kOutputTab};
 
   // A copy of session (a new MP-SIR session without one); a session nobody has edited gets the defaults.
   TSIRDialog(TWindow* parent, const TSession* session, TObData& catalogue);

@@ -81,7 +81,7 @@ bool TSIRDialog::VerifySession() {
 
 bool TSIRDialog::RunSIRChecks() {
   if (const TSessionCheck refusal = sir_rules::ReferentRates(Session)) {
-    return Refuse(refusal->tab, refusal->message);
+    return Refuse(kRefusalTabs.TabOf(refusal->setting), refusal->message);
   }
   TSIRChecks checks;
   checks.eventVariable = FindEventVariable();
@@ -231,7 +231,7 @@ bool TSIRDialog::CheckStatisticRules(TSIRChecks& checks) {
   const auto output = static_cast<int32_t>(Session.GetParameter(mpsir_parameters::kOutputTableType));
   if (output == kStandardOutput) {
     const TSessionCheck refusal = sir_rules::ConfidenceLevel(Session);
-    return !refusal || Refuse(refusal->tab, refusal->message);
+    return !refusal || Refuse(kRefusalTabs.TabOf(refusal->setting), refusal->message);
   }
   if (checks.eventCount.GetNumVariables() > 0 &&
       Session.GetParameter(mpsir_parameters::kEventRecordsForFrequency) == 0 && !Database->IsEventDateSeparate()) {

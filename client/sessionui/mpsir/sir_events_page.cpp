@@ -13,6 +13,7 @@
 #include "client/shell/repeat_warning.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/ob_ratebase.h"
+#include "engine/catalog/special_variable_kinds.h"
 #include "engine/catalog/var_counter.h"
 #include "engine/catalog/variable_flags.h"
 #include "engine/session/mpsir_parameters.h"
@@ -30,9 +31,6 @@
 
 namespace {
 
-// The rate session's parameter 5 "Selection Type": first matching record.
-constexpr int32_t kFirstMatchSelection = 2;
-constexpr int32_t kBehaviourKind = 4;
 constexpr size_t kNameLength = 41;
 // TVELLDialog::EditUserVariable modes.
 constexpr int32_t kCreateMode = 0;
@@ -121,7 +119,7 @@ bool TSIREventsPage::IsSingleOutcomeForced() const {
   }
   TObRatebase* ratebase = Ratebase();
   return ratebase != nullptr &&
-         ratebase->GetSession().IntParameter(session_parameters::kSelectionType) == kFirstMatchSelection;
+         ratebase->GetSession().IntParameter(session_parameters::kSelectionType) == selection_type::kFirstMatch;
 }
 
 bool TSIREventsPage::LoadFromSession() {
@@ -263,7 +261,7 @@ void TSIREventsPage::UpdateEventControls() {
     exitAny_.EnableWindow(true);
     exitDisplay_.EnableWindow(true);
   }
-  const bool behaviour = DatabaseHasVariable(kBehaviourKind);
+  const bool behaviour = DatabaseHasVariable(special_variable::kBehaviour);
   if (!behaviour) {
     earlyMalignant_.Uncheck();
   }
@@ -294,7 +292,7 @@ void TSIREventsPage::AnalysisTypeChanged() {
       notice += "instead of \"Exit at Events Selected for Display\".\n";
       due = true;
     }
-    if (DatabaseHasVariable(kBehaviourKind) && earlyMalignant_.GetCheck() != BF_CHECKED) {
+    if (DatabaseHasVariable(special_variable::kBehaviour) && earlyMalignant_.GetCheck() != BF_CHECKED) {
       notice += "\n\"Early Exit at Next Malignant Tumor\" has been added as a new option and is on by default.";
       due = true;
       earlyMalignant_.Check();

@@ -22,7 +22,7 @@ class TSIROutputPage : public TVELLPage {
   TSIROutputPage();
 
   bool SaveToSession() override;
-  // Adapts the page to the output table type (parameter 28).
+  // Adapts the page to the output table type (mpsir_parameters::kOutputTableType).
   void SetDefaults() override;
   void ShowHelp() override;
   bool LoadFromSession() override;
@@ -34,7 +34,8 @@ class TSIROutputPage : public TVELLPage {
   void EvSize(uint32_t sizeType, const TSize& size) override;
 
  private:
-  // The nine entries; parameter 35 when it is 1 to 9, else the user's preference, else 2 places.
+  // The nine entries; mpsir_parameters::kDefaultDecimalPlaces when it is 1 to 9, else the user's preference, else 2
+  // places.
   void FillDecimalPlaces();
   void CmSetDefault();
 

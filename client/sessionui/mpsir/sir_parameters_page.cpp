@@ -22,6 +22,7 @@
 #include "engine/values/value_range.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_string.h"
+#include "library/core/qm_year_code.h"
 #include "library/formats/qm_format.h"
 #include "library/formats/qm_format_dict.h"
 #include "library/io/qm_ini_file.h"
@@ -34,7 +35,6 @@ namespace {
 using P = TSIRParametersPage;
 
 constexpr uint32_t kFirstMonthString = 6300;
-constexpr int32_t kYearBase = 1800;
 // Year codes from this one on are special values.
 constexpr int32_t kFirstSpecialYear = 251;
 constexpr int kLatencyHighest = 999;

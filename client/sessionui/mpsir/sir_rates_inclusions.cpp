@@ -24,6 +24,7 @@
 #include "engine/session/subset.h"
 #include "engine/values/value_conversion.h"
 #include "engine/values/value_range.h"
+#include "library/core/qm_year_code.h"
 #include "library/drivers/cbf_file.h"
 #include "library/files/qm_field.h"
 #include "library/formats/qm_format.h"
@@ -325,7 +326,7 @@ void TSIRRatesPage::FillInclusionList() {
         }
         if (kind == kConversionNone) {
           kind = kConversionOffset;
-          offset = -1800;
+          offset = -kYearBase;
         }
       }
       const auto groupings = AllGroupingIntervals(v);

@@ -10,6 +10,7 @@
 #include "client/shell/layout_metrics.h"
 #include "engine/catalog/hidden_fields_scope.h"
 #include "engine/catalog/ob_database.h"
+#include "engine/catalog/special_variable_kinds.h"
 #include "engine/catalog/var_counter.h"
 #include "engine/catalog/variable_flags.h"
 #include "engine/session/mpsir_parameters.h"
@@ -21,10 +22,6 @@ namespace {
 
 // The fields the referent-rate base added are not offered to the cohort editor.
 constexpr uint32_t kHiddenForCohort = kFieldRatebase;
-
-// Database variable kinds (TVELLPage::DatabaseHasVariable).
-constexpr int32_t kSeveralSequenceNumbersKind = 9;
-constexpr int32_t kFirstMalignantKind = 13;
 
 struct TRule {
   int32_t code;
@@ -113,7 +110,8 @@ bool TSIRSelectionPage::SaveToSession() {
     if (rule >= 0) {
       session.SetParameter(mpsir_parameters::kIndexTumorRule, rule);
     }
-    // The exclusion of death-certificate and autopsy cases is never part of the mask: it is parameter 36.
+    // The exclusion of death-certificate and autopsy cases is never part of the mask: it is
+    // mpsir_parameters::kExcludeDeathCertificates.
     StoreStandardSelections();
     if (malignant_.GetCheck() == BF_CHECKED) {
       session.SetParameter(mpsir_parameters::kMalignantOnly, 1);
@@ -144,10 +142,11 @@ void TSIRSelectionPage::FillRuleList() {
   rules_.ClearList();
   const bool behaviour = DatabaseHasVariable(kStandardSelections[kMalignantSelection].kind);
   for (const TRule& rule : kRules) {
-    const bool offered = rule.code == kFirstPrimaryBySequence  ? DatabaseHasVariable(kSeveralSequenceNumbersKind)
-                         : rule.code == kFirstMalignantAssumed ? behaviour && DatabaseHasVariable(kFirstMalignantKind)
-                         : rule.code == kFirstMalignant        ? behaviour
-                                                               : true;
+    const bool offered =
+        rule.code == kFirstPrimaryBySequence  ? DatabaseHasVariable(special_variable::kSeveralSequenceNumbers)
+        : rule.code == kFirstMalignantAssumed ? behaviour && DatabaseHasVariable(special_variable::kFirstMalignant)
+        : rule.code == kFirstMalignant        ? behaviour
+                                              : true;
     if (offered) {
       const int index = rules_.InsertString(rule.text, -1);
       rules_.SetItemData(index, static_cast<uintptr_t>(rule.code));
@@ -158,7 +157,7 @@ void TSIRSelectionPage::FillRuleList() {
     malignant_.Uncheck();
   }
   malignant_.EnableWindow(behaviour);
-  const bool reportingSource = DatabaseHasVariable(kReportingSourceKind);
+  const bool reportingSource = DatabaseHasVariable(special_variable::kReportingSource);
   if (!reportingSource) {
     excludeCertificates_.Uncheck();
   }
@@ -167,7 +166,7 @@ void TSIRSelectionPage::FillRuleList() {
 
 void TSIRSelectionPage::ShowStandardSelections() {
   TStandardSelectionPage::ShowStandardSelections();
-  const bool reportingSource = DatabaseHasVariable(kReportingSourceKind);
+  const bool reportingSource = DatabaseHasVariable(special_variable::kReportingSource);
   excludeCertificates_.SetCheck((standardSelections_ & kReportingSourceBit) != 0 && reportingSource ? BF_CHECKED
                                                                                                     : BF_UNCHECKED);
   excludeCertificates_.EnableWindow(reportingSource);

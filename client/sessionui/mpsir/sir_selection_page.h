@@ -26,7 +26,7 @@ class TSIRSelectionPage : public TStandardSelectionPage {
   static constexpr int kLimitedUseId = 110;
   static constexpr int kRuleCaptionId = 111;
 
-  // The multiple-primary rules (session parameter 21).
+  // The multiple-primary rules (mpsir_parameters::kIndexTumorRule).
   static constexpr int32_t kFirstPrimaryBySequence = 0;
   static constexpr int32_t kFirstPrimary = 1;
   static constexpr int32_t kFirstMalignantAssumed = 2;

@@ -48,7 +48,7 @@ class TSIRStatisticPage : public TVELLPage {
 
   // Kind 1: whether "Only the Index Record" is checked; kind 2: whether "Event Records" is; else false.
   bool IsCountChecked(int kind) const;
-  // "None" checked and parameter 43 of the session 0; the page is marked changed.
+  // "None" checked and the session's mpsir_parameters::kPercentagesDimension 0; the page is marked changed.
   void TurnPercentagesOff();
   // The events-of-interest check of a frequency run; shows its message and answers false for an invalid list.
   bool VerifyEventsOfInterest();

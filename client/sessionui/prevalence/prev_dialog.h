@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "client/sessionui/common/refusal_tabs.h"
 #include "client/sessionui/common/vell_dialog.h"
 
 class TPrevCohortsPage;
@@ -28,6 +29,8 @@ class TPrevDialog : public TVELLDialog {
   static constexpr int kTableTab = 3;
   static constexpr int kCohortsTab = 4;
   static constexpr int kOutputTab = 5;
+  // The tabs that select the settings the shared session rules refuse.
+  static constexpr TRefusalTabs kRefusalTabs{.statistic = kStatisticTab, .table = kTableTab, .output = kOutputTab};
 
   // A copy of session (a new prevalence session without one); a session nobody has edited gets the defaults.
   TPrevDialog(TWindow* parent, const TSession* session, TObData& catalogue);

@@ -116,7 +116,7 @@ bool TPrevDialog::Refuse(int tab, const std::string& message) {
 
 bool TPrevDialog::CheckOutputAndMethod() {
   const TSessionCheck refusal = prev_rules::OutputAndMethod(Session);
-  return !refusal || Refuse(refusal->tab, refusal->message);
+  return !refusal || Refuse(kRefusalTabs.TabOf(refusal->setting), refusal->message);
 }
 
 bool TPrevDialog::CheckMatrixSize() {
@@ -359,7 +359,7 @@ bool TPrevDialog::CheckDisplayTime() {
 
 bool TPrevDialog::CheckNumbers() {
   const TSessionCheck refusal = prev_rules::Numbers(Session);
-  return !refusal || Refuse(refusal->tab, refusal->message);
+  return !refusal || Refuse(kRefusalTabs.TabOf(refusal->setting), refusal->message);
 }
 
 void TPrevDialog::ShowMultiplePrimaryNotes() {

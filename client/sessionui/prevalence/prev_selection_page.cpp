@@ -12,6 +12,7 @@
 #include "client/shell/help_topics.h"
 #include "client/shell/layout_metrics.h"
 #include "engine/catalog/ob_database.h"
+#include "engine/catalog/special_variable_kinds.h"
 #include "engine/session/prevalence_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
@@ -100,7 +101,7 @@ bool TPrevSelectionPage::IsAllTumorsSelected() const {
 
 void TPrevSelectionPage::ShowStandardSelections() {
   TPopulationSelectionPage::ShowStandardSelections();
-  deathCertificate_.SetCheck(DatabaseHasVariable(kReportingSourceKind) ? BF_CHECKED : BF_UNCHECKED);
+  deathCertificate_.SetCheck(DatabaseHasVariable(special_variable::kReportingSource) ? BF_CHECKED : BF_UNCHECKED);
 }
 
 void TPrevSelectionPage::FillMultiplePrimaryList(int32_t option) {

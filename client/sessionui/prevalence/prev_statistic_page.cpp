@@ -23,6 +23,7 @@
 #include "engine/session/statistic_codes.h"
 #include "engine/subset/merged_variable_checks.h"
 #include "engine/values/value_range.h"
+#include "library/core/qm_year_code.h"
 #include "library/formats/qm_format.h"
 #include "library/io/qm_ini_section.h"
 #include "platform/ui/cursor.h"
@@ -31,8 +32,6 @@
 namespace {
 
 constexpr int32_t kJuly = 7;
-// Year codes are the year less 1800.
-constexpr int32_t kYearBase = 1800;
 constexpr int kDurationDigits = 3;
 constexpr size_t kYearTextLimit = 29;
 constexpr size_t kNumberTextLimit = 99;

@@ -6,6 +6,7 @@
 #include "client/shell/exception_dialog.h"
 #include "client/shell/help_topics.h"
 #include "engine/catalog/ob_database.h"
+#include "engine/catalog/special_variable_kinds.h"
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 #include "library/core/qm_exception.h"
@@ -14,8 +15,6 @@ namespace {
 
 // The population files of the session (TVELLPage::UpdateSessionFiles).
 constexpr int32_t kPopulationFiles = 2;
-// The database's year variable (TVELLPage::DatabaseHasVariable).
-constexpr int32_t kYearVariable = 12;
 
 }  // namespace
 
@@ -47,7 +46,7 @@ bool TRateDataPage::SaveToSession() {
 void TRateDataPage::DatabaseChanged() {
   GetDatabase()->CheckSummaryFiles(GetSession(), nullptr);
   TRateDialog* dialog = GetRateDialog();
-  if (dialog == nullptr || !dialog->IsRateForSIR() || DatabaseHasVariable(kYearVariable)) {
+  if (dialog == nullptr || !dialog->IsRateForSIR() || DatabaseHasVariable(special_variable::kYear)) {
     return;
   }
   dialog->SetRateForSIR(false);

@@ -67,6 +67,7 @@ class TRateDialog : public TVELLDialog {
   bool CheckMPSIRRules(TRateLists& lists);
   bool PrepareMPSIRVariable(TSessionVar& variable);
 
-  // The MP-SIR rates mode; until the Statistic page loads it, taken from the session's parameter 38.
+  // The MP-SIR rates mode; until the Statistic page loads it, taken from the session's
+  // rate_parameters::kMpSirReferentRates.
   bool mpsirRates_ = false;
 };

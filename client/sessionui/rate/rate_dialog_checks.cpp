@@ -32,7 +32,6 @@
 namespace {
 
 constexpr const char* kCaption = "Execute";
-constexpr int32_t kFirstMatchingRecord = 2;
 // The most formats the non-population variable of MP-SIR rates may have.
 constexpr int32_t kMaxMpSirFormats = 2000;
 // The file kind of local standard populations.
@@ -628,7 +627,7 @@ bool TRateDialog::RunRateChecks() {
       return false;
     }
   }
-  if (Session.GetParameter(session_parameters::kSelectionType) == kFirstMatchingRecord) {
+  if (Session.GetParameter(session_parameters::kSelectionType) == selection_type::kFirstMatch) {
     std::string text =
         "When First Matching Record Selection is used, the population will\n\nnot be adjusted to account for people "
         "who are no longer at risk.\n\nOnce a record is included for a person, that person is no longer at risk.\n";

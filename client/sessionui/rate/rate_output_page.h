@@ -1,7 +1,7 @@
 // TRateOutputPage: the Output page of rate sessions. Besides the common titles, decimal places and minimum number of
-// cases it holds the rate multiplier ("cases per", parameter 30) and the minimum population count below which
-// statistics are flagged (parameters 43 and 44). In the MP-SIR rates mode the multiplier is 100,000 and nothing is
-// hidden.
+// cases it holds the rate multiplier ("cases per", rate_parameters::kRatesAsCasesPer) and the minimum population count
+// below which statistics are flagged (kUseMinPopulation and kMinPopulation). In the MP-SIR rates mode the multiplier is
+// 100,000 and nothing is hidden.
 #pragma once
 
 #include "client/sessionui/common/output_page.h"

@@ -8,6 +8,7 @@
 #include "client/shell/help_topics.h"
 #include "client/shell/layout_metrics.h"
 #include "engine/catalog/ob_database.h"
+#include "engine/catalog/special_variable_kinds.h"
 #include "engine/catalog/variable_flags.h"
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
@@ -17,11 +18,6 @@
 #include "library/io/qm_ini_section.h"
 
 namespace {
-
-constexpr int32_t kAllMatches = 0;
-constexpr int32_t kFirstMatchingRecord = 2;
-// Database variable kinds (TVELLPage::DatabaseHasVariable).
-constexpr int32_t kPersonIdKind = 0;
 
 constexpr const char* kFirstMatchTurnedOn =
     "ALERT:\n\nThe \"Select Only the First Matching Record for Each Person\" option has\nbeen turned on.  When "
@@ -53,8 +49,9 @@ bool TRateSelectionPage::LoadFromSession() {
   LoadStatements();
   VerifySelections();
   UpdateSelectionButtons();
-  firstMatch_.SetCheck(session.IntParameter(session_parameters::kSelectionType) == kFirstMatchingRecord ? BF_CHECKED
-                                                                                                        : BF_UNCHECKED);
+  firstMatch_.SetCheck(session.IntParameter(session_parameters::kSelectionType) == selection_type::kFirstMatch
+                           ? BF_CHECKED
+                           : BF_UNCHECKED);
   UpdateClearButtons();
   SetSearchCaptions();
   return true;
@@ -65,10 +62,10 @@ bool TRateSelectionPage::SaveToSession() {
     TSession& session = *GetSession();
     const bool stored = StoreStatements();
     if (firstMatch_.GetCheck() == BF_CHECKED) {
-      session.SetParameter(session_parameters::kSelectionType, kFirstMatchingRecord);
+      session.SetParameter(session_parameters::kSelectionType, selection_type::kFirstMatch);
       session.SetParameter(session_parameters::kUseSummaryFiles, 0);
     } else {
-      session.SetParameter(session_parameters::kSelectionType, kAllMatches);
+      session.SetParameter(session_parameters::kSelectionType, selection_type::kAllMatches);
     }
     const uint32_t offered = StoreStandardSelections();
     if ((standardSelections_ & offered & kMalignantBit) != 0) {
@@ -122,13 +119,13 @@ void TRateSelectionPage::UpdateSelectionButtons() {
       }
     }
     TSession& session = *GetSession();
-    if (DatabaseHasVariable(kPersonIdKind)) {
+    if (DatabaseHasVariable(special_variable::kPersonId)) {
       firstMatch_.EnableWindow(true);
       QmIniSection* section = GetDatabaseSection();
       if ((session.GetParameter(session_parameters::kModified) == 0 || QuietStore) && section != nullptr &&
           section->GetBool("SelectFirstMatchingRecord", false) &&
-          session.IntParameter(session_parameters::kSelectionType) == kAllMatches) {
-        session.SetParameter(session_parameters::kSelectionType, kFirstMatchingRecord);
+          session.IntParameter(session_parameters::kSelectionType) == selection_type::kAllMatches) {
+        session.SetParameter(session_parameters::kSelectionType, selection_type::kFirstMatch);
         firstMatch_.Check();
         MessageBox(kFirstMatchTurnedOn, "Selection", MB_OK | MB_ICONEXCLAMATION);
       }

@@ -7,6 +7,7 @@
 #include "client/shell/exception_dialog.h"
 #include "client/shell/help_topics.h"
 #include "engine/catalog/ob_database.h"
+#include "engine/catalog/special_variable_kinds.h"
 #include "engine/catalog/var_counter.h"
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
@@ -18,8 +19,6 @@
 
 namespace {
 
-// The database's year variable (TVELLPage::DatabaseHasVariable).
-constexpr int32_t kYearVariable = 12;
 constexpr size_t kAgeTextLimit = 100;
 constexpr const char* kUserSuffix = "- User";
 
@@ -231,7 +230,7 @@ bool TRateStatisticPage::RegisterRateVariables() {
 
 void TRateStatisticPage::CheckStatisticAvailable() {
   canAgeAdjust_ = CanAgeAdjust();
-  trendsAvailable_ = DatabaseHasVariable(kYearVariable);
+  trendsAvailable_ = DatabaseHasVariable(special_variable::kYear);
   const int32_t before = CheckedStatistic();
   int32_t statistic = before;
   if (statistic == statistic_codes::kAgeAdjustedTrends && !canAgeAdjust_) {

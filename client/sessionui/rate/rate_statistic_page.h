@@ -1,8 +1,8 @@
 // TRateStatisticPage: the Statistic page of rate sessions. It chooses crude or age-adjusted rates or trends and
 // their settings: the standard population, the age-adjusting variable, the trend variable and p-values of the base,
 // standard errors and confidence intervals (with the modified gamma intervals), and rate ratios on the last row
-// variable. It loads and stores the dialog's MP-SIR rates mode (parameter 38), in which only crude rates without
-// intervals or ratios can be chosen.
+// variable. It loads and stores the dialog's MP-SIR rates mode (rate_parameters::kMpSirReferentRates), in which only
+// crude rates without intervals or ratios can be chosen.
 #pragma once
 
 #include "client/sessionui/common/statistic_page.h"
@@ -43,7 +43,8 @@ class TRateStatisticPage : public TStatisticPage {
   void UpdateControls();
   // The database's default end points of percent changes; with alert, tells the user when the choice moved.
   void SetDefaultEndPoints(bool alert);
-  // Session parameter 23 from the database's default standard population; the standard year text emptied.
+  // rate_parameters::kStandardPopulationYear from the database's default standard population; the standard year text
+  // emptied.
   void SetDefaultStandardPopulation();
   // Registers the session's age-adjusting and trend variables with the database when it lacks their formats.
   bool RegisterRateVariables();

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "client/sessionui/common/refusal_tabs.h"
 #include "client/sessionui/common/vell_dialog.h"
 
 class TSrvOutputPage;
@@ -26,6 +27,9 @@ class TSurvivalDialog : public TVELLDialog {
   static constexpr int kTableTab = 3;
   static constexpr int kParametersTab = 4;
   static constexpr int kOutputTab = 5;
+  // The tabs that select the settings the shared session rules refuse.
+  static constexpr TRefusalTabs kRefusalTabs{
+      .statistic = kStatisticTab, .table = kTableTab, .parameters = kParametersTab, .output = kOutputTab};
 
   // A copy of session (a new survival session without one); a session nobody has edited gets the survival defaults.
   TSurvivalDialog(TWindow* parent, const TSession* session, TObData& catalogue);
@@ -43,7 +47,7 @@ class TSurvivalDialog : public TVELLDialog {
   // Reads "DisableSurvivalCaseList" again; a listing the database no longer allows is switched off.
   void UpdateCaseListingAllowed();
   bool IsCaseListingAllowed() const noexcept { return caseListingAllowed_; }
-  // Whether the session is to produce a case listing (parameter 44 when stored).
+  // Whether the session is to produce a case listing (survival_parameters::kCaseListing when stored).
   bool IsCaseListing() const noexcept { return caseListing_; }
   bool IsSurvivalCaseListing() const override { return caseListing_; }
   // Set by the Statistic page as it loads the session.

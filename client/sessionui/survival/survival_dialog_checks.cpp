@@ -70,7 +70,9 @@ class TSurvivalChecks {
   }
 
   // A shared rule's refusal selects its tab and keeps its message.
-  bool Keep(const TSessionCheck& check) { return !check || Refuse(check->tab, check->message); }
+  bool Keep(const TSessionCheck& check) {
+    return !check || Refuse(TSurvivalDialog::kRefusalTabs.TabOf(check->setting), check->message);
+  }
 
   bool CheckCauseOfDeath() { return Keep(surv_rules::CauseOfDeath(session_)); }
 

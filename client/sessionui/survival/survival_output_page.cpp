@@ -17,7 +17,8 @@
 
 namespace {
 
-// Session records up to this version kept no separate switches for parameters 32 and 33.
+// Session records up to this version kept no separate switches for survival_parameters::kSePercentage and
+// kMinimumCases.
 constexpr int16_t kLastVersionWithoutSwitches = 120;
 constexpr int32_t kExactMethod = 1;
 constexpr int32_t kSimplifiedMethod = 2;

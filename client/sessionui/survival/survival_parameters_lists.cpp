@@ -150,7 +150,7 @@ void TSrvParamtersPage::FillCutoffYears(bool databaseDefaults) {
     if (codes.Usable()) {
       std::vector<std::string> years;
       for (int32_t code = codes.low; code <= codes.high; ++code) {
-        years.push_back(std::to_string(code + kYearCodeBase));
+        years.push_back(std::to_string(code + kYearBase));
       }
       cutoffYear_.AddStrings(years);
       lostYear_.AddStrings(std::move(years));

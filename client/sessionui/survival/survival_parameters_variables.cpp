@@ -123,7 +123,7 @@ void TSrvParamtersPage::AddPeriodVariables() try {
   const auto yearLabel = [years](int32_t code) {
     const TVariableFormat* grouping =
         years != nullptr ? years->FindFormat(std::to_string(code).c_str(), true) : nullptr;
-    return grouping != nullptr ? std::string(grouping->GetLabel()) : std::to_string(code + kYearCodeBase);
+    return grouping != nullptr ? std::string(grouping->GetLabel()) : std::to_string(code + kYearBase);
   };
 
   TSessionVar estimate = CalculatedVariable(beginYear, "Period Estimate Years (Calculated)");
@@ -166,8 +166,7 @@ void TSrvParamtersPage::AddPeriodVariables() try {
     }
     boundary = lastPage;
     const std::string piece = std::to_string(boundary - cohortSpan) + "-" + std::to_string(y);
-    const std::string shown =
-        std::to_string(boundary - cohortSpan + kYearCodeBase) + "-" + std::to_string(y + kYearCodeBase);
+    const std::string shown = std::to_string(boundary - cohortSpan + kYearBase) + "-" + std::to_string(y + kYearBase);
     statement = statement.empty() ? piece : piece + "," + statement;
     display = display.empty() ? shown : shown + ", " + display;
   }

@@ -11,9 +11,11 @@
 #include "client/shell/help_topics.h"
 #include "client/shell/layout_metrics.h"
 #include "engine/catalog/ob_database.h"
+#include "engine/catalog/special_variable_kinds.h"
 #include "engine/catalog/var_counter.h"
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
+#include "engine/session/standard_selection_bits.h"
 #include "engine/session/statistic_codes.h"
 #include "engine/session/survival_parameters.h"
 #include "library/core/qm_exception.h"
@@ -24,22 +26,7 @@ namespace {
 
 constexpr uint32_t kCaseSelection = 4;
 
-// Bits of the selection word and of parameter 21; malignant behaviour and the reporting source are there too.
-constexpr uint32_t kMicroscopicBit = 0x1;
-constexpr uint32_t kActiveFollowBit = 0x2;
-constexpr uint32_t kLaterPrimariesBit = 0x8;
-constexpr uint32_t kOtherNotFoundBit = 0x20;
-constexpr uint32_t kAgeNotFoundBit = 0x40;
-// Older sessions kept the other rate-table variables here.
-constexpr uint32_t kOldOtherNotFoundBit = 0x80;
-constexpr uint32_t kInvalidYearBit = 0x100;
-constexpr uint32_t kAllRecordsBit = 0x200;
-
-// Database variable kinds (TVELLPage::DatabaseHasVariable).
-constexpr int32_t kActiveFollowKind = 2;
-constexpr int32_t kMicroscopicKind = 3;
-constexpr int32_t kTwoSequenceTokens = 9;
-constexpr int32_t kThreeSequenceTokens = 10;
+using namespace survival_selection;
 
 struct TWordBox {
   int id;
@@ -49,9 +36,9 @@ struct TWordBox {
 
 // The boxes the selection word mirrors beside the standard selections.
 constexpr std::array<TWordBox, 3> kWordBoxes = {{
-    {TSrvSelectionPage::kMicroscopicId, kMicroscopicBit, kMicroscopicKind},
-    {TSrvSelectionPage::kActiveFollowId, kActiveFollowBit, kActiveFollowKind},
-    {TSrvSelectionPage::kReportingId, kReportingSourceBit, kReportingSourceKind},
+    {TSrvSelectionPage::kMicroscopicId, kMicroscopicBit, special_variable::kMicroscopicConfirmed},
+    {TSrvSelectionPage::kActiveFollowId, kActiveFollowBit, special_variable::kActiveFollowUp},
+    {TSrvSelectionPage::kReportingId, kReportingSourceBit, special_variable::kReportingSource},
 }};
 
 int Checked(bool on) {
@@ -119,13 +106,14 @@ void TSrvSelectionPage::ShowStandardSelections() {
 bool TSrvSelectionPage::LoadFromSession() {
   TSession& session = *GetSession();
   const auto survival = static_cast<uint32_t>(session.IntParameter(survival_parameters::kSurvivalSelections));
-  // Bit 0x40 of parameter 21 excludes ages the rate table lacks; known age is parameter 16's alone.
+  // kAgeNotFoundBit of survival_parameters::kSurvivalSelections excludes ages the rate table lacks; known age is
+  // kGeneralStandardSelections' alone.
   LoadStandardSelections(survival & ~kAgeNotFoundBit);
   ageNotFound_.SetCheck(Checked((survival & kAgeNotFoundBit) != 0));
   invalidYear_.SetCheck(Checked((survival & kInvalidYearBit) != 0));
   otherNotFound_.SetCheck(Checked((survival & (kOtherNotFoundBit | kOldOtherNotFoundBit)) != 0));
   laterPrimaries_.SetCheck(Checked((survival & kLaterPrimariesBit) != 0));
-  allRecords_.SetCheck(Checked((survival & kAllRecordsBit) != 0));
+  allRecords_.SetCheck(Checked((survival & kMultiplePrimariesBit) != 0));
   multiplePrimaries_.SetCheck(Checked(IsOn(laterPrimaries_) || IsOn(allRecords_)));
   const TSubset* stored = session.GetSubset(static_cast<int32_t>(kCaseSelection), 0);
   selection_.SetStatements(GetDatabase(), kCaseSelection, stored != nullptr ? stored->GetDisplay() : "",
@@ -147,7 +135,7 @@ bool TSrvSelectionPage::SaveToSession() try {
         std::pair{&invalidYear_, kInvalidYearBit}, std::pair{&otherNotFound_, kOtherNotFoundBit},
         std::pair{&reporting_, kReportingSourceBit},
         std::pair<TCheckBox*, uint32_t>{&laterPrimaries_, kLaterPrimariesBit},
-        std::pair<TCheckBox*, uint32_t>{&allRecords_, kAllRecordsBit}}) {
+        std::pair<TCheckBox*, uint32_t>{&allRecords_, kMultiplePrimariesBit}}) {
     if (IsOn(*box)) {
       survival |= bit;
     }
@@ -202,14 +190,14 @@ void TSrvSelectionPage::UpdateControls() {
       box->EnableWindow(false);
     }
   }
-  if (!DatabaseHasVariable(kTwoSequenceTokens)) {
+  if (!DatabaseHasVariable(special_variable::kSeveralSequenceNumbers)) {
     multiplePrimaries_.SetCheck(BF_UNCHECKED);
     multiplePrimaries_.EnableWindow(false);
   } else {
     multiplePrimaries_.EnableWindow(true);
   }
   if (IsOn(multiplePrimaries_)) {
-    const bool allowed = DatabaseHasVariable(kThreeSequenceTokens);
+    const bool allowed = DatabaseHasVariable(special_variable::kThreeSequenceNumbers);
     if (!allowed) {
       allRecords_.SetCheck(BF_UNCHECKED);
       laterPrimaries_.SetCheck(BF_CHECKED);

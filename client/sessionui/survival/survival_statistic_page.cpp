@@ -13,6 +13,7 @@
 #include "engine/catalog/database_ini.h"
 #include "engine/catalog/ob_data.h"
 #include "engine/catalog/ob_database.h"
+#include "engine/catalog/special_variable_kinds.h"
 #include "engine/catalog/user_var_struct.h"
 #include "engine/catalog/var_counter.h"
 #include "engine/catalog/variable_flags.h"
@@ -30,8 +31,6 @@
 
 namespace {
 
-// The database's cause-of-death variables (TVELLPage::DatabaseHasVariable).
-constexpr int32_t kCauseOfDeathVariables = 1;
 constexpr size_t kNameLimit = 199;
 constexpr size_t kEditedNameLimit = 41;
 constexpr const char* kDefaultConfidence = "95";
@@ -146,7 +145,7 @@ void TSrvStatisticPage::UpdateControls() {
       choice->SetCheck(BF_UNCHECKED);
     }
   }
-  const bool hasCauses = DatabaseHasVariable(kCauseOfDeathVariables);
+  const bool hasCauses = DatabaseHasVariable(special_variable::kCauseOfDeath);
   causeSpecific_.EnableWindow(hasCauses);
   causeCrude_.EnableWindow(hasCauses);
   relative_.EnableWindow(hasTables_);
@@ -315,7 +314,7 @@ void TSrvStatisticPage::DatabaseChanged() {
   if (TSurvivalDialog* dialog = DialogAs<TSurvivalDialog>(*this)) {
     dialog->UpdateCaseListingAllowed();
   }
-  if (!DatabaseHasVariable(kCauseOfDeathVariables)) {
+  if (!DatabaseHasVariable(special_variable::kCauseOfDeath)) {
     causeList_.SetSelIndex(-1);
   }
   VerifyCODDefinitions(false);
@@ -349,7 +348,7 @@ void TSrvStatisticPage::ShowHelp() {
 
 void TSrvStatisticPage::FillCODList() try {
   causeList_.ClearList();
-  if (DatabaseHasVariable(kCauseOfDeathVariables)) {
+  if (DatabaseHasVariable(special_variable::kCauseOfDeath)) {
     TObDatabase& database = *GetDatabase();
     for (uint16_t number = 0; number < database.GetNumVariables(); ++number) {
       const QmField& field = database.GetFieldByNumber(number);

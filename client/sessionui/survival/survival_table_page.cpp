@@ -13,7 +13,7 @@
 
 namespace {
 
-// Parameter 57: the interval dimension is not applicable.
+// survival_parameters::kSummaryDimension: the interval dimension is not applicable.
 constexpr int32_t kNoIntervalDimension = 3;
 
 }  // namespace

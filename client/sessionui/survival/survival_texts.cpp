@@ -125,7 +125,7 @@ TYearCodes GetYearRange(const QmFormat& format) {
 }
 
 int32_t YearCode(int32_t year) {
-  return year > kYearCodeBase ? year - kYearCodeBase : year;
+  return year > kYearBase ? year - kYearBase : year;
 }
 
 bool ConvertPeriodTexts(const std::string& special, const std::string& summary, bool toPeriod, std::string& specialOut,
@@ -175,8 +175,8 @@ TEstimateYears CheckEstimateYears(const std::string& text, int32_t low, int32_t 
   TEstimateYears result;
   // The first estimate year needs maxYears years of survival of cohorts of yearsPerCohort years of diagnosis.
   const int64_t first = int64_t{low} + (yearsPerCohort - 1) + maxYears - 1;
-  result.firstValidYear = static_cast<int32_t>(first + kYearCodeBase);
-  result.lastValidYear = high + kYearCodeBase;
+  result.firstValidYear = static_cast<int32_t>(first + kYearBase);
+  result.lastValidYear = high + kYearBase;
   for (const std::string& entry : SplitAt(text, ',')) {
     if (entry.empty()) {
       continue;
@@ -211,9 +211,9 @@ TEstimateYears CheckEstimateYears(const std::string& text, int32_t low, int32_t 
     for (++at; at != result.codes.end() && *at == end + 1; ++at) {
       ++end;
     }
-    result.rebuilt += (result.rebuilt.empty() ? "" : ",") + std::to_string(start + kYearCodeBase);
+    result.rebuilt += (result.rebuilt.empty() ? "" : ",") + std::to_string(start + kYearBase);
     if (end != start) {
-      result.rebuilt += "-" + std::to_string(end + kYearCodeBase);
+      result.rebuilt += "-" + std::to_string(end + kYearBase);
     }
   }
   result.outcome = TEstimateYears::kValid;

@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "library/core/qm_year_code.h"
+
 class QmFormat;
 
-// Year variables code a year as the year less 1800; codes of 251 and above are special values.
-inline constexpr int32_t kYearCodeBase = 1800;
 inline constexpr int32_t kFirstSpecialYearCode = 251;
 
 // The lowest and highest year code of the ranges of a year format whose low end is below 251, read as 16-bit

@@ -11,6 +11,7 @@
 #include "client/shell/shell_ids.h"
 #include "client/shell/shell_templates.h"
 #include "engine/catalog/ob_database.h"
+#include "engine/catalog/special_variable_kinds.h"
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
 #include "library/io/qm_file_name.h"
@@ -19,9 +20,6 @@
 
 namespace {
 
-// The database's person identifiers and year variable (TVELLPage::DatabaseHasVariable, TObDatabase::HasSpecialVar).
-constexpr int32_t kPersonIdVariables = 0;
-constexpr int32_t kYearVariable = 12;
 constexpr uint32_t kUndo = 24321;
 constexpr uint32_t kCut = 24322;
 constexpr uint32_t kCopy = 24323;
@@ -40,7 +38,7 @@ TMenuDescr SessionMenu(const char* menu) {
 // The Person Selection command's state: enabled with person identifiers, checked while person selection is on.
 void PersonSelectionState(const TPropertyDialog& dialog, int tab, TCommandEnabler& enabler) {
   const TSelectionPage* page = PageAs<TSelectionPage>(&dialog, tab);
-  enabler.Enable(page != nullptr && page->DatabaseHasVariable(kPersonIdVariables));
+  enabler.Enable(page != nullptr && page->DatabaseHasVariable(special_variable::kPersonId));
   enabler.SetCheck(page != nullptr && page->IsPersonSelection() ? BF_CHECKED : BF_UNCHECKED);
 }
 
@@ -101,7 +99,7 @@ void TMDIRateSession::CmMPSIRRates() {
 
 void TMDIRateSession::CeMPSIRRates(TCommandEnabler& enabler) {
   TRateDialog& dialog = Rate();
-  enabler.Enable(dialog.Database != nullptr && dialog.Database->HasSpecialVar(kYearVariable, false));
+  enabler.Enable(dialog.Database != nullptr && dialog.Database->HasSpecialVar(special_variable::kYear, false));
   enabler.SetCheck(dialog.IsRateForSIR() ? BF_CHECKED : BF_UNCHECKED);
 }
 
