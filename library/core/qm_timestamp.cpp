@@ -1,5 +1,6 @@
 #include "library/core/qm_timestamp.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <ctime>
@@ -353,6 +354,26 @@ std::strong_ordering QmTimestamp::operator<=>(const QmTimestamp& other) const no
 std::unique_ptr<QmDate> QmDate::Clone() const {
   return std::make_unique<QmDate>(*this);
 }
+
+namespace {
+
+// Constant-initialized, so a parser installed while other files are being initialized stays installed.
+std::atomic<QmTime::Parser> installedTimeParser{nullptr};
+
+}  // namespace
+
+void QmTime::InstallParser(Parser parser) noexcept {
+  installedTimeParser.store(parser);
+}
+
+void QmTime::SetTime(const char* text, const QmTimestampFilter* filter) try {
+  const Parser parser = installedTimeParser.load();
+  if (parser == nullptr) {
+    QmException::Throw("No time filter is linked to read a time from text.", "QmTime");
+  }
+  parser(timestamp_, text, filter);
+}
+QM_TRAIL("SetTime", "QmTime")
 
 std::unique_ptr<QmTime> QmTime::Clone() const {
   return std::make_unique<QmTime>(*this);

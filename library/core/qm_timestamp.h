@@ -121,8 +121,12 @@ class QmTime {
   // The system's current time in UTC; with zeroMilliseconds the millisecond is 0.
   void Now(bool zeroMilliseconds);
   // Parses text into the value through filter, or through the library's default time filter when filter is
-  // null. Built with the timestamp filter (library/files), so a caller links qm_files.
+  // null. The timestamp filters (library/formats) install the parser when they are linked; without them it raises.
   void SetTime(const char* text, const QmTimestampFilter* filter = nullptr);
+
+  // The parser behind SetTime: reads text into timestamp through filter (null: the default time filter).
+  using Parser = void (*)(QmTimestamp& timestamp, const char* text, const QmTimestampFilter* filter);
+  static void InstallParser(Parser parser) noexcept;
 
  private:
   QmTimestamp timestamp_;

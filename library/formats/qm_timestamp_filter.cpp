@@ -601,12 +601,15 @@ const QmTimestampFilter& QmGetDefaultTimeFilter() {
   return filter;
 }
 
-void QmTime::SetTime(const char* text, const QmTimestampFilter* filter) try {
-  (filter != nullptr ? *filter : QmGetDefaultTimeFilter()).UnfilterTimestamp(timestamp_, text);
-}
-QM_TRAIL("SetTime", "QmTime")
-
 namespace {
+
+// QmTime::SetTime reads through these filters; installing the parser when this file is linked keeps the time value
+// in library/core free of them.
+void ParseTime(QmTimestamp& timestamp, const char* text, const QmTimestampFilter* filter) {
+  (filter != nullptr ? *filter : QmGetDefaultTimeFilter()).UnfilterTimestamp(timestamp, text);
+}
+
+[[maybe_unused]] const bool timeParserInstalled = (QmTime::InstallParser(&ParseTime), true);
 
 QmString& AppendThrough(QmString& text, const QmTimestampFilter& filter, const QmTimestamp& timestamp) {
   char buffer[65];
