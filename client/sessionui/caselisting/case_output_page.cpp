@@ -1,10 +1,11 @@
 #include "client/sessionui/caselisting/case_output_page.h"
 
+#include "client/sessionui/caselisting/case_templates.h"
 #include "client/shell/help_topics.h"
 #include "client/shell/layout_metrics.h"
 
 TCaseOutputPage::TCaseOutputPage()
-    : TVELLPage("CaseOutputBox"), titleLabel_(this, kTitleLabelId), title_(this, kTitleId) {}
+    : TVELLPage(kCaseOutputTemplate), titleLabel_(this, kTitleLabelId), title_(this, kTitleId) {}
 
 const TResponseTable& TCaseOutputPage::Table() {
   static const TResponseTableFor<TCaseOutputPage> table(TVELLPage::Table(),

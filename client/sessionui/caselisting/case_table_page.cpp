@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "client/sessionui/caselisting/case_templates.h"
 #include "client/sessionui/common/vell_dialog.h"
 #include "client/shell/exception_dialog.h"
 #include "client/shell/help_topics.h"
@@ -18,7 +19,7 @@
 #include "platform/ui/keyboard.h"
 
 TCaseTablePage::TCaseTablePage()
-    : TVELLPage("CaseTableBox"),
+    : TVELLPage(kCaseTableTemplate),
       columns_(this, kColumnListId),
       sortKeys_(this, kSortListId),
       tree_(this, kTreeId),

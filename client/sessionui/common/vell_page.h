@@ -23,14 +23,7 @@ class TObDatabase;
 class TObSubset;
 class TSession;
 class TSessionVar;
-class TRateDialog;
-class TRateOutputPage;
-class TRateStatisticPage;
-class TSrvParamtersPage;
-class TSrvSelectionPage;
-class TSrvStatisticPage;
 class TStatisticPage;
-class TSurvivalDialog;
 class TVarCounter;
 class TVELLDialog;
 
@@ -69,19 +62,6 @@ class TVELLPage : public TPropertyPageImp {
   QmIniSection* GetDatabaseSection() const;
   // Page 1 of the page's own dialog as a Statistic page; null when that page is of another class or missing.
   TStatisticPage* GetStatisticPage() const;
-  // The page's dialog as a rate dialog, and its pages 1 and 4; null in another kind of dialog
-  // (rate/rate_sibling_pages.cpp).
-  TRateDialog* GetRateDialog() const;
-  TRateStatisticPage* GetRateStatisticPage() const;
-  TRateOutputPage* GetRateOutputPage() const;
-  // The rate dialog's MP-SIR rates mode; false in another kind of dialog.
-  bool IsRateForSIR() const;
-  // The page's dialog as a survival dialog, and its pages 1, 2 and 4; null in another kind of dialog
-  // (survival/survival_sibling_pages.cpp).
-  TSurvivalDialog* GetSurvivalDialog() const;
-  TSrvStatisticPage* GetSrvStatisticPage() const;
-  TSrvSelectionPage* GetSrvSelectionPage() const;
-  TSrvParamtersPage* GetSrvParametersPage() const;
 
   // Look-ups of the database: a standard variable of kind (HasSpecialVar, trends for statistic 0), a field's
   // original name, the age and population classification.

@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "client/sessionui/frequency/freq_templates.h"
 #include "client/shell/help_topics.h"
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
@@ -13,7 +14,7 @@ constexpr double kCasesPer = 100000;
 }  // namespace
 
 TFreqOutputPage::TFreqOutputPage()
-    : TOutputPage("FreqOutputBox"),
+    : TOutputPage(kFreqOutputTemplate),
       decimalLabel_(this, kDecimalLabelId),
       setDefault_(this, kSetDefaultId),
       casesLabel_(this, kCasesLabelId),

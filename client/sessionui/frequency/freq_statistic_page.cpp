@@ -4,6 +4,7 @@
 #include <string>
 
 #include "client/sessionui/common/vell_dialog.h"
+#include "client/sessionui/frequency/freq_templates.h"
 #include "client/shell/help_topics.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/special_variable_kinds.h"
@@ -25,7 +26,7 @@ constexpr size_t kTrendTextLimit = 41;
 }  // namespace
 
 TFreqStatisticPage::TFreqStatisticPage()
-    : TStatisticPage("FreqStatisticBox"),
+    : TStatisticPage(kFreqStatisticTemplate),
       frequencies_(this, kFrequenciesId),
       percentagesGroup_(this, kPercentagesGroupId),
       none_(this, kNoneId),

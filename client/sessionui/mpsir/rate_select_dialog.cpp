@@ -6,6 +6,7 @@
 #include "client/sessionui/mpsir/referent_rate_tables.h"
 #include "client/sessionui/mpsir/sir_dialog.h"
 #include "client/sessionui/mpsir/sir_rates_page.h"
+#include "client/sessionui/mpsir/sir_templates.h"
 #include "client/shell/layout_metrics.h"
 #include "client/shell/mpsir_rate_export_dialog.h"
 #include "client/shell/shell_ids.h"
@@ -27,7 +28,7 @@ constexpr const char* kInUse =
 }  // namespace
 
 TRateSelectDlg::TRateSelectDlg(TSIRDialog& owner, int mode)
-    : TResizeDialog(&owner, "RateSelectBox"),
+    : TResizeDialog(&owner, kRateSelectTemplate),
       owner_(owner),
       mode_(mode),
       rateList_(this, kRateListId),

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "client/sessionui/common/vell_dialog.h"
+#include "client/sessionui/mpsir/sir_templates.h"
 #include "client/shell/control_helpers.h"
 #include "client/shell/exception_dialog.h"
 #include "client/shell/help_topics.h"
@@ -53,7 +54,7 @@ std::string WithoutEventSuffix(const std::string& name) {
 }
 
 TSIREventsPage::TSIREventsPage()
-    : TVELLPage("SIREventsBox"),
+    : TVELLPage(kSIREventsTemplate),
       analysisGroup_(this, kAnalysisGroupId),
       multiple_(this, kMultipleId),
       single_(this, kSingleId),

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "client/sessionui/mpsir/sir_templates.h"
 #include "client/shell/help_topics.h"
 #include "client/shell/layout_metrics.h"
 #include "engine/prefs/preferences.h"
@@ -19,7 +20,7 @@ constexpr int32_t kDefaultPlaces = 2;
 }  // namespace
 
 TSIROutputPage::TSIROutputPage()
-    : TVELLPage("SIROutputBox"),
+    : TVELLPage(kSIROutputTemplate),
       titleLabel_(this, kTitleLabelId),
       title_(this, kTitleId),
       decimalsLabel_(this, kDecimalsLabelId),

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "client/sessionui/common/vell_dialog.h"
+#include "client/sessionui/mpsir/sir_templates.h"
 #include "client/shell/control_helpers.h"
 #include "client/shell/exception_dialog.h"
 #include "client/shell/help_topics.h"
@@ -102,7 +103,7 @@ void RemoveLines(QmFormat& format) {
 }  // namespace
 
 TSIRParametersPage::TSIRParametersPage()
-    : TVELLPage("SIRParametersBox"),
+    : TVELLPage(kSIRParametersTemplate),
       studyGroup_(this, kStudyGroupId),
       latencyExclusion_(this, kLatencyExclusionId),
       latencySpinner_(this, kLatencySpinnerId, &latencyExclusion_),

@@ -11,6 +11,7 @@
 #include "client/sessionui/mpsir/sir_dialog.h"
 #include "client/sessionui/mpsir/sir_events_page.h"
 #include "client/sessionui/mpsir/sir_table_page.h"
+#include "client/sessionui/mpsir/sir_templates.h"
 #include "client/shell/help_topics.h"
 #include "client/shell/layout_metrics.h"
 #include "engine/catalog/database_ini.h"
@@ -46,7 +47,7 @@ std::string WithoutTrailing(std::string text, const std::string& ending) {
 }  // namespace
 
 TSIRRatesPage::TSIRRatesPage()
-    : TVELLPage("SIRRatesBox"),
+    : TVELLPage(kSIRRatesTemplate),
       rateList_(this, kRateListId),
       inclusionList_(this, kInclusionListId),
       details_(this, kDetailsId),

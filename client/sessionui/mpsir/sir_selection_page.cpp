@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "client/sessionui/mpsir/sir_templates.h"
 #include "client/shell/control_helpers.h"
 #include "client/shell/exception_dialog.h"
 #include "client/shell/help_topics.h"
@@ -39,7 +40,7 @@ constexpr std::array<TRule, 5> kRules = {{
 }  // namespace
 
 TSIRSelectionPage::TSIRSelectionPage()
-    : TStandardSelectionPage("SIRSelectionBox", {kMalignantId, kSexId, kKnownAgeId, kLimitedUseId},
+    : TStandardSelectionPage(kSIRSelectionTemplate, {kMalignantId, kSexId, kKnownAgeId, kLimitedUseId},
                              TKnownAge::kFollowsDatabase),
       standardGroup_(this, kStandardGroupId),
       excludeCertificates_(this, kExcludeCertificatesId),

@@ -9,6 +9,7 @@
 #include "client/sessionui/common/vell_dialog.h"
 #include "client/sessionui/mpsir/sir_dialog.h"
 #include "client/sessionui/mpsir/sir_table_page.h"
+#include "client/sessionui/mpsir/sir_templates.h"
 #include "client/shell/exception_dialog.h"
 #include "client/shell/help_topics.h"
 #include "engine/catalog/ob_database.h"
@@ -32,7 +33,7 @@ constexpr int64_t kLastEvent = 50;
 }  // namespace
 
 TSIRStatisticPage::TSIRStatisticPage()
-    : TVELLPage("SIRStatisticBox"),
+    : TVELLPage(kSIRStatisticTemplate),
       sirTables_(this, kSirTablesId),
       frequencies_(this, kFrequenciesId),
       caseListing_(this, kCaseListingId),

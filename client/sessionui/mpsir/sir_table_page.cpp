@@ -8,6 +8,7 @@
 
 #include "client/sessionui/mpsir/sir_dialog.h"
 #include "client/sessionui/mpsir/sir_statistic_page.h"
+#include "client/sessionui/mpsir/sir_templates.h"
 #include "client/shell/control_helpers.h"
 #include "client/shell/exception_dialog.h"
 #include "client/shell/field_trees.h"
@@ -62,7 +63,7 @@ bool IsIndexRecordVariable(const std::string& name) {
 }  // namespace
 
 TSIRTablePage::TSIRTablePage()
-    : TTablePage("SIRTableBox"),
+    : TTablePage(kSIRTableTemplate),
       separator_(this, kSeparatorId),
       eventLabel_(this, kEventLabelId),
       eventTree_(this, kEventTreeId),

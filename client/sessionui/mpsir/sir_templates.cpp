@@ -1,11 +1,54 @@
-// The dialog templates of the MP-SIR session's pages; the pages place most of their controls themselves.
-#include "client/sessionui/common/session_templates.h"
+#include "client/sessionui/mpsir/sir_templates.h"
 
+#include "client/sessionui/common/session_templates.h"
 #include "platform/ui/dialog_template.h"
 #include "platform/ui/win_values.h"
 
-void RegisterSIRPageTemplates() {
-  RegisterDialogTemplate({"SIRSelectionBox",
+const char kSIRRatesTemplate[] = "SIRRatesBox";
+const char kRateSelectTemplate[] = "RateSelectBox";
+const char kSIRSelectionTemplate[] = "SIRSelectionBox";
+const char kSIREventsTemplate[] = "SIREventsBox";
+const char kSIRParametersTemplate[] = "SIRParametersBox";
+const char kSIRStatisticTemplate[] = "SIRStatisticBox";
+const char kSIROutputTemplate[] = "SIROutputBox";
+const char kSIRTableTemplate[] = "SIRTableBox";
+
+namespace {
+
+void RegisterSIRTemplates() {
+  // The MP-SIR session's Rates page and the referent-rate selection dialog; both place their controls themselves.
+  RegisterDialogTemplate({kSIRRatesTemplate,
+                          "",
+                          {300, 200},
+                          kDialogFont,
+                          {{100, kListView | kShowSelAlways | kBorder, "", {6, 6, 236, 60}},
+                           {103, kPushButton, "&Delete", {248, 6, 46, 14}},
+                           {102, kPushButton, "&Rename", {248, 22, 46, 14}},
+                           {105, kPushButton, "View &Session", {248, 38, 46, 14}},
+                           {104, kPushButton, "&View Rates", {248, 54, 46, 14}},
+                           {101, kPushButton, "View &Other Rates", {248, 70, 46, 14}},
+                           {106, kStatic, "Rate File Details:", {6, 70, 100, 8}},
+                           {107, kEdit | kMultiLine | kReadOnly | kVScroll | kBorder, "", {6, 80, 288, 50}},
+                           {108, kListView | kShowSelAlways | kExtendedSel | kBorder, "", {6, 134, 288, 40}},
+                           {109, kStatic, "Include --Value-- As:", {6, 180, 140, 8}},
+                           {110, kComboBox | kDropDownList | kVScroll, "", {150, 178, 144, 80}}}});
+  RegisterDialogTemplate({kRateSelectTemplate,
+                          "Select Referent Rates",
+                          {360, 240},
+                          kDialogFont,
+                          {{201, kStatic, "Message", {6, 6, 200, 8}},
+                           {200, kStatic, "Instructions", {6, 16, 200, 8}},
+                           {100, kListView | kShowSelAlways | kBorder, "", {6, 30, 296, 90}},
+                           {203, kPushButton, "Vie&w Original Rate Session", {210, 6, 96, 14}},
+                           {202, kDefPushButton, "&OK", {310, 6, 44, 14}},
+                           {106, kStatic, "Rate File Details:", {6, 126, 100, 8}},
+                           {107, kEdit | kMultiLine | kReadOnly | kVScroll | kBorder, "", {6, 136, 348, 98}},
+                           {103, kPushButton, "&Delete", {310, 30, 44, 14}},
+                           {102, kPushButton, "&Rename", {310, 46, 44, 14}},
+                           {105, kPushButton, "View &Session", {310, 62, 44, 14}},
+                           {104, kPushButton, "&View Rates", {310, 78, 44, 14}}}});
+  // The pages of the session dialog; they place most of their controls themselves.
+  RegisterDialogTemplate({kSIRSelectionTemplate,
                           "",
                           {300, 200},
                           kDialogFont,
@@ -21,7 +64,7 @@ void RegisterSIRPageTemplates() {
                            {103, kPushButton, "&Clear", {250, 98, 44, 12}},
                            {111, kStatic, "Multiple Primary Selection:", {6, 182, 90, 8}},
                            {104, kComboBox | kDropDownList | kVScroll, "", {98, 180, 196, 80}}}});
-  RegisterDialogTemplate({"SIREventsBox",
+  RegisterDialogTemplate({kSIREventsTemplate,
                           "",
                           {300, 200},
                           kDialogFont,
@@ -47,7 +90,7 @@ void RegisterSIRPageTemplates() {
                            {114, kCheckList | kBorder | kVScroll, "", {154, 56, 140, 118}},
                            {115, kPushButton, "&All", {202, 178, 44, 12}},
                            {116, kPushButton, "C&lear", {250, 178, 44, 12}}}});
-  RegisterDialogTemplate({"SIRParametersBox",
+  RegisterDialogTemplate({kSIRParametersTemplate,
                           "",
                           {300, 200},
                           kDialogFont,
@@ -74,7 +117,7 @@ void RegisterSIRPageTemplates() {
                            {111, kComboBox | kDropDown | kVScroll, "", {124, 152, 164, 100}},
                            {-1, kStatic, "Attained Calendar Years:", {12, 174, 110, 8}},
                            {110, kComboBox | kDropDown | kVScroll, "", {124, 172, 164, 100}}}});
-  RegisterDialogTemplate({"SIRStatisticBox",
+  RegisterDialogTemplate({kSIRStatisticTemplate,
                           "",
                           {300, 200},
                           kDialogFont,
@@ -100,7 +143,7 @@ void RegisterSIRPageTemplates() {
                            {120, kRadioButton | kGroup, "None", {198, 82, 80, 10}},
                            {121, kRadioButton, "Row", {198, 94, 80, 10}},
                            {122, kRadioButton, "Column", {198, 106, 80, 10}}}});
-  RegisterDialogTemplate({"SIROutputBox",
+  RegisterDialogTemplate({kSIROutputTemplate,
                           "",
                           {300, 200},
                           kDialogFont,
@@ -112,7 +155,7 @@ void RegisterSIRPageTemplates() {
                            {105, kCheckBox, "Historic Compatiblity Option (not recommended)", {6, 102, 200, 10}}}});
   // The Table page shows the controls of one output type and places them itself.
   RegisterDialogTemplate(
-      {"SIRTableBox",
+      {kSIRTableTemplate,
        "",
        {300, 200},
        kDialogFont,
@@ -152,3 +195,7 @@ void RegisterSIRPageTemplates() {
         {414, kRadioButton | kGroup | kHidden, "Index Record", {252, 114, 40, 10}},
         {415, kRadioButton | kHidden, "First Event", {252, 126, 40, 10}}}});
 }
+
+[[maybe_unused]] const bool registered = AddSessionKindTemplates(&RegisterSIRTemplates);
+
+}  // namespace

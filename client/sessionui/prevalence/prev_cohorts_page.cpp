@@ -8,6 +8,7 @@
 #include "client/sessionui/common/vell_dialog.h"
 #include "client/sessionui/prevalence/prev_dialog.h"
 #include "client/sessionui/prevalence/prev_table_page.h"
+#include "client/sessionui/prevalence/prev_templates.h"
 #include "client/shell/exception_dialog.h"
 #include "client/shell/help_topics.h"
 #include "client/shell/layout_metrics.h"
@@ -31,7 +32,7 @@ constexpr size_t kRateTextLimit = 199;
 }  // namespace
 
 TPrevCohortsPage::TPrevCohortsPage()
-    : TVELLPage("PrevCohortBox"),
+    : TVELLPage(kPrevCohortTemplate),
       methodLink_(this, kMethodLinkId),
       observed_(this, kObservedId),
       profile_(this, kProfileId),

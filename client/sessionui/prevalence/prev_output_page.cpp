@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "client/sessionui/prevalence/prev_templates.h"
 #include "client/shell/help_topics.h"
 #include "engine/prefs/preferences.h"
 #include "engine/session/prevalence_parameters.h"
@@ -32,7 +33,7 @@ constexpr TMinimum kMinimums[] = {{TPrevOutputPage::kHideFewCasesId, 35, TPrevOu
 }  // namespace
 
 TPrevOutputPage::TPrevOutputPage()
-    : TVELLPage("PrevOutputBox"),
+    : TVELLPage(kPrevOutputTemplate),
       titleLabel_(this, kTitleLabelId),
       title_(this, kTitleId),
       summary_(this, kSummaryId),

@@ -8,6 +8,7 @@
 #include "client/sessionui/common/page_access.h"
 #include "client/sessionui/prevalence/prev_dialog.h"
 #include "client/sessionui/prevalence/prev_statistic_page.h"
+#include "client/sessionui/prevalence/prev_templates.h"
 #include "client/shell/exception_dialog.h"
 #include "client/shell/help_topics.h"
 #include "client/shell/layout_metrics.h"
@@ -32,8 +33,8 @@ constexpr const char* kOptionKeys[] = {"FirstMaligVar", nullptr, "PersonIDVars",
 }  // namespace
 
 TPrevSelectionPage::TPrevSelectionPage()
-    : TPopulationSelectionPage("PrevSelectionBox", kStandardGroupId, {kMalignantId, kSexId, kKnownAgeId, kLimitedUseId},
-                               true),
+    : TPopulationSelectionPage(kPrevSelectionTemplate, kStandardGroupId,
+                               {kMalignantId, kSexId, kKnownAgeId, kLimitedUseId}, true),
       multiplePrimaryLabel_(this, kMultiplePrimaryLabelId),
       multiplePrimary_(this, kMultiplePrimaryId),
       multiplePrimaryLink_(this, kMultiplePrimaryLinkId),

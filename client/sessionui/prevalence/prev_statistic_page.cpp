@@ -12,6 +12,7 @@
 #include "client/sessionui/common/page_access.h"
 #include "client/sessionui/prevalence/prev_dialog.h"
 #include "client/sessionui/prevalence/prev_selection_page.h"
+#include "client/sessionui/prevalence/prev_templates.h"
 #include "client/shell/help_topics.h"
 #include "engine/catalog/database_choice_lists.h"
 #include "engine/catalog/ob_database.h"
@@ -56,7 +57,7 @@ std::string Text(int64_t number) {
 }  // namespace
 
 TPrevStatisticPage::TPrevStatisticPage()
-    : TVELLPage("PrevStatisticBox"),
+    : TVELLPage(kPrevStatisticTemplate),
       dateLabel_(this, kDateLabelId),
       month_(this, kMonthId),
       year_(this, kYearId),

@@ -2,6 +2,7 @@
 
 #include "client/sessionui/rate/rate_dialog.h"
 #include "client/sessionui/rate/rate_output_page.h"
+#include "client/sessionui/rate/rate_sibling_pages.h"
 #include "client/sessionui/rate/rate_statistic_page.h"
 #include "client/shell/exception_dialog.h"
 #include "client/shell/help_topics.h"
@@ -45,7 +46,7 @@ bool TRateDataPage::SaveToSession() {
 
 void TRateDataPage::DatabaseChanged() {
   GetDatabase()->CheckSummaryFiles(GetSession(), nullptr);
-  TRateDialog* dialog = GetRateDialog();
+  TRateDialog* dialog = GetRateDialog(*this);
   if (dialog == nullptr || !dialog->IsRateForSIR() || DatabaseHasVariable(special_variable::kYear)) {
     return;
   }

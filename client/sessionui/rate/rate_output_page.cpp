@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "client/sessionui/rate/rate_sibling_pages.h"
 #include "client/shell/help_topics.h"
 #include "engine/prefs/preferences.h"
 #include "engine/session/rate_parameters.h"
@@ -68,7 +69,7 @@ bool TRateOutputPage::LoadFromSession() {
     minPopulation_.SetText(std::to_string(kDefaultMinPopulation));
   }
   ClearModified();
-  SetMPSIRMode(IsRateForSIR());
+  SetMPSIRMode(IsRateForSIR(*this));
   return true;
 }
 
@@ -88,7 +89,7 @@ bool TRateOutputPage::SaveToSession() {
 
 void TRateOutputPage::DatabaseChanged() {
   TOutputPage::DatabaseChanged();
-  if (IsRateForSIR()) {
+  if (IsRateForSIR(*this)) {
     HideFewCasesBox().Uncheck();
     HideFewCasesBox().EnableWindow(false);
     MinCasesEdit().EnableWindow(false);

@@ -4,6 +4,8 @@
 #include <tuple>
 
 #include "client/sessionui/rate/rate_dialog.h"
+#include "client/sessionui/rate/rate_sibling_pages.h"
+#include "client/sessionui/rate/rate_templates.h"
 #include "client/shell/exception_dialog.h"
 #include "client/shell/help_topics.h"
 #include "client/shell/layout_metrics.h"
@@ -27,8 +29,8 @@ constexpr const char* kFirstMatchTurnedOn =
 }  // namespace
 
 TRateSelectionPage::TRateSelectionPage()
-    : TPopulationSelectionPage("RateSelectionBox", kStandardGroupId, {kMalignantId, kSexId, kKnownAgeId, kLimitedUseId},
-                               false),
+    : TPopulationSelectionPage(kRateSelectionTemplate, kStandardGroupId,
+                               {kMalignantId, kSexId, kKnownAgeId, kLimitedUseId}, false),
       firstMatch_(this, kFirstMatchId) {}
 
 const TResponseTable& TRateSelectionPage::Table() {
@@ -194,7 +196,7 @@ bool TRateSelectionPage::FieldPasses(int buttonId, const char* name) {
     if (!population || age) {
       return false;
     }
-    return !IsRateForSIR() || GetDatabase()->GetDatabaseKey("Yearvar", false) != name;
+    return !IsRateForSIR(*this) || GetDatabase()->GetDatabaseKey("Yearvar", false) != name;
   }
   return !population && !age;
 }
@@ -204,7 +206,7 @@ bool TRateSelectionPage::EditorOffers(int buttonId, const QmField* /*field*/, co
 }
 
 bool TRateSelectionPage::RefusesEdit(int buttonId) {
-  if (buttonId != kEditAgeId || !IsRateForSIR()) {
+  if (buttonId != kEditAgeId || !IsRateForSIR(*this)) {
     return false;
   }
   MessageBox(std::string(GetDatabase()->GetDatabaseKey("Agevar", false).GetCString()) +

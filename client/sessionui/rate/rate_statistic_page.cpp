@@ -4,6 +4,8 @@
 
 #include "client/sessionui/common/vell_dialog.h"
 #include "client/sessionui/rate/rate_dialog.h"
+#include "client/sessionui/rate/rate_sibling_pages.h"
+#include "client/sessionui/rate/rate_templates.h"
 #include "client/shell/exception_dialog.h"
 #include "client/shell/help_topics.h"
 #include "engine/catalog/ob_database.h"
@@ -45,7 +47,7 @@ bool RegisterFirstOfType(TObDatabase& database, const TSession& session, int32_t
 }  // namespace
 
 TRateStatisticPage::TRateStatisticPage()
-    : TStatisticPage("RateStatisticBox"),
+    : TStatisticPage(kRateStatisticTemplate),
       crudeRates_(this, kCrudeRatesId),
       ageAdjustedRates_(this, kAgeAdjustedRatesId),
       standardPopulationLabel_(this, kStandardPopulationLabelId),
@@ -140,7 +142,7 @@ bool TRateStatisticPage::LoadFromSession() {
   modifiedGamma_.SetCheck(Checked(session.GetParameter(rate_parameters::kModifiedGamma) != 0));
   normalRatioIntervals_.SetCheck(Checked(session.GetParameter(rate_parameters::kNormalRatioIntervals) != 0));
   CheckStatisticAvailable();
-  if (TRateDialog* dialog = GetRateDialog()) {
+  if (TRateDialog* dialog = GetRateDialog(*this)) {
     dialog->SetRateForSIR(session.GetParameter(rate_parameters::kMpSirReferentRates) != 0);
   }
   UpdateControls();
@@ -154,7 +156,7 @@ bool TRateStatisticPage::SaveToSession() {
     const int32_t statistic = CheckedStatistic();
     session.SetStatistic(statistic);
     bool stored = TStatisticPage::SaveToSession();
-    session.SetParameter(rate_parameters::kMpSirReferentRates, IsRateForSIR() ? 1 : 0);
+    session.SetParameter(rate_parameters::kMpSirReferentRates, IsRateForSIR(*this) ? 1 : 0);
     if (const int selected = standardPopulation_.GetSelIndex(); selected >= 0) {
       const std::string text = standardPopulation_.GetString(selected);
       // The list marks its items above the low word; the population's number (its year) is the low word.
@@ -253,7 +255,7 @@ void TRateStatisticPage::CheckStatisticAvailable() {
 }
 
 void TRateStatisticPage::UpdateControls() {
-  const bool mpsir = IsRateForSIR();
+  const bool mpsir = IsRateForSIR(*this);
   bool ageAdjusted = CheckedStatistic() == statistic_codes::kAgeAdjustedRates ||
                      CheckedStatistic() == statistic_codes::kAgeAdjustedTrends;
   bool trend =

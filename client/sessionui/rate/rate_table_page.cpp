@@ -1,5 +1,6 @@
 #include "client/sessionui/rate/rate_table_page.h"
 
+#include "client/sessionui/rate/rate_sibling_pages.h"
 #include "client/sessionui/rate/rate_statistic_page.h"
 #include "client/shell/help_topics.h"
 #include "engine/catalog/ob_database.h"
@@ -29,7 +30,7 @@ bool TRateTablePage::LoadFromSession() {
   }
   HideRateFields();
   TTablePage::LoadFromSession();
-  if (TRateStatisticPage* statistic = GetRateStatisticPage(); statistic != nullptr && statistic->IsWindow()) {
+  if (TRateStatisticPage* statistic = GetRateStatisticPage(*this); statistic != nullptr && statistic->IsWindow()) {
     statistic->UpdateAgeVariableList();
   }
   return true;

@@ -6,6 +6,7 @@
 
 #include "client/sessionui/common/page_access.h"
 #include "client/sessionui/survival/survival_dialog.h"
+#include "client/sessionui/survival/survival_templates.h"
 #include "client/shell/help_topics.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/prefs/preferences.h"
@@ -47,7 +48,7 @@ bool IsOn(const TCheckBox& box) {
 }  // namespace
 
 TSrvOutputPage::TSrvOutputPage()
-    : TVELLPage("SurvOutputBox"),
+    : TVELLPage(kSurvOutputTemplate),
       titleLabel_(this, kTitleLabelId),
       title_(this, kTitleId),
       minCases_(this, kMinCasesId),

@@ -8,6 +8,7 @@
 #include "client/sessionui/common/vell_dialog.h"
 #include "client/sessionui/survival/survival_dialog.h"
 #include "client/sessionui/survival/survival_statistic_page.h"
+#include "client/sessionui/survival/survival_templates.h"
 #include "client/sessionui/survival/survival_texts.h"
 #include "client/shell/help_topics.h"
 #include "engine/catalog/ob_database.h"
@@ -53,7 +54,7 @@ class TFlagScope {
 }  // namespace
 
 TSrvParamtersPage::TSrvParamtersPage()
-    : TVELLPage("SurvParametersBox"),
+    : TVELLPage(kSurvParametersTemplate),
       beginDate_(this, kBeginDateId),
       endDate_(this, kEndDateId),
       vitalStatus_(this, kVitalStatusId),

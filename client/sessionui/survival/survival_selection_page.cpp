@@ -7,6 +7,7 @@
 #include "client/sessionui/common/page_access.h"
 #include "client/sessionui/survival/survival_dialog.h"
 #include "client/sessionui/survival/survival_statistic_page.h"
+#include "client/sessionui/survival/survival_templates.h"
 #include "client/shell/exception_dialog.h"
 #include "client/shell/help_topics.h"
 #include "client/shell/layout_metrics.h"
@@ -52,7 +53,7 @@ bool IsOn(const TCheckBox& box) {
 }  // namespace
 
 TSrvSelectionPage::TSrvSelectionPage()
-    : TStandardSelectionPage("SurvSelectionBox", {kMalignantId, kSexId, kKnownAgeId, kLimitedUseId},
+    : TStandardSelectionPage(kSurvSelectionTemplate, {kMalignantId, kSexId, kKnownAgeId, kLimitedUseId},
                              TKnownAge::kChosen),
       selectionLabel_(this, kSelectionLabelId),
       edit_(this, kEditId),

@@ -1,24 +1,23 @@
-// The page accessors of the survival dialog that every session page has: they are null on a page of another kind
-// of dialog.
+#include "client/sessionui/survival/survival_sibling_pages.h"
+
 #include "client/sessionui/common/page_access.h"
-#include "client/sessionui/common/vell_page.h"
 #include "client/sessionui/survival/survival_dialog.h"
 #include "client/sessionui/survival/survival_parameters_page.h"
 #include "client/sessionui/survival/survival_selection_page.h"
 #include "client/sessionui/survival/survival_statistic_page.h"
 
-TSurvivalDialog* TVELLPage::GetSurvivalDialog() const {
-  return DialogAs<TSurvivalDialog>(*this);
+TSurvivalDialog* GetSurvivalDialog(const TPropertyPageImp& page) {
+  return DialogAs<TSurvivalDialog>(page);
 }
 
-TSrvStatisticPage* TVELLPage::GetSrvStatisticPage() const {
-  return SiblingPageAs<TSrvStatisticPage>(*this, TSurvivalDialog::kStatisticTab);
+TSrvStatisticPage* GetSrvStatisticPage(const TPropertyPageImp& page) {
+  return SiblingPageAs<TSrvStatisticPage>(page, TSurvivalDialog::kStatisticTab);
 }
 
-TSrvSelectionPage* TVELLPage::GetSrvSelectionPage() const {
-  return SiblingPageAs<TSrvSelectionPage>(*this, TSurvivalDialog::kSelectionTab);
+TSrvSelectionPage* GetSrvSelectionPage(const TPropertyPageImp& page) {
+  return SiblingPageAs<TSrvSelectionPage>(page, TSurvivalDialog::kSelectionTab);
 }
 
-TSrvParamtersPage* TVELLPage::GetSrvParametersPage() const {
-  return SiblingPageAs<TSrvParamtersPage>(*this, TSurvivalDialog::kParametersTab);
+TSrvParamtersPage* GetSrvParametersPage(const TPropertyPageImp& page) {
+  return SiblingPageAs<TSrvParamtersPage>(page, TSurvivalDialog::kParametersTab);
 }

@@ -8,6 +8,7 @@
 #include "client/sessionui/survival/survival_dialog.h"
 #include "client/sessionui/survival/survival_parameters_page.h"
 #include "client/sessionui/survival/survival_selection_page.h"
+#include "client/sessionui/survival/survival_templates.h"
 #include "client/shell/exception_dialog.h"
 #include "client/shell/help_topics.h"
 #include "engine/catalog/database_ini.h"
@@ -47,7 +48,7 @@ bool IsCauseStatistic(int32_t statistic) {
 }  // namespace
 
 TSrvStatisticPage::TSrvStatisticPage()
-    : TVELLPage("SurvStatisticBox"),
+    : TVELLPage(kSurvStatisticTemplate),
       observed_(this, kObservedId),
       relative_(this, kRelativeId),
       causeSpecific_(this, kCauseSpecificId),

@@ -13,6 +13,7 @@
 #include "client/sessionui/rate/rate_dialog.h"
 #include "client/sessionui/rate/rate_output_page.h"
 #include "client/sessionui/rate/rate_selection_page.h"
+#include "client/sessionui/rate/rate_sibling_pages.h"
 #include "client/sessionui/rate/rate_statistic_page.h"
 #include "client/sessionui/rate/rate_table_page.h"
 #include "client/shell/help_topics.h"
@@ -66,19 +67,19 @@ TEST_F(RateDialogTest, EachPageOpensItsHelpTopic) {
 TEST_F(RateDialogTest, PagesReachTheRateDialogAndItsPagesOnlyInARateDialog) {
   TRateDialog& dialog = RateWindow(nullptr).Rate();
   const auto& table = static_cast<const TVELLPage&>(*dialog.GetPage(TRateDialog::kTableTab));
-  EXPECT_EQ(table.GetRateDialog(), &dialog);
-  EXPECT_EQ(table.GetRateStatisticPage(), dialog.GetStatisticPage());
-  EXPECT_EQ(table.GetRateOutputPage(), dialog.GetOutputPage());
+  EXPECT_EQ(GetRateDialog(table), &dialog);
+  EXPECT_EQ(GetRateStatisticPage(table), dialog.GetStatisticPage());
+  EXPECT_EQ(GetRateOutputPage(table), dialog.GetOutputPage());
   EXPECT_NE(dialog.GetStatisticPage(), nullptr);
-  EXPECT_FALSE(table.IsRateForSIR());
+  EXPECT_FALSE(IsRateForSIR(table));
   dialog.SetRateForSIR(true);
-  EXPECT_TRUE(table.IsRateForSIR());
+  EXPECT_TRUE(IsRateForSIR(table));
   const TSession frequency(statistic_codes::kFrequency);
   TKindDialog& other = MakeDialog(5, &frequency);
-  EXPECT_EQ(other.Page(3).GetRateDialog(), nullptr);
-  EXPECT_EQ(other.Page(3).GetRateStatisticPage(), nullptr);
-  EXPECT_EQ(other.Page(3).GetRateOutputPage(), nullptr);
-  EXPECT_FALSE(other.Page(3).IsRateForSIR());
+  EXPECT_EQ(GetRateDialog(other.Page(3)), nullptr);
+  EXPECT_EQ(GetRateStatisticPage(other.Page(3)), nullptr);
+  EXPECT_EQ(GetRateOutputPage(other.Page(3)), nullptr);
+  EXPECT_FALSE(IsRateForSIR(other.Page(3)));
 }
 
 TEST_F(RateDialogTest, AnEditedSessionKeepsItsValues) {

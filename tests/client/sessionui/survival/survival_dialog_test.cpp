@@ -9,6 +9,7 @@
 #include "client/sessionui/survival/survival_output_page.h"
 #include "client/sessionui/survival/survival_parameters_page.h"
 #include "client/sessionui/survival/survival_selection_page.h"
+#include "client/sessionui/survival/survival_sibling_pages.h"
 #include "client/sessionui/survival/survival_statistic_page.h"
 #include "client/sessionui/survival/survival_table_page.h"
 #include "engine/prefs/preferences.h"
@@ -100,10 +101,10 @@ TEST_F(SurvivalDialogTest, SummaryIntervalsMustBeIncreasingWholeNumbers) {
 TEST_F(SurvivalDialogTest, PagesReachTheSurvivalDialogAndItsPagesOnlyInASurvivalDialog) {
   TSurvivalDialog& dialog = SurvivalWindow(nullptr).Survival();
   const auto& output = static_cast<const TVELLPage&>(*dialog.GetPage(TSurvivalDialog::kOutputTab));
-  EXPECT_EQ(output.GetSurvivalDialog(), &dialog);
-  EXPECT_EQ(output.GetSrvStatisticPage(), dialog.GetStatisticPage());
-  EXPECT_EQ(output.GetSrvSelectionPage(), dialog.GetSelectionPage());
-  EXPECT_EQ(output.GetSrvParametersPage(), dialog.GetParametersPage());
+  EXPECT_EQ(GetSurvivalDialog(output), &dialog);
+  EXPECT_EQ(GetSrvStatisticPage(output), dialog.GetStatisticPage());
+  EXPECT_EQ(GetSrvSelectionPage(output), dialog.GetSelectionPage());
+  EXPECT_EQ(GetSrvParametersPage(output), dialog.GetParametersPage());
   EXPECT_NE(dialog.GetTablePage(), nullptr);
   EXPECT_NE(dialog.GetOutputPage(), nullptr);
   EXPECT_FALSE(output.IsSurvivalCaseListing());
@@ -111,9 +112,9 @@ TEST_F(SurvivalDialogTest, PagesReachTheSurvivalDialogAndItsPagesOnlyInASurvival
   EXPECT_TRUE(output.IsSurvivalCaseListing());
   const TSession frequency(statistic_codes::kFrequency);
   TKindDialog& other = MakeDialog(6, &frequency);
-  EXPECT_EQ(other.Page(4).GetSurvivalDialog(), nullptr);
-  EXPECT_EQ(other.Page(4).GetSrvStatisticPage(), nullptr);
-  EXPECT_EQ(other.Page(4).GetSrvParametersPage(), nullptr);
+  EXPECT_EQ(GetSurvivalDialog(other.Page(4)), nullptr);
+  EXPECT_EQ(GetSrvStatisticPage(other.Page(4)), nullptr);
+  EXPECT_EQ(GetSrvParametersPage(other.Page(4)), nullptr);
   EXPECT_FALSE(other.Page(4).IsSurvivalCaseListing());
 }
 

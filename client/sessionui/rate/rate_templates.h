@@ -1,0 +1,6 @@
+// The rate session's dialog templates, named for its pages. The pages use these names, so a program that holds
+// the pages also holds their templates, which RegisterSessionTemplates then registers.
+#pragma once
+
+extern const char kRateStatisticTemplate[];
+extern const char kRateSelectionTemplate[];
