@@ -16,6 +16,7 @@
 #include "library/files/qm_blob.h"
 #include "library/files/qm_blob_file.h"
 #include "library/files/qm_field.h"
+#include "library/formats/qm_timestamp_filter.h"
 
 namespace {
 
@@ -255,7 +256,7 @@ void TXDRec::GetTime(uint16_t index, QmTime& time) const try {
   }
   std::string text(columns.first, columns.length);
   text.erase(text.find_last_not_of(' ') + 1);
-  time.SetTime(text.c_str());
+  QmGetDefaultTimeFilter().UnfilterTimestamp(time.GetTimestamp(), text.c_str());
 }
 QM_TRAIL("GetTime()", kClassName)
 
