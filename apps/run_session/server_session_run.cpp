@@ -12,6 +12,7 @@
 #include "client/jobs/job_sink.h"
 #include "client/jobs/server_job.h"
 #include "client/server/server_settings.h"
+#include "engine/calc/calc.h"
 #include "engine/prefs/preferences.h"
 #include "library/core/qm_exception.h"
 
@@ -37,6 +38,13 @@ class CommandLineJobSink : public TJobSink {
   StandardErrorProgress progress_;
   int32_t code_ = -1;
 };
+
+// The exit status of a job the server ended with a result code of its own: a calculation's result code as it is,
+// as a run here ends; any other (256 would read as 0, 257 as 1) the error status.
+int32_t ServerResultStatus(int32_t code) {
+  const bool calculationCode = code == TCalc::kMemory || (code >= TCalc::kInvalidSearch && code <= TCalc::kSizeLimit);
+  return calculationCode ? code : 1;
+}
 
 }  // namespace
 
@@ -92,7 +100,7 @@ int32_t RunSessionOnServer(const RunSessionCommand& command, const TSession& ses
       return code;
     default:
       PrintMessage("run-session: the server ended the job with the result code %d\n", code);
-      return code;
+      return ServerResultStatus(code);
   }
 }
 QM_TRAIL("RunSessionOnServer()", kClassName)

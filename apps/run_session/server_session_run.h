@@ -15,8 +15,8 @@ namespace run_session {
 inline constexpr const char* kServerPasswordVariable = "ORBALUX_SERVER_PASSWORD";
 
 // The exit status: 0 when the result was received (and shown) or the job was left on the server as asked; 1 when
-// the server kept the result; 55 when cancelled (Ctrl-C); else the server's result code. A library exception of
-// the job passes on.
+// the server kept the result; 55 when cancelled (Ctrl-C); the server's result code when it is a calculation's
+// (11, 50 to 57), 1 for any other. A library exception of the job passes on.
 int32_t RunSessionOnServer(const RunSessionCommand& command, const TSession& session);
 
 }  // namespace run_session

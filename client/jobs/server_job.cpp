@@ -4,6 +4,7 @@
 
 #include "client/jobs/job_sink.h"
 #include "client/server/serv_comm_progress.h"
+#include "library/core/qm_orbalux_exception.h"
 
 TServerJob::TServerJob(TJobSink& sink, const char* title, const TSession& session, const ServerComm& server,
                        bool offline)
@@ -34,5 +35,10 @@ int32_t TServerJob::Calculate() {
     std::filesystem::remove(output.GetCString(), ignored);
     output.Clear();
   }
-  return server_.SubmitSession(GetSession(), output, GetSink(), state_);
+  const int32_t code = server_.SubmitSession(GetSession(), output, GetSink(), state_);
+  // The server's codes that the job takes for an exception of its own would end it without a word of what failed.
+  if (code == kLibraryException || code == kOtherException) {
+    QmOrbaluxException::ThrowFormatted("The server ended the job with the result code %d", "TServerJob", code, code);
+  }
+  return code;
 }

@@ -25,7 +25,8 @@ class TServerJob final : public TJob {
  protected:
   void CreateCalc() override {}
   void DeleteCalc() override {}
-  // Deletes the empty output file the worker made: the submission names the received result instead.
+  // Deletes the empty output file the worker made: the submission names the received result instead. A server's
+  // result code 10 or 12, the job's own codes of an exception, raises QmOrbaluxException naming the code.
   int32_t Calculate() override;
 
  private:

@@ -29,6 +29,7 @@
 
 class PCSock;
 class QmSocketNegotiator;
+class ServCommProgress;
 class TObDataLocation;
 class TServerJobSink;
 class TSession;
@@ -138,9 +139,17 @@ class ServerComm : public ServerCommInterface {
   // names. The job's state word (ServCommProgress) is read between the server's messages: on cancel the server is
   // told once (request 17, action 0); on finish offline the job is left to the server (action 2). Returns 0 with the
   // result received; 1 when the job was left on the server (finish offline, or a download that failed, which the
-  // job is told); 55 when cancelled; else the server's result code.
+  // job is told); 55 when cancelled; else the server's result code (never 1: FollowJob).
   int32_t SubmitSession(const TSession& session, QmString& outputName, TServerJobSink& job,
                         std::atomic<int32_t>& state);
+  // The rest of request 13 once the job's files are sent, on its open socket: the server's progress, shown through
+  // the submission's progress adapter, until the job ends or the state word asks to finish offline; then the
+  // server's status and result code and, with 0, the result received into outputName. A job id of 0 sends no
+  // cancel. Returns as SubmitSession. A progress integer whose percentages are not from 0 to 100 is a damaged reply
+  // (QmOrbaluxException, code -6); a result code of 1, which would read as a result left on the server, raises
+  // QmOrbaluxException with that code.
+  int32_t FollowJob(PCSock& socket, int32_t jobId, ServCommProgress& progress, QmString& outputName,
+                    TServerJobSink& job, std::atomic<int32_t>& state);
   // Request 17 through a copy of this object that has its address and credentials only.
   void ControlJob(int32_t jobId, int32_t action);
   void SendJobControl(int32_t jobId, int32_t action);
@@ -164,6 +173,9 @@ class ServerComm : public ServerCommInterface {
   static bool GetFreeDiskSpace(const char* folder, uint64_t& freeBytes);
 
  private:
+  // When the state word asks to cancel and the job id is not 0: request 17 with action 0 (its failure dropped), and
+  // the job id becomes 0, so that the cancel goes once.
+  void CancelJobOnce(int32_t& jobId, const std::atomic<int32_t>& state);
   // Requests 11 and 24: status, date (below 1: code 7 "Invalid DBFF Date", nothing more read), groups, checksum.
   void GetFilesDate(int32_t code, int32_t& date, QmString& groups, QmString& checksum);
   // Requests 14, 23 (with a status) and 18 (without): a file, not expanded.

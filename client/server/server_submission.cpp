@@ -4,8 +4,9 @@
 // Request 13 after the login: client -> flags; server -> job id; client -> the databases' checksum text and the
 // referent rates' (empty but for MP-SIR); client -> the session file, then the bundle of local files when there is
 // one (file transfers). Then the server sends integers v while the job runs: v mod 100 = 1 carries a step text and
-// two percentages, the current step's v / 1000000 and the whole job's (v mod 1000000) / 100; any other v ends the
-// wait. A status and the result code follow, and with result 0 the result matrix as a gzip file.
+// two percentages, the current step's v / 1000000 and the whole job's (v mod 1000000) / 100, each from 0 to 100;
+// any other v ends the wait. A status and the result code follow, and with result 0 the result matrix as a gzip
+// file.
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -62,24 +63,29 @@ bool IsProgress(int32_t value) {
   return value % 100 == 1;
 }
 
+// The step's and the whole job's percentages of a progress integer; each lies from 0 to 100, else the reply is
+// damaged.
+struct JobPercentages {
+  int32_t step;
+  int32_t job;
+};
+JobPercentages PercentagesOf(int32_t value) {
+  constexpr int32_t kWhole = 100;
+  const JobPercentages percentages{value / 1000000, value % 1000000 / 100};
+  if (percentages.step < 0 || percentages.step > kWhole || percentages.job < 0 || percentages.job > kWhole) {
+    QmOrbaluxException::ThrowFormatted(
+        "The server's reply is damaged: the progress value %d gives the step %d%% and the job %d%%, but each must lie "
+        "from 0 to 100",
+        kClass, -6, value, percentages.step, percentages.job);
+  }
+  return percentages;
+}
+
 }  // namespace
 
 int32_t ServerComm::SubmitSession(const TSession& session, QmString& outputName, TServerJobSink& job,
                                   std::atomic<int32_t>& state) {
-  int32_t result = 0;
   int32_t jobId = 0;
-  const auto cancelOnce = [&] {
-    if (state.load() == ServCommProgress::kCancel && jobId != 0) {
-      try {
-        ControlJob(jobId, kCancelJob);
-      } catch (const QmException&) {
-        // The job then ends on the server by itself.
-      }
-      jobId = 0;
-      return true;
-    }
-    return false;
-  };
   try {
     ServCommProgress progress(job, state);
     SubmissionFiles files;
@@ -112,65 +118,85 @@ int32_t ServerComm::SubmitSession(const TSession& session, QmString& outputName,
         DeleteQuietly(files.bundle);
       }
     } catch (...) {
-      cancelOnce();
+      CancelJobOnce(jobId, state);
       throw;
     }
-
-    try {
-      for (bool waiting = true; waiting && state.load() != ServCommProgress::kFinishOffline;) {
-        if (cancelOnce()) {
-          result = kResultCancelled;
-        }
-        const int32_t value = socket.ReadInt();
-        waiting = IsProgress(value);
-        if (waiting) {
-          QmString text;
-          socket.ReadString(text);
-          try {
-            progress.SetProgress(text, value / 1000000, value % 1000000 / 100);
-          } catch (const QmOperationCanceled&) {
-            // The cancel goes to the server at the top of the next pass.
-          }
-        }
-      }
-    } catch (...) {
-      // A wait for the server that a stop of the process ended still tells the server.
-      cancelOnce();
-      throw;
-    }
-    if (state.load() == ServCommProgress::kFinishOffline) {
-      ControlJob(jobId, kFinishJobOffline);
-      return kResultLeftOnServer;
-    }
-
-    try {
-      socket.ReadStatus();
-      result = socket.ReadInt();
-      if (result == 0) {
-        job.ReceivingMatrix();
-        progress.SetProgress("Receiving matrix", 0, 100);
-        try {
-          // A result of no bytes is no result.
-          QmString received;
-          if (*ReceiveFile(socket, received, progress, true) == '\0') {
-            QmOrbaluxException::Throw("Error reading file", kClass, -6);
-          }
-          outputName = received;
-        } catch (const QmOrbaluxException&) {
-          job.ShowMessage(kDownloadFailed, "Job Finished On Server");
-          result = kResultLeftOnServer;
-        }
-      }
-    } catch (...) {
-      if (cancelOnce()) {
-        result = kResultCancelled;
-      }
-      throw;
-    }
+    return FollowJob(socket, jobId, progress, outputName, job, state);
   } catch (const QmOperationCanceled&) {
     return kResultCancelled;
   }
-  return result;
+}
+
+int32_t ServerComm::FollowJob(PCSock& socket, int32_t jobId, ServCommProgress& progress, QmString& outputName,
+                              TServerJobSink& job, std::atomic<int32_t>& state) try {
+  try {
+    for (bool waiting = true; waiting && state.load() != ServCommProgress::kFinishOffline;) {
+      CancelJobOnce(jobId, state);
+      const int32_t value = socket.ReadInt();
+      waiting = IsProgress(value);
+      if (waiting) {
+        QmString text;
+        socket.ReadString(text);
+        const JobPercentages percentages = PercentagesOf(value);
+        try {
+          progress.SetProgress(text, percentages.step, percentages.job);
+        } catch (const QmOperationCanceled&) {
+          // The cancel goes to the server at the top of the next pass.
+        }
+      }
+    }
+  } catch (...) {
+    // A wait for the server that a stop of the process ended still tells the server.
+    CancelJobOnce(jobId, state);
+    throw;
+  }
+  if (state.load() == ServCommProgress::kFinishOffline) {
+    ControlJob(jobId, kFinishJobOffline);
+    return kResultLeftOnServer;
+  }
+
+  try {
+    socket.ReadStatus();
+    const int32_t result = socket.ReadInt();
+    if (result == kResultLeftOnServer) {
+      // The code the submission itself gives a result left on the server: the job would end with nothing said.
+      QmOrbaluxException::ThrowFormatted("The server ended the job with the result code %d", kClass, result, result);
+    }
+    if (result != 0) {
+      return result;
+    }
+    job.ReceivingMatrix();
+    progress.SetProgress("Receiving matrix", 0, 100);
+    try {
+      // A result of no bytes is no result.
+      QmString received;
+      if (*ReceiveFile(socket, received, progress, true) == '\0') {
+        QmOrbaluxException::Throw("Error reading file", kClass, -6);
+      }
+      outputName = received;
+      return 0;
+    } catch (const QmOrbaluxException&) {
+      job.ShowMessage(kDownloadFailed, "Job Finished On Server");
+      return kResultLeftOnServer;
+    }
+  } catch (...) {
+    CancelJobOnce(jobId, state);
+    throw;
+  }
+} catch (const QmOperationCanceled&) {
+  return kResultCancelled;
+}
+
+void ServerComm::CancelJobOnce(int32_t& jobId, const std::atomic<int32_t>& state) {
+  if (state.load() != ServCommProgress::kCancel || jobId == 0) {
+    return;
+  }
+  try {
+    ControlJob(jobId, kCancelJob);
+  } catch (const QmException&) {
+    // The job then ends on the server by itself.
+  }
+  jobId = 0;
 }
 
 std::optional<ServerComm::ChecksumFiles> ServerComm::TakeChecksumFiles(TObDataLocation* location,

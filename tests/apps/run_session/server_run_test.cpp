@@ -131,6 +131,46 @@ INSTANTIATE_TEST_SUITE_P(Samples, ServerSampleTest, ::testing::Values("crude-rat
                            return name;
                          });
 
+// A failure never ends with 0: a calculation's result code from the server is the exit status as a run here gives
+// it, any other code (256 would be read as 0, 311 as the 55 of a stop) ends with 1, and so does a damaged progress
+// value; each is said in one sentence.
+TEST_F(ServerRunTest, EveryFailureOfTheServerEndsWithAStatusOtherThan0) {
+  struct Case {
+    // The progress integer the server sends before the end, and its result code.
+    int32_t progress;
+    int32_t result;
+    int status;
+    const char* said;
+  };
+  const std::vector<Case> cases = {
+      {1, 56, 56, "run-session: the server ended the job with the result code 56\n"},
+      {1, 256, 1, "run-session: the server ended the job with the result code 256\n"},
+      {1, 311, 1, "run-session: the server ended the job with the result code 311\n"},
+      {1, -256, 1, "run-session: the server ended the job with the result code -256\n"},
+      {1, 10, 1, "run-session: The server ended the job with the result code 10\n"},
+      {1, 1, 1, "run-session: The server ended the job with the result code 1\n"},
+      {101 * 1000000 + 1, 0, 1,
+       "run-session: The server's reply is damaged: the progress value 101000001 gives the step 101% and the job 0%, "
+       "but each must lie from 0 to 100\n"},
+  };
+  const std::string session = kSamples + "/crude-rates.vi";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.result);
+    peer_.Expect([c](PeerConnection& connection) {
+      TakeJob(connection);
+      connection.WriteInt(c.progress);
+      connection.WriteString("Counting");
+      connection.WriteInt(0);
+      connection.WriteStatus(0);
+      connection.WriteInt(c.result);
+    });
+    const ProgramRun run = RunSession({session, "--server", Address(), "--user", "ann"});
+    EXPECT_EQ(run.status, c.status) << run.errors;
+    EXPECT_TRUE(run.errors.ends_with(c.said)) << run.errors;
+    EXPECT_EQ(run.output, "");
+  }
+}
+
 TEST_F(ServerRunTest, OfflineJobsAndResultsLeftOnTheServer) {
   const std::string session = kSamples + "/crude-rates.vi";
   peer_.Expect([](PeerConnection& c) { TakeJob(c); });

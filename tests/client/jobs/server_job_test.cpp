@@ -6,6 +6,7 @@
 
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "engine/session/session_parameters.h"
 #include "engine/session/statistic_codes.h"
@@ -44,6 +45,36 @@ TEST_F(ServerJobTest, TheWorkerReceivesTheResultIntoTheOutput) {
   const std::vector<std::string> records = window_.Records();
   EXPECT_NE(std::find(records.begin(), records.end(), "Counting cases|50|50"), records.end());
   EXPECT_NE(std::find(records.begin(), records.end(), "receiving"), records.end());
+}
+
+// The server's own result codes end the job with them; 10 and 12, which the job takes for an exception here, end
+// it as a failure that names the code (never as an exception with no words).
+TEST_F(ServerJobTest, TheServersResultCodesEndTheJobAndThoseOfAnExceptionHereAreNamed) {
+  struct Case {
+    int32_t result;
+    int32_t code;
+    const char* failure;
+  };
+  const std::vector<Case> cases = {
+      {56, 56, ""},
+      {256, 256, ""},
+      {10, TJob::kLibraryException, "The server ended the job with the result code 10"},
+      {12, TJob::kLibraryException, "The server ended the job with the result code 12"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.result);
+    peer_.Expect([files = files_, result = c.result](PeerConnection& connection) {
+      TakeJob(connection, 1, files);
+      EndJob(connection, result);
+    });
+    job_test::RecordingWindow window;
+    TServerJob job(window, "Remote", TSession(statistic_codes::kCrudeRates), server_, false);
+    job.Start();
+    EXPECT_EQ(window.WaitForEnd(), c.code);
+    job.Join();
+    EXPECT_STREQ(job.GetFailure().GetErrorMessage(), c.failure);
+    job.CalcDone(c.code);
+  }
 }
 
 TEST_F(ServerJobTest, FinishOfflineAndExecuteOfflineLeaveTheJobOnTheServer) {

@@ -54,4 +54,19 @@ TEST_F(NetFuzzEntries, ServerRepliesSurviveDamage) {
   Feed("replies", {replies}, 40);
 }
 
+TEST_F(NetFuzzEntries, JobConversationsSurviveDamage) {
+  const auto progress = [](int32_t step, int32_t job, const std::string& text) {
+    return LittleEndian(static_cast<uint32_t>(step * 1000000 + job * 100 + 1)) +
+           LittleEndian(static_cast<uint32_t>(text.size())) + text;
+  };
+  const std::string file = "result matrix";
+  const std::string end = LittleEndian(0) + LittleEndian(0) + LittleEndian(0);
+  Feed("job_conversation",
+       {progress(40, 25, "Counting cases") + progress(100, 100, "") + end +
+            LittleEndian(static_cast<uint32_t>(file.size())) + LittleEndian(0xFFFFFFFF) + file,
+        progress(0, 0, "Setting up") + LittleEndian(2) + LittleEndian(0) + LittleEndian(56),
+        progress(101, 0, "Too far") + end},
+       60);
+}
+
 }  // namespace

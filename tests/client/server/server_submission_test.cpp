@@ -121,6 +121,66 @@ TEST_F(SubmissionTest, TheServersProgressIsShownAndTheResultReceivedAndExpanded)
   EXPECT_EQ(record.raw.find(kPassword), std::string::npos);
 }
 
+// Each percentage of a progress integer lies from 0 to 100; one beyond is a damaged reply, which ends the job
+// without a cancel; a result code of 1 would read as a result left on the server and ends it naming the code.
+TEST_F(SubmissionTest, ProgressBeyondItsRangeAndAResultCodeOf1AreRefused) {
+  struct Case {
+    const char* name;
+    // The progress integer the server sends (then "Step"), and the result code.
+    int32_t progress;
+    int32_t result;
+    // The refusal's code and message; empty: the job ends with the result code.
+    int32_t code;
+    const char* refusal;
+    const char* shown;
+  };
+  const std::vector<Case> cases = {
+      {"both at 0", 1, 56, 0, "", "progress Step 0 0"},
+      {"both at 100", 100 * 1000000 + 100 * 100 + 1, 56, 0, "", "progress Step 100 100"},
+      {"the step at 101", 101 * 1000000 + 1, 56, -6,
+       "The server's reply is damaged: the progress value 101000001 gives the step 101% and the job 0%, but each must "
+       "lie from 0 to 100",
+       nullptr},
+      {"the job at 101", 101 * 100 + 1, 56, -6,
+       "The server's reply is damaged: the progress value 10101 gives the step 0% and the job 101%, but each must lie "
+       "from 0 to 100",
+       nullptr},
+      {"the largest integer of a progress", 2147483601, 56, -6,
+       "The server's reply is damaged: the progress value 2147483601 gives the step 2147% and the job 4836%, but each "
+       "must lie from 0 to 100",
+       nullptr},
+      {"result code 1", 1, 1, 1, "The server ended the job with the result code 1", "progress Step 0 0"},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    peer_.Expect([files = files_, c](PeerConnection& connection) {
+      TakeJob(connection, 1, files);
+      connection.WriteInt(c.progress);
+      connection.WriteString("Step");
+      connection.WriteInt(0);
+      connection.WriteStatus(0);
+      connection.WriteInt(c.result);
+    });
+    job_.events.clear();
+    if (c.code == 0) {
+      EXPECT_EQ(Submit(TSession(statistic_codes::kCrudeRates)), c.result);
+    } else {
+      const auto refused = qm_test::Raised<QmOrbaluxException>([&] { Submit(TSession(statistic_codes::kCrudeRates)); });
+      EXPECT_EQ(refused.GetCode(), c.code);
+      EXPECT_STREQ(refused.GetErrorMessage(), c.refusal);
+    }
+    if (c.shown != nullptr) {
+      EXPECT_TRUE(Contains(job_.events, c.shown));
+    } else {
+      EXPECT_EQ(Position(job_.events, "progress Step"), job_.events.size()) << "a damaged reply shows nothing";
+    }
+    EXPECT_EQ(peer_.WaitForRecords(i + 2, 200).size(), i + 1) << "no job control";
+    EXPECT_TRUE(output_.IsEmpty());
+    EXPECT_TRUE(TempFiles().empty());
+  }
+}
+
 TEST_F(SubmissionTest, ACancelIsSentOnceAndOnlyWithAJobId) {
   struct Case {
     const char* name;

@@ -1,0 +1,58 @@
+#include "fuzz/transfer_layout.h"
+
+#include <algorithm>
+
+#include "fuzz/fuzz_target.h"
+#include "fuzz/gzip_bytes.h"
+
+namespace orbalux_fuzz {
+
+TransferOutcome ExpectedTransfer(std::string_view bytes, uint64_t freeSpace, const std::filesystem::path& scratch) {
+  TransferOutcome outcome;
+  if (bytes.size() < 8) {
+    return outcome;
+  }
+  const auto size = static_cast<int32_t>(LittleEndianAt(bytes, 0));
+  const int64_t expanded = std::max(static_cast<int32_t>(LittleEndianAt(bytes, 4)), 0);
+  if (size <= 0) {
+    outcome.accepted = size == 0;
+    return outcome;
+  }
+  if (static_cast<uint64_t>(size) + static_cast<uint64_t>(expanded) > freeSpace) {
+    outcome.answer = LittleEndianBytes(1);
+    return outcome;
+  }
+  outcome.answer = LittleEndianBytes(0);
+  const std::string_view sent = bytes.substr(8);
+  if (sent.size() < static_cast<size_t>(size)) {
+    return outcome;
+  }
+  const std::string data(sent.substr(0, static_cast<size_t>(size)));
+  if (expanded == 0) {
+    outcome.accepted = true;
+    outcome.file = data;
+    return outcome;
+  }
+  if (data.size() < 5 || data.substr(0, 2) != "\x1F\x8B") {
+    return outcome;
+  }
+  const std::filesystem::path path = scratch / "reference.gz";
+  WriteFile(path, data);
+  std::optional<std::string> expansion = GzipData(path);
+  std::filesystem::remove(path);
+  if (expansion && static_cast<int64_t>(expansion->size()) <= expanded) {
+    outcome.accepted = true;
+    outcome.file = std::move(expansion);
+  }
+  return outcome;
+}
+
+std::string LittleEndianBytes(int32_t value) {
+  std::string bytes(4, '\0');
+  for (size_t i = 0; i < 4; ++i) {
+    bytes[i] = static_cast<char>(static_cast<uint32_t>(value) >> (8 * i));
+  }
+  return bytes;
+}
+
+}  // namespace orbalux_fuzz
