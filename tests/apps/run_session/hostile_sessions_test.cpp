@@ -1,0 +1,121 @@
+// Hostile session files, one row per fault a sweep of run-session over changed sample sessions found: each row a
+// sample, one change made to its text form and (where a record can hold it) to its binary record, the exit status
+// run-session ends with and the sentence it prints. A refusal is one line on the standard error, before anything is
+// calculated; a file that is read prints what the unchanged sample prints.
+//
+// To add a row: name the fault, the sample and the value changed (session_edit::Edit: a key of [Flags], a variable's
+// or a special string's key, a data file of [Files]); a change no one value can make is a TextChange of the text form.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/apps/run_session/run_session_program.h"
+#include "tests/apps/run_session/session_edit.h"
+#include "tests/support/io_test_support.h"
+
+namespace {
+
+using session_edit::Edit;
+
+const std::string kSamples = ORBALUX_SAMPLES;
+
+// Which forms of the session a row changes.
+enum class Forms { kBoth, kText, kBinary };
+
+// A change of the whole text form, made after the row's edit (if it has one).
+using TextChange = std::string (*)(const std::string& text);
+
+struct Row {
+  const char* fault;
+  // The sample and the value changed; a row without a section changes the text form by textChange alone.
+  Edit edit;
+  int status;
+  // A part of the one line run-session prints on its standard error; a row of status 0 prints nothing there.
+  const char* sentence;
+  Forms forms = Forms::kBoth;
+  TextChange textChange = nullptr;
+  // The run's working folder inside the samples folder ("database"), or the test's own folder.
+  const char* workingFolder = nullptr;
+};
+
+void PrintTo(const Row& row, std::ostream* out) {
+  *out << row.fault << ": " << row.edit.sample;
+  if (row.edit.section != nullptr) {
+    *out << " [" << row.edit.section << "] " << row.edit.key << "=" << row.edit.value;
+  }
+}
+
+run_session_test::ProgramRun RunSession(const std::string& session, const Row& row, const std::string& folder) {
+  if (row.workingFolder == nullptr) {
+    return run_session_test::RunProgram(RUN_SESSION_PROGRAM, {session}, folder);
+  }
+  return run_session_test::RunProgram("/usr/bin/env",
+                                      {"-C", kSamples + "/" + row.workingFolder, RUN_SESSION_PROGRAM, session}, folder);
+}
+
+// What the unchanged sample prints, made once per sample.
+const std::string& UnchangedOutput(const std::string& sample) {
+  static std::map<std::string, std::string> outputs;
+  const auto found = outputs.find(sample);
+  if (found != outputs.end()) {
+    return found->second;
+  }
+  const io_test::TempDir folder;
+  const run_session_test::ProgramRun run =
+      run_session_test::RunProgram(RUN_SESSION_PROGRAM, {kSamples + "/" + sample}, folder.Path());
+  EXPECT_EQ(run.status, 0) << sample << "\n" << run.errors;
+  return outputs.emplace(sample, run.output).first->second;
+}
+
+std::string TextForm(const Row& row, const std::string& folder) {
+  if (row.edit.section == nullptr) {
+    const std::string path = folder + "/session.txt";
+    io_test::WriteAll(path, row.textChange(io_test::ReadAll(kSamples + "/" + row.edit.sample + ".txt")));
+    return path;
+  }
+  const std::string path = session_edit::TextForm(row.edit, folder);
+  if (row.textChange != nullptr) {
+    io_test::WriteAll(path, row.textChange(io_test::ReadAll(path)));
+  }
+  return path;
+}
+
+class HostileSessionsTest : public ::testing::TestWithParam<Row> {};
+
+TEST_P(HostileSessionsTest, EndsWithItsStatusAndSentence) {
+  const Row& row = GetParam();
+  const io_test::TempDir folder;
+  std::vector<std::string> sessions;
+  if (row.forms != Forms::kBinary) {
+    sessions.push_back(TextForm(row, folder.Path()));
+  }
+  if (row.forms != Forms::kText) {
+    sessions.push_back(session_edit::BinaryForm(row.edit, folder.Path()));
+  }
+  for (const std::string& session : sessions) {
+    const run_session_test::ProgramRun run = RunSession(session, row, folder.Path());
+    EXPECT_EQ(run.status, row.status) << session << "\n" << run.errors;
+    if (row.status == 0) {
+      EXPECT_EQ(run.output, UnchangedOutput(row.edit.sample)) << session;
+      continue;
+    }
+    EXPECT_EQ(run.output, "") << session;
+    EXPECT_NE(run.errors.find(row.sentence), std::string::npos) << session << "\n" << run.errors;
+    EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << "one line:\n" << run.errors;
+  }
+}
+
+// Refusals of a session value name the section, the key and the value in one sentence.
+INSTANTIATE_TEST_SUITE_P(
+    RefusalsNameTheirKey, HostileSessionsTest,
+    ::testing::Values(Row{"a number of intervals no dialog stores",
+                          {"survival-relative.vs", "Flags", "Number of Intervals", "99999"},
+                          1,
+                          "Invalid File - \"Number of Intervals\" in section [Flags] is not a whole number from 0 to "
+                          "9999: \"99999\""}));
+
+}  // namespace
