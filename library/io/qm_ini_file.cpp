@@ -1,6 +1,7 @@
 #include "library/io/qm_ini_file.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "library/core/qm_ascii_case.h"
@@ -145,7 +146,7 @@ bool QmIniFile::SeekToNextSection() try {
   QmString text;
   for (;;) {
     const nativeint position = file_.Tell64();
-    if (file_.ReadLine(text) == 0) {
+    if (QmIniSection::ReadTextLine(file_, text) == 0) {
       return false;
     }
     text.Deblank();
@@ -157,6 +158,16 @@ bool QmIniFile::SeekToNextSection() try {
 }
 QM_TRAIL("SeekToNextSection()", kClass)
 
+void QmIniFile::SeekToFirstLine() {
+  // A UTF-8 byte-order mark, which some editors write before the first line, is not part of the text.
+  constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+  char start[sizeof kByteOrderMark - 1];
+  file_.Seek64Absolute(0);
+  if (file_.Read(start, sizeof start, false) != sizeof start || std::memcmp(start, kByteOrderMark, sizeof start) != 0) {
+    file_.Seek64Absolute(0);
+  }
+}
+
 // No trail line of its own: what it raises carries the line of the load that called it.
 void QmIniFile::VisitSectionHeaders(const std::function<bool(const QmString& header)>& visit) {
   if (!fileName_) {
@@ -164,10 +175,10 @@ void QmIniFile::VisitSectionHeaders(const std::function<bool(const QmString& hea
   }
   LockFile();
   try {
-    file_.Seek64Absolute(0);
+    SeekToFirstLine();
     QmString header;
     while (SeekToNextSection()) {
-      file_.ReadLine(header);
+      QmIniSection::ReadTextLine(file_, header);
       header.Deblank();
       if (!visit(header)) {
         break;

@@ -1,4 +1,6 @@
-// QmIniFile: an ini document, an ordered list of sections bound to a file that it keeps open between operations.
+// QmIniFile: an ini document, an ordered list of sections bound to a file that it keeps open between operations. A
+// UTF-8 byte-order mark before the file's first line is not part of the text; the lines are those of
+// QmIniSection::ReadTextLine.
 // Sections are read lazily (only their names at first, their lines on first use) or all at once; every scan of the
 // file holds a whole-file READ lock. Write replaces the file whole and atomically (a failure leaves the old file),
 // under a whole-file WRITE lock. The document also has a compact stream form: tag 19, version 520, then the
@@ -74,6 +76,8 @@ class QmIniFile {
   // Takes the whole-file READ lock on the file that the name leads to now, opening it again when it was replaced.
   void LockFile();
   void UnlockFile() noexcept;
+  // Moves to the file's first line, past a UTF-8 byte-order mark.
+  void SeekToFirstLine();
   // Reads the file's section headers from the start under the READ lock, calling visit with each (deblanked; the
   // file stands at the section's first line) until visit returns false or the headers run out.
   void VisitSectionHeaders(const std::function<bool(const QmString& header)>& visit);

@@ -436,11 +436,36 @@ void QmIniSection::ClearSection() try {
 }
 QM_TRAIL("ClearSection()", kSectionClass)
 
+uint32_t QmIniSection::ReadTextLine(QmIOInterface& file, QmString& text) {
+  std::string line;
+  uint32_t taken = 0;
+  char byte = 0;
+  while (file.Read(&byte, 1, false) == 1) {
+    ++taken;
+    if (byte == '\n') {
+      break;
+    }
+    if (byte == '\r') {
+      if (file.Read(&byte, 1, false) == 1) {
+        if (byte == '\n') {
+          ++taken;
+        } else {
+          file.Seek64FromCurrent(-1);
+        }
+      }
+      break;
+    }
+    line += byte;
+  }
+  text = line.c_str();
+  return taken;
+}
+
 void QmIniSection::LoadSection(QmIOInterface& file) try {
   QmString text;
   for (;;) {
     const nativeint position = file.Tell64();
-    if (file.ReadLine(text) == 0) {
+    if (ReadTextLine(file, text) == 0) {
       break;
     }
     text.Deblank();

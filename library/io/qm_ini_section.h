@@ -1,7 +1,9 @@
 // One section of an ini document: an ordered list of key/value lines (QmIniLine) with the comment lines that stood
 // before each of them, under a name written with its brackets ("[FileInfo]").
 //
-// The text form. Every line is trimmed of the bytes 1 to 32 at both ends before it is looked at; a line that
+// The text form. A line ends at LF, CR LF, or a CR that another byte or the end of the file follows (the texts of
+// editors that end their lines, or only the last one, so). Every line is trimmed of the bytes 1 to 32 at both ends
+// before it is looked at; a line that
 // begins with "[" ends a section's body; empty lines are dropped; a line that begins with ";" is a comment (the ";"
 // removed, the rest kept as it is); any other line is "key=value", split at the first "=" with both sides trimmed,
 // and a value of two or more characters that begins and ends with a double quote loses those two quotes. Written,
@@ -104,6 +106,9 @@ class QmIniSection {
   // Reads the body that follows the file's current position, up to the next line that begins with "[" (the file is
   // left at that line) or the end of the file.
   void LoadSection(QmIOInterface& file);
+  // Reads the line of the text form that begins at the file's position into text, without its line end. Returns the
+  // number of bytes taken, the line end included; 0 at the end of the file.
+  static uint32_t ReadTextLine(QmIOInterface& file, QmString& text);
   // The text form; a line the reading rules could not give back (a line break in a key or value, a key that begins
   // with "[" or ";" or holds "=", a name that is not a header) raises before anything of the section is written.
   void Write(QmOutputStreamInterface& stream);

@@ -84,6 +84,30 @@ std::string TextForm(const Row& row, const std::string& folder) {
   return path;
 }
 
+// The sample as it is, for a change of the whole text.
+constexpr Edit Unedited(const char* sample) {
+  return {sample, nullptr, nullptr, nullptr};
+}
+
+std::string WithByteOrderMark(const std::string& text) {
+  return "\xEF\xBB\xBF" + text;
+}
+
+std::string WithCarriageReturnAtTheEnd(const std::string& text) {
+  return text + "\r";
+}
+
+// Every CR LF a lone CR.
+std::string WithCarriageReturnLineEnds(const std::string& text) {
+  std::string changed;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\n' || i == 0 || text[i - 1] != '\r') {
+      changed += text[i];
+    }
+  }
+  return changed;
+}
+
 class HostileSessionsTest : public ::testing::TestWithParam<Row> {};
 
 TEST_P(HostileSessionsTest, EndsWithItsStatusAndSentence) {
@@ -117,5 +141,14 @@ INSTANTIATE_TEST_SUITE_P(
                           1,
                           "Invalid File - \"Number of Intervals\" in section [Flags] is not a whole number from 0 to "
                           "9999: \"99999\""}));
+
+// Texts saved by other editors are read as the text form they hold.
+INSTANTIATE_TEST_SUITE_P(OtherEditors, HostileSessionsTest,
+                         ::testing::Values(Row{"a byte-order mark before [Session]", Unedited("frequency.vf"), 0, "",
+                                               Forms::kText, WithByteOrderMark},
+                                           Row{"a lone CR after the last line", Unedited("survival-relative.vs"), 0, "",
+                                               Forms::kText, WithCarriageReturnAtTheEnd},
+                                           Row{"lines ended by a lone CR", Unedited("crude-rates.vi"), 0, "",
+                                               Forms::kText, WithCarriageReturnLineEnds}));
 
 }  // namespace

@@ -191,6 +191,19 @@ TEST_F(OpenTest, ImportFromTextOpensATextSessionUntitled) {
   Command(CM_IMPORTTEXT);
 }
 
+TEST_F(OpenTest, ASessionTextSavedByAnotherEditorOpens) {
+  Start();
+  const std::string d = Folder("files");
+  const std::string text = io_test::ReadAll(WriteTextSession(d + "/saved.txt", statistic_codes::kCrudeRates));
+  // A byte-order mark before the first line, and a lone CR after the last one.
+  for (const std::string& changed : {"\xEF\xBB\xBF" + text, text + "\r"}) {
+    io_test::WriteAll(d + "/edited.txt", changed);
+    EXPECT_TRUE(Client().OpenFile(d + "/edited.txt"));
+    EXPECT_EQ(NewWindows(), std::vector<std::string>{"TMDIRateSession Rate Session - Untitled"});
+    EXPECT_TRUE(ui.Done());
+  }
+}
+
 TEST_F(OpenTest, ASessionTextWithAValueTheReaderRefusesIsToldInTheReadersWords) {
   Start();
   const std::string text = WriteTextSession(Folder("files") + "/survival.txt", statistic_codes::kRelativeSurvival);

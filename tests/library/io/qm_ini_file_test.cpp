@@ -101,6 +101,36 @@ TEST_F(QmIniFileTest, SectionsAreLoadedLazilyByTheirFirstHeader) {
   EXPECT_EQ(ReadAll(path), Fixture("grammar.expected.ini"));
 }
 
+// Texts saved by other editors: a byte-order mark before the first header, lines ended by a lone CR (all of them, or
+// only the last one), read as the same document as the LF and CR LF forms, lazily and at once.
+TEST_F(QmIniFileTest, AByteOrderMarkAndLoneCarriageReturnsAreNotPartOfTheText) {
+  using Line = std::pair<std::string, std::string>;
+  const std::vector<Line> first = {{"Version", "124"}, {"Type", "Rate"}};
+  const std::vector<Line> second = {{"1", "a"}, {"2", "b"}};
+  for (const std::string text : {"[Session]\r\nVersion=124\r\nType=Rate\r\n\r\n[Files]\r\n1=a\r\n2=b\r\n",
+                                 "\xEF\xBB\xBF[Session]\r\nVersion=124\r\nType=Rate\r\n[Files]\r\n1=a\r\n2=b\r\n",
+                                 "[Session]\r\nVersion=124\r\nType=Rate\r\n[Files]\r\n1=a\r\n2=b\r\n\r",
+                                 "[Session]\nVersion=124\nType=Rate\n[Files]\n1=a\n2=b\r",
+                                 "\xEF\xBB\xBF[Session]\rVersion=124\rType=Rate\r\r[Files]\r1=a\r2=b",
+                                 "[Session]\nVersion=124\r\nType=Rate\r[Files]\n1=a\r\n2=b"}) {
+    SCOPED_TRACE(text);
+    const std::string path = folder_.Path("other-editor.txt");
+    WriteAll(path, text);
+    for (const bool loadAll : {true, false}) {
+      QmIniFile document(path.c_str(), loadAll, false, kIniMode);
+      ASSERT_EQ(document.GetNumSections(), 2);
+      EXPECT_STREQ(document.GetSectionName(0), "[Session]");
+      EXPECT_EQ(Lines(*document.GetSection(1)), second);
+      EXPECT_EQ(Lines(*document.GetSection(0)), first);
+    }
+  }
+  // A mark anywhere else is text: a header after it is no header.
+  WriteAll(folder_.Path("late-mark.txt"), "[Session]\r\n\xEF\xBB\xBF[Files]\r\n1=a\r\n");
+  QmIniFile late(folder_.Path("late-mark.txt").c_str(), true, false, kIniMode);
+  ASSERT_EQ(late.GetNumSections(), 1);
+  EXPECT_EQ(late.GetSection(0)->GetNumLines(), 2);
+}
+
 TEST_F(QmIniFileTest, LooksSectionsUpByNameOrPrefixIgnoringCase) {
   const std::string path = Copy("formats.ini");
   QmIniFile document(path.c_str(), false, false, kIniMode);
