@@ -28,6 +28,11 @@ std::map<std::string, Entry>& Registry() {
   return registry;
 }
 
+std::map<std::string, Mutator>& Mutators() {
+  static std::map<std::string, Mutator> mutators;
+  return mutators;
+}
+
 // The process's own folder under $TMPDIR (or /tmp), removed with everything in it when the process ends.
 class ProcessFolder {
  public:
@@ -78,6 +83,15 @@ const std::map<std::string, Entry>& Targets() {
 
 Registration::Registration(const char* name, Entry entry) {
   Registry().emplace(name, entry);
+}
+
+Mutator MutatorOf(const std::string& name) {
+  const auto found = Mutators().find(name);
+  return found != Mutators().end() ? found->second : nullptr;
+}
+
+MutatorRegistration::MutatorRegistration(const char* name, Mutator mutator) {
+  Mutators().emplace(name, mutator);
 }
 
 void Initialize() {

@@ -4,7 +4,8 @@
 // own exceptions are the expected refusals of a reader; once an input is accepted, anything that goes wrong is a
 // fault: an exception of any kind or a broken promise.
 //
-// A target is defined in its own source file with ORBALUX_FUZZ_TARGET(name) { ... } and built with
+// A target is defined in its own source file with ORBALUX_FUZZ_TARGET(name) { ... } (and its own change of inputs,
+// when it has one, with ORBALUX_FUZZ_MUTATOR(name) { ... }) and built with
 // orbalux_fuzz_target (cmake/orbalux_targets.cmake): once as a libFuzzer program (scripts/fuzz), once into the
 // replay test of the ordinary test run, which feeds it every input kept under tests/fixtures/fuzz/<name>/.
 #pragma once
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +34,20 @@ const std::map<std::string, Entry>& Targets();
 class Registration {
  public:
   Registration(const char* name, Entry entry);
+};
+
+// A target's own change of an input, which its fuzz program makes besides libFuzzer's changes of the bytes (one change
+// in four when the target has one): the input changed as the number picks, or nothing when it has no change for it.
+// What it makes is an input like any other, which the replay test feeds to the target as it is.
+using Mutator = std::optional<std::string> (*)(std::string_view input, uint32_t pick);
+
+// The target's change, or none.
+Mutator MutatorOf(const std::string& name);
+
+// Adds a target's change during static initialisation.
+class MutatorRegistration {
+ public:
+  MutatorRegistration(const char* name, Mutator mutator);
 };
 
 // Starts the library and makes the process's own folders; called once before the first input.
@@ -87,3 +103,9 @@ void ReadWhole(const std::string& bytes, Read&& read) {
   [[maybe_unused]] static const orbalux_fuzz::Registration orbaluxFuzzRegistration_##name(#name,                     \
                                                                                           &OrbaluxFuzzEntry_##name); \
   static void OrbaluxFuzzEntry_##name(std::string_view input)
+
+#define ORBALUX_FUZZ_MUTATOR(name)                                                                       \
+  static std::optional<std::string> OrbaluxFuzzMutator_##name(std::string_view input, uint32_t pick);    \
+  [[maybe_unused]] static const orbalux_fuzz::MutatorRegistration orbaluxFuzzMutatorRegistration_##name( \
+      #name, &OrbaluxFuzzMutator_##name);                                                                \
+  static std::optional<std::string> OrbaluxFuzzMutator_##name(std::string_view input, uint32_t pick)

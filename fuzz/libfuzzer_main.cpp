@@ -1,7 +1,10 @@
 // The libFuzzer entry of a fuzz program: the program holds exactly one target, which every input is given to. A
 // fault is reported on stderr and ends the process with abort(), so that libFuzzer keeps the input.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,6 +33,25 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // generated database) is not taken for a slow input.
   RunOrAbort("");
   return 0;
+}
+
+// libFuzzer's own change of the bytes.
+extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
+
+// One change in four is the target's own, when it has one and it fits; the others are libFuzzer's.
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed) {
+  constexpr unsigned int kOwnChanges = 4;
+  if (seed % kOwnChanges == 0) {
+    if (const orbalux_fuzz::Mutator mutator = orbalux_fuzz::MutatorOf(orbalux_fuzz::Targets().begin()->first)) {
+      const std::optional<std::string> changed =
+          mutator(std::string_view(reinterpret_cast<const char*>(data), size), seed / kOwnChanges);
+      if (changed && changed->size() <= maxSize) {
+        std::memcpy(data, changed->data(), changed->size());
+        return changed->size();
+      }
+    }
+  }
+  return LLVMFuzzerMutate(data, size, maxSize);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

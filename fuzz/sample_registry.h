@@ -3,7 +3,9 @@
 // over that table last); and what refuses a session.
 #pragma once
 
+#include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "apps/make_samples/sample_sessions.h"
@@ -19,6 +21,14 @@ struct SampleRegistry {
 
 // Made on the first call (the process's own profile in use).
 const SampleRegistry& TheSampleRegistry();
+
+// A copy of the registry in the scratch folder whose files are links to the fixed ones, but the one named (a path in
+// the registry's folder), which is a copy of its own that an input may change; the copy's folder.
+std::filesystem::path RegistryWithOwnFile(const char* name);
+
+// The keys of the ini document set into the ini file: each line of each of its sections replaces the file's line of
+// that key, or is added.
+void SetIniKeys(const std::filesystem::path& iniFile, std::string_view keys);
 
 // Runs step and answers whether it finished; false when it refused with the library's exceptions or the session
 // reader's own.

@@ -1,11 +1,14 @@
 // The binary session record ("ZSess", versions 113 to 124). A record the session refuses leaves it as it was. An
 // accepted record can be written (version 124), and what is written reads back into a session that writes the same
-// bytes (a write-read-write fixed point), the nested referent-rate session included.
+// bytes (a write-read-write fixed point), the nested referent-rate session included. Besides the changes of its
+// bytes, the fuzz program sets variables' MaxValue to large and odd values and puts broken selection statements into
+// the session's subsets (session_mutations.h).
 #include <memory>
 #include <string>
 
 #include "engine/session/session.h"
 #include "fuzz/fuzz_target.h"
+#include "fuzz/session_mutations.h"
 
 namespace {
 
@@ -42,4 +45,8 @@ ORBALUX_FUZZ_TARGET(session) {
   TSession reread;
   orbalux_fuzz::ReadWhole(written, [&](QmMemoryStream& stream) { reread.Read(stream); });
   Check(Record(reread) == written, "a session record written, read and written again differs");
+}
+
+ORBALUX_FUZZ_MUTATOR(session) {
+  return orbalux_fuzz::ChangedSessionRecord(input, pick);
 }

@@ -1,7 +1,9 @@
 // The session's text form. A session imported holds only codes its keys allow (each coded value within its
 // list). A document that imports is exported; unless the export refuses what the form cannot hold (a text with a
 // line break, a footnote with no one-line form, a merged group's definition that is no selection statement), the
-// exported file imports again and exports to the same text.
+// exported file imports again and exports to the same text. Besides the changes of its bytes, the fuzz program sets
+// variables' MaxValue to large and odd values and puts broken selection statements into subset sections
+// (session_mutations.h).
 #include <filesystem>
 #include <string>
 
@@ -9,6 +11,7 @@
 #include "engine/session/session_text_keys.h"
 #include "engine/session/statistic_codes.h"
 #include "fuzz/fuzz_target.h"
+#include "fuzz/session_mutations.h"
 
 namespace {
 
@@ -71,4 +74,8 @@ ORBALUX_FUZZ_TARGET(session_text) {
   reread.ExportAsText(second.c_str());
   Check(orbalux_fuzz::ReadFile(first) == orbalux_fuzz::ReadFile(second),
         "a session exported, imported and exported again gives another text");
+}
+
+ORBALUX_FUZZ_MUTATOR(session_text) {
+  return orbalux_fuzz::ChangedSessionText(input, pick);
 }

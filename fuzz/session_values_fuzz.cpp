@@ -1,10 +1,15 @@
 // The values of the sample sessions' keys, run as run-session runs a stored session over a small registry database:
 // the input picks a sample (its text form, made over the fixed database) and changes up to four of its key=value
-// lines. Each change is two bytes of the line's number among the sample's key=value lines (modulo their count) and
-// a byte of what it does: 0 to 7 set the value to "", "-1", "0", "32767", "32768", "2147483648", 300 letters or
-// "abc"; 8 repeats the line; any other takes the next byte as a length and that many of the bytes after it as the
-// value. The session is read, checked against its database, prepared and calculated; an accepted session also goes
-// through the binary record and back to the same text. A refusal by the library's exceptions, the session's own or
+// lines. Each change is a number of two bytes and a byte of what it does: 0 to 7 set the value of the line of that
+// number among the sample's key=value lines (modulo their count) to "", "-1", "0", "32767", "32768", "2147483648",
+// 300 letters or "abc"; 8 repeats that line; 9 to 95 set the MaxValue of a variable section (the number picks the
+// section) to a large or odd value (the byte picks it); 96 to 175 put a selection statement (the number picks it: as it
+// is, or with trailing words, a dangling operator, unbalanced parentheses or a value that is no code) into the
+// subset section's statement line the byte picks, or into a subset section added to the session (session_mutations.h);
+// any other takes the next byte as a length and that many of the bytes after it as the value of the key=value line.
+// The sample registry and the samples' texts are made on the first input, the empty one the fuzz program gives before
+// it times any. The session is read, checked against its database, prepared and calculated; an accepted session also
+// goes through the binary record and back to the same text. A refusal by the library's exceptions, the session's own or
 // a calculation's result code ends the input; a calculation that finishes leaves a result whose cells are written.
 // Anything else, a crash or a sanitizer report included, is a fault.
 #include <algorithm>
@@ -24,12 +29,16 @@
 #include "engine/session/session.h"
 #include "fuzz/fuzz_target.h"
 #include "fuzz/sample_registry.h"
+#include "fuzz/session_mutations.h"
 #include "library/core/qm_memory_stream.h"
 
 namespace {
 
 constexpr size_t kMostChanges = 4;
 constexpr uint8_t kRepeatLine = 8;
+constexpr uint8_t kFirstMaxValue = 9;
+constexpr uint8_t kFirstStatement = 96;
+constexpr uint8_t kFirstLiteral = 176;
 constexpr size_t kLongValue = 300;
 
 // The text forms of the samples over the fixed database, in the order of their file names, each as its lines.
@@ -81,6 +90,10 @@ std::string ChangedText(std::string_view input) {
       line = key + "=" + SweepValue(action);
     } else if (action == kRepeatLine) {
       line += "\r\n" + line;
+    } else if (action < kFirstStatement) {
+      orbalux_fuzz::SetMaxValue(lines, static_cast<uint32_t>(number), action - kFirstMaxValue);
+    } else if (action < kFirstLiteral) {
+      orbalux_fuzz::SetStatement(lines, action - kFirstStatement, static_cast<uint32_t>(number));
     } else if (at < input.size()) {
       const size_t length = std::min<size_t>(static_cast<uint8_t>(input[at]), input.size() - at - 1);
       line = key + "=" + std::string(input.substr(at + 1, length));
@@ -97,6 +110,7 @@ std::string ChangedText(std::string_view input) {
 }  // namespace
 
 ORBALUX_FUZZ_TARGET(session_values) {
+  SampleLines();
   if (input.empty()) {
     return;
   }

@@ -1,0 +1,34 @@
+// The changes the session targets make to a session besides those of its bytes, so that they meet what a session text
+// from another editor may hold and no dialog writes: a variable's MaxValue set to a large or odd value, and selection
+// statements with trailing words, a dangling operator, unbalanced parentheses or a value that is no code, in a subset
+// section the session has or in one added to it. Each change is picked by a number (every number picks one).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orbalux_fuzz {
+
+// A MaxValue as a text holds it: numbers from 0 to beyond 32 bits, negative ones, and texts that are no whole number.
+std::string MaxValueText(uint32_t pick);
+// A MaxValue as the session's record holds it (32-bit).
+int32_t MaxValueNumber(uint32_t pick);
+// A selection statement on fields of the sample registry, as it is or broken in one of the ways above.
+std::string StatementText(uint32_t pick);
+
+// The lines of a session text (without their ends): the MaxValue of a variable section, the which-th of them, takes
+// the value picked; nothing when no section has one.
+void SetMaxValue(std::vector<std::string>& lines, uint32_t which, uint32_t value);
+// The statement picked becomes the which-th statement line of a subset section ("Line1" and on), or, for one number
+// more than there are, the first line of a subset section added to the session's (its type picked by which).
+void SetStatement(std::vector<std::string>& lines, uint32_t which, uint32_t statement);
+
+// A session text with one of the changes; the line ends stay as the text has them.
+std::string ChangedSessionText(std::string_view text, uint32_t pick);
+// A session record with one of the changes, made through the session that reads it; nothing when it does not read.
+std::optional<std::string> ChangedSessionRecord(std::string_view record, uint32_t pick);
+
+}  // namespace orbalux_fuzz
