@@ -120,6 +120,12 @@ void TGridClient::FitWindowToGrid(bool growOnly) {
     if (outerWidth == outer.Width() && outerHeight == outer.Height()) {
       return;
     }
+  } else if (client != nullptr) {
+    // The MDI client keeps the window inside its area: a window asked to be larger (a listing of a million rows is
+    // a million pixels high) would first be drawn at that size, into a picture of gigabytes.
+    const TRect area = client->GetClientRect();
+    outerWidth = std::min(outerWidth, area.Width());
+    outerHeight = std::min(outerHeight, area.Height());
   }
   window->SetWindowPos(nullptr, 0, 0, outerWidth, outerHeight, SWP_NOMOVE | SWP_NOZORDER);
 }

@@ -25,9 +25,10 @@ class TGridClient : public TLayoutWindow {
 
   // Shows or hides the footnote lines at their stored height.
   void ShowFootnotes(bool show);
-  // Sizes the result window (the parent) so that this client shows the whole grid between its lines; a window
-  // opening does so after its set-up, and the MDI client then keeps it inside its area. growOnly (another page
-  // shown): the window only grows, as far as the MDI client has room right of and below it.
+  // Sizes the result window (the parent) so that this client shows the whole grid between its lines, but no larger
+  // than the MDI client's area; a window opening does so after its set-up, and the MDI client then keeps it inside
+  // its area. growOnly (another page shown): the window only grows, as far as the MDI client has room right of and
+  // below it.
   void FitWindowToGrid(bool growOnly = false);
   // The room below lines footnote lines (clamped to 1..8), before the screen scale.
   static int FootnoteMargin(int lines);

@@ -1,9 +1,15 @@
 // The size a result window opens at: every kind shows its whole grid between its title and footnote lines when it
-// fits the MDI client, and stays inside the client when it does not.
+// fits the MDI client, and stays inside the client when it does not, never having been larger on the way.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QEvent>
+#include <QResizeEvent>
+
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/results/mdi_table.h"
@@ -84,6 +90,29 @@ class ResultWindowSizeTest : public MatrixWindowFixture {
   }
 };
 
+// The largest size any widget is given while it lives: a window asked to be larger than the screen is drawn at that
+// size first (a listing of a million rows, a million pixels high, into a picture of gigabytes).
+class TLargestResize : public QObject {
+ public:
+  TLargestResize() { QApplication::instance()->installEventFilter(this); }
+  ~TLargestResize() override { QApplication::instance()->removeEventFilter(this); }
+  TLargestResize(const TLargestResize&) = delete;
+  TLargestResize& operator=(const TLargestResize&) = delete;
+
+  QSize Largest() const { return largest_; }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Resize) {
+      largest_ = largest_.expandedTo(static_cast<const QResizeEvent*>(event)->size());
+    }
+    return false;
+  }
+
+ private:
+  QSize largest_;
+};
+
 // No scroll bar: the grid's client area holds its whole content.
 void ExpectWholeGrid(const TWindow& grid, TSize extent, const std::string& kind) {
   const TRect client = grid.GetClientRect();
@@ -126,6 +155,24 @@ TEST_F(ResultWindowSizeTest, AGridLargerThanTheClientFillsItFromTheWindowsPlace)
   auto& listing = dynamic_cast<TMDITable&>(ListingWindow(400));
   ExpectInsideTheClient(listing);
   EXPECT_EQ(listing.GetWindowRect().bottom, corner.y + area.Height());
+}
+
+TEST_F(ResultWindowSizeTest, AGridLargerThanTheClientIsNeverSizedBeyondIt) {
+  MatrixWindow(statistic_codes::kCrudeRates, 6, 4);
+  const TRect frame = Frame().GetWindowRect();
+  const std::vector<std::pair<std::string, std::function<TMDIChild&()>>> windows{
+      {"a matrix of 600 rows and 60 columns",
+       [this]() -> TMDIChild& { return MatrixWindow(statistic_codes::kCrudeRates, 600, 60); }},
+      {"a listing of 3,000 rows", [this]() -> TMDIChild& { return ListingWindow(3000); }}};
+  for (const auto& [what, open] : windows) {
+    const TLargestResize resizes;
+    TMDIChild& window = open();
+    ExpectInsideTheClient(window);
+    EXPECT_LE(resizes.Largest().width(), frame.Width()) << what;
+    EXPECT_LE(resizes.Largest().height(), frame.Height()) << what;
+    window.Destroy();
+    application->PumpWaitingMessages();
+  }
 }
 
 TEST_F(ResultWindowSizeTest, AWiderPageMakesTheWindowGrowToItAndANarrowerOneLeavesItSo) {
