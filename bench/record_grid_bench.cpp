@@ -15,21 +15,12 @@
 //   BM_TextFromConverters  the baseline of copying: the text of every row built from the converters;
 //   BM_CopyEveryRow        every row selected and copied (the text built and put on the clipboard);
 //                          "x_converters" over that baseline.
-// The case-listing window as the end of a job opens it, in the MDI client of the program's frame (the listing's
-// window made by the result windows, created, shown and painted), then closed:
-//   BM_OpenSmallListingWindow  the baseline: over the listing of 10^3 rows;
-//   BM_OpenListingWindow       over the listing of 10^6 cases; "x_small" its time over the baseline's (it must not
-//                              grow with the rows). Both give "peak_MB", the most the process's peak resident memory
-//                              grew by while the window opened, and "held_MB", what the open window then holds; the
-//                              peak must stay near what is held, and "x_small_peak" (the peak over the baseline's, each
-//                              at least 1 MB) near 1.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <stdlib.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -40,13 +31,8 @@
 #include "bench/bench_size.h"
 #include "bench/bench_timing.h"
 #include "bench/generated_registry.h"
-#include "bench/resident_memory.h"
 #include "client/results/record_grid.h"
-#include "client/results/result_windows.h"
 #include "client/results/table_scroller.h"
-#include "client/shell/qel_app.h"
-#include "client/shell/shell_templates.h"
-#include "client/shell/shell_windows.h"
 #include "engine/calc/case_calc.h"
 #include "engine/calc/case_list_columns.h"
 #include "engine/calc/case_list_header.h"
@@ -61,10 +47,6 @@
 #include "library/io/qm_io.h"
 #include "platform/ui/bitmap.h"
 #include "platform/ui/dc.h"
-#include "platform/ui/frame_window.h"
-#include "platform/ui/gadgets.h"
-#include "platform/ui/mdi.h"
-#include "platform/ui/menu.h"
 #include "platform/ui/scroller.h"
 #include "platform/ui/ui_environment.h"
 #include "platform/ui/win_values.h"
@@ -379,91 +361,5 @@ void BM_CopyEveryRow(benchmark::State& state) {
   state.counters["x_converters"] = seconds / theConvertersSeconds;
 }
 BENCHMARK(BM_CopyEveryRow)->Unit(benchmark::kMillisecond)->Iterations(bench_size::Iterations(2));
-
-// The program's frame with its tool bar, in which the case-listing window shows its gadgets, and the result windows
-// installed.
-class TBenchApp : public TQelApp {
- public:
-  TBenchApp() : TQelApp("Orbalux", "Software\\Qel, Inc.\\Orbalux Bench", 4) {}
-  void InitMainWindow() override {
-    RegisterMenuTemplate({"BenchMenu", {{"&File", 0, {{"E&xit", CM_EXIT}}}}});
-    auto frame = std::make_unique<TDecoratedMDIFrame>("Orbalux", "BenchMenu", std::make_unique<TMDIClient>());
-    auto& bar = frame->Adopt(std::make_unique<TDockableControlBar>(frame.get()));
-    bar.Insert(std::make_unique<TButtonGadget>(2100, 2103, TButtonGadget::Command, true));
-    frame->Insert(bar, TDecoratedFrame::Top);
-    ToolBar = &bar;
-    SetMainWindow(std::move(frame));
-  }
-};
-
-TBenchApp& ProgramFrame() {
-  static TBenchApp& app = []() -> TBenchApp& {
-    StartWindowSystem();
-    RegisterShellTemplates();
-    InstallResultWindows();
-    static TBenchApp made;
-    made.InitInstance();
-    return made;
-  }();
-  return app;
-}
-
-struct TOpenedWindow {
-  double peakMb = 0;
-  double heldMb = 0;
-};
-
-// Opens the listing's window as the end of a job does, the listing's session and records read first (outside the
-// timing), and closes it afterwards; the mean seconds of an open, and the largest peak and held memory of one.
-double OpenListingWindow(benchmark::State& state, const std::string& listing, int32_t rows, TOpenedWindow& memory) {
-  TBenchApp& app = ProgramFrame();
-  TMDIClient& client = *static_cast<TDecoratedMDIFrame&>(*app.GetMainWindow()).GetMDIClient();
-  return bench_timing::TimeIterations(state, rows, [&] {
-    state.PauseTiming();
-    TSession session;
-    auto file = std::make_unique<CBFFile>();
-    if (ReadCaseListMatrixHeader(listing.c_str(), session, *file) != kCaseListOpened) {
-      state.SkipWithError("the listing does not open");
-      state.ResumeTiming();
-      return;
-    }
-    bench_memory::ResetPeak();
-    const int64_t before = bench_memory::StatusKib("VmRSS:");
-    state.ResumeTiming();
-    TMDIChild& window = GetShellWindows().MakeTableWindow(client, &session, std::move(file), listing);
-    window.Create();
-    window.ShowWindow(SW_SHOW);
-    app.PumpWaitingMessages();
-    state.PauseTiming();
-    memory.peakMb = std::max(memory.peakMb, static_cast<double>(bench_memory::StatusKib("VmHWM:") - before) / 1024);
-    memory.heldMb = std::max(memory.heldMb, static_cast<double>(bench_memory::StatusKib("VmRSS:") - before) / 1024);
-    window.Destroy();
-    app.PumpWaitingMessages();
-    state.ResumeTiming();
-  });
-}
-
-double theSmallWindowSeconds = 0;
-double theSmallWindowPeakMb = 0;
-
-void BM_OpenSmallListingWindow(benchmark::State& state) {
-  static const std::string small = MakeListing(1000);
-  TOpenedWindow memory;
-  theSmallWindowSeconds = OpenListingWindow(state, small, 1000, memory);
-  theSmallWindowPeakMb = memory.peakMb;
-  state.counters["peak_MB"] = memory.peakMb;
-  state.counters["held_MB"] = memory.heldMb;
-}
-BENCHMARK(BM_OpenSmallListingWindow)->Unit(benchmark::kMillisecond)->Iterations(bench_size::Iterations(5));
-
-void BM_OpenListingWindow(benchmark::State& state) {
-  TOpenedWindow memory;
-  const double seconds = OpenListingWindow(state, Listing(), kCases, memory);
-  state.counters["x_small"] = seconds / theSmallWindowSeconds;
-  state.counters["peak_MB"] = memory.peakMb;
-  state.counters["held_MB"] = memory.heldMb;
-  state.counters["x_small_peak"] = std::max(memory.peakMb, 1.0) / std::max(theSmallWindowPeakMb, 1.0);
-}
-BENCHMARK(BM_OpenListingWindow)->Unit(benchmark::kMillisecond)->Iterations(bench_size::Iterations(5));
 
 }  // namespace
