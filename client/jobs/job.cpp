@@ -131,6 +131,10 @@ void TJob::SetStatus(const char* text, int32_t current, int32_t overall) {
   sink_.ShowProgress(record);
 }
 
+std::string TJob::ErrorText(const QmException& failure) {
+  return std::string("ERROR: ") + failure.GetErrorMessage();
+}
+
 void TJob::CalcDone(int32_t code) {
   const auto deleteOutput = [this] {
     if (!outputName_.IsEmpty()) {
@@ -142,7 +146,7 @@ void TJob::CalcDone(int32_t code) {
     case kSuccess:
       break;
     case kLibraryException:
-      SetStatus((QmString("ERROR: ") << failure_.GetErrorMessage()), kKeepPercent, kKeepPercent);
+      SetStatus(ErrorText(failure_).c_str(), kKeepPercent, kKeepPercent);
       WriteExceptionLog(failure_);
       break;
     case kOtherException:

@@ -69,6 +69,8 @@ class TJob {
   static constexpr int32_t kKeepPercent = -1;
   // A progress record to the sink: the text cut to its first 99 characters, the two percentages.
   void SetStatus(const char* text, int32_t current, int32_t overall);
+  // What tells a library exception that ended a job: "ERROR: " and its message, whole.
+  static std::string ErrorText(const QmException& failure);
   // The end of a run that needs no window: a library exception is shown ("ERROR: " and its message) and written to
   // the exception log; any other exception is shown; a cancelled job shows "Job cancelled"; the bars stay where the
   // run stopped; the output file is deleted after a cancel, a result code or nothing to show.

@@ -100,6 +100,7 @@ std::string JobStatisticText(const TSession& session) {
 
 TJobStatusDialog::TJobStatusDialog(TWindow* parent)
     : TDialog(parent, "JobBox"),
+      operation_(this, kOperationLine),
       current_(this, 104),
       overall_(this, 105),
       cancel_(this, IDCANCEL),
@@ -125,30 +126,54 @@ void TJobStatusDialog::SetDescription(const std::string& title, const TSession& 
 
 void TJobStatusDialog::ShowFinishOffline(bool show) {
   finishOffline_.ShowWindow(show ? SW_SHOW : SW_HIDE);
-  if (show) {
-    return;
+  finishOfflineShown_ = show;
+  if (!show) {
+    CentreCancel();
   }
-  // The template's place of Cancel keeps its top and size; its left edge centres it.
-  const auto& controls = GetTemplate().controls;
-  const auto cancel =
-      std::find_if(controls.begin(), controls.end(), [](const TControlTemplate& c) { return c.id == IDCANCEL; });
-  const TRect place = MapDialogRect(cancel->rect, GetFontBaseUnits(GetTemplate().font));
-  const int left = GetClientRect().Width() / 2 - place.Width() / 2;
-  cancel_.MoveWindow(left, place.top, place.Width(), place.Height());
+}
+
+void TJobStatusDialog::CentreCancel() {
+  const TRect place = cancel_.GetWindowRect();
+  TPoint corner{place.left, place.top};
+  ScreenToClient(corner);
+  cancel_.MoveWindow(GetClientRect().Width() / 2 - place.Width() / 2, corner.y, place.Width(), place.Height());
   cancel_.Invalidate();
 }
 
-void TJobStatusDialog::ShowStatus(const TJobProgress& progress) {
-  const std::string text(progress.text, strnlen(progress.text, kShownText));
-  if (!text.empty() && text != GetDlgItemText(kOperationLine)) {
-    SetDlgItemText(kOperationLine, text);
+void TJobStatusDialog::EvSize(uint32_t sizeType, const TSize& size) {
+  TDialog::EvSize(sizeType, size);
+  if (!finishOfflineShown_) {
+    CentreCancel();
   }
+}
+
+void TJobStatusDialog::ShowStatus(const TJobProgress& progress) {
+  ShowOperation(std::string(progress.text, strnlen(progress.text, kShownText)));
   if (progress.stepPercent >= 0) {
     current_.SetValue(progress.stepPercent);
   }
   if (progress.overallPercent >= 0) {
     overall_.SetValue(progress.overallPercent);
   }
+}
+
+void TJobStatusDialog::ShowOperation(const std::string& text) {
+  if (text.empty() || text == operation_.GetText()) {
+    return;
+  }
+  operation_.SetText(text);
+  FitOperation();
+}
+
+void TJobStatusDialog::FitOperation() {
+  const int more = operation_.GetWrappedHeight() - operation_.GetClientRect().Height();
+  if (more <= 0) {
+    return;
+  }
+  // The job window, sized to the panel, grows with it; a panel on its own grows alone.
+  TWindow& grown = GetParent() != nullptr ? *GetParent() : *this;
+  const TRect place = grown.GetWindowRect();
+  grown.SetWindowPos(nullptr, 0, 0, place.Width(), place.Height() + more, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TJobStatusDialog::SetDone() {

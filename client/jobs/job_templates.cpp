@@ -1,14 +1,24 @@
 #include "client/jobs/job_templates.h"
 
+#include <cstdint>
+
 #include "client/jobs/job_ids.h"
 #include "client/shell/shell_templates.h"
 #include "platform/ui/dialog_template.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/string_table.h"
 
+namespace {
+
+// A control that keeps its distance to the panel's bottom edge.
+constexpr uint32_t kBelow = kAnchorLeft | kAnchorBottom;
+
+}  // namespace
+
 void RegisterJobTemplates() {
   // The value lines are as wide as the longest statistic name (6010) needs in the dialog font; the database line
-  // has two lines, for a registry database's name is longer still.
+  // has two lines, for a registry database's name is longer still. The current operation stretches down when the
+  // panel grows to give its text the lines it needs, and what lies below it moves down with the panel's bottom.
   RegisterDialogTemplate({"JobBox",
                           "Job",
                           {216, 156},
@@ -21,12 +31,12 @@ void RegisterJobTemplates() {
                            {-1, kStatic, "Database:", {10, 46, 40, 8}},
                            {102, kStatic | kNoPrefix, "", {52, 46, 156, 18}},
                            {-1, kStatic, "Current Operation:", {4, 76, 100, 8}},
-                           {103, kStatic | kNoPrefix, "", {4, 86, 208, 8}},
-                           {104, kGauge, "", {4, 96, 208, 10}},
-                           {-1, kStatic, "Overall:", {4, 112, 100, 8}},
-                           {105, kGauge, "", {4, 122, 208, 10}},
-                           {IDCANCEL, kDefPushButton, "Cancel", {49, 138, 50, 14}},
-                           {106, kPushButton, "Finish &Offline", {117, 138, 50, 14}}}});
+                           {103, kStatic | kNoPrefix, "", {4, 86, 208, 8}, kBelow | kAnchorTop},
+                           {104, kGauge, "", {4, 96, 208, 10}, kBelow},
+                           {-1, kStatic, "Overall:", {4, 112, 100, 8}, kBelow},
+                           {105, kGauge, "", {4, 122, 208, 10}, kBelow},
+                           {IDCANCEL, kDefPushButton, "Cancel", {49, 138, 50, 14}, kBelow},
+                           {106, kPushButton, "Finish &Offline", {117, 138, 50, 14}, kBelow}}});
   RegisterMenuTemplate(
       {"ThreadMenu",
        {{"&Edit",

@@ -248,10 +248,14 @@ TResult TMDIThread::EvCalcDone(WPARAM wParam, LPARAM) {
         break;
       default:
         job_->CalcDone(code);
+        if (code == TJob::kLibraryException) {
+          // The progress record holds the message's first 99 characters; the panel shows it whole.
+          panel_->ShowOperation(TJob::ErrorText(job_->GetFailure()));
+        }
         break;
     }
   } catch (const QmException& e) {
-    job_->SetStatus(QmString("ERROR: ") << e.GetErrorMessage(), TJob::kKeepPercent, TJob::kKeepPercent);
+    panel_->ShowOperation(TJob::ErrorText(e));
   }
   return 0;
 }

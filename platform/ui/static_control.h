@@ -13,4 +13,7 @@ class TStatic : public TControl {
   std::string GetText() const;
   int GetTextLen() const { return static_cast<int>(GetText().size()); }
   void Clear() { SetText({}); }
+  // The height in pixels the label's text takes wrapped into the label's width, as a label of more than one line
+  // shows it (a label that does not wrap: the height of its lines); 0 for an edit or without a window.
+  int GetWrappedHeight() const;
 };

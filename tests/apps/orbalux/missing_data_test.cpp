@@ -1,7 +1,8 @@
 // Data that go while the program runs. Two data locations hold the same database; the first one's folder is removed
 // after the start: a new session opens on the second location, and a box names the folder that went. The index file of
-// a case file is removed after its session opened: the job ends with a message that names the case file, its progress
-// bars where the job stopped, not full.
+// a case file is removed after its session opened: the job ends with a message that names the case file, shown whole
+// (the first location lies deep enough for the message to be longer than a progress record holds and to need more
+// than one line), its progress bars where the job stopped, not full.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -27,11 +28,14 @@ constexpr int kOverallGauge = 105;
 // The index of the first field of a case file of the sample database, and that case file.
 constexpr const char* kIndexFile = "cases2.000";
 constexpr const char* kCaseFile = "cases2.cbf";
+// The most characters a progress record's text holds.
+constexpr size_t kProgressText = 99;
 
 class MissingDataTest : public ProgramScenario {
  protected:
   MissingDataTest() {
     for (const std::string& location : {first_, second_}) {
+      std::filesystem::create_directories(std::filesystem::path(location).parent_path());
       std::filesystem::copy(ORBALUX_SAMPLES "/database", location, std::filesystem::copy_options::recursive);
     }
     const TPreferences preferences;
@@ -39,7 +43,7 @@ class MissingDataTest : public ProgramScenario {
     preferences.SetDataLocation((second_ + "/").c_str(), 2, true);
   }
 
-  const std::string first_ = Path("first");
+  const std::string first_ = Path("registries/synthetic-registry-incidence/first");
   const std::string second_ = Path("second");
 };
 
@@ -76,6 +80,8 @@ TEST_F(MissingDataTest, AJobWhoseDataFileWentNamesItAndStopsItsBarsWhereItStoppe
                          });
                          auto& job = dynamic_cast<TMDIThread&>(*Find("TMDIThread"));
                          EXPECT_NE(JobText(job).find(kCaseFile), std::string::npos) << JobText(job);
+                         EXPECT_GT(JobText(job).size(), kProgressText) << JobText(job);
+                         ExpectNoCutTexts(job.GetPanel(), "the job ended without its data file");
                          const auto gauge = [&job](int id) {
                            return dynamic_cast<TGauge&>(*job.GetPanel().ChildWithId(id)).GetValue();
                          };

@@ -1,7 +1,9 @@
 // The job status panel: the statistic line of every session kind with its count of cells, pages or variables, the
-// database line, the place of Cancel without Finish Offline, and what a progress record changes.
+// database line, the place of Cancel without Finish Offline, what a progress record changes, and the lines a long
+// message gets.
 #include <gtest/gtest.h>
 
+#include <QRect>
 #include <QWidget>
 
 #include <cstring>
@@ -18,6 +20,7 @@
 #include "engine/session/session_var.h"
 #include "engine/session/statistic_codes.h"
 #include "engine/session/survival_parameters.h"
+#include "library/core/qm_exception.h"
 #include "tests/client/jobs/job_window_fixture.h"
 #include "tests/support/ui/ui_test_support.h"
 
@@ -175,6 +178,35 @@ TEST_F(JobStatusWindowTest, ALocalJobCentresCancelAndReportsTheFirst99Characters
   const int width = job.GetPanel().GetClientRect().Width();
   EXPECT_EQ(cancel->x(), width / 2 - cancel->width() / 2);
   EXPECT_FALSE(job.GetPanel().ChildWithId(106)->IsWindowVisible());
+}
+
+// The place of a control of the panel, in the panel's client coordinates.
+QRect Place(const TMDIThread& job, int id) {
+  return job.GetPanel().GetControlWidget(id)->geometry();
+}
+
+TEST_F(JobStatusWindowTest, AFailureLongerThanAProgressRecordShowsWholeAndTheWindowGrowsForIt) {
+  const std::string message =
+      "Index not found for field 0 in file: /home/registry/data/synthetic-registry-incidence-1992-2021/database/"
+      "cases1.000";
+  TScriptedThread& job = OpenScripted([&message](ScriptedJob& self) -> int32_t {
+    self.SetStatus("Counting", 40, 30);
+    QmException::Throw(message.c_str(), "Scripted");
+  });
+  TScriptedThread& reference = OpenScripted([](ScriptedJob&) { return 57; });
+  ASSERT_TRUE(WaitForEnd(job));
+  ASSERT_TRUE(WaitForEnd(reference));
+  EXPECT_EQ(Text(job, 103), "ERROR: " + message);
+  EXPECT_EQ(ui_test::CutTexts(job.GetPanel()), std::vector<std::string>{});
+  EXPECT_GT(job.GetWindowRect().Height(), reference.GetWindowRect().Height());
+  EXPECT_EQ(job.GetWindowRect().Width(), reference.GetWindowRect().Width());
+  // What lies below the message moved down with the panel's bottom: nothing overlaps, the buttons stay inside.
+  EXPECT_GE(Place(job, 104).top(), Place(job, 103).bottom());
+  EXPECT_EQ(Place(job, 105).top() - Place(job, 104).top(), Place(reference, 105).top() - Place(reference, 104).top());
+  EXPECT_EQ(job.GetPanel().GetClientRect().Height() - Place(job, IDCANCEL).top(),
+            reference.GetPanel().GetClientRect().Height() - Place(reference, IDCANCEL).top());
+  EXPECT_EQ(Place(job, IDCANCEL).x(), Place(reference, IDCANCEL).x()) << "Cancel stays centred";
+  EXPECT_EQ(Gauge(job, 104), 40);
 }
 
 }  // namespace
