@@ -196,14 +196,10 @@ std::string ChangedSessionText(std::string_view text, uint32_t pick) {
   return changed;
 }
 
-std::optional<std::string> ChangedSessionRecord(std::string_view record, uint32_t pick) {
+std::optional<std::string> ChangedSessionRecord(std::string_view record, uint32_t pick) try {
   TSession session;
-  try {
-    const std::unique_ptr<QmMemoryStream> stream = record_test::StreamOf(std::string(record));
-    session.Read(*stream);
-  } catch (...) {
-    return std::nullopt;
-  }
+  const std::unique_ptr<QmMemoryStream> stream = record_test::StreamOf(std::string(record));
+  session.Read(*stream);
   const auto& variables = session.GetVariables();
   if (pick % 2 == 0 && !variables.empty()) {
     variables[(pick / 2) % variables.size()]->SetMaxValue(MaxValueNumber(pick / 64));
@@ -217,7 +213,10 @@ std::optional<std::string> ChangedSessionRecord(std::string_view record, uint32_
       session.AddSubset(statement.c_str(), statement.c_str(), TSubset::kPrimary);
     }
   }
-  return record_test::Written([&](QmMemoryStream& stream) { session.Write(stream); });
+  return record_test::Written([&](QmMemoryStream& written) { session.Write(written); });
+} catch (...) {
+  // A record the session does not read, or a session it cannot write again, has no such change.
+  return std::nullopt;
 }
 
 }  // namespace orbalux_fuzz

@@ -28,7 +28,8 @@ void SetStatement(std::vector<std::string>& lines, uint32_t which, uint32_t stat
 
 // A session text with one of the changes; the line ends stay as the text has them.
 std::string ChangedSessionText(std::string_view text, uint32_t pick);
-// A session record with one of the changes, made through the session that reads it; nothing when it does not read.
+// A session record with one of the changes, made through the session that reads it; nothing when it does not read
+// or cannot be written again.
 std::optional<std::string> ChangedSessionRecord(std::string_view record, uint32_t pick);
 
 }  // namespace orbalux_fuzz
