@@ -140,6 +140,13 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   // The bytes of a worker's own counts by start at which they spill into the shared ones (0: the usual); tests set
   // fewer to reach the spill and the merge by key on small databases.
   void SetOwnCountBytes(size_t bytes) noexcept { ownCountBytes_ = bytes; }
+  // The bytes of the terms of a unit of the cases added in record order and of the starts' terms kept (CaseOrder and
+  // StartTerms, surv_case_order.h; 0: the usual); tests set fewer to reach units of one case and cases whose terms are
+  // formed for each case alone on small databases.
+  void SetOrderTermBytes(size_t unitBytes, size_t startBytes) noexcept {
+    unitTermBytes_ = unitBytes;
+    startTermBytes_ = startBytes;
+  }
 
   // The rules of one case and their loop over a batch's columns, public for that loop (surv_case_verdicts.cpp) and
   // its test. A case's bits in the dead, dead-of-other-causes and unknown-cause sets.
@@ -497,6 +504,8 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   std::unique_ptr<StartStripes, StartStripesEnd> starts_;
   StartTrace startTrace_;
   size_t ownCountBytes_ = 0;
+  size_t unitTermBytes_ = 0;
+  size_t startTermBytes_ = 0;
   std::unique_ptr<SurvStmts> stmts_;
   std::vector<int32_t> caseValues_;
   int32_t totalSelected_ = 0;

@@ -15,6 +15,11 @@ constexpr const char* kClassName = "SurvCalc";
 // How long a waiting worker sleeps before it looks again for work or a cancel.
 constexpr std::chrono::milliseconds kWaitStep{2};
 
+// The bytes a test has set (SurvCalc::SetOrderTermBytes), else the usual.
+constexpr size_t SetOr(size_t set, size_t usual) noexcept {
+  return set != 0 ? set : usual;
+}
+
 }  // namespace
 
 SurvCalc::StartTerms::StartTerms(const SurvCalc& calc)
@@ -22,7 +27,10 @@ SurvCalc::StartTerms::StartTerms(const SurvCalc& calc)
       count_(calc.CaseTermCount()),
       stride_((count_ + kLineTerms - 1) / kLineTerms * kLineTerms),
       chunkStarts_(count_ == 0 ? 0 : std::max<size_t>(1, kChunkBytes / (stride_ * sizeof(double)))),
-      chunks_(count_ == 0 ? 0 : (kMostBytes / (stride_ * sizeof(double)) + chunkStarts_ - 1) / chunkStarts_, nullptr) {
+      chunks_(count_ == 0 ? 0
+                          : (SetOr(calc.startTermBytes_, kMostBytes) / (stride_ * sizeof(double)) + chunkStarts_ - 1) /
+                                chunkStarts_,
+              nullptr) {
   if (count_ != 0) {
     box_.emplace(1, *calc.expRates_, calc.monthsPerInterval_ == 12);
     entries_ = std::span(arena_.Zeroed<uint32_t>(box_->Size()), box_->Size());
@@ -90,8 +98,8 @@ const double* SurvCalc::StartTerms::TermsOf(uint32_t entry) const noexcept {
 }
 
 // A unit of the order: its cases (none in the unit that ends a run), each one's terms and the terms formed for its
-// cases alone, whether a thread has taken its terms to find and whether they are found, the failure of forming them,
-// and the shares that have still to take it.
+// cases alone (a buffer of the order's while the unit is in the window), whether a thread has taken its terms to find
+// and whether they are found, the failure of forming them, and the shares that have still to take it.
 struct SurvCalc::CaseOrder::Unit {
   std::vector<DecidedCase> cases;
   std::vector<const double*> termsOf;
@@ -120,7 +128,8 @@ SurvCalc::CaseOrder::CaseOrder(SurvCalc& calc, int32_t workers)
       termCount_(calc.CaseTermCount()),
       unitCases_(termCount_ == 0
                      ? kMostUnitCases
-                     : std::clamp<size_t>(kUnitTermBytes / (termCount_ * sizeof(double)), 64, kMostUnitCases)),
+                     : std::clamp<size_t>(SetOr(calc.unitTermBytes_, kUnitTermBytes) / (termCount_ * sizeof(double)), 1,
+                                          kMostUnitCases)),
       window_(2 * static_cast<size_t>(std::max(workers, 1)) + 2),
       writers_(static_cast<size_t>(std::max(workers, 1))) {
   const size_t matrixBytes = calc.tmpCohortMatrix_.size() * sizeof(CohortIntervalRow);
@@ -147,7 +156,8 @@ bool SurvCalc::CaseOrder::Put(int32_t worker, int32_t run, std::span<const Decid
   }
   std::unique_lock<std::mutex> hold(lock_);
   while (!stopped_ && calc_.IsRunning() &&
-         (order_.size() > kMostOrderUnits * window_ || (held_ > kMostHeldCases && run != units_.NextRun()))) {
+         (order_.size() > kMostOrderUnits * window_ ||
+          ((held_ > kMostHeldCases || heldUnits_ > kMostHeldUnits) && run != units_.NextRun()))) {
     hold.unlock();
     const bool helped = Help();
     hold.lock();
@@ -229,6 +239,7 @@ void SurvCalc::CaseOrder::Submit(int32_t worker, int32_t run, std::span<const De
   {
     const std::lock_guard<std::mutex> hold(lock_);
     held_ += static_cast<int64_t>(cases.size());
+    ++heldUnits_;
     const int32_t before = units_.NextRun();
     units_.Put(run, number, ends, std::move(unit));
     Link();
@@ -260,6 +271,10 @@ bool SurvCalc::CaseOrder::Help() {
       if (!candidate->formed && !candidate->forming) {
         candidate->forming = true;
         unit = candidate;
+        if (!termBuffers_.empty()) {
+          unit->terms = std::move(termBuffers_.back());
+          termBuffers_.pop_back();
+        }
       }
     }
   }
@@ -347,6 +362,10 @@ bool SurvCalc::CaseOrder::Passed(Unit& unit) {
     order_.pop_front();
     ++first_;
     held_ -= static_cast<int64_t>(done->cases.size());
+    --heldUnits_;
+    if (done->terms.capacity() != 0) {
+      termBuffers_.push_back(std::exchange(done->terms, {}));
+    }
     spare_.push_back(std::move(done));
   }
   nextForm_ = std::max(nextForm_, first_);

@@ -5,15 +5,18 @@
 //
 // The pass walks runs of at most kRunRecords selected records (TCalc::WalkSelectedRecords); the workers decide their
 // runs' cases and put them, a batch at a time, as units of at most so many cases that their terms take about
-// kUnitTermBytes. A unit joins the order once every unit before it has (the units of a run in turn, then the next
-// run's); the first units of the order, a window of a few per worker, have their cases' terms found by whichever
-// thread is free (StartTerms: each start's terms are formed once and read where they lie), and each share of the sums
-// (ShareSums) takes the formed units in order, one thread at a time, into a copy of the foundation matrix of its own
-// whose rows of the share Finish copies back (no two threads write the same lines). A unit is given back once every
-// share has taken it. A worker helps with this work after each batch, and waits (helping meanwhile) while the order
-// holds more than kMostOrderUnits windows of units, which the threads can add without it; and a worker ahead of the
-// order (the order waits for another's run) also while the units put hold more than kMostHeldCases cases, so that the
-// memory held does not grow with the cases.
+// kUnitTermBytes (one case a unit when a case's terms take more). A unit joins the order once every unit before it
+// has (the units of a run in turn, then the next run's); the first units of the order, a window of a few per worker,
+// have their cases' terms found by whichever thread is free (StartTerms: each start's terms are formed once and read
+// where they lie), and each share of the sums (ShareSums) takes the formed units in order, one thread at a time, into
+// a copy of the foundation matrix of its own whose rows of the share Finish copies back (no two threads write the
+// same lines). A unit is given back once every share has taken it. A worker helps with this work after each batch,
+// and waits (helping meanwhile) while the order holds more than kMostOrderUnits windows of units, which the threads
+// can add without it; and a worker ahead of the order (the order waits for another's run) also while the units put
+// hold more than kMostHeldCases cases or kMostHeldUnits units, so that the memory held does not grow with the cases.
+// The terms formed for the cases alone lie in buffers that only the units of the window hold, each given back to the
+// order's few buffers with its unit: whatever the number of cases and workers, the terms held are at most a window of
+// units' (a unit's terms are about kUnitTermBytes), never those of every unit waiting.
 //
 // A failure to form a unit's terms (a missing rate) stops the order when it reaches the unit, and Finish raises it, so
 // that the first case in record order to fail names the failure, as on one thread.
@@ -37,8 +40,9 @@
 // The terms of the starts of expected survival (StartBox without cells): each start's m and cumulative products over
 // every interval, formed by the first thread that meets the start and read by every other. A start outside the box,
 // one whose terms fail (a missing rate; under the Hakulinen method a case may not need the failing interval) or one
-// met after the starts' terms have filled kMostBytes has each case's terms formed for it alone (FormCaseTerms), so
-// that a case's terms, and a failure, are what forming them for each case gives.
+// met after the starts' terms have filled kMostBytes (or the bytes a test sets, SurvCalc::SetOrderTermBytes) has each
+// case's terms formed for it alone (FormCaseTerms), so that a case's terms, and a failure, are what forming them for
+// each case gives.
 class SurvCalc::StartTerms {
  public:
   explicit StartTerms(const SurvCalc& calc);
@@ -110,6 +114,7 @@ class SurvCalc::CaseOrder {
   static constexpr size_t kUnitTermBytes = size_t{128} << 10;
   static constexpr size_t kMostUnitCases = 4096;
   static constexpr int64_t kMostHeldCases = int64_t{1} << 17;
+  static constexpr int64_t kMostHeldUnits = 2048;
   // The largest foundation matrix the shares each copy; a larger one takes one share.
   static constexpr size_t kMostCopyBytes = size_t{1} << 20;
   static constexpr size_t kMostOrderUnits = 4;
@@ -142,10 +147,13 @@ class SurvCalc::CaseOrder {
   std::deque<std::unique_ptr<Unit>> order_;
   int64_t first_ = 0;
   int64_t nextForm_ = 0;
-  // The cases of the units waiting or in the order.
+  // The cases and the units waiting or in the order.
   int64_t held_ = 0;
-  // Units given back, kept for the units put later (no more of them than were held at once).
+  int64_t heldUnits_ = 0;
+  // Units given back, kept for the units put later (no more of them than were held at once), without their terms.
   std::vector<std::unique_ptr<Unit>> spare_;
+  // The buffers of terms formed for cases alone that no unit holds (no more of them than the window's units).
+  std::vector<std::vector<double>> termBuffers_;
   std::exception_ptr failure_;
   bool stopped_ = false;
 };

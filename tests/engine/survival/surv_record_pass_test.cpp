@@ -279,7 +279,9 @@ TEST_F(RecordPassTest, ManyCasesOfOneStartAndStop) {
 // Cases of many starts, stops and outcomes in two cells (sex), whose sums the pass adds case by case in record order
 // (special intervals, the Hakulinen methods): on any number of workers, in runs of a few records, every sum of the
 // foundation matrix and of the special intervals' cumulative expected survival is the one a single worker makes, bit
-// for bit. Under Ederer II each is the sum of the cases' terms taken in record order.
+// for bit; also when each case is a unit of the order of its own and no start's terms are kept, so that every case's
+// terms are formed for it alone in the few buffers the order passes from unit to unit. Under Ederer II each is the
+// sum of the cases' terms taken in record order.
 TEST_F(RecordPassTest, CaseSumsInRecordOrderOnAnyNumberOfWorkers) {
   constexpr int32_t kCases = 3000;
   struct Case {
@@ -326,10 +328,14 @@ TEST_F(RecordPassTest, CaseSumsInRecordOrderOnAnyNumberOfWorkers) {
     session.SetParameter(survival_parameters::kLostYear, std::min(method.cutoffYear, 2020));
     session.SetInterval(method.specials);
     std::vector<std::unique_ptr<SurvCalc>> calcs;
-    for (const int32_t workers : {1, 3, 8}) {
+    for (const auto& [workers, alone] :
+         {std::pair{1, false}, std::pair{3, false}, std::pair{8, false}, std::pair{1, true}, std::pair{8, true}}) {
       SurvCalc& calc = *calcs.emplace_back(std::make_unique<SurvCalc>(&session, nullptr));
       calc.SetWorkerCount(workers);
       calc.SetMinimumRunRecords(16);
+      if (alone) {
+        calc.SetOrderTermBytes(1, 1);
+      }
       ASSERT_EQ(calc.BuildFoundationMatrix(), TCalc::kNoError) << workers << " workers";
     }
     const SurvCalc& one = *calcs.front();
