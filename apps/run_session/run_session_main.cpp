@@ -1,7 +1,8 @@
 // run-session SESSION [--data FOLDER] [--out FILE] [--cells FILE.tsv]: runs a saved session from the command line
 // (run_session_arguments.h). Exit status 0, the calculation's result code, 55 when Ctrl-C or SIGTERM stopped the run
 // (stop_signals.h), 1 for an error (its message alone on the standard error, the calls under it in the run's log; a
-// standard output that lost what was printed is one), 2 for a bad command line.
+// run that could not get its memory says so, run_failure.h; a standard output that lost what was printed is one), 2
+// for a bad command line.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <span>
 #include <string>
 
+#include "apps/run_session/run_failure.h"
 #include "apps/run_session/run_session_arguments.h"
 #include "apps/run_session/session_run.h"
 #include "apps/run_session/standard_streams.h"
@@ -90,11 +92,12 @@ int main(int argc, char** argv) {
       WriteMessage("run-session: Job cancelled\n");
       status = 55;
     } else {
-      WriteMessage(std::string("run-session: ") + error.GetErrorMessage() + "\n");
+      WriteMessage("run-session: " + RunFailureText(std::current_exception()) + "\n");
       LogError(error);
     }
-  } catch (const std::exception& error) {
-    PrintMessage("run-session: %s\n", error.what());
+  } catch (const std::exception&) {
+    // A run that could not get its memory says so in one sentence.
+    WriteMessage("run-session: " + RunFailureText(std::current_exception()) + "\n");
   }
   QmShutdownLibrary();
   return WithStandardOutputWritten(status);
