@@ -15,15 +15,10 @@
 //                          "cells_MB" the size of what --cells wrote.
 // "x_scan" is a calculation's time over the baseline's in the same run.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +30,7 @@
 #include "bench/bench_size.h"
 #include "bench/bench_timing.h"
 #include "bench/generated_registry.h"
+#include "bench/program_peak.h"
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
@@ -160,32 +156,8 @@ BENCHMARK(BM_CaseListing)->Unit(benchmark::kMillisecond)->Iterations(bench_size:
 // Runs run-session with the arguments, its standard output going nowhere, through child-peak-memory (which measures
 // run-session alone); its peak resident memory in MB, or a negative number when it could not run or failed.
 double PeakMegabytesOfRun(std::vector<std::string> arguments) {
-  const std::string peak = Database().Scratch("peak.txt");
-  arguments.insert(arguments.begin(), {ORBALUX_CHILD_PEAK_MEMORY, peak, ORBALUX_RUN_SESSION});
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) {
-    argv.push_back(argument.data());
-  }
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t child = 0;
-  const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) {
-    return -1;
-  }
-  int status = 0;
-  if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    return -1;
-  }
-  std::ifstream read(peak);
-  double kilobytes = -1;
-  if (!(read >> kilobytes)) {
-    return -1;
-  }
-  return kilobytes / 1024.0;
+  arguments.insert(arguments.begin(), ORBALUX_RUN_SESSION);
+  return bench_peak::PeakMegabytesOfRun(ORBALUX_CHILD_PEAK_MEMORY, Database().Scratch("peak.txt"), arguments);
 }
 
 void BM_CaseListingMemory(benchmark::State& state) {
