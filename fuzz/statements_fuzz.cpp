@@ -2,14 +2,17 @@
 // statement that parses is rebuilt as text from its tree (every leaf with its field, operator and values, every
 // interior node in parentheses); the rebuilt text must parse, and rebuild to the same text. The search itself runs
 // over the table. Comparisons with other fields are not visible in a tree, so a leaf without values is rebuilt as a
-// comparison of its field with the other field of its kind.
+// comparison of its field with the other field of its kind. The check of the statement's form without the table
+// refuses only what the parse refuses, in the same words at the same place.
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "fuzz/fuzz_target.h"
+#include "library/core/qm_exception.h"
 #include "library/core/qm_progress.h"
 #include "library/search/qm_search.h"
 #include "library/search/qm_search_interior_node.h"
@@ -163,10 +166,29 @@ std::string Parsed(const std::string& statement, bool mustParse) {
   return parsed && Rebuild(*root, text) ? text : std::string();
 }
 
+// The statement's form checked without the table refuses only what the parse over the table refuses, with the same
+// first line, at the same place.
+void CheckGrammarAgreesWithTheParse(const std::string& statement) {
+  const std::optional<QmSearchGrammarProblem> problem = QmSearchParser::CheckGrammar(statement.c_str());
+  if (!problem) {
+    return;
+  }
+  QmSearchParser parser(TheTable().stump, nullptr, nullptr);
+  std::string failure;
+  try {
+    parser.ParseStatement(statement.c_str());
+  } catch (const QmException& refused) {
+    failure = refused.GetErrorMessage();
+  }
+  Check(failure.substr(0, failure.find('\n')) == problem->reason, "the form alone refuses what the parse does not");
+  Check(parser.GetFailurePosition() == problem->position, "the form alone fails at another place than the parse");
+}
+
 }  // namespace
 
 ORBALUX_FUZZ_TARGET(statements) {
   const std::string statement(input.data(), strnlen(input.data(), input.size()));
+  CheckGrammarAgreesWithTheParse(statement);
   const std::string rebuilt = Parsed(statement, false);
   if (!rebuilt.empty()) {
     Check(Parsed(rebuilt, true) == rebuilt, "a statement rebuilt twice differs");

@@ -7,6 +7,7 @@
 #include "library/search/qm_relate_tree.h"
 #include "library/search/qm_search.h"
 #include "library/search/qm_search_batch.h"
+#include "library/search/qm_search_stump.h"
 
 namespace {
 
@@ -19,20 +20,8 @@ class LibrarySearch : public TCalcSearch {
  public:
   void Search(QmFile& file, const char* statement, QmFile* related, const std::vector<std::string>& linkFields,
               QmProgressInterface& progress) override {
-    if (related == nullptr) {
-      QmExecSimpleSearch(file, statement, true, progress);
-      return;
-    }
-    QmRelateTree tree;
-    tree.PutNode(nullptr, std::make_unique<QmRelateNode>(&file)).SetName("main");
-    auto link = std::make_unique<QmRelateNode>(related);
-    link->SetName("link");
-    for (const std::string& field : linkFields) {
-      link->AddRelation(field.c_str(), field.c_str(), static_cast<int16_t>(link->GetNumRelations()));
-    }
-    link->SetRelationType(kLinkRelationType, true);
-    tree.PutNode("main", std::move(link));
-    QmExecSimpleSearch(tree, statement, nullptr, true, progress);
+    const std::unique_ptr<QmRelateTree> tree = MakeSearchTree(file, related, linkFields);
+    QmExecSimpleSearch(*tree, statement, nullptr, true, progress);
   }
 
   // A CBF data file's.
@@ -43,6 +32,23 @@ class LibrarySearch : public TCalcSearch {
 };
 
 }  // namespace
+
+std::unique_ptr<QmRelateTree> MakeSearchTree(QmFile& file, QmFile* related,
+                                             const std::vector<std::string>& linkFields) {
+  if (related == nullptr) {
+    return std::make_unique<QmSearchStump>(file);
+  }
+  auto tree = std::make_unique<QmRelateTree>();
+  tree->PutNode(nullptr, std::make_unique<QmRelateNode>(&file)).SetName("main");
+  auto link = std::make_unique<QmRelateNode>(related);
+  link->SetName("link");
+  for (const std::string& field : linkFields) {
+    link->AddRelation(field.c_str(), field.c_str(), static_cast<int16_t>(link->GetNumRelations()));
+  }
+  link->SetRelationType(kLinkRelationType, true);
+  tree->PutNode("main", std::move(link));
+  return tree;
+}
 
 std::unique_ptr<QmSearchBatch> TCalcSearch::CompileBatch(QmFile&, std::span<const std::string>) {
   return nullptr;

@@ -22,6 +22,7 @@
 
 class QmFile;
 class QmProgressInterface;
+class QmRelateTree;
 class QmSearchBatch;
 
 class TCalcSearch {
@@ -36,3 +37,7 @@ class TCalcSearch {
 
 // The library's search run, which every calculation starts with.
 TCalcSearch& GetDefaultCalcSearch();
+
+// The relate tree that the library's search runs a statement over: the data file's own (QmSearchStump), or with a
+// related file the tree of "main" and "link" above. The files must outlive it.
+std::unique_ptr<QmRelateTree> MakeSearchTree(QmFile& file, QmFile* related, const std::vector<std::string>& linkFields);

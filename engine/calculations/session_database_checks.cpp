@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/calculations/statement_file_checks.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/prevalence/prev_session_rules.h"
 #include "engine/session/selection_exclusions.h"
@@ -118,6 +119,7 @@ void CheckSessionNames(const TSession& session, TObDatabase& database) try {
   CheckSpecialStrings(session, database);
   CheckVariables(session, database);
   CheckStatements(session, database);
+  CheckStatementsAgainstFiles(session);
   CheckPopulationDivisor(session, database);
 }
 QM_TRAIL("CheckSessionNames()", kClassName)

@@ -11,12 +11,12 @@
 #include "engine/session/prevalence_parameters.h"
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/session_statement_checks.h"
 #include "engine/session/session_text_keys.h"
 #include "engine/session/text_section.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_string.h"
 #include "library/formats/qm_format_line.h"
-#include "library/search/qm_search_statement.h"
 
 namespace {
 
@@ -141,16 +141,7 @@ void TSession::CheckValues(bool rate) const {
     CheckCode(files_[i]->GetType(), session_text::kFileTypes, std::string("[") + names.files + "]",
               ("Type" + std::to_string(i + 1)).c_str());
   }
-  for (size_t i = 0; i < subsets_.size(); ++i) {
-    const TSubset& subset = *subsets_[i];
-    CheckCode(subset.GetType(), session_text::kSubsetTypes, Numbered(names.subset, i), "Type");
-    try {
-      const QmSearchStatement statement(subset.GetStatement());
-    } catch (const QmException& exception) {
-      TTextSection::RaiseInvalid(kClass, Numbered(names.subset, i), "Line1", subset.GetStatement(),
-                                 std::string("a selection statement (") + exception.GetErrorMessage() + ")");
-    }
-  }
+  CheckSubsetStatements(*this, names.subset);
   for (size_t i = 0; i < variables_.size(); ++i) {
     CheckVariable(*variables_[i], kind, Numbered(names.variable, i));
   }

@@ -30,6 +30,8 @@ class TSubset {
     kMpSir = 11,
     kSirExit = 12,
     kPrevSurvival = 13,
+    // The diagnosis years of a survival session's period analysis.
+    kPeriodYears = 14,
   };
 
   explicit TSubset(const char* statement = nullptr, const char* display = nullptr, int32_t type = kSurvival);

@@ -14,9 +14,6 @@ namespace surv_calc {
 using namespace special_strings;
 using namespace statistic_codes;
 
-// The subset type of the period method's diagnosis years (past the named types).
-inline constexpr int32_t kPeriodSubset = 14;
-
 inline constexpr const char* kContributingYears = "Contributing Life Page Years (Calc)";
 inline constexpr const char* kPeriodEstimateName = "Period Estimate Years (Calculated)";
 

@@ -102,7 +102,7 @@ void SurvCalc::SetupCaseSelectionArray() try {
     stmts_->AddStmt(user->GetStatement(), user->GetDisplay(), SurvStmtLine::kUserSelection, -1);
   }
   if (IsPeriodMethod()) {
-    if (const TSubset* period = session_.GetSubset(kPeriodSubset, 0)) {
+    if (const TSubset* period = session_.GetSubset(TSubset::kPeriodYears, 0)) {
       stmts_->AddStmt(period->GetStatement(), period->GetDisplay(), SurvStmtLine::kUserSelection, -1);
     }
   }

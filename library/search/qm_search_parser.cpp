@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <string_view>
 #include <utility>
 
 #include "library/core/qm_exception.h"
@@ -107,6 +109,64 @@ constexpr int32_t kNegatedPrimary = 5;
 constexpr int32_t kAndFactor = 8;
 constexpr int32_t kOrTerm = 13;
 
+// A statement of more leaves than the parser takes is refused.
+void CheckLeafCount(size_t leaves) {
+  if (leaves > static_cast<size_t>(QmSearchParser::kMaxSimpleSearches)) {
+    QmException::ThrowFormatted(
+        "Search statement has more than %d simple searches; write the values of one field as one value list.",
+        kClassName, QmSearchParser::kMaxSimpleSearches);
+  }
+}
+
+// Runs the tables over the tokens next gives until the statement is accepted, raising the tables' refusals. After a
+// shift, shifted sees the token before the next one is read; entered sees the state that each shift and reduction
+// enters.
+template <class Next, class Shifted, class Entered>
+void RunTables(Next next, Shifted shifted, Entered entered) {
+  std::vector<int32_t> stack;
+  int32_t token = next();
+  int32_t state = 0;
+  stack.push_back(state);
+  while (true) {
+    const int32_t entry = kAction[state][token];
+    const int32_t argument = entry & 0xFF;
+    switch (entry >> 8) {
+      case kShift:
+        stack.push_back(token);
+        stack.push_back(argument);
+        state = argument;
+        shifted(token);
+        token = next();
+        break;
+      case kReduce: {
+        stack.resize(stack.size() - 2 * static_cast<size_t>(kRuleLength[argument]));
+        const int32_t head = kRuleHead[argument];
+        const int32_t target = kGoto[stack.back()][head - kFirstNonTerminal];
+        if (target < 0) {
+          QmException::Throw("Error in parsing table", kClassName);
+        }
+        stack.push_back(head);
+        stack.push_back(target);
+        state = target;
+        break;
+      }
+      case kError:
+        QmException::Throw(kMessages[argument], kClassName);
+      case kAccept:
+        return;
+      default:
+        QmException::Throw("Error in parsing table", kClassName);
+    }
+    entered(state);
+  }
+}
+
+// The first line of a message.
+std::string FirstLine(const char* message) {
+  const std::string_view text(message);
+  return std::string(text.substr(0, text.find('\n')));
+}
+
 }  // namespace
 
 QmSearchParser::QmSearchParser(QmRelateTree& tree, const char* nodeList, const char* dateFormat)
@@ -114,71 +174,55 @@ QmSearchParser::QmSearchParser(QmRelateTree& tree, const char* nodeList, const c
       nodeList_(nodeList != nullptr ? nodeList : ""),
       dateFormat_(dateFormat != nullptr ? dateFormat : "") {}
 
+std::optional<QmSearchGrammarProblem> QmSearchParser::CheckGrammar(const char* statement) {
+  std::optional<QmSearchStringTokenizer> tokenizer;
+  try {
+    tokenizer.emplace(statement);
+    std::unique_ptr<QmSearchNode> none;
+    std::vector<QmSearchLeaf*> noLeaves;
+    RunTables(
+        [&] {
+          const int32_t token = tokenizer->GetNextToken(none, noLeaves);
+          CheckLeafCount(tokenizer->GetUnresolvedLeafCount());
+          return token;
+        },
+        [](int32_t) {}, [](int32_t) {});
+  } catch (const QmException& problem) {
+    return QmSearchGrammarProblem{FirstLine(problem.GetErrorMessage()), tokenizer ? tokenizer->GetTokenStart() : 0};
+  }
+  return std::nullopt;
+}
+
 std::unique_ptr<QmSearchNode> QmSearchParser::ParseStatement(const char* statement) try {
   leaves_.clear();
-  parseStack_.clear();
   nodeStack_.clear();
   shifted_.reset();
+  failurePosition_ = 0;
+  std::optional<QmSearchStringTokenizer> tokenizer;
   try {
-    QmSearchStringTokenizer tokenizer(*tree_, statement, nodeList_.c_str(), dateFormat_.c_str());
+    tokenizer.emplace(*tree_, statement, nodeList_.c_str(), dateFormat_.c_str());
     std::unique_ptr<QmSearchNode> tokenNode;
-    const auto next = [&] {
-      const int32_t token = tokenizer.GetNextToken(tokenNode, leaves_);
-      if (leaves_.size() > static_cast<size_t>(kMaxSimpleSearches)) {
-        QmException::ThrowFormatted(
-            "Search statement has more than %d simple searches; write the values of one field "
-            "as one value list.",
-            kClassName, kMaxSimpleSearches);
-      }
-      return token;
-    };
-    int32_t token = next();
-    int32_t state = 0;
-    parseStack_.push_back(state);
-    while (true) {
-      const int32_t entry = kAction[state][token];
-      const int32_t argument = entry & 0xFF;
-      switch (entry >> 8) {
-        case kShift:
-          parseStack_.push_back(token);
-          parseStack_.push_back(argument);
-          state = argument;
+    RunTables(
+        [&] {
+          const int32_t token = tokenizer->GetNextToken(tokenNode, leaves_);
+          CheckLeafCount(leaves_.size());
+          return token;
+        },
+        [&](int32_t token) {
           if (token == QmSearchStringTokenizer::kSimpleSearch) {
             shifted_ = std::move(tokenNode);
           }
-          token = next();
-          break;
-        case kReduce: {
-          parseStack_.resize(parseStack_.size() - 2 * static_cast<size_t>(kRuleLength[argument]));
-          const int32_t head = kRuleHead[argument];
-          const int32_t target = kGoto[parseStack_.back()][head - kFirstNonTerminal];
-          if (target < 0) {
-            QmException::Throw("Error in parsing table", kClassName);
-          }
-          parseStack_.push_back(head);
-          parseStack_.push_back(target);
-          state = target;
-          break;
-        }
-        case kError:
-          QmException::Throw(kMessages[argument], kClassName);
-        case kAccept: {
-          std::unique_ptr<QmSearchNode> root = Pop();
-          nodeStack_.clear();
-          parseStack_.clear();
-          SortLeaves();
-          return root;
-        }
-        default:
-          QmException::Throw("Error in parsing table", kClassName);
-      }
-      SemanticAction(state);
-    }
+        },
+        [this](int32_t state) { SemanticAction(state); });
+    std::unique_ptr<QmSearchNode> root = Pop();
+    nodeStack_.clear();
+    SortLeaves();
+    return root;
   } catch (...) {
+    failurePosition_ = tokenizer ? tokenizer->GetTokenStart() : 0;
     leaves_.clear();
     nodeStack_.clear();
     shifted_.reset();
-    parseStack_.clear();
     throw;
   }
 }

@@ -93,9 +93,18 @@ QmSearchStringTokenizer::QmSearchStringTokenizer(QmRelateTree& tree, const char*
 }
 QM_TRAIL_STD("QmSearchStringTokenizer()", kClassName)
 
+QmSearchStringTokenizer::QmSearchStringTokenizer(const char* statement) try : factory_(nullptr), tree_(nullptr) {
+  if (statement == nullptr) {
+    QmException::Throw("QmSearchStringTokenizer requires a string to work with.", kClassName);
+  }
+  statement_ = statement;
+}
+QM_TRAIL_STD("QmSearchStringTokenizer()", kClassName)
+
 int32_t QmSearchStringTokenizer::GetNextToken(std::unique_ptr<QmSearchNode>& node,
                                               std::vector<QmSearchLeaf*>& leaves) try {
   position_ = Skip(statement_, position_, kBlanks);
+  tokenStart_ = position_;
   if (position_ == statement_.size()) {
     return kEnd;
   }
@@ -108,7 +117,14 @@ int32_t QmSearchStringTokenizer::GetNextToken(std::unique_ptr<QmSearchNode>& nod
       return kClose;
     case '{':
       PrepareLeaf();
-      if (missing_) {
+      if (tree_ == nullptr) {
+        if (missing_) {
+          CheckMissingOperator();
+        }
+        const bool values = !singles_.empty() || !ranges_.empty() || !comparisonFields_.empty();
+        unresolvedLeaves_ += missing_ && values ? 2 : 1;
+        node.reset();
+      } else if (missing_) {
         node = CreateLeafWithNull(leaves);
       } else {
         std::unique_ptr<QmSearchLeaf> leaf = Instantiate(operator_);
@@ -131,8 +147,9 @@ int32_t QmSearchStringTokenizer::CheckKeywords() try {
       return token;
     }
   }
-  QmException::ThrowFormatted("Invalid token; this portion of string \"%s\" unparsed.", kClassName,
-                              statement_.c_str() + position_);
+  // The rest of the line: a message is one line.
+  const std::string unparsed(rest.substr(0, rest.find_first_of("\r\n")));
+  QmException::ThrowFormatted("Invalid token; this portion of string \"%s\" unparsed.", kClassName, unparsed.c_str());
 }
 QM_TRAIL("CheckKeywords()", kClassName)
 
@@ -146,11 +163,14 @@ void QmSearchStringTokenizer::PrepareLeaf() {
       QmException::Throw("File and field name must be followed by '}'.", kClassName);
     }
     const FileAndField name = SplitName(statement.substr(open, close - open));
-    node_ = &tree_->GetNode(name.file.c_str());
-    QmFile& file = node_->GetFile();
-    field_ = static_cast<uint16_t>(file.GetFieldNumber(name.field.c_str()));
+    std::shared_ptr<QmFormat> format;
+    if (tree_ != nullptr) {
+      node_ = &tree_->GetNode(name.file.c_str());
+      QmFile& file = node_->GetFile();
+      field_ = static_cast<uint16_t>(file.GetFieldNumber(name.field.c_str()));
+      format = file.FieldGetInfo(field_).GetFormat();
+    }
     const size_t operatorAt = Skip(statement, close + 1, kBlanks);
-    const std::shared_ptr<QmFormat> format = file.FieldGetInfo(field_).GetFormat();
     position_ = AssignValues(statement, SetOperator(operatorAt), format.get());
     std::sort(singles_.begin(), singles_.end(), [](const char* a, const char* b) { return std::strcmp(a, b) < 0; });
     std::sort(comparisonFields_.begin(), comparisonFields_.end());
@@ -190,7 +210,8 @@ size_t QmSearchStringTokenizer::AssignValues(std::string_view text, size_t posit
     const Value value = ExtractSingleValue(text, position);
     size_t end = value.end;
     if (value.braced) {
-      comparisonFields_.push_back(ComparisonField(value.text));
+      // Without the file the field stays unresolved; its place is kept.
+      comparisonFields_.push_back(tree_ != nullptr ? ComparisonField(value.text) : uint16_t{0});
     } else if (const size_t next = text.find_first_of("-,{", end);
                next != std::string_view::npos && text[next] == kRangeSeparator[0]) {
       const size_t separator = Skip(text, end, kBlanks);
@@ -275,10 +296,14 @@ const char* QmSearchStringTokenizer::AddValue(std::string_view text) {
   return values_.emplace_back(text).c_str();
 }
 
-std::unique_ptr<QmSearchNode> QmSearchStringTokenizer::CreateLeafWithNull(std::vector<QmSearchLeaf*>& leaves) try {
+void QmSearchStringTokenizer::CheckMissingOperator() const {
   if (operator_ != 0 && operator_ != 1) {
     QmException::Throw("NULL valid only in '=' expression", kClassName);
   }
+}
+
+std::unique_ptr<QmSearchNode> QmSearchStringTokenizer::CreateLeafWithNull(std::vector<QmSearchLeaf*>& leaves) try {
+  CheckMissingOperator();
   const bool equals = operator_ == 0;
   const uint8_t missingCode = equals ? 12 : 13;
   if (singles_.empty() && ranges_.empty() && comparisonFields_.empty()) {

@@ -10,6 +10,11 @@
 // A value list: values separated by commas; a value is bare (ending at a comma, a parenthesis, a blank or a "-"; a
 // leading "-" belongs to it), quoted with ' or " (anything but its quote inside), or "{Field}", a field of the same
 // file to compare with. Two values joined by "-" are a range ("-5--1" is -5 to -1).
+//
+// Without a relate tree the tokenizer reads the statement's form alone: a simple search is cut out as above, its names,
+// operator and values checked as far as they can be without the file, and it is handed on without a node; what only
+// the file can tell (the file and field names, the labels, the values' types, the fields compared with) is left
+// unresolved, so that the statement may still fail there.
 #pragma once
 
 #include <cstdint>
@@ -42,10 +47,17 @@ class QmSearchStringTokenizer {
   // tokenizer builds cover the relate nodes named in the node list ("name|name"; null or empty: every node); the
   // date format goes to the leaf factory.
   QmSearchStringTokenizer(QmRelateTree& tree, const char* statement, const char* nodeList, const char* dateFormat);
+  // The statement's form alone, without a relate tree.
+  explicit QmSearchStringTokenizer(const char* statement);
 
   // The next token. For a simple search, node receives what was built for it and every leaf built is appended to
-  // leaves.
+  // leaves; without a relate tree node is emptied, leaves stays as it is and the leaves that would have been built
+  // are counted.
   int32_t GetNextToken(std::unique_ptr<QmSearchNode>& node, std::vector<QmSearchLeaf*>& leaves);
+  // Where the token read last (or being read, when reading it failed) begins: at the statement's length for its end.
+  size_t GetTokenStart() const noexcept { return tokenStart_; }
+  // Without a relate tree, the leaves the simple searches so far would have built.
+  size_t GetUnresolvedLeafCount() const noexcept { return unresolvedLeaves_; }
 
  private:
   // One value of a list as ExtractSingleValue finds it.
@@ -68,14 +80,19 @@ class QmSearchStringTokenizer {
   // The value text a label stands for, or the value as written.
   static std::string_view Unformat(QmFormat& format, std::string_view label, std::string_view written);
   const char* AddValue(std::string_view text);
+  // A value list with #Missing# takes only "=" and "!=".
+  void CheckMissingOperator() const;
   std::unique_ptr<QmSearchNode> CreateLeafWithNull(std::vector<QmSearchLeaf*>& leaves);
   std::unique_ptr<QmSearchLeaf> Instantiate(uint8_t operatorCode);
   void FreeOldLeafData() noexcept;
 
   std::string statement_;
   size_t position_ = 0;
+  size_t tokenStart_ = 0;
+  size_t unresolvedLeaves_ = 0;
   bool missing_ = false;
   QmSearchLeafFactory factory_;
+  // Null when the form alone is read.
   QmRelateTree* tree_;
   QmRelateNode* node_ = nullptr;
   uint8_t operator_ = 0;

@@ -151,4 +151,123 @@ INSTANTIATE_TEST_SUITE_P(OtherEditors, HostileSessionsTest,
                                            Row{"lines ended by a lone CR", Unedited("crude-rates.vi"), 0, "",
                                                Forms::kText, WithCarriageReturnLineEnds}));
 
+// Every selection statement of a session parses when the session is read, with the parser the run's search uses (a
+// rate or frequency run ended "ERROR:  Invalid search", naming nothing; the period analysis and prevalence printed the
+// parser's sentences over several lines; a subset the run does not use passed unseen); its names, values and the
+// files it is searched in are checked against the database before any record is read.
+INSTANTIATE_TEST_SUITE_P(
+    StatementsParseWhenRead, HostileSessionsTest,
+    ::testing::Values(
+        Row{"words after a statement",
+            {"crude-rates.vi", "Subset+", "2 (Secondary)", "{main.Cause of Death}=9 garbage"},
+            1,
+            "Invalid File - \"Line1\" in section [Subset1] is not a selection statement (Invalid token; this portion "
+            "of string \"garbage\" unparsed): \"{main.Cause of Death}=9 garbage\""},
+        Row{"a value after a statement",
+            {"frequency.vf", "Subset+", "2 (Secondary)", "{main.Cause of Death}=9 9"},
+            1,
+            "is not a selection statement (Invalid token; this portion of string \"9\" unparsed): "
+            "\"{main.Cause of Death}=9 9\""},
+        Row{"a parenthesis closed that was never opened",
+            {"crude-rates.vi", "Subset+", "3 (Age)", "{main.Age at Diagnosis}=50-54 )"},
+            1,
+            "is not a selection statement (Parse error : Final reduction, but unexpended input)"},
+        Row{"a conjunction at the end",
+            {"frequency.vf", "Subset+", "2 (Secondary)", "{main.Cause of Death}=9 AND"},
+            1,
+            "\"Line1\" in section [Subset1] is not a selection statement (Unexpected end of search statement)"},
+        Row{"a dangling Or",
+            {"case-listing.vl", "Subset+", "5 (CaseList)", "{main.Sex}=1 Or"},
+            1,
+            "is not a selection statement (Unexpected end of search statement): \"{main.Sex}=1 Or\""},
+        Row{"two simple searches without a conjunction",
+            {"frequency.vf", "Subset+", "2 (Secondary)", "{main.Cause of Death}=9 {main.Sex}=1"},
+            1,
+            "is not a selection statement (Simple searches must be connected with AND or OR)"},
+        Row{"a parenthesis left open",
+            {"mpsir.vm", "Subset+", "11 (MPSIR)", "(({main.Sex}=1)"},
+            1,
+            "\"Line1\" in section [Subset1] is not a selection statement (Mismatched parentheses): "
+            "\"(({main.Sex}=1)\""},
+        Row{"a value that is not a code of a number field",
+            {"frequency.vf", "Subset+", "2 (Secondary)", "{main.Sex}=abc"},
+            1,
+            "Invalid File - \"Line1\" in section [Subset1] is not a selection statement on the fields of the case "
+            "files (\"abc\" is not a valid short): \"{main.Sex}=abc\""},
+        Row{"words after the period analysis's years",
+            {"survival-period.vs", "Subset2", "Line1", "{main.Year of Diagnosis}=216-220 garbage"},
+            1,
+            "Invalid File - \"Line1\" in section [Subset2] is not a selection statement (Invalid token; this portion "
+            "of string \"garbage\" unparsed): \"{main.Year of Diagnosis}=216-220 garbage\""},
+        Row{"words after a prevalence selection, which the run composes into a statement of its own",
+            {"prevalence.vp", "Subset+", "1 (Primary)", "{main.Sex}=1 garbage"},
+            1,
+            "Invalid File - \"Line1\" in section [Subset1] is not a selection statement (Invalid token; this portion "
+            "of string \"garbage\" unparsed): \"{main.Sex}=1 garbage\""},
+        Row{"words after the unknown cause of death, which relative survival does not use",
+            {"survival-relative.vs", "Subset1", "Line1", "{main.Cause of Death}=9 garbage"},
+            1,
+            "Invalid File - \"Line1\" in section [Subset1] is not a selection statement (Invalid token"},
+        Row{"a value of the unused unknown cause of death that is no code",
+            {"survival-listing.vs", "Subset1", "Line1", "{main.Cause of Death}=x"},
+            1,
+            "is not a selection statement on the fields of the case files (\"x\" is not a valid short)"},
+        Row{"a population-and-case selection on a field the population files lack",
+            {"crude-rates.vi", "Subset+", "1 (Primary)", "{main.Cause of Death}=9"},
+            1,
+            "Invalid File - \"Line1\" in section [Subset1] is not a selection statement on the fields of the "
+            "population files (the files have no field \"Cause of Death\"): \"{main.Cause of Death}=9\""},
+        Row{"summary files that lack the field of a standard selection",
+            {"crude-rates.vi", "Flags", "Use Summary Files", "1"},
+            1,
+            "Invalid File - \"Use Summary Files\" in section [Flags] is not \"false\", as the selections read the "
+            "field \"Behavior\", which the summary files lack: \"1\""},
+        Row{"a selection that selects every case",
+            {"case-listing.vl", "Subset+", "5 (CaseList)", "{main.Sex}=1-2"},
+            0,
+            ""}));
+
+// A subset is applied by the kind it is read into, or refused as one that kind cannot hold: the case listing, MP-SIR
+// and the survival kinds read a population-and-case selection and ignored it; each kind holds one subset of a type.
+INSTANTIATE_TEST_SUITE_P(
+    SubsetsOfTheKind, HostileSessionsTest,
+    ::testing::Values(
+        Row{"a case listing's population-and-case selection",
+            {"case-listing.vl", "Subset+", "1 (Primary)", "{main.Sex}=9"},
+            1,
+            "Invalid File - \"Type\" in section [Subset1] is not a subset type of Case Listing sessions (5 (CaseList), "
+            "9 (Person Specific), 6 (Std Primary), 7 (Std Secondary), 8 (Std Age)): \"1 (Primary)\""},
+        Row{"an MP-SIR session's population-and-case selection",
+            {"mpsir.vm", "Subset+", "1 (Primary)", "{main.Sex}=9"},
+            1,
+            "Invalid File - \"Type\" in section [Subset1] is not a subset type of MP-SIR sessions (11 (MPSIR), 12 "
+            "(SIRExit), 6 (Std Primary), 7 (Std Secondary), 8 (Std Age)): \"1 (Primary)\""},
+        Row{"relative survival's population-and-case selection",
+            {"survival-relative.vs", "Subset+", "1 (Primary)", "{main.Sex}=9"},
+            1,
+            "Invalid File - \"Type\" in section [Subset2] is not a subset type of Survival sessions (4 (Survival), 10 "
+            "(Unknown COD), 14 (), 6 (Std Primary), 7 (Std Secondary), 8 (Std Age)): \"1 (Primary)\""},
+        Row{"a survival listing's population-and-case selection",
+            {"survival-listing.vs", "Subset+", "1 (Primary)", "{main.Sex}=9"},
+            1,
+            "Invalid File - \"Type\" in section [Subset2] is not a subset type of Survival sessions"},
+        Row{"a period analysis's population-and-case selection",
+            {"survival-period.vs", "Subset+", "1 (Primary)", "{main.Sex}=9"},
+            1,
+            "Invalid File - \"Type\" in section [Subset3] is not a subset type of Survival sessions"},
+        Row{"a frequency's case-listing selection",
+            {"frequency.vf", "Subset+", "5 (CaseList)", "{main.Sex}=9"},
+            1,
+            "Invalid File - \"Type\" in section [Subset1] is not a subset type of Frequency sessions (2 (Secondary), 9 "
+            "(Person Specific), 6 (Std Primary), 7 (Std Secondary), 8 (Std Age)): \"5 (CaseList)\""},
+        Row{"a rate session's person selection",
+            {"crude-rates.vi", "Subset+", "9 (Person Specific)", "{main.Sex}=9"},
+            1,
+            "Invalid File - \"Type\" in section [Subset1] is not a subset type of Rate sessions"},
+        Row{"a second unknown cause of death, of which the run reads the first",
+            {"survival-relative.vs", "Subset+", "10 (Unknown COD)", "{main.Cause of Death}=1"},
+            1,
+            "Invalid File - \"Type\" in section [Subset2] is not a subset type of its own (section [Subset1] holds "
+            "it): \"10 (Unknown COD)\""}));
+
 }  // namespace

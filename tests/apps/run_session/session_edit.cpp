@@ -14,9 +14,13 @@
 #include "engine/calculations/session_calculations.h"
 #include "engine/calculations/session_database_checks.h"
 #include "engine/session/session.h"
+#include "engine/session/session_statement_checks.h"
 #include "engine/session/session_text_keys.h"
+#include "engine/session/subset.h"
 #include "library/core/qm_exception.h"
+#include "library/core/qm_memory_stream.h"
 #include "library/io/qm_io.h"
+#include "tests/engine/support/stream_bytes.h"
 #include "tests/support/io_test_support.h"
 
 namespace session_edit {
@@ -25,6 +29,7 @@ namespace {
 
 const std::string kSamples = ORBALUX_SAMPLES;
 constexpr const char* kSentence = "Invalid File - ";
+constexpr const char* kAddedSubset = "Subset+";
 
 std::string Counted(const std::string& text) {
   const auto length = static_cast<uint32_t>(text.size() + 1);
@@ -113,10 +118,59 @@ void EditParameter(std::string& bytes, const TSession& session, const Edit& edit
   ADD_FAILURE() << "no parameter key " << edit.key;
 }
 
+// A subset section after the sample's own, which the Session section counts, before the first variable's.
+std::string WithAddedSubset(std::string text, const Edit& edit) {
+  const size_t count = text.find("\r\nSubsets=") + std::strlen("\r\nSubsets=");
+  const size_t end = text.find("\r\n", count);
+  const std::string number = std::to_string(std::atoi(text.substr(count, end - count).c_str()) + 1);
+  text.replace(count, end - count, number);
+  text.insert(text.find("[Var1]\r\n"), "[Subset" + number + "]\r\nType=" + edit.key + "\r\nLine1=" + edit.value +
+                                           "\r\nDisplay1=" + edit.value + "\r\n\r\n");
+  return text;
+}
+
+// The statement (key "Line1": the whole statement) or the type of a subset of the record.
+void EditSubset(std::string& bytes, const TSession& session, const Edit& edit) {
+  const TSubset& subset = *session.GetSubset(TSubset::kAny, NumberAfter(edit.section, 6) - 1);
+  const std::string statement = Counted(subset.GetStatement());
+  const std::string texts = statement + Counted(subset.GetDisplay());
+  const int32_t type = subset.GetType();
+  const size_t at = bytes.find(texts + std::string(reinterpret_cast<const char*>(&type), sizeof type));
+  ASSERT_NE(at, std::string::npos) << edit.section;
+  if (std::strcmp(edit.key, "Type") == 0) {
+    Put(bytes, at + texts.size(), static_cast<int32_t>(std::atoi(edit.value)));
+  } else {
+    ASSERT_STREQ(edit.key, "Line1");
+    bytes.replace(at, statement.size(), Counted(edit.value));
+  }
+}
+
+// The record written with one more subset, of the type and statement of the edit's key and value: the record's own
+// writer writes it as a subset of a type the kind holds and not yet has, which the bytes then change.
+void AddSubset(std::string& bytes, TSession session, const Edit& edit) {
+  int32_t held = TSubset::kPrimary;
+  while (!HoldsSubsetType(session.GetSessionType(), held) || session.GetNumSubsets(held) > 0) {
+    ++held;
+  }
+  const std::string placeholder = "{main.Sex}=1\r\nOr {main.Sex}=2";
+  ASSERT_TRUE(session.AddSubset(placeholder.c_str(), placeholder.c_str(), held));
+  bytes = record_test::Written([&](QmMemoryStream& stream) { session.Write(stream); });
+  const std::string texts = Counted(placeholder) + Counted(placeholder);
+  const size_t at = bytes.find(texts);
+  ASSERT_NE(at, std::string::npos);
+  Put(bytes, at + texts.size(), static_cast<int32_t>(std::atoi(edit.key)));
+  bytes.replace(at, texts.size(), Counted(edit.value) + Counted(edit.value));
+}
+
 }  // namespace
 
 std::string TextForm(const Edit& edit, const std::string& folder) {
   std::string text = io_test::ReadAll(kSamples + "/" + edit.sample + ".txt");
+  if (std::strcmp(edit.section, kAddedSubset) == 0) {
+    const std::string path = folder + "/session.txt";
+    io_test::WriteAll(path, WithAddedSubset(text, edit));
+    return path;
+  }
   const size_t section = text.find(std::string("[") + edit.section + "]\r\n");
   EXPECT_NE(section, std::string::npos) << edit.section;
   const size_t line = text.find(std::string("\r\n") + edit.key + "=", section) + 2;
@@ -142,6 +196,10 @@ std::string BinaryForm(const Edit& edit, const std::string& folder) {
   const std::string section = edit.section;
   if (section == "Flags") {
     EditParameter(bytes, session, edit);
+  } else if (section == kAddedSubset) {
+    AddSubset(bytes, session, edit);
+  } else if (section.rfind("Subset", 0) == 0) {
+    EditSubset(bytes, session, edit);
   } else if (section == "SpecialStrings") {
     EditSpecialString(bytes, session, edit);
   } else {

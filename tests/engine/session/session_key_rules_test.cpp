@@ -41,7 +41,13 @@ TSession EveryKey(int32_t statistic) {
   session.SetStandardYear("2000 US");
   session.AddFile(TVellFile::kCase, "cases.cbf");
   session.AddFile(TVellFile::kStdPop, "");
-  session.AddSubset("{main.Sex}=1\r\nAnd {main.Race}=2", "Male\r\nand White", TSubset::kSecondary);
+  // A selection of a type the kind holds.
+  const int32_t kind = session.GetSessionType();
+  const int32_t subsetType = kind == TSession::kSurvival      ? TSubset::kSurvival
+                             : kind == TSession::kCaseListing ? TSubset::kCaseList
+                             : kind == TSession::kMpSir       ? TSubset::kMpSir
+                                                              : TSubset::kSecondary;
+  session.AddSubset("{main.Sex}=1\r\nAnd {main.Race}=2", "Male\r\nand White", subsetType);
   TSessionVar base = Variable("Sex", TSessionVar::kRow, TSessionVar::kNotSpecial, TSessionVar::kBase);
   base.AddFormat("Male", "1", nullptr);
   base.AddFormat("Female", "2", nullptr);

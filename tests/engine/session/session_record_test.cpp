@@ -1,4 +1,5 @@
 // The binary session record, built byte by byte from the record's tables for every version read.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -339,21 +340,27 @@ TEST(SessionRecordTest, OldFrequencyStatementsAreMergedIntoOne) {
   record.version = 121;
   record.subsets = {{"{main.Sex}=1\r\n\r\n", "Male\r\n", 1},
                     {"{main.Site}=2", "Lung", 2},
-                    {"{main.Case}=1", "Listed", 5},
+                    {"{main.Case}=1", "Listed", 9},
                     {"{main.Age}=3\r\n", "Old", 3}};
   const TSession read = ReadRecord(record.Bytes());
   ASSERT_EQ(read.GetNumSubsets(0), 2);
-  EXPECT_EQ(read.GetSubset(0, 0)->GetType(), TSubset::kCaseList);
+  EXPECT_EQ(read.GetSubset(0, 0)->GetType(), TSubset::kPersonSpecific);
   const TSubset& merged = *read.GetSubset(0, 1);
   EXPECT_EQ(merged.GetType(), TSubset::kSecondary);
   EXPECT_STREQ(merged.GetStatement(), "({main.Sex}=1)\r\nAnd ({main.Site}=2)\r\nAnd ({main.Age}=3)");
   EXPECT_STREQ(merged.GetDisplay(), "(Male)\r\nAnd (Lung)\r\nAnd (Old)");
 
+  // From version 122 on, and in the other kinds, each subset stays itself: a frequency holds no age or primary
+  // selection of its own, a rate session no person selection.
   record.version = 122;
-  EXPECT_EQ(ReadRecord(record.Bytes()).GetNumSubsets(0), 4);
+  EXPECT_THAT(RaisedMessage([&] { ReadRecord(record.Bytes()); }),
+              ::testing::StartsWith("Invalid File - \"Type\" in section [Subset1] is not a subset type of Frequency"));
   record.version = 121;
   record.parameters = {{0, 1}};
-  EXPECT_EQ(ReadRecord(record.Bytes()).GetNumSubsets(0), 4);
+  EXPECT_THAT(RaisedMessage([&] { ReadRecord(record.Bytes()); }),
+              ::testing::StartsWith("Invalid File - \"Type\" in section [Subset3] is not a subset type of Rate"));
+  record.subsets.erase(record.subsets.begin() + 2);
+  EXPECT_EQ(ReadRecord(record.Bytes()).GetNumSubsets(0), 3);
 }
 
 TEST(SessionRecordTest, MpSirSessionsCarryOneNestedRecord) {

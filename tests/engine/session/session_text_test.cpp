@@ -577,7 +577,6 @@ TEST(SessionTextTest, ReadingRefusesWhatIsNotTheFormAndChangesNothing) {
 TEST(SessionTextTest, ACodeOutsideItsListIsNeitherReadNorWritten) {
   // Dimension 9 would drop the variable from the table and statistic 99 give a table of zeros, without a word.
   TSession session = AgeAdjustedRates();
-  session.AddSubset("{Year} = 100-120", "Period years", 14);
   session.SetParameter(rate_parameters::kSelectionOperator, 3);
   struct Edit {
     const char* section;
@@ -606,7 +605,9 @@ TEST(SessionTextTest, ACodeOutsideItsListIsNeitherReadNorWritten) {
   // The codes the program stores without a name read back: no selection operator (3), the period's subset type 14.
   const TSession read = Imported(Exported(session));
   EXPECT_EQ(read.GetParameter(rate_parameters::kSelectionOperator), 3);
-  EXPECT_EQ(read.GetSubset(0, 1)->GetType(), 14);
+  TSession period(statistic_codes::kRelativeSurvival);
+  period.AddSubset("{Year} = 100-120", "Period years", 14);
+  EXPECT_EQ(Imported(Exported(period)).GetSubset(0, 0)->GetType(), 14);
 
   // A session read from its binary record may hold such a code; the text form refuses to write what it cannot read.
   TSession binary = session;
@@ -675,14 +676,15 @@ TEST(SessionTextTest, TitlesFilesAndStatementsKeepTheirLines) {
   session.AddTitleLine("");
   session.AddTitleLine("After an empty title");
   session.AddSubset("", "Nothing selected", TSubset::kAge);
-  session.AddSubset("{Site} = 1\n{Site} = 2\r\n", "One line shown\r\nand another\r\nand a third", TSubset::kSurvival);
+  session.AddSubset("{Site} = 1\nOr {Site} = 2\r\n", "One line shown\r\nand another\r\nand a third",
+                    TSubset::kSecondary);
   TSession read = Imported(Exported(session));
   // An empty title line ends the title lines read back.
   EXPECT_EQ(read.GetNumTitleLines(), 2);
   ASSERT_EQ(read.GetNumSubsets(0), 3);
   EXPECT_STREQ(read.GetSubset(0, 1)->GetStatement(), "");
   EXPECT_STREQ(read.GetSubset(0, 1)->GetDisplay(), "Nothing selected");
-  EXPECT_STREQ(read.GetSubset(0, 2)->GetStatement(), "{Site} = 1\r\n{Site} = 2");
+  EXPECT_STREQ(read.GetSubset(0, 2)->GetStatement(), "{Site} = 1\r\nOr {Site} = 2");
   EXPECT_STREQ(read.GetSubset(0, 2)->GetDisplay(), "One line shown\r\nand another\r\nand a third");
 }
 

@@ -165,7 +165,7 @@ TEST_F(SubsetVerifyTest, ASubsetStoredInASessionVerifiesToTheSameStatements) {
       message));
   const std::string entered = Entered(edited);
   const std::string converted = Converted(edited);
-  TSession session(statistic_codes::kAgeAdjustedRates);
+  TSession session(statistic_codes::kCaseListing);
   session.AddSubset(converted.c_str(), entered.c_str(), TObSubset::kListingSelection);
 
   QmMemoryStream stream;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -352,6 +353,62 @@ TEST_F(ParserTest, HostileStatements) {
   for (const char* text : {"{", "{F", "{F}", "{F} = '", "{F} = {", "(((", "NOT", "{F} = 1 AND (", "'", "}"}) {
     EXPECT_NE(ParseError(text), "(nothing raised)") << text;
   }
+}
+
+// The form alone, without the file: what it refuses the parse over the file refuses with the same first line, at the
+// same place; what only the file can refuse (names, values, types, compared fields) it passes.
+TEST_F(ParserTest, GrammarCheckRefusesWhatEveryParseRefusesAndNoMore) {
+  struct Refused {
+    std::string statement;
+    std::string reason;
+    size_t position;
+  };
+  std::string ors = "{F} = 1";
+  for (int32_t i = 0; i < QmSearchParser::kMaxSimpleSearches; ++i) {
+    ors += " OR {F} = 2";
+  }
+  const Refused refused[] = {
+      {"", "Search statement can not be empty.", 0},
+      {" \r\n", "Search statement can not be empty.", 3},
+      {"{F} = 1 garbage", "Invalid token; this portion of string \"garbage\" unparsed.", 8},
+      {"{F} = 1 9", "Invalid token; this portion of string \"9\" unparsed.", 8},
+      {"{F} = 1 )", "Parse error : Final reduction, but unexpended input.", 8},
+      {"{F} = 1 AND", "Unexpected end of search statement.", 11},
+      {"{F} = 1 Or", "Unexpected end of search statement.", 10},
+      {"{F} = 1 {F} = 1", "Simple searches must be connected with AND or OR.", 8},
+      {"(({F} = 1)", "Mismatched parentheses.", 10},
+      {"{F} = 1\r\nOr {F} = 2 x\r\nAnd {F} = 3", "Invalid token; this portion of string \"x\" unparsed.", 20},
+      {"{F} = 1 OR\r\n{A} = 'abc", "No corresponding closing single-quote (''') character found.", 12},
+      {"{F} > #Missing#", "NULL valid only in '=' expression", 0},
+      {"{Cases[F]} = 1", "No period preceding '['.", 0},
+      {"{F} ! 1", "Unrecognized operator in simple search.", 0},
+      {ors, "Search statement has more than 10000 simple searches; write the values of one field as one value list.",
+       ors.size() - 7},
+  };
+  for (const Refused& c : refused) {
+    SCOPED_TRACE(c.statement.substr(0, 60));
+    const std::optional<QmSearchGrammarProblem> problem = QmSearchParser::CheckGrammar(c.statement.c_str());
+    ASSERT_TRUE(problem.has_value());
+    EXPECT_EQ(problem->reason, c.reason);
+    EXPECT_EQ(problem->position, c.position);
+    const std::string error = ParseError(c.statement);
+    EXPECT_EQ(error.substr(0, error.find('\n')), c.reason);
+    EXPECT_EQ(parser_.GetFailurePosition(), c.position);
+  }
+  // Failures of the file's names, types and values pass the form, and so do statements that parse.
+  for (const char* statement : {"{Nope} = 1", "{F} = abc", "{F} = {Nope}", "{D} = 19990229", "{F} || 1", "{T} = 1",
+                                "{F} = 1 AND {A} = x OR {F} = {Cases.Nope}"}) {
+    EXPECT_FALSE(QmSearchParser::CheckGrammar(statement).has_value()) << statement;
+    EXPECT_NE(ParseError(statement), "(nothing raised)") << statement;
+  }
+  EXPECT_THAT(ParseError("{F} = 1 AND\r\n{Nope} = 1"), ::testing::StartsWith("Nope\n"));
+  EXPECT_EQ(parser_.GetFailurePosition(), 13u);
+  for (const char* statement : {"{F} = 1", "NOT({F}=1)AND{F}<=2", "{A} != 1, #Missing#", "{F} = {G} OR ({A} = 'a b')",
+                                "{Cases.[Age at diagnosis]} >= 50\r\nAnd {F} = 3 - 1, 7\r\n"}) {
+    EXPECT_FALSE(QmSearchParser::CheckGrammar(statement).has_value()) << statement;
+    EXPECT_EQ(ParseError(statement), "(nothing raised)") << statement;
+  }
+  EXPECT_EQ(QmSearchParser::CheckGrammar(nullptr)->reason, "QmSearchStringTokenizer requires a string to work with.");
 }
 
 TEST_F(ParserTest, AFailedParseLeavesNoListenerBehind) {

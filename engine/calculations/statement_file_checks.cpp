@@ -1,0 +1,174 @@
+#include "engine/calculations/statement_file_checks.h"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/calc/calc_search.h"
+#include "engine/catalog/ob_calc_database.h"
+#include "engine/session/session.h"
+#include "engine/session/session_parameters.h"
+#include "engine/session/session_statement_checks.h"
+#include "engine/session/session_text_keys.h"
+#include "engine/session/special_strings.h"
+#include "engine/session/subset.h"
+#include "engine/session/text_section.h"
+#include "library/core/qm_exception.h"
+#include "library/core/qm_string.h"
+#include "library/drivers/cbf_file.h"
+#include "library/files/qm_file.h"
+#include "library/files/qm_file_record.h"
+#include "library/search/qm_relate_tree.h"
+#include "library/search/qm_search_node.h"
+#include "library/search/qm_search_parser.h"
+
+namespace {
+
+constexpr const char* kClassName = "SessionDatabaseChecks";
+
+std::string FirstLine(const char* message) {
+  const std::string text(message);
+  return text.substr(0, text.find('\n'));
+}
+
+// The first data file of a record source type as the run opens it (with its related file), or none when the
+// session has none or it cannot be opened: the run then says so in its own words.
+std::unique_ptr<TObCalcDatabase> OpenFirstFile(const TSession& session, int32_t type) {
+  try {
+    return std::make_unique<TObCalcDatabase>(&session, type);
+  } catch (const QmException&) {
+    return nullptr;
+  }
+}
+
+// The data file and the related file a statement is searched in, as the calculations search the session's own
+// statements: with the related file under file link type 1 or 3.
+struct SearchFiles {
+  QmFile& file;
+  QmFile* related;
+  std::vector<std::string> linkFields;
+};
+
+SearchFiles FilesOf(const TSession& session, TObCalcDatabase& source) {
+  const auto linkType = static_cast<int32_t>(session.GetParameter(session_parameters::kFileLinkType));
+  QmFile* related = linkType == 1 || linkType == 3 ? source.GetRelatedFile() : nullptr;
+  return {*source.GetFile(), related, session.GetSpecialStringNames(special_strings::kLinkVars)};
+}
+
+struct ParseFailure {
+  std::string reason;
+  size_t position = 0;
+  // The field the files lack, when that is the failure.
+  std::optional<std::string> missingField;
+};
+
+// The statement parsed over the files as the run's search parses it.
+std::optional<ParseFailure> ParseOver(const SearchFiles& files, QmFile* related, const std::string& statement) {
+  const std::unique_ptr<QmRelateTree> tree = MakeSearchTree(files.file, related, files.linkFields);
+  QmSearchParser parser(*tree, nullptr, nullptr);
+  try {
+    parser.ParseStatement(statement.c_str());
+    return std::nullopt;
+  } catch (const QmFieldNotFoundException& missing) {
+    const std::string field = FirstLine(missing.GetErrorMessage());
+    return ParseFailure{"the files have no field \"" + field + "\"", parser.GetFailurePosition(), field};
+  } catch (const QmException& failure) {
+    return ParseFailure{FirstLine(failure.GetErrorMessage()), parser.GetFailurePosition(), std::nullopt};
+  }
+}
+
+// The database's own selection of cases is searched with the related file by some kinds and without it by others:
+// it fails only where it fails both ways.
+std::optional<ParseFailure> ParseSubset(const SearchFiles& files, int32_t type, const std::string& statement) {
+  std::optional<ParseFailure> failure =
+      ParseOver(files, type == TSubset::kStdPrimary ? nullptr : files.related, statement);
+  if (failure && type == TSubset::kStdPrimary && files.related != nullptr &&
+      !ParseOver(files, files.related, statement)) {
+    return std::nullopt;
+  }
+  return failure;
+}
+
+// Each subset of the listed types (all but those of other files when empty) parsed over the files.
+void CheckSubsets(const TSession& session, bool rate, const SearchFiles& files, const std::vector<int32_t>& types,
+                  const char* filesName) {
+  for (int32_t i = 0; i < session.GetNumSubsets(TSubset::kAny); ++i) {
+    const TSubset& subset = *session.GetSubset(TSubset::kAny, i);
+    const int32_t type = subset.GetType();
+    const bool listed = types.empty() ? type != TSubset::kStdSecondary && type != TSubset::kStdAge
+                                      : std::find(types.begin(), types.end(), type) != types.end();
+    const std::string statement = subset.GetStatement();
+    if (!listed || statement.empty()) {
+      continue;
+    }
+    if (const std::optional<ParseFailure> failure = ParseSubset(files, type, statement)) {
+      RaiseStatementRefusal(
+          kClassName, "[" + std::string(session_text::SectionsOf(rate).subset) + std::to_string(i + 1) + "]", statement,
+          failure->position, std::string("a selection statement on the fields of the ") + filesName, failure->reason);
+    }
+  }
+}
+
+// The statements the count pass runs on the summary file: the database's selection, the age, primary and secondary
+// selections with the standard selections the kind adds to them.
+void CheckSummaryFields(const TSession& session, const SearchFiles& files) {
+  std::vector<std::pair<int32_t, bool>> parts = {
+      {TSubset::kAge, true}, {TSubset::kPrimary, true}, {TSubset::kSecondary, true}};
+  if (session.GetNumSubsets(TSubset::kStdPrimary) > 0) {
+    parts.insert(parts.begin(), {TSubset::kStdPrimary, false});
+  }
+  for (const auto& [type, withRelated] : parts) {
+    QmString statement;
+    try {
+      session.GetSelectionStatement(type, statement, false);
+    } catch (const QmException&) {
+      // An exclusion that cannot be built is refused by the run in its own words.
+      continue;
+    }
+    if (statement.IsEmpty()) {
+      continue;
+    }
+    const std::optional<ParseFailure> failure =
+        ParseOver(files, withRelated ? files.related : nullptr, statement.GetCString());
+    if (!failure) {
+      continue;
+    }
+    const std::string expected =
+        failure->missingField
+            ? "\"false\", as the selections read the field \"" + *failure->missingField +
+                  "\", which the summary files lack"
+            : "\"false\", as the summary files cannot answer the selections (" + failure->reason + ")";
+    TTextSection::RaiseInvalid(
+        kClassName, "[" + std::string(session_text::SectionsOf(false).flags) + "]", "Use Summary Files",
+        session_text::ValueText(session.GetParameter(session_parameters::kUseSummaryFiles)), expected);
+  }
+}
+
+}  // namespace
+
+void CheckStatementsAgainstFiles(const TSession& session) try {
+  const int32_t kind = session.GetSessionType();
+  if (const std::unique_ptr<TObCalcDatabase> cases = OpenFirstFile(session, TObCalcDatabase::kCases)) {
+    const SearchFiles files = FilesOf(session, *cases);
+    CheckSubsets(session, false, files, {}, "case files");
+    if (const TSession* rates = session.GetRateSession(); kind == TSession::kMpSir && rates != nullptr) {
+      CheckSubsets(*rates, true, files, {TSubset::kAge, TSubset::kPrimary, TSubset::kSecondary}, "case files");
+    }
+  }
+  if (kind == TSession::kRate || kind == TSession::kPrevalence) {
+    if (const std::unique_ptr<TObCalcDatabase> populations = OpenFirstFile(session, TObCalcDatabase::kPopulations)) {
+      CheckSubsets(session, false, FilesOf(session, *populations),
+                   {TSubset::kAge, TSubset::kPrimary, TSubset::kStdSecondary}, "population files");
+    }
+  }
+  if ((kind == TSession::kRate || kind == TSession::kFrequency) &&
+      session.GetParameter(session_parameters::kUseSummaryFiles) != 0) {
+    if (const std::unique_ptr<TObCalcDatabase> summaries = OpenFirstFile(session, TObCalcDatabase::kSummaries)) {
+      CheckSummaryFields(session, FilesOf(session, *summaries));
+    }
+  }
+}
+QM_TRAIL("CheckStatementsAgainstFiles()", kClassName)
