@@ -260,6 +260,9 @@ TResult TMDIClient::DefWindowProc(uint32_t message, WPARAM wParam, LPARAM lParam
 
 std::unique_ptr<QWidget> TMDIClient::MakeWidget(QWidget* parentWidget) {
   auto area = std::make_unique<QMdiArea>(parentWidget);
+  // When the active child goes, the area activates the next child in this order; by creation that would be a child
+  // the user may not have touched for long (the first one made, after the last made went).
+  area->setActivationOrder(QMdiArea::ActivationHistoryOrder);
   area->setHorizontalScrollBarPolicy((Attr.Style & WS_HSCROLL) != 0 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
   area->setVerticalScrollBarPolicy((Attr.Style & WS_VSCROLL) != 0 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
   return area;

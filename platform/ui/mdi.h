@@ -2,7 +2,9 @@
 // children, and TMDIChild, a frame window inside it. Activating a child tells the child that lost and the child
 // that gained the activation (EvMDIActivate); by default the active child's menu descriptor merges into the
 // frame's bar, and the frame shows its own menus again while a child without one, or no child, is active. Each of
-// the two first hears of its frame's change (EvNCActivate).
+// the two first hears of its frame's change (EvNCActivate). When the active child goes (closed or destroyed), the
+// child that was active before it is activated again: a job window that closes gives the activation back to the
+// session window that ran it.
 //
 // Placement: Cascade steps the children down and right by a title bar each, the top one last, each keeping its
 // size as far as the client area allows from its place; Tile shares the client area out in a grid without

@@ -14,6 +14,10 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <map>
+#include <string>
+#include <vector>
+
 #include "library/core/qm_exception.h"
 #include "platform/ui/drop_info.h"
 #include "platform/ui/qt/ui_runtime.h"
@@ -135,6 +139,43 @@ TEST_F(FrameTest, AChildAskedToCloseWhileItIsMadeEndsOnceItIsMadeAndMakesNothing
 
 // The user clicks the close button of a child's title bar: the child is asked to close (SC_CLOSE), never its client
 // window alone, which the child would go on using.
+// The active child that goes hands the activation to the child that was active before it, never to the child made
+// first or next: a job window made last over a session that ran it, and a child in the middle of the others.
+TEST_F(FrameTest, TheActiveChildThatGoesHandsTheActivationToTheChildActiveBeforeIt) {
+  struct TCase {
+    std::vector<std::string> made;       // the children, in the order they are made (each active once made)
+    std::vector<std::string> activated;  // then activated in turn
+    std::string closed;                  // the active child, closed
+    std::string active;                  // the child active afterwards
+  };
+  const std::vector<TCase> cases = {
+      {{"frequency.vf", "rates.vi", "mpsir.vm"}, {"mpsir.vm"}, "", "mpsir.vm"},
+      {{"A", "B", "C"}, {"C", "A", "B"}, "B", "A"},
+  };
+  for (const TCase& test : cases) {
+    std::vector<TWindow*> open;
+    app.Client().ForEach([&open](TWindow& child) { open.push_back(&child); });
+    for (TWindow* child : open) {
+      child->CloseWindow();
+    }
+    app.PumpWaitingMessages();
+    std::map<std::string, TRecordingChild*> children;
+    for (const std::string& title : test.made) {
+      children[title] = &NewChild(title);
+    }
+    for (const std::string& title : test.activated) {
+      children[title]->BringWindowToTop();
+    }
+    TRecordingChild& closing = test.closed.empty() ? NewChild("Job-1") : *children[test.closed];
+    ASSERT_EQ(app.Client().GetActiveMDIChild(), &closing);
+    const std::string closed = closing.GetCaption();
+    closing.CloseWindow();
+    app.PumpWaitingMessages();
+    const TMDIChild* active = app.Client().GetActiveMDIChild();
+    EXPECT_EQ(active != nullptr ? active->GetCaption() : "none", test.active) << "after " << closed << " closed";
+  }
+}
+
 TEST_F(FrameTest, TheTitleBarsCloseButtonClosesTheChildWithItsClientWindow) {
   auto& child =
       app.Client().Adopt(std::make_unique<TRecordingChild>(app.Client(), "Job-1", std::make_unique<TWindow>(nullptr)));
