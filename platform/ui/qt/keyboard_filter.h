@@ -1,6 +1,7 @@
 // The application-wide filter under the keyboard functions (keyboard.h): it keeps the key state, runs the keyboard
-// hook on each key press and release of the widget with the focus, and turns Alt and a character into WM_SYSCHAR
-// and SC_KEYMENU for the windows before Qt's own mnemonics see it. The UI environment installs it.
+// hook on each key press and release of the widget with the focus, and turns Alt and a character into the frame's
+// menu of that letter, or else WM_SYSCHAR and SC_KEYMENU for the windows, before Qt's own mnemonics see it. The UI
+// environment installs it.
 #pragma once
 
 #include <QEvent>

@@ -1,6 +1,8 @@
 #include "platform/ui/qt/menu_qt.h"
 
 #include <QKeySequence>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QVariant>
 
 #include <vector>
@@ -17,7 +19,37 @@ const TMenuHooks* HooksOf(const QWidget& menu) {
   return static_cast<const TMenuHooks*>(menu.property(kHooksProperty).value<void*>());
 }
 
+// The character after the first "&" of text that does not stand for "&" itself, upper-case; 0 when none.
+QChar MnemonicOf(const QString& text) {
+  for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+    if (text.at(i) != QLatin1Char('&')) {
+      continue;
+    }
+    if (text.at(i + 1) != QLatin1Char('&')) {
+      return text.at(i + 1).toUpper();
+    }
+    ++i;
+  }
+  return {};
+}
+
 }  // namespace
+
+bool OpenMenuBarTitle(const QWidget& window, uint32_t character) {
+  const auto* main = qobject_cast<const QMainWindow*>(window.window());
+  auto* bar = main != nullptr ? qobject_cast<QMenuBar*>(main->menuWidget()) : nullptr;
+  if (bar == nullptr || !bar->isVisible() || !bar->isEnabled() || character == 0 || character > 0x7F) {
+    return false;
+  }
+  const QChar wanted = QChar(static_cast<char16_t>(character)).toUpper();
+  for (QAction* title : bar->actions()) {
+    if (title->isVisible() && title->isEnabled() && title->menu() != nullptr && MnemonicOf(title->text()) == wanted) {
+      bar->setActiveAction(title);
+      return true;
+    }
+  }
+  return false;
+}
 
 void SetItemText(QAction* action, const std::string& text) {
   const size_t tab = text.find('\t');

@@ -21,6 +21,7 @@
 #include "platform/ui/drop_info.h"
 #include "platform/ui/mouse.h"
 #include "platform/ui/qt/key_codes.h"
+#include "platform/ui/qt/menu_qt.h"
 #include "platform/ui/qt/mouse_state.h"
 #include "platform/ui/qt/paint_context.h"
 #include "platform/ui/qt/scrolling_widget.h"
@@ -459,6 +460,12 @@ bool TWindowBridge::DeliverSysChar(QWidget* focus, uint32_t character) {
   TWindow* start = focus != nullptr ? TWindow::WindowOfWidget(focus) : nullptr;
   if (start == nullptr) {
     return false;
+  }
+  // The frame's menu letters come before the mnemonics of the windows inside it (a session's page): Alt and the
+  // letter of a menu title opens that menu, whichever control of an MDI child has the focus. An open pop-up menu
+  // takes the keys itself.
+  if (QApplication::activePopupWidget() == nullptr && OpenMenuBarTitle(*focus, character)) {
+    return true;
   }
   MSG msg{ui_runtime::HandleOfWidget(focus), WM_SYSCHAR, character, MAKELPARAM(1, KF_ALTDOWN)};
   for (TWindow* w = start; w != nullptr; w = w->GetParent()) {

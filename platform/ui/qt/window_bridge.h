@@ -44,8 +44,9 @@ class TWindowBridge : public QObject {
   // A user's action on a scroll bar.
   void ScrollBarAction(bool vertical, uint32_t code, int position);
 
-  // Alt and a character typed while focus (a widget) has the focus: WM_SYSCHAR to PreProcessMsg of the windows
-  // from focus's up, then SC_KEYMENU as EvSysCommand describes. True when a window took it.
+  // Alt and a character typed while focus (a widget) has the focus: the menu of focus's frame whose title has that
+  // mnemonic opens (OpenMenuBarTitle); else WM_SYSCHAR to PreProcessMsg of the windows from focus's up, then
+  // SC_KEYMENU as EvSysCommand describes. True when a menu opened or a window took it.
   static bool DeliverSysChar(QWidget* focus, uint32_t character);
 
  private:
