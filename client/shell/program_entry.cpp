@@ -20,9 +20,9 @@
 
 namespace {
 
-// How long a start waits for a closing instance to end, and for the running instance to answer each record.
+// How long a start waits for a closing instance to end. The running instance's answers have no time limit: it
+// answers each file once it has opened it, after any box that opening shows has been answered.
 constexpr std::chrono::seconds kTakeOverWait(5);
-constexpr std::chrono::minutes kReplyTimeout(10);
 
 constexpr const char* kShutDown = "\n\nPress OK to shut down Orbalux.";
 
@@ -57,7 +57,7 @@ std::vector<std::string> FullPaths(char** first, char** last) {
 }  // namespace
 
 int OwlMain(int argc, char* argv[]) {
-  const std::vector<std::string> files = FullPaths(argv + (argc > 0 ? 1 : 0), argv + argc);
+  std::vector<std::string> files = FullPaths(argv + (argc > 0 ? 1 : 0), argv + argc);
   std::unique_ptr<TInstanceLock> lock;
   bool first = true;
   try {
@@ -73,7 +73,8 @@ int OwlMain(int argc, char* argv[]) {
       return 0;
     }
     if (!first) {
-      const TSecondStart start = ForwardOrTakeOver(*lock, files, kTakeOverWait, kReplyTimeout);
+      // Files the running instance took are its own; a start that takes over opens only the others.
+      const TSecondStart start = ForwardOrTakeOver(*lock, files, kTakeOverWait);
       if (start != TSecondStart::kTookOver) {
         if (start == TSecondStart::kNotForwarded && !files.empty()) {
           ReportNotForwarded(files);

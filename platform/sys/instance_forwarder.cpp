@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -37,56 +38,54 @@ std::string Absolute(const std::string& file) {
   return error ? file : absolute.lexically_normal().string();
 }
 
-bool Acknowledged(int fd, int timeoutMs) {
+// The running instance's answer, however long it takes to come; false when the conversation ended first.
+bool Acknowledged(int fd) {
   char reply = 0;
-  return instance_records::ReadExactly(fd, &reply, 1, -1, timeoutMs) && reply == instance_records::kAcknowledge;
+  return instance_records::ReadExactly(fd, &reply, 1, -1, -1) && reply == instance_records::kAcknowledge;
 }
 
-bool Send(int fd, char kind, const std::string& text, int timeoutMs) {
+bool Send(int fd, char kind, const std::string& text) {
   const std::string record = instance_records::EncodeRecord(kind, text);
-  return instance_records::WriteAll(fd, record.data(), record.size()) && Acknowledged(fd, timeoutMs);
+  return instance_records::WriteAll(fd, record.data(), record.size()) && Acknowledged(fd);
 }
 
 }  // namespace
 
-TForwardResult ForwardFiles(const std::string& socketPath, const std::vector<std::string>& files,
-                            std::chrono::milliseconds replyTimeout) {
+TForwardOutcome ForwardFiles(const std::string& socketPath, const std::vector<std::string>& files) {
   const TSocket connection = Connect(socketPath);
   if (!connection.IsOpen()) {
-    return TForwardResult::kNobodyListening;
+    return {TForwardResult::kNobodyListening, 0};
   }
   const int fd = connection.Get();
-  const int timeoutMs = static_cast<int>(replyTimeout.count());
-  if (!instance_records::PeerIsSameUser(fd) || !Acknowledged(fd, timeoutMs)) {
-    return TForwardResult::kFailed;
+  if (!instance_records::PeerIsSameUser(fd) || !Acknowledged(fd)) {
+    return {TForwardResult::kFailed, 0};
   }
   if (files.empty()) {
-    return TForwardResult::kDelivered;
+    return {TForwardResult::kDelivered, 0};
   }
-  if (!Send(fd, instance_records::kBegin, {}, timeoutMs)) {
-    return TForwardResult::kFailed;
+  if (!Send(fd, instance_records::kBegin, {})) {
+    return {TForwardResult::kFailed, 0};
   }
+  size_t handed = 0;
   for (const std::string& file : files) {
     const std::string path = Absolute(file);
     if (path.empty() || path.size() > instance_records::kMaxNameLength || path.find('\0') != std::string::npos ||
-        !Send(fd, instance_records::kFile, path, timeoutMs)) {
-      return TForwardResult::kFailed;
+        !Send(fd, instance_records::kFile, path)) {
+      return {TForwardResult::kFailed, handed};
     }
+    ++handed;
   }
-  return Send(fd, instance_records::kEnd, {}, timeoutMs) ? TForwardResult::kDelivered : TForwardResult::kFailed;
+  // Every file was handled; an END that is not answered leaves only the batch open, which the instance closes.
+  return {Send(fd, instance_records::kEnd, {}) ? TForwardResult::kDelivered : TForwardResult::kFailed, handed};
 }
 
-TSecondStart ForwardOrTakeOver(TInstanceLock& lock, const std::vector<std::string>& files,
-                               std::chrono::milliseconds wait, std::chrono::milliseconds replyTimeout) {
+TSecondStart ForwardOrTakeOver(TInstanceLock& lock, std::vector<std::string>& files, std::chrono::milliseconds wait) {
   const auto deadline = std::chrono::steady_clock::now() + wait;
   for (;;) {
-    switch (ForwardFiles(lock.GetSocketPath(), files, replyTimeout)) {
-      case TForwardResult::kDelivered:
-        return TSecondStart::kForwarded;
-      case TForwardResult::kFailed:
-        return TSecondStart::kNotForwarded;
-      case TForwardResult::kNobodyListening:
-        break;
+    const TForwardOutcome outcome = ForwardFiles(lock.GetSocketPath(), files);
+    files.erase(files.begin(), files.begin() + static_cast<std::ptrdiff_t>(outcome.handed));
+    if (outcome.result == TForwardResult::kDelivered || (outcome.result == TForwardResult::kFailed && files.empty())) {
+      return TSecondStart::kForwarded;
     }
     if (lock.TryAcquire()) {
       return TSecondStart::kTookOver;

@@ -143,7 +143,7 @@ TEST_F(EntryTest, TheRunningInstanceOpensABatchOnItsOwnThreadCountingItAsOpenMea
   TInstanceListener listener(lock.GetSocketPath());
   const std::string d = Folder("files");
   const std::string early = WriteMatrix(d + "/early.vim", statistic_codes::kCrudeRates);
-  EXPECT_EQ(ForwardFiles(lock.GetSocketPath(), {early}, 5s), TForwardResult::kDelivered)
+  EXPECT_EQ(ForwardFiles(lock.GetSocketPath(), {early}).result, TForwardResult::kDelivered)
       << "held until the frame exists";
   Start({}, &listener);
   application->PumpWaitingMessages();
@@ -154,7 +154,7 @@ TEST_F(EntryTest, TheRunningInstanceOpensABatchOnItsOwnThreadCountingItAsOpenMea
                                           WriteMatrix(d + "/b.vsm", statistic_codes::kRelativeSurvival)};
   std::atomic<bool> done{false};
   std::thread second([&] {
-    EXPECT_EQ(ForwardFiles(lock.GetSocketPath(), files, 5s), TForwardResult::kDelivered);
+    EXPECT_EQ(ForwardFiles(lock.GetSocketPath(), files).result, TForwardResult::kDelivered);
     done = true;
   });
   EXPECT_TRUE(ui_test::PumpUntil([&] { return done.load(); }));
@@ -164,7 +164,7 @@ TEST_F(EntryTest, TheRunningInstanceOpensABatchOnItsOwnThreadCountingItAsOpenMea
   EXPECT_EQ(Windows().size(), 3u);
 
   Frame().Destroy();
-  EXPECT_EQ(ForwardFiles(lock.GetSocketPath(), files, 5s), TForwardResult::kNobodyListening)
+  EXPECT_EQ(ForwardFiles(lock.GetSocketPath(), files).result, TForwardResult::kNobodyListening)
       << "a closing instance stops listening first";
   application.reset();
 }

@@ -1,10 +1,12 @@
 // The running instance's GUI thread, played by a thread of the test: woken by the instance listener, it takes the
-// events and records each as a line ("raise", "begin", "file <path>", "end").
+// events and records each as a line ("raise", "begin", "file <path>", "end"). What the test sets as during runs on
+// that thread with each line before it is recorded (a box the opening of a file shows, the program closing).
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -54,6 +56,8 @@ class FakeGuiThread {
   // Whether the forwarder had returned when each event was handled.
   std::atomic<bool> forwarderDone{false};
   std::vector<bool> handledBeforeDone;
+  // Set before the first event arrives.
+  std::function<void(const std::string&)> during;
 
  private:
   void Run() {
@@ -67,6 +71,9 @@ class FakeGuiThread {
       lock.unlock();
       listener_.Deliver([this](const TInstanceListener::TEvent& event) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (during) {
+          during(Describe(event));
+        }
         handledBeforeDone.push_back(!forwarderDone);
         std::lock_guard<std::mutex> guard(mutex_);
         events_.push_back(Describe(event));

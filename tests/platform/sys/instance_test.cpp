@@ -71,14 +71,16 @@ TEST_F(InstanceTest, ASecondStartHandsOverItsFilesInOrderEachAcknowledgedBeforeT
   TInstanceListener listener(lock.GetSocketPath());
   FakeGuiThread gui(listener);
   const std::vector<std::string> files = {"/d/b.vim", "relative.vi", "/d/a b.vs"};
-  EXPECT_EQ(ForwardFiles(lock.GetSocketPath(), files, 5s), TForwardResult::kDelivered);
+  const TForwardOutcome outcome = ForwardFiles(lock.GetSocketPath(), files);
   gui.forwarderDone = true;
+  EXPECT_EQ(outcome.result, TForwardResult::kDelivered);
+  EXPECT_EQ(outcome.handed, files.size());
   const std::string here = std::filesystem::current_path().string();
   EXPECT_EQ(gui.Events(), (std::vector<std::string>{"raise", "begin", "file /d/b.vim", "file " + here + "/relative.vi",
                                                     "file /d/a b.vs", "end"}));
   EXPECT_EQ(gui.handledBeforeDone, std::vector<bool>(6, true)) << "the forwarder waits for every acknowledgement";
 
-  EXPECT_EQ(ForwardFiles(lock.GetSocketPath(), {}, 5s), TForwardResult::kDelivered);
+  EXPECT_EQ(ForwardFiles(lock.GetSocketPath(), {}).result, TForwardResult::kDelivered);
   EXPECT_EQ(gui.Events().size(), 7u);
   EXPECT_EQ(gui.Events().back(), "raise") << "without files only the frame comes to the front";
 }
@@ -87,7 +89,7 @@ TEST_F(InstanceTest, FilesArrivingBeforeTheFrameExistsAreHeldUntilItDoes) {
   TInstanceLock lock("Test.0");
   ASSERT_TRUE(lock.TryAcquire());
   TInstanceListener listener(lock.GetSocketPath());
-  EXPECT_EQ(ForwardFiles(lock.GetSocketPath(), {"/d/a.vi"}, 5s), TForwardResult::kDelivered);
+  EXPECT_EQ(ForwardFiles(lock.GetSocketPath(), {"/d/a.vi"}).result, TForwardResult::kDelivered);
   FakeGuiThread gui(listener);
   for (int i = 0; i < 200 && gui.Events().size() < 4; ++i) {
     std::this_thread::sleep_for(10ms);
@@ -100,20 +102,81 @@ TEST_F(InstanceTest, AStoppedListenerIsNobodyAndASecondStartTakesOverOnceTheLock
   ASSERT_TRUE(lock->TryAcquire());
   auto listener = std::make_unique<TInstanceListener>(lock->GetSocketPath());
   listener->Stop();
-  EXPECT_EQ(ForwardFiles(lock->GetSocketPath(), {"/d/a.vi"}, 5s), TForwardResult::kNobodyListening);
+  EXPECT_EQ(ForwardFiles(lock->GetSocketPath(), {"/d/a.vi"}).result, TForwardResult::kNobodyListening);
 
   TInstanceLock second("Test.0");
   ASSERT_FALSE(second.TryAcquire());
-  EXPECT_EQ(ForwardOrTakeOver(second, {"/d/a.vi"}, 300ms, 5s), TSecondStart::kNotForwarded)
+  std::vector<std::string> files = {"/d/a.vi"};
+  EXPECT_EQ(ForwardOrTakeOver(second, files, 300ms), TSecondStart::kNotForwarded)
       << "the closing instance did not end in time";
   std::thread closing([&] {
     std::this_thread::sleep_for(150ms);
     listener.reset();
     lock.reset();
   });
-  EXPECT_EQ(ForwardOrTakeOver(second, {"/d/a.vi"}, 5s, 5s), TSecondStart::kTookOver);
+  EXPECT_EQ(ForwardOrTakeOver(second, files, 5s), TSecondStart::kTookOver);
+  EXPECT_EQ(files, std::vector<std::string>{"/d/a.vi"}) << "the start that took over opens the file itself";
   EXPECT_TRUE(second.IsHeld());
   closing.join();
+}
+
+// A box that the opening of a forwarded file shows holds the running instance for as long as the user takes: the
+// second start waits for it, however long, and then hands over the rest; nothing is reported unopened.
+TEST_F(InstanceTest, ASecondStartWaitsWhileTheRunningInstanceShowsABoxAndThenHandsOverEveryFile) {
+  TInstanceLock lock("Test.0");
+  ASSERT_TRUE(lock.TryAcquire());
+  TInstanceListener listener(lock.GetSocketPath());
+  FakeGuiThread gui(listener);
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool answered = false;
+  gui.during = [&](const std::string& event) {
+    if (event == "file /d/a.vi") {
+      std::unique_lock<std::mutex> box(mutex);
+      changed.wait(box, [&] { return answered; });
+    }
+  };
+  const std::vector<std::string> files = {"/d/a.vi", "/d/b.vi", "/d/c.vi"};
+  TForwardOutcome outcome;
+  std::atomic<bool> done{false};
+  std::thread second([&] {
+    outcome = ForwardFiles(lock.GetSocketPath(), files);
+    done = true;
+  });
+  std::this_thread::sleep_for(500ms);
+  EXPECT_FALSE(done) << "the second start gave up while the box waited for an answer";
+  {
+    std::lock_guard<std::mutex> box(mutex);
+    answered = true;
+  }
+  changed.notify_all();
+  second.join();
+  EXPECT_EQ(outcome.result, TForwardResult::kDelivered);
+  EXPECT_EQ(outcome.handed, files.size());
+  EXPECT_EQ(gui.Events(),
+            (std::vector<std::string>{"raise", "begin", "file /d/a.vi", "file /d/b.vi", "file /d/c.vi", "end"}));
+}
+
+// An instance that closes before it took every file: the second start names only the files it did not take, and
+// once the instance has ended, starts with those.
+TEST_F(InstanceTest, FilesTheRunningInstanceDidNotTakeBeforeItClosedStayWithTheSecondStart) {
+  auto lock = std::make_unique<TInstanceLock>("Test.0");
+  ASSERT_TRUE(lock->TryAcquire());
+  TInstanceListener listener(lock->GetSocketPath());
+  FakeGuiThread gui(listener);
+  gui.during = [&listener](const std::string& event) {
+    if (event == "file /d/b.vi") {
+      listener.Stop();
+    }
+  };
+  TInstanceLock second("Test.0");
+  ASSERT_FALSE(second.TryAcquire());
+  std::vector<std::string> files = {"/d/a.vi", "/d/b.vi", "/d/c.vi"};
+  EXPECT_EQ(ForwardOrTakeOver(second, files, 300ms), TSecondStart::kNotForwarded);
+  EXPECT_EQ(files, (std::vector<std::string>{"/d/b.vi", "/d/c.vi"}));
+  lock.reset();
+  EXPECT_EQ(ForwardOrTakeOver(second, files, 5s), TSecondStart::kTookOver);
+  EXPECT_EQ(files, (std::vector<std::string>{"/d/b.vi", "/d/c.vi"}));
 }
 
 // Connects to the socket and sends raw bytes; answers what came back before the peer closed.
