@@ -154,13 +154,6 @@ QmFormat SingleAges() {
   return format;
 }
 
-// Codes 0 (all) and 1 up with their labels.
-QmFormat WithTotal(const char* name, const char* allLabel, std::span<const CodeLabel> labels) {
-  QmFormat format = Labelled(name, labels);
-  format.AddLine("0", allLabel, 0);
-  return format;
-}
-
 // Writes the formats into a new dictionary file, with their data type, editable and case-sensitivity entries, and
 // then the other sections given, in one write.
 void WriteDictionary(const std::string& path, const std::vector<QmFormat>& formats,
@@ -211,8 +204,10 @@ void WriteRegistryFormats(const std::string& path) try {
       Labelled(CaseFieldName(kSequenceNumber), kSequenceLabels),
       Labelled(CaseFieldName(kSex), kSexLabels),
       Labelled(CaseFieldName(kRace), kRaceLabels),
-      WithTotal(CaseFieldName(kRegistry), "All registries", RegistryLabels()),
-      WithTotal(CaseFieldName(kCounty), "All counties of the registry", CountyLabels()),
+      // The registries and counties the cases carry; the population file's totals also carry code 0 (all registries,
+      // all counties of a registry), which a new session by either variable takes no grouping of.
+      Labelled(CaseFieldName(kRegistry), RegistryLabels()),
+      Labelled(CaseFieldName(kCounty), CountyLabels()),
       Ages(),
       Labelled(month[0], kMonthLabels),
       Years(CaseFieldName(kYearOfBirth), kFirstBirthYear, kLastDiagnosisYear, kUnknownBirthYear),

@@ -83,9 +83,10 @@ std::vector<int32_t> ValuesOf(const std::string& valueText) {
   return values;
 }
 
-// Every file opens with a label for every value; the link field of the case files and of the linked patient file
-// has an index (and its index file: the data file's name with the field number as a three-digit extension), no
-// other field has.
+// Every file opens with a label for every value but the population file's totals' code 0 of Registry and County,
+// which no case carries and no grouping of a new session by either takes; the link field of the case files and of
+// the linked patient file has an index (and its index file: the data file's name with the field number as a
+// three-digit extension), no other field has.
 TEST(RegistryDatabaseTest, EveryFileOpensWithALabelForEveryValueAndAnIndexOnlyOnTheLinkField) {
   const GeneratedDatabase& database = GeneratedDatabase::Get();
   const std::string linkField = database.Ini("Database 1", "LinkFields1");
@@ -112,8 +113,10 @@ TEST(RegistryDatabaseTest, EveryFileOpensWithALabelForEveryValueAndAnIndexOnlyOn
       for (const auto& row : table.rows) {
         values.insert(row[f]);
       }
+      const bool geographicTotals =
+          std::string(key.file) == "Pop1" && (table.fields[f] == "Registry" || table.fields[f] == "County");
       for (const int32_t value : values) {
-        EXPECT_NE(format->GetIndexFromValue(&value, false, true), -1) << value;
+        EXPECT_EQ(format->GetIndexFromValue(&value, false, true) == -1, geographicTotals && value == 0) << value;
       }
       // A continuous variable's label begins with "* ", a coded one's does not.
       const bool continuous = std::string(format->GetLine(0).GetLabel()).starts_with("* ");
