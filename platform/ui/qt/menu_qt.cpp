@@ -1,5 +1,7 @@
 #include "platform/ui/qt/menu_qt.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -45,6 +47,14 @@ bool OpenMenuBarTitle(const QWidget& window, uint32_t character) {
   for (QAction* title : bar->actions()) {
     if (title->isVisible() && title->isEnabled() && title->menu() != nullptr && MnemonicOf(title->text()) == wanted) {
       bar->setActiveAction(title);
+      // As the bar's own Alt and letter do, the menu opens with its first item chosen (a sub-menu not opened): what
+      // Down chooses in a menu that has none chosen yet.
+      if (QMenu* menu = title->menu(); menu->isVisible() && menu->activeAction() == nullptr) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QCoreApplication::sendEvent(menu, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier);
+        QCoreApplication::sendEvent(menu, &release);
+      }
       return true;
     }
   }

@@ -29,6 +29,6 @@ void SetItemText(QAction* action, const std::string& text);
 // Runs the command enablers of every command item of menu against the chain.
 void EnableMenuItems(QMenu& menu, const std::function<void(TCommandEnabler&)>& route);
 // Alt and character typed in window: the shown, enabled title of the menu bar of window's top-level window whose
-// mnemonic is character (letters in either case) opens its menu, as a click on the title does. False when no title
-// has that mnemonic.
+// mnemonic is character (letters in either case) opens its menu with its first item chosen, as the bar's own Alt and
+// letter do. False when no title has that mnemonic.
 bool OpenMenuBarTitle(const QWidget& window, uint32_t character);

@@ -1,8 +1,9 @@
 // The frame's menu letters and a session page's mnemonics: with the focus on a control of a new rate session's Table
-// page, Alt+F opens the File menu, not the page's "&Find..." (neither its dialog nor the focus on it), and Alt+W the
-// Window menu; a letter no menu title has still works on the page (Alt+R puts the chosen variable on the rows). On a
-// new survival session's Statistic page Alt+S opens the Session menu rather than choosing the page's "Cause-&Specific
-// Survival", and Alt+W the Window menu.
+// page, Alt+F opens the File menu, not the page's "&Find..." (neither its dialog nor the focus on it: Escape brings
+// the focus back to the control), and Alt+W the Window menu, each with its first item chosen; a letter no menu title
+// has still works on the page (Alt+R puts the chosen variable on the rows). On a new survival session's Statistic
+// page Alt+S opens the Session menu rather than choosing the page's "Cause-&Specific Survival", and Alt+W the Window
+// menu.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -85,6 +86,16 @@ class MenuLettersTest : public ProgramScenario {
     return nullptr;
   }
 
+  // The first item of the menu that can be chosen.
+  static QAction* FirstItem(const QMenu& menu) {
+    for (QAction* item : menu.actions()) {
+      if (item->isVisible() && item->isEnabled() && !item->isSeparator()) {
+        return item;
+      }
+    }
+    return nullptr;
+  }
+
   // Alt and the letter typed where the focus is; the menu of that title must open, the focus stay where it was and
   // nothing be asked. The menu is closed again.
   TScenarioTask ExpectMenuOpens(Qt::Key letter, std::string title) {
@@ -99,13 +110,22 @@ class MenuLettersTest : public ProgramScenario {
     QMenu* menu = MenuTitled(title);
     EXPECT_NE(menu, nullptr) << "the frame has no menu " << title;
     EXPECT_EQ(QApplication::activePopupWidget(), menu) << key << " did not open the " << title << " menu";
-    EXPECT_EQ(QApplication::focusWidget(), focus) << key << " moved the focus";
+    EXPECT_TRUE(menu != nullptr && menu->activeAction() != nullptr && menu->activeAction() == FirstItem(*menu) &&
+                (menu->activeAction()->menu() == nullptr || !menu->activeAction()->menu()->isVisible()))
+        << key << " did not choose the first item of the " << title << " menu, as Enter then runs it";
     EXPECT_EQ(ui.Asked().size(), asked) << key << " asked something: " << ui.Asked().back().text;
     co_await Shot(key + " opened the " + title + " menu");
-    if (QWidget* popup = QApplication::activePopupWidget()) {
-      popup->close();
+    // Escape closes the menu, and a second one leaves the bar: the focus is where it was before.
+    for (int escapes = 0; escapes < 2; ++escapes) {
+      QWidget* target = QApplication::activePopupWidget() != nullptr ? QApplication::activePopupWidget()
+                                                                     : QApplication::focusWidget();
+      if (target != nullptr && target != focus) {
+        QTest::keyClick(target, Qt::Key_Escape);
+        co_await Settled();
+      }
     }
-    co_await Settled();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "Escape did not close the " << title << " menu";
+    EXPECT_EQ(QApplication::focusWidget(), focus) << "after " << key << " and Escape the focus is elsewhere";
   }
 };
 
