@@ -1,6 +1,7 @@
 #include "engine/calc/calc_var.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "engine/session/session_var.h"
 #include "library/core/qm_exception.h"
@@ -60,6 +61,10 @@ void TCalcVar::Setup(TSessionVar& variable) try {
     if (variable.GetMaxValue() < 0) {
       QmException::ThrowFormatted("MaxValue %d of %s is invalid!", kClassName, variable.GetMaxValue(),
                                   variable.GetName());
+    }
+    if (variable.GetMaxValue() == std::numeric_limits<int32_t>::max()) {
+      QmException::ThrowFormatted("MaxValue %d of %s leaves no room for a table row per value", kClassName,
+                                  variable.GetMaxValue(), variable.GetName());
     }
     rowCount_ = variable.GetMaxValue() + 1;
     rowLength_ = variable.GetNonDiscrete() + 2;

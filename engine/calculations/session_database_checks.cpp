@@ -1,9 +1,13 @@
 #include "engine/calculations/session_database_checks.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "engine/calculations/statement_file_checks.h"
@@ -20,6 +24,8 @@
 #include "library/core/qm_ascii_case.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_string.h"
+#include "library/drivers/cbf_field.h"
+#include "library/formats/qm_format.h"
 #include "library/search/qm_search_line.h"
 #include "library/search/qm_search_statement.h"
 
@@ -77,14 +83,54 @@ void CheckSpecialStrings(const TSession& session, TObDatabase& database) {
   }
 }
 
+// The largest code the field holds: a bit string's 2^bits - 1, or its format's largest code when that is larger (the
+// dialogs give a variable that); a Number field's is its format's largest code. None for a field of neither kind
+// without a format, which holds any 32-bit code.
+std::optional<std::pair<int64_t, std::string>> LargestFieldCode(TObDatabase& database, const std::string& name) {
+  const QmField* field = database.GetFieldByName(name.c_str(), false, false);
+  // A user's variable stands for the field it is mapped to.
+  for (int32_t hops = 0; field != nullptr && field->GetIsMapped() && hops < 8; ++hops) {
+    field = database.GetFieldByName(field->GetMappedFieldName().GetCString(), false, false);
+  }
+  const auto* cbf = dynamic_cast<const CBFField*>(field);
+  std::optional<std::pair<int64_t, std::string>> largest;
+  if (cbf != nullptr && (cbf->GetType() == 'S' || cbf->GetType() == 'U')) {
+    const int32_t bits = cbf->GetNumberOfBits() >= 1 && cbf->GetNumberOfBits() <= 16 ? cbf->GetNumberOfBits() : 16;
+    largest = {(int64_t{1} << bits) - 1,
+               "the largest code field \"" + name + "\" holds (" + std::to_string(bits) + " bits) or its format gives"};
+  }
+  try {
+    const std::shared_ptr<QmFormat> format = database.GetFormat(name.c_str());
+    int32_t formatLargest = -1;
+    if (format != nullptr) {
+      format->GetMaxValue(&formatLargest, 'I');
+    }
+    if (formatLargest >= 0 && (!largest || formatLargest > largest->first)) {
+      largest = {formatLargest, largest ? largest->second : "the largest code of the format of \"" + name + "\""};
+    }
+  } catch (const QmException&) {
+    // A format of texts gives no whole number.
+  }
+  return largest;
+}
+
+// The base field of every variable of the Base or User origin is a field of the database, and its MaxValue no
+// larger than the codes that field holds.
 void CheckVariables(const TSession& session, TObDatabase& database) {
   const auto& variables = session.GetVariables();
   for (size_t i = 0; i < variables.size(); ++i) {
     const TSessionVar& variable = *variables[i];
     const int32_t origin = variable.GetOrigin();
     if (origin == TSessionVar::kBase || origin == TSessionVar::kUser) {
-      CheckField(database, "[" + std::string(session_text::SectionsOf(false).variable) + std::to_string(i + 1) + "]",
-                 "BaseName", variable.GetBaseName());
+      const std::string section =
+          "[" + std::string(session_text::SectionsOf(false).variable) + std::to_string(i + 1) + "]";
+      CheckField(database, section, "BaseName", variable.GetBaseName());
+      const std::optional<std::pair<int64_t, std::string>> largest = LargestFieldCode(database, variable.GetBaseName());
+      if (largest && variable.GetMaxValue() > largest->first) {
+        TTextSection::RaiseInvalid(
+            kClassName, section, "MaxValue", std::to_string(variable.GetMaxValue()),
+            "a whole number from 0 to " + std::to_string(largest->first) + ", " + largest->second);
+      }
     }
   }
 }

@@ -2,7 +2,9 @@
 // readers of both forms, both writers and a calculation's set-up apply them, so that a calculation meets only values
 // it can work with.
 #include <algorithm>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,9 +16,11 @@
 #include "engine/session/session_statement_checks.h"
 #include "engine/session/session_text_keys.h"
 #include "engine/session/text_section.h"
+#include "engine/session/variable_values.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_string.h"
 #include "library/formats/qm_format_line.h"
+#include "library/formats/qm_format_range.h"
 
 namespace {
 
@@ -65,15 +69,64 @@ void CheckLevels(const std::vector<std::unique_ptr<TSessionVar>>& variables, con
   }
 }
 
-void CheckVariable(const TSessionVar& variable, int32_t kind, const std::string& section) {
+// The largest value a calculation makes the variable's table rows up to: never beyond the codes its field can hold
+// or what its calculation gives it (variable_values.h), so that no stored number sizes a run's tables.
+void CheckMaxValue(const TSession& session, const variable_values::FieldGroupings& groupings,
+                   const TSessionVar& variable, const std::string& section) {
+  const variable_values::Bound largest = variable_values::LargestMaxValue(session, groupings, variable);
+  if (variable.GetMaxValue() < 0 || variable.GetMaxValue() > largest.high) {
+    TTextSection::RaiseInvalid(kClass, section, "MaxValue", std::to_string(variable.GetMaxValue()),
+                               "a whole number from 0 to " + std::to_string(largest.high) + ", " + largest.what);
+  }
+}
+
+// The count of the groupings that hold a range or a list: each value's table row has room for that many groupings
+// and two more, so a stored count is the one the groupings give.
+void CheckNonDiscrete(const TSessionVar& variable, const std::string& section) {
+  int32_t count = 0;
+  for (int32_t f = 0; f < variable.GetNumFormats(); ++f) {
+    count += std::strpbrk(variable.GetFormat(f)->GetValue(), "-,") != nullptr ? 1 : 0;
+  }
+  if (variable.GetNonDiscrete() != count) {
+    TTextSection::RaiseInvalid(
+        kClass, section, "NonDiscrete", std::to_string(variable.GetNonDiscrete()),
+        "the number of its groupings whose values hold a range or a list, " + std::to_string(count));
+  }
+}
+
+// The groupings of a calculated variable hold only values its calculation gives it.
+void CheckCalculatedValues(const TSession& session, const TSessionVar& variable, const std::string& section) {
+  const std::optional<variable_values::Bound> values = variable_values::CalculatedValues(session, variable);
+  if (!values) {
+    return;
+  }
+  for (int32_t f = 0; f < variable.GetNumFormats(); ++f) {
+    const char* value = variable.GetFormat(f)->GetValue();
+    const QmFormatLine line(value, nullptr, 'I');
+    for (int32_t r = 0; r < line.GetNumRanges(); ++r) {
+      const QmFormatRange& range = line.GetRange(r);
+      int32_t low = 0;
+      int32_t high = 0;
+      range.GetLow(&low, 'I');
+      high = low;
+      if (range.GetRangeType() != QmFormatRange::kSingleValue) {
+        range.GetHigh(&high, 'I');
+      }
+      if (low < values->low || high > values->high) {
+        TTextSection::RaiseInvalid(
+            kClass, section, "Value" + std::to_string(f + 1), value,
+            "values from " + std::to_string(values->low) + " to " + std::to_string(values->high) + ", " + values->what);
+      }
+    }
+  }
+}
+
+void CheckVariable(const TSession& session, const variable_values::FieldGroupings& groupings,
+                   const TSessionVar& variable, const std::string& section) {
   CheckCode(variable.GetType(), session_text::kSpecialTypes, section, "Type");
   CheckCode(variable.GetDimension(), session_text::kDimensions, section, "Dimension");
   CheckCode(variable.GetOrigin(), session_text::kOrigins, section, "Origin");
   CheckCode(variable.GetRecordType(), session_text::kRecordTypes, section, "RecordType");
-  if (variable.GetMaxValue() < 0) {
-    TTextSection::RaiseInvalid(kClass, section, "MaxValue", std::to_string(variable.GetMaxValue()),
-                               "a whole number from 0 on");
-  }
   for (int32_t f = 0; f < variable.GetNumFormats(); ++f) {
     const char* value = variable.GetFormat(f)->GetValue();
     bool valid = *value != '\0';
@@ -87,9 +140,11 @@ void CheckVariable(const TSessionVar& variable, int32_t kind, const std::string&
                                  session_text::kGroupingValues);
     }
   }
+  CheckNonDiscrete(variable, section);
   const int32_t origin = variable.GetOrigin();
-  if (origin == TSessionVar::kCalculated || origin == TSessionVar::kCalculatedAge) {
-    const std::span<const char* const> names = session_text::CalculatedVariableNames(kind);
+  const bool calculated = origin == TSessionVar::kCalculated || origin == TSessionVar::kCalculatedAge;
+  if (calculated) {
+    const std::span<const char* const> names = session_text::CalculatedVariableNames(session.GetSessionType());
     if (std::none_of(names.begin(), names.end(),
                      [&variable](const char* name) { return std::string_view(name) == variable.GetName(); })) {
       std::string known;
@@ -100,6 +155,10 @@ void CheckVariable(const TSessionVar& variable, int32_t kind, const std::string&
                                  known.empty() ? std::string("a variable of the database: this kind calculates none")
                                                : "one of the variables the calculation makes: " + known);
     }
+  }
+  CheckMaxValue(session, groupings, variable, section);
+  if (calculated) {
+    CheckCalculatedValues(session, variable, section);
   }
 }
 
@@ -142,8 +201,9 @@ void TSession::CheckValues(bool rate) const {
               ("Type" + std::to_string(i + 1)).c_str());
   }
   CheckSubsetStatements(*this, names.subset);
+  const variable_values::FieldGroupings groupings = variable_values::LargestFieldGroupings(*this);
   for (size_t i = 0; i < variables_.size(); ++i) {
-    CheckVariable(*variables_[i], kind, Numbered(names.variable, i));
+    CheckVariable(*this, groupings, *variables_[i], Numbered(names.variable, i));
   }
   CheckLevels(variables_, names.variable);
   CheckNamedVariables(*this, names.specialStrings, false);

@@ -270,4 +270,48 @@ INSTANTIATE_TEST_SUITE_P(
             "Invalid File - \"Type\" in section [Subset2] is not a subset type of its own (section [Subset1] holds "
             "it): \"10 (Unknown COD)\""}));
 
+// A variable's MaxValue sizes its table rows: it is bounded by the codes its field holds (read alone, a 16-bit
+// field's, or as far as the groupings of a wider one reach; against the database, its field's bits or format), a
+// calculated variable's by what its calculation gives, and a calculated variable's groupings hold only values it
+// takes. The stored count of range groupings sizes each row and is the one the groupings give.
+INSTANTIATE_TEST_SUITE_P(
+    StoredNumbersSizeNoTable, HostileSessionsTest,
+    ::testing::Values(
+        Row{"a MaxValue no field holds made the rate tables 1.75 GB",
+            {"crude-rates.vi", "Var1", "MaxValue", "83935328"},
+            1,
+            "Invalid File - \"MaxValue\" in section [Var1] is not a whole number from 0 to 65535, the largest code "
+            "of a 16-bit field (a wider field's codes are those its groupings name): \"83935328\""},
+        Row{"a MaxValue of 2^28 ended in std::bad_alloc",
+            {"crude-rates.vi", "Var1", "MaxValue", "268435456"},
+            1,
+            "Invalid File - \"MaxValue\" in section [Var1] is not a whole number from 0 to 65535"},
+        Row{"a MaxValue beyond the 2 bits of the variable's field",
+            {"crude-rates.vi", "Var1", "MaxValue", "60000"},
+            1,
+            "Invalid File - \"MaxValue\" in section [Var1] is not a whole number from 0 to 3, the largest code field "
+            "\"Sex\" holds (2 bits) or its format gives: \"60000\""},
+        Row{"the largest code the field holds", {"crude-rates.vi", "Var1", "MaxValue", "3"}, 0, ""},
+        Row{"a count of range groupings that sized every value's row",
+            {"frequency.vf", "Var1", "NonDiscrete", "32767"},
+            1,
+            "Invalid File - \"NonDiscrete\" in section [Var1] is not the number of its groupings whose values hold a "
+            "range or a list, 8: \"32767\""},
+        Row{"a MaxValue the survival intervals never reach",
+            {"survival-relative.vs", "Var3", "MaxValue", "1000000"},
+            1,
+            "Invalid File - \"MaxValue\" in section [Var3] is not a whole number from 0 to 11, the life-table "
+            "intervals of the session, 10, and its 1 special intervals after them: \"1000000\""},
+        Row{"an interval the life tables do not have",
+            {"survival-relative.vs", "Var3", "Value2", "12"},
+            1,
+            "Invalid File - \"Value2\" in section [Var3] is not values from 0 to 11, the life-table intervals of the "
+            "session, 10, and its 1 special intervals after them: \"12\""},
+        Row{"a contributing life page year no period estimate reads gave a table of zeros",
+            {"survival-period.vs", "Var4", "Value1", "0"},
+            1,
+            "Invalid File - \"Value1\" in section [Var4] is not values from 216 to 220, the year codes (years less "
+            "1800) of the diagnosis years that contribute to the period estimate years \"2020\" over 5 maximum "
+            "cohort years: \"0\""}));
+
 }  // namespace

@@ -73,6 +73,14 @@ void EditVariable(std::string& bytes, const TSession& session, const Edit& edit)
     bytes.replace(name, CountedSize(bytes, name), Counted(edit.value));
   } else if (key == "Dimension Level") {
     Put(bytes, at + texts + sizeof dimension, static_cast<int16_t>(std::atoi(edit.value)));
+  } else if (key == "MaxValue" || key == "NonDiscrete") {
+    // Type, AddOther, Origin and RecordType follow the level; then MaxValue, Ungrouped and NonDiscrete.
+    const size_t maxValue = at + texts + sizeof dimension + sizeof level + 4 + 1 + 4 + 4;
+    if (key == "MaxValue") {
+      Put(bytes, maxValue, static_cast<int32_t>(std::strtol(edit.value, nullptr, 10)));
+    } else {
+      Put(bytes, maxValue + 4 + 2, static_cast<int16_t>(std::atoi(edit.value)));
+    }
   } else {
     ASSERT_EQ(key.rfind("Value", 0), 0u) << key;
     // Type, AddOther, Origin, RecordType, MaxValue, Ungrouped, NonDiscrete and the count follow the level.

@@ -20,9 +20,9 @@ struct Edit {
 std::string TextForm(const Edit& edit, const std::string& folder);
 
 // The sample's binary record with the value written into the bytes where the key's value lives (a parameter of the
-// Flags section, a variable's Name, BaseName, Dimension Level or Value"n", a special string, a subset's Type or its
-// Line1, which stands for its whole statement), written into folder; the path. The record's own writer would refuse
-// most such values.
+// Flags section, a variable's Name, BaseName, Dimension Level, MaxValue, NonDiscrete or Value"n", a special string, a
+// subset's Type or its Line1, which stands for its whole statement), written into folder; the path. The record's own
+// writer would refuse most such values.
 std::string BinaryForm(const Edit& edit, const std::string& folder);
 
 // What reading the file and setting the run up as run-session does raise (the readers, the checks against the

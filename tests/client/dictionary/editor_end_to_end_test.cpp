@@ -95,7 +95,8 @@ std::string RateSession(const std::string& folder, const char* file, const TSess
 
 // The crude-rate session with the age variable's groupings.
 std::string RateSession(const std::string& folder, const char* file, const Lines& groupings) {
-  TSessionVar variable("Age at Diagnosis", TSessionVar::kRow, 65535, TSessionVar::kPopulation);
+  // The largest code of the 8-bit age field.
+  TSessionVar variable("Age at Diagnosis", TSessionVar::kRow, 255, TSessionVar::kPopulation);
   variable.SetName("Age Groups");
   variable.SetOrigin(TSessionVar::kUser);
   for (const auto& [value, label] : groupings) {

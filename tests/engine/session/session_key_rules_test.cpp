@@ -65,8 +65,10 @@ TSession EveryKey(int32_t statistic) {
   inclusion.AddFormat("All", "1-4", "raw");
   session.AddVariable(inclusion);
   for (const char* name : session_text::CalculatedVariableNames(session.GetSessionType())) {
-    session.AddVariable(
-        Variable(name, TSessionVar::kNotApplicable, TSessionVar::kNotSpecified, TSessionVar::kCalculated));
+    TSessionVar calculated =
+        Variable(name, TSessionVar::kNotApplicable, TSessionVar::kNotSpecified, TSessionVar::kCalculated);
+    calculated.SetMaxValue(0);  // the session's parameters give the calculations no values
+    session.AddVariable(calculated);
   }
   for (int32_t i = 0; i < TSession::kNumSpecialStrings; ++i) {
     session.SetSpecialString(i, i == special_strings::kFootnote ? "\tA note\r\n" : "Sex");

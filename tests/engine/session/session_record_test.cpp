@@ -317,7 +317,7 @@ TEST(SessionRecordTest, OldVariableRecordsLackTheirLaterFields) {
   variable.name = "Site";
   variable.type = 5;
   variable.maxValue = 9;
-  variable.nonDiscrete = 7;
+  variable.nonDiscrete = 1;
   variable.formats = {{"Lung", "1", "ignored"}, {"Other", "2-9", ""}};
   for (const int32_t version : {113, 114, 115, 116, 122, 123}) {
     RecordFields record;
@@ -327,7 +327,7 @@ TEST(SessionRecordTest, OldVariableRecordsLackTheirLaterFields) {
     const TSessionVar& site = *read.GetVariables()[0];
     EXPECT_EQ(site.GetType(), 5) << version;
     EXPECT_EQ(site.GetMaxValue(), 9) << version;
-    EXPECT_EQ(site.GetNonDiscrete(), 7) << version;
+    EXPECT_EQ(site.GetNonDiscrete(), 1) << version;
     EXPECT_STREQ(site.GetFormat(0)->GetRawLabel(), version >= 114 ? "ignored" : "") << version;
     EXPECT_STREQ(site.GetFormat(1)->GetValue(), "2-9");
     // A copy counts its non-discrete groupings afresh.

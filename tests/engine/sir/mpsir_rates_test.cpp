@@ -144,4 +144,16 @@ TEST_F(MPSIRRatesTest, ReplacementValuesTakeTheRateOfTheirGroup) {
   EXPECT_DOUBLE_EQ(rate, 0.004);
 }
 
+// The stored session's event variable "Site" (groupings up to 7) with a MaxValue of 83935328 in place of 9 sized
+// the event rows of the set-up at 2.3 GB: the table's session is refused when it is read, naming the value.
+TEST_F(MPSIRRatesTest, ASessionWhoseMaxValueNoFieldHoldsIsRefusedWhenTheTableIsRead) {
+  std::filesystem::copy_file(ORBALUX_FIXTURES "/fuzz/mpsir_rates/event-maxvalue-83935328.vlm", table_);
+  const std::string failure = Failure([&] { MPSIRRates rates(mpsir_); });
+  EXPECT_NE(failure.find(": Invalid File - \"MaxValue\" in section [Var5] is not a whole number from 0 to 65535, "
+                         "the largest code of a 16-bit field (a wider field's codes are those its groupings name): "
+                         "\"83935328\""),
+            std::string::npos)
+      << failure;
+}
+
 }  // namespace

@@ -1,0 +1,231 @@
+#include "engine/session/variable_values.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <string_view>
+#include <utility>
+
+#include "engine/session/prevalence_parameters.h"
+#include "engine/session/session.h"
+#include "engine/session/session_var.h"
+#include "engine/session/special_strings.h"
+#include "engine/session/survival_intervals.h"
+#include "engine/session/survival_parameters.h"
+#include "library/core/qm_ascii_case.h"
+#include "library/core/qm_exception.h"
+#include "library/core/qm_year_code.h"
+#include "library/formats/qm_format_line.h"
+#include "library/formats/qm_format_range.h"
+
+namespace variable_values {
+
+namespace {
+
+// The survival listing's outcomes: 0 Alive, 1 Dead, 2 Dead (other), 3 Untraced, 4 Withdrawn, 5 Unknown.
+constexpr int64_t kLargestOutcome = 5;
+
+std::string Quoted(std::string_view text) {
+  return "\"" + std::string(text) + "\"";
+}
+
+bool IsNamed(const TSessionVar& variable, std::string_view name) {
+  return variable.GetName() == name;
+}
+
+// The whole number a text is (blanks around it allowed), or none.
+std::optional<int64_t> WholeNumber(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') {
+    text.remove_prefix(1);
+  }
+  while (!text.empty() && text.back() == ' ') {
+    text.remove_suffix(1);
+  }
+  if (text.empty() || text.size() > 9 ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+    return std::nullopt;
+  }
+  return std::strtoll(std::string(text).c_str(), nullptr, 10);
+}
+
+// The year codes of the period estimate years (special string 62: years or ranges of years separated by ","; a year
+// above 1800 stands for its code, the year less 1800): the first and the last, or none when the text does not read.
+std::optional<std::pair<int64_t, int64_t>> EstimateYearCodes(const TSession& session) {
+  const std::string_view text = session.GetSpecialString(special_strings::kPeriodSurvivalEstimateYears);
+  std::optional<std::pair<int64_t, int64_t>> codes;
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t comma = std::min(text.find(',', start), text.size());
+    const std::string_view entry = text.substr(start, comma - start);
+    start = comma + 1;
+    if (entry.find_first_not_of(' ') == std::string_view::npos) {
+      continue;
+    }
+    const size_t dash = entry.find('-');
+    const std::optional<int64_t> low = WholeNumber(entry.substr(0, dash));
+    const std::optional<int64_t> high = dash == std::string_view::npos ? low : WholeNumber(entry.substr(dash + 1));
+    if (!low || !high || *high < *low) {
+      return std::nullopt;
+    }
+    const auto code = [](int64_t year) { return year > kYearBase ? year - kYearBase : year; };
+    codes = codes ? std::pair{std::min(codes->first, code(*low)), std::max(codes->second, code(*high))}
+                  : std::pair{code(*low), code(*high)};
+  }
+  return codes;
+}
+
+// The special intervals of the session's Interval text: its entries separated by ",".
+int64_t SpecialIntervalCount(const TSession& session) {
+  const std::string_view text = session.GetInterval();
+  int64_t count = 0;
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t comma = std::min(text.find(',', start), text.size());
+    count += text.substr(start, comma - start).find_first_not_of(' ') != std::string_view::npos ? 1 : 0;
+    start = comma + 1;
+  }
+  return count;
+}
+
+// The values of the survival intervals: 0 (the zeroth interval), the intervals from 1 and the special intervals
+// after them; for the summary, the years of a period analysis.
+Bound IntervalValues(const TSession& session, bool summary) {
+  const bool period = session.IntParameter(survival_parameters::kPeriodMethod) != 0;
+  const int64_t intervals = std::max<int64_t>(
+      summary && period ? session.IntParameter(survival_parameters::kPeriodMaxYears) : LifeTableIntervalCount(session),
+      0);
+  const int64_t special = SpecialIntervalCount(session);
+  return {0, intervals + special,
+          "the " + std::string(summary ? "summary" : "life-table") + " intervals of the session, " +
+              std::to_string(intervals) + ", and its " + std::to_string(special) + " special intervals after them"};
+}
+
+std::string FieldKey(std::string_view name) {
+  std::string key(name);
+  std::transform(key.begin(), key.end(), key.begin(), AsciiLower);
+  return key;
+}
+
+// The codes of the field a variable of the database holds, or a calculated one takes from its base field.
+Bound FieldCodes(const FieldGroupings& groupings, const TSessionVar& variable) {
+  int64_t largest = LargestGroupingValue(variable);
+  if (const auto field = groupings.find(FieldKey(variable.GetBaseName())); field != groupings.end()) {
+    largest = std::max(largest, field->second);
+  }
+  if (largest <= kLargestBitStringCode) {
+    return {0, kLargestBitStringCode,
+            "the largest code of a 16-bit field (a wider field's codes are those its groupings name)"};
+  }
+  return {0, largest, "the largest value of the groupings of " + Quoted(variable.GetBaseName())};
+}
+
+}  // namespace
+
+int64_t LargestGroupingValue(const TSessionVar& variable) {
+  int64_t largest = -1;
+  for (int32_t f = 0; f < variable.GetNumFormats(); ++f) {
+    try {
+      const QmFormatLine line(variable.GetFormat(f)->GetValue(), nullptr, 'I');
+      for (int32_t r = 0; r < line.GetNumRanges(); ++r) {
+        const QmFormatRange& range = line.GetRange(r);
+        int32_t high = 0;
+        range.GetLow(&high, 'I');
+        if (range.GetRangeType() != QmFormatRange::kSingleValue) {
+          range.GetHigh(&high, 'I');
+        }
+        largest = std::max<int64_t>(largest, high);
+      }
+    } catch (const QmException&) {
+      continue;  // the grouping's own check refuses it
+    }
+  }
+  return largest;
+}
+
+FieldGroupings LargestFieldGroupings(const TSession& session) {
+  FieldGroupings groupings;
+  for (const auto& variable : session.GetVariables()) {
+    const int32_t origin = variable->GetOrigin();
+    if (origin == TSessionVar::kBase || origin == TSessionVar::kUser) {
+      int64_t& largest = groupings.try_emplace(FieldKey(variable->GetBaseName()), -1).first->second;
+      largest = std::max(largest, LargestGroupingValue(*variable));
+    }
+  }
+  return groupings;
+}
+
+Bound LargestMaxValue(const TSession& session, const FieldGroupings& groupings, const TSessionVar& variable) {
+  const int32_t origin = variable.GetOrigin();
+  if (origin != TSessionVar::kCalculated && origin != TSessionVar::kCalculatedAge) {
+    return FieldCodes(groupings, variable);
+  }
+  if (IsNamed(variable, "Interval") || IsNamed(variable, "Summary Interval")) {
+    return IntervalValues(session, IsNamed(variable, "Summary Interval"));
+  }
+  if (IsNamed(variable, "Time Prior To Prevalence Date")) {
+    return *CalculatedValues(session, variable);
+  }
+  for (const char* name : {"Event Number", "Reason for Exit", "Total Number of Events"}) {
+    if (IsNamed(variable, name)) {
+      return {0, kEventListMaximum, "the largest the MP-SIR dialog gives the event and exit codes"};
+    }
+  }
+  Bound codes = FieldCodes(groupings, variable);
+  if ((IsNamed(variable, "Cumulative Expected (Calculated)") || IsNamed(variable, "Final Interval Expected (Lookup)") ||
+       IsNamed(variable, "Person Time Years (Calculated)")) &&
+      codes.high < kListingNumberMaximum) {
+    return {0, kListingNumberMaximum, "the largest a case listing's column of numbers is given"};
+  }
+  return codes;
+}
+
+std::optional<Bound> CalculatedValues(const TSession& session, const TSessionVar& variable) {
+  const int32_t origin = variable.GetOrigin();
+  if (origin != TSessionVar::kCalculated && origin != TSessionVar::kCalculatedAge) {
+    return std::nullopt;
+  }
+  if (IsNamed(variable, "Interval") || IsNamed(variable, "Summary Interval")) {
+    return IntervalValues(session, IsNamed(variable, "Summary Interval"));
+  }
+  if (IsNamed(variable, "Number of Intervals (Calculated)")) {
+    const int64_t intervals = std::max<int64_t>(LifeTableIntervalCount(session), 0);
+    return Bound{0, intervals, "the intervals of the session, " + std::to_string(intervals)};
+  }
+  if (IsNamed(variable, "End Calc Vital Status (Adjusted)")) {
+    return Bound{0, kLargestOutcome, "the outcomes of the survival listing, 0 (Alive) to 5 (Unknown)"};
+  }
+  if (IsNamed(variable, "Period Estimate Years (Calculated)") ||
+      IsNamed(variable, "Contributing Life Page Years (Calc)")) {
+    const std::optional<std::pair<int64_t, int64_t>> estimates = EstimateYearCodes(session);
+    if (!estimates) {
+      return std::nullopt;
+    }
+    const std::string years = Quoted(session.GetSpecialString(special_strings::kPeriodSurvivalEstimateYears));
+    if (IsNamed(variable, "Period Estimate Years (Calculated)")) {
+      return Bound{estimates->first, estimates->second,
+                   "the year codes (years less 1800) of the period estimate years " + years};
+    }
+    // Each estimate year's life pages go back over the maximum cohort years, each page over the years per cohort.
+    const int64_t maximumYears = std::max(session.IntParameter(survival_parameters::kPeriodMaxYears), 1);
+    const int64_t cohortYears = std::max(session.IntParameter(survival_parameters::kPeriodIntervalYears), 1);
+    return Bound{std::max<int64_t>(estimates->first - maximumYears - cohortYears + 2, 0), estimates->second,
+                 "the year codes (years less 1800) of the diagnosis years that contribute to the period estimate "
+                 "years " +
+                     years + " over " + std::to_string(maximumYears) + " maximum cohort years"};
+  }
+  if (IsNamed(variable, "Time Prior To Prevalence Date")) {
+    const int64_t largest =
+        std::max<int64_t>(static_cast<int64_t>(session.GetParameter(prevalence_parameters::kMaxIntervals)), 0);
+    return Bound{0, largest, "the durations before the prevalence date up to the session's Max Value for Intervals"};
+  }
+  for (const auto& [name, largest] :
+       {std::pair{"Event Number", kEventListMaximum}, std::pair{"Reason for Exit", kLargestExitReason},
+        std::pair{"Total Number of Events", kLargestEventCount}}) {
+    if (IsNamed(variable, name)) {
+      return Bound{0, largest, "the values the MP-SIR calculation gives " + Quoted(name)};
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace variable_values
