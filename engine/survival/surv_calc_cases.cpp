@@ -9,8 +9,12 @@
 // (surv_case_order.h); this file drives them. Which merge adds each case, with n workers (a box: the starts fit the
 // box of starts, surv_calc.h; spilled: a worker's own counts outgrew their bytes, StartStripes::kOwnBytes):
 //   the cases                             workers  box  spilled  into the sums by
-//   special intervals, Hakulinen, or       any      -    -        CaseOrder: each case in record order, a share of
-//     more blocks than lane counts hold                             the sums one thread at a time
+//   special intervals, Hakulinen, more     any      -    -        CaseOrder: each case in record order, a share of
+//     blocks than lane counts hold, or                              the sums one thread at a time
+//     counts by start that outgrew their
+//     memory (StartStripes::MostStarts:
+//     the passes run again from the first
+//     file)
 //   observed (no expected rates)          any      -    -        the lanes' counts, added in lane order (AddLaneSums)
 //   expected rates, counted by start      1        no   -        one table by hash: MergeByStripe
 //                                         1        yes  -        one table by place: MergeByPlace
@@ -18,6 +22,9 @@
 //                                         n        yes  no       the workers' own tables: MergeByPlace
 //                                         n        yes  yes      the stripes, the own tables spilled into them
 //                                                                 (during the pass and in Settle): MergeByKey
+//                                         n        yes  -        the stripes from the first row where the counts
+//                                                                 may outgrow their memory (the box does not bound
+//                                                                 them): MergeByKey
 //   (n workers with a box of which none counted a case take the empty stripes, MergeByKey.) Every merge gives the
 //   starts in key order (by stripe, then key, without a box), cut into parts by number alone, so that each sum is the
 //   one a single worker makes.
@@ -80,8 +87,39 @@ void SurvCalc::ProcessCaseFiles() try {
     SurvCalc& calc;
     ~EndStarts() { calc.starts_.reset(); }
   } endStarts{*this};
-  starts_.reset();
   startTrace_ = {};
+  passExclusions_ = {};
+  // What the passes count, as it stood before them (the foundation matrix held nothing).
+  const int16_t step = progress_->GetCurrentStep();
+  const int32_t invalid = invalidRecords_;
+  const int32_t withoutCell = recordsWithoutCell_;
+  while (!RunCaseFiles() && IsRunning()) {
+    // The counts by start outgrew their memory: the passes again from the first file, each case added in record
+    // order (RunCasePass), which holds the same memory whatever the cases.
+    starts_.reset();
+    startTrace_ = {0, false, true, 0};
+    passExclusions_ = {};
+    progress_->SetCurrentStep(step);
+    invalidRecords_ = invalid;
+    recordsWithoutCell_ = withoutCell;
+    std::fill(tmpCohortMatrix_.begin(), tmpCohortMatrix_.end(), CohortIntervalRow{});
+    for (std::vector<double>& cumulative : spIntCumExpected_) {
+      std::fill(cumulative.begin(), cumulative.end(), 0.0);
+    }
+  }
+  for (size_t k = 0; k < passExclusions_.size(); ++k) {
+    if (passExclusions_[k] != 0) {
+      stmts_->IncrExclusion(static_cast<int32_t>(k), passExclusions_[k]);
+    }
+  }
+  if (statistic_ == kCrudeProbSurvival && spInt_->GetNumSpInts() > 0 && IsRunning()) {
+    AddCrudeSums();
+  }
+}
+QM_TRAIL("ProcessCaseFiles()", kClassName)
+
+bool SurvCalc::RunCaseFiles() try {
+  starts_.reset();
   const int16_t files = recordSource_->GetNumFiles();
   for (int16_t i = 0; i < files && IsRunning(); ++i) {
     QmSet* subset = caseSubsets_[static_cast<size_t>(i)].get();
@@ -94,15 +132,22 @@ void SurvCalc::ProcessCaseFiles() try {
     CheckIndexes(file);
     RunDeadSets(file, *subset);
     ProcessSelectCases(files, i);
+    if (starts_ != nullptr && starts_->Outgrown()) {
+      return false;
+    }
   }
-  if (starts_ != nullptr && IsRunning()) {
-    AddStartSums();
+  if (starts_ == nullptr || !IsRunning()) {
+    return true;
   }
-  if (statistic_ == kCrudeProbSurvival && spInt_->GetNumSpInts() > 0 && IsRunning()) {
-    AddCrudeSums();
+  // The cases the workers kept for the stripes are counted too before the counts are known whole.
+  std::vector<const StartCounts*> tables = starts_->Settle();
+  if (starts_->Outgrown()) {
+    return false;
   }
+  AddStartSums(std::move(tables));
+  return true;
 }
-QM_TRAIL("ProcessCaseFiles()", kClassName)
+QM_TRAIL("RunCaseFiles()", kClassName)
 
 // The dead, dead-of-other-causes and unknown-cause records of the file's subset; the subset is the file's selection
 // again afterwards.
@@ -182,7 +227,8 @@ QM_TRAIL("ProcessSelectCases(short nFiles, short nFile)", kClassName)
 
 void SurvCalc::RunCasePass(const std::string& text) try {
   const int32_t workers = GetWorkerCount();
-  const bool laneSums = !IsHakulinen() && spInt_->GetNumSpInts() == 0 && LaneCountsFit();
+  const bool laneSums = !IsHakulinen() && spInt_->GetNumSpInts() == 0 && LaneCountsFit() &&
+                        !(UsesExpectedRates() && startTrace_.outgrown);
   const int64_t total = std::max(recordSource_->GetFile()->GetRecordsInSelection(), 1);
   const int64_t every = std::max<int64_t>(1, (total * 4 + 99) / 100);
   std::vector<std::unique_ptr<CaseLane>> lanes(static_cast<size_t>(std::max(workers, 1)));
@@ -191,8 +237,10 @@ void SurvCalc::RunCasePass(const std::string& text) try {
   if (laneSums && UsesExpectedRates()) {
     box.emplace(numCohortCells_, *expRates_, monthsPerInterval_ == 12);
     if (starts_ == nullptr) {
-      starts_.reset(new StartStripes(static_cast<size_t>(numIntervals_), workers, *box,
-                                     ownCountBytes_ != 0 ? ownCountBytes_ : StartStripes::kOwnBytes));
+      const auto stops = static_cast<size_t>(numIntervals_);
+      starts_.reset(
+          new StartStripes(stops, workers, *box, ownCountBytes_ != 0 ? ownCountBytes_ : StartStripes::kOwnBytes,
+                           mostCountedStarts_ != 0 ? mostCountedStarts_ : StartStripes::MostStarts(*box, stops)));
     }
     starts = starts_.get();
   }
@@ -238,6 +286,10 @@ void SurvCalc::RunCasePass(const std::string& text) try {
       if (starts != nullptr) {
         starts->Count(at, std::span(lane.startPlaces).first(placed ? static_cast<size_t>(batch) : 0),
                       lane.verdicts.data(), std::span(lane.taken).first(taken));
+        // Counts that outgrew their memory are of no more use: the passes run again.
+        if (starts->Outgrown()) {
+          return;
+        }
       }
     }
   };
@@ -258,9 +310,7 @@ void SurvCalc::RunCasePass(const std::string& text) try {
     invalidRecords_ += lane->invalid;
     recordsWithoutCell_ += lane->withoutCell;
     for (size_t k = 0; k < lane->exclusions.size(); ++k) {
-      if (lane->exclusions[k] != 0) {
-        stmts_->IncrExclusion(static_cast<int32_t>(k), lane->exclusions[k]);
-      }
+      passExclusions_[k] += lane->exclusions[k];
     }
   }
   if (order && completed) {

@@ -1,7 +1,7 @@
 // SurvCalc::CaseOrder: how the record pass adds each case to the foundation matrix in record order when its sums
-// cannot be counted (special intervals, the Hakulinen method, more blocks than a worker's counts hold), so that every
-// sum is the one a single thread makes, while the work is shared among the workers and the memory held stays the
-// same whatever the number of cases.
+// cannot be counted (special intervals, the Hakulinen method, more blocks than a worker's counts hold, counts by start
+// that outgrew their memory), so that every sum is the one a single thread makes, while the work is shared among the
+// workers and the memory held stays the same whatever the number of cases.
 //
 // The pass walks runs of at most kRunRecords selected records (TCalc::WalkSelectedRecords); the workers decide their
 // runs' cases and put them, a batch at a time, as units of at most so many cases that their terms take about

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "engine/survival/surv_calc.h"
-#include "library/core/qm_exception.h"
 #include "library/core/qm_huge_arena.h"
 
 // Counts of cases by start of expected survival: a case's Ederer II terms depend only on its cell, the offset of its
@@ -46,6 +45,7 @@ class SurvCalc::StartCounts {
   // The table takes its memory from the arena, which outlives it.
   StartCounts(size_t stops, const StartBox& box, QmHugeArena& arena)
       : stops_(stops),
+        chunkShift_(ChunkShift(stops)),
         box_(box),
         arena_(arena),
         direct_(arena.Zeroed<int32_t>(box.Size()), box.Size()),
@@ -118,8 +118,7 @@ class SurvCalc::StartCounts {
     }
   }
   const Key& KeyOf(size_t slot) const noexcept {
-    const size_t chunk = ChunkOf(slot);
-    return keys_[chunk][slot - ChunkStart(chunk)];
+    return keys_[slot >> chunkShift_][slot & ((size_t{1} << chunkShift_) - 1)];
   }
   // The bytes the table's counts take.
   size_t CountBytes() const noexcept { return ChunkStart(chunks_.size()) * stops_ * sizeof(uint16_t); }
@@ -205,25 +204,28 @@ class SurvCalc::StartCounts {
     int32_t stop;
   };
 
-  // The counts of a chunk's starts lie together; chunks are added as starts come, so none is ever moved. Chunk c
-  // holds kFirstChunkKeys x 2^c starts, from start kFirstChunkKeys x (2^c - 1) on.
-  static constexpr size_t kFirstChunkKeys = 256;
+  // The counts of a chunk's starts lie together; chunks are added as starts come, so none is ever moved. Each chunk
+  // holds 2^chunkShift_ starts, as many as kChunkBytes of counts hold (at least one, at most 2^kMostChunkShift): the
+  // memory the starts take is theirs and at most one chunk more, also in the stripes of a table, whose chunks lie
+  // among each other's.
+  static constexpr int kMostChunkShift = 11;
+  static constexpr size_t kChunkBytes = size_t{64} << 10;
   static constexpr int64_t kCarry = int64_t{1} << 16;
   static constexpr size_t kCacheLine = 64;
 
-  static size_t ChunkOf(size_t slot) noexcept {
-    return static_cast<size_t>(std::bit_width(slot / kFirstChunkKeys + 1)) - 1;
+  static int ChunkShift(size_t stops) noexcept {
+    const size_t keys = kChunkBytes / (std::max<size_t>(stops, 1) * sizeof(uint16_t));
+    return std::clamp(static_cast<int>(std::bit_width(keys)) - 1, 0, kMostChunkShift);
   }
-  static size_t ChunkStart(size_t chunk) noexcept { return kFirstChunkKeys * ((size_t{1} << chunk) - 1); }
+  size_t ChunkStart(size_t chunk) const noexcept { return chunk << chunkShift_; }
   uint16_t* CountsOf(size_t slot) const noexcept {
-    const size_t chunk = ChunkOf(slot);
-    return chunks_[chunk] + (slot - ChunkStart(chunk)) * stops_;
+    return chunks_[slot >> chunkShift_] + (slot & ((size_t{1} << chunkShift_) - 1)) * stops_;
   }
   // A count that has passed a multiple of 2^16 (it is 0 again): its carry.
   [[gnu::noinline]] void Carry(const uint16_t* count) {
+    const size_t values = (size_t{1} << chunkShift_) * stops_;
     for (size_t chunk = 0; chunk < chunks_.size(); ++chunk) {
       const uint16_t* const first = chunks_[chunk];
-      const size_t values = (kFirstChunkKeys << chunk) * stops_;
       if (std::less_equal<>()(first, count) && std::less<>()(count, first + values)) {
         ++carries_[ChunkStart(chunk) * stops_ + static_cast<size_t>(count - first)];
         return;
@@ -232,12 +234,9 @@ class SurvCalc::StartCounts {
   }
   // The next chunk: room for its keys and their counts, all zero.
   void AddChunk() {
-    const size_t values = (kFirstChunkKeys << chunks_.size()) * stops_;
-    if (values > static_cast<size_t>(INT32_MAX) / sizeof(int32_t)) {
-      throw QmMemoryException("Out of memory - the counts of the survival starts have outgrown 2 GB.");
-    }
-    keys_.push_back(arena_.Zeroed<Key>(kFirstChunkKeys << chunks_.size()));
-    chunks_.push_back(arena_.Zeroed<uint16_t>(values));
+    const size_t keys = size_t{1} << chunkShift_;
+    keys_.push_back(arena_.Zeroed<Key>(keys));
+    chunks_.push_back(arena_.Zeroed<uint16_t>(keys * stops_));
   }
   // Counts n rows, row i at count(i). The rows' starts lie scattered over the table: a row's index entry, entry(i),
   // is asked for kAhead rows ahead of its turn, and its count as soon as its entry is found; the count is added
@@ -332,6 +331,7 @@ class SurvCalc::StartCounts {
   }
 
   size_t stops_;
+  int chunkShift_;
   StartBox box_;
   QmHugeArena& arena_;
   // The starts' keys and counts, in chunks from the arena (an outgrown index stays there too, unused).

@@ -4,24 +4,49 @@
 
 #include "library/core/qm_parallel_runs.h"
 
-SurvCalc::StartStripes::StartStripes(size_t stops, int32_t workers, const StartBox& box, size_t ownBytes)
-    : stops_(stops), box_(box), ownBytes_(ownBytes), stripes_(workers > 1 ? kStripes : 1) {
+size_t SurvCalc::StartStripes::MostStarts(const StartBox& box, size_t stops) noexcept {
+  const size_t countBytes = std::max<size_t>(stops, 1) * sizeof(uint16_t);
+  if (!box.Empty() && box.Size() <= kMostBytes / countBytes) {
+    return 0;
+  }
+  return kMostBytes / (countBytes + kStartBytes);
+}
+
+SurvCalc::StartStripes::StartStripes(size_t stops, int32_t workers, const StartBox& box, size_t ownBytes,
+                                     size_t mostStarts)
+    : stops_(stops), box_(box), ownBytes_(ownBytes), stripes_(workers > 1 ? kStripes : 1), mostStarts_(mostStarts) {
   for (Stripe& stripe : stripes_) {
     stripe.counts = std::make_unique<StartCounts>(stops, workers > 1 ? box.Unboxed() : box, arena_);
   }
   if (workers > 1) {
     own_.resize(static_cast<size_t>(workers));
     for (Own& own : own_) {
-      own.spilled = box.Empty();
+      own.spilled = box.Empty() || mostStarts != 0;
     }
   }
 }
 
 void SurvCalc::StartStripes::Count(size_t worker, std::span<const int32_t> places, const int32_t* verdicts,
                                    std::span<const StartCounts::Case> cases) {
+  if (Outgrown()) {
+    return;
+  }
   if (stripes_.size() == 1) {
-    stripes_[0].counts->CountPlaced(places, verdicts);
-    stripes_[0].counts->Count(cases);
+    // Counts that may outgrow are taken a sixteenth of the most starts at a time (kPendingCases at least), so that
+    // they hold few starts more than the most.
+    StartCounts& counts = *stripes_[0].counts;
+    const size_t step =
+        mostStarts_ != 0 ? std::max(kPendingCases, mostStarts_ / 16) : std::max(places.size(), cases.size());
+    for (size_t at = 0; at < places.size() && !Outgrown(); at += step) {
+      const size_t before = counts.NumStarts();
+      counts.CountPlaced(places.subspan(at, std::min(step, places.size() - at)), verdicts + at);
+      Gained(counts.NumStarts() - before);
+    }
+    for (size_t at = 0; at < cases.size() && !Outgrown(); at += step) {
+      const size_t before = counts.NumStarts();
+      counts.Count(cases.subspan(at, std::min(step, cases.size() - at)));
+      Gained(counts.NumStarts() - before);
+    }
     return;
   }
   Own& own = own_[worker];
@@ -48,6 +73,10 @@ void SurvCalc::StartStripes::Count(size_t worker, std::span<const int32_t> place
     own.hashes[at] = hash;
     if (++own.filled[stripe] == kPendingCases) {
       CountPending(own, stripe);
+      // Counts that have outgrown take no more memory.
+      if (Outgrown()) {
+        return;
+      }
     }
   }
 }
@@ -80,12 +109,20 @@ std::vector<const SurvCalc::StartCounts*> SurvCalc::StartStripes::Settle() {
 
 void SurvCalc::StartStripes::CountPending(Own& own, size_t stripe) {
   const size_t first = stripe * kPendingCases;
-  if (own.filled[stripe] != 0) {
+  if (own.filled[stripe] != 0 && !Outgrown()) {
     const std::lock_guard<std::mutex> hold(stripes_[stripe].lock);
-    stripes_[stripe].counts->CountHashed(std::span(own.pending).subspan(first, own.filled[stripe]),
-                                         own.hashes.data() + first);
+    StartCounts& counts = *stripes_[stripe].counts;
+    const size_t before = counts.NumStarts();
+    counts.CountHashed(std::span(own.pending).subspan(first, own.filled[stripe]), own.hashes.data() + first);
+    Gained(counts.NumStarts() - before);
   }
   own.filled[stripe] = 0;
+}
+
+void SurvCalc::StartStripes::Gained(size_t starts) noexcept {
+  if (mostStarts_ != 0 && starts_.fetch_add(starts, std::memory_order_relaxed) + starts > mostStarts_) {
+    outgrown_.store(true, std::memory_order_relaxed);
+  }
 }
 
 void SurvCalc::StartStripes::Spill(Own& own, size_t worker) {

@@ -10,6 +10,13 @@
 // count into the stripes from the first row. The tables one worker counts into alone (a worker's own, the one table
 // of one worker) take the box; the stripes, each a share of the starts, index by hash. Counts are whole numbers: the
 // order in which the workers add them changes none.
+//
+// The counts' memory: a box whose starts' counts fit kMostBytes bounds them (MostStarts 0). Else the tables may hold
+// MostStarts starts, a start taking its counts and kStartBytes (its key, its entries in the index and in the sums'
+// merge); a start beyond them outgrows the counts (Outgrown), and the record pass adds the cases in record order
+// instead. The starts counted are then the distinct starts of the cases (the workers count into the stripes from the
+// first row, each start in one of them), so that whether the counts outgrow depends on the cases' starts alone, never
+// on the number of workers or the order in which they count.
 #pragma once
 
 #include <array>
@@ -30,9 +37,16 @@ class SurvCalc::StartStripes {
   static constexpr size_t kStripes = size_t{1} << kStripeBits;
   // The bytes of a worker's own counts at which they spill.
   static constexpr size_t kOwnBytes = size_t{8} << 20;
+  // The bytes the counts by start may take, and those a start takes besides its counts, where no box bounds them.
+  static constexpr size_t kMostBytes = size_t{32} << 20;
+  static constexpr size_t kStartBytes = 128;
 
-  // ownBytes: the bytes of a worker's own counts at which they spill.
-  StartStripes(size_t stops, int32_t workers, const StartBox& box, size_t ownBytes);
+  // The most starts the tables of stops intervals may hold with the box: 0 when the box bounds them.
+  static size_t MostStarts(const StartBox& box, size_t stops) noexcept;
+
+  // ownBytes: the bytes of a worker's own counts at which they spill; mostStarts: the most starts the tables may hold
+  // (0: any number, which the box bounds).
+  StartStripes(size_t stops, int32_t workers, const StartBox& box, size_t ownBytes, size_t mostStarts);
 
   // Whether the worker's table now takes rows by the places of their starts in the box (a table of its own).
   bool Placed(size_t worker) const noexcept { return !box_.Empty() && (stripes_.size() == 1 || !own_[worker].spilled); }
@@ -51,6 +65,11 @@ class SurvCalc::StartStripes {
   std::vector<const StartCounts*> Settle();
   // The workers' own tables that held counts when they spilled, during the passes or in Settle.
   int32_t Spilled() const noexcept { return spilled_.load(std::memory_order_relaxed); }
+  // Whether the tables have held more than the most starts: the counts stop, and the pass's cases are to be added in
+  // record order. Known for every case counted once Settle has counted the last.
+  bool Outgrown() const noexcept { return outgrown_.load(std::memory_order_relaxed); }
+  // The distinct starts counted where the tables may outgrow (0 where the box bounds them).
+  size_t Counted() const noexcept { return starts_.load(std::memory_order_relaxed); }
 
  private:
   struct Stripe {
@@ -74,6 +93,8 @@ class SurvCalc::StartStripes {
   void CountPending(Own& own, size_t stripe);
   // Adds the worker's own table to the stripes, each start under its stripe's lock.
   void Spill(Own& own, size_t worker);
+  // Adds the starts a table has gained to those counted, and notes when they pass the most starts.
+  void Gained(size_t starts) noexcept;
 
   // The memory of every table, the workers' own included, given back when the counts end.
   QmHugeArena arena_;
@@ -83,4 +104,7 @@ class SurvCalc::StartStripes {
   std::vector<Stripe> stripes_;
   std::vector<Own> own_;
   std::atomic<int32_t> spilled_{0};
+  size_t mostStarts_;
+  std::atomic<size_t> starts_{0};
+  std::atomic<bool> outgrown_{false};
 };

@@ -372,9 +372,9 @@ class SurvCalc::StartSums {
   bool mergedByKey_ = false;
 };
 
-void SurvCalc::AddStartSums() try {
-  StartSums sums(*this, starts_->Settle(), starts_->ByStripe());
+void SurvCalc::AddStartSums(std::vector<const StartCounts*> tables) try {
+  StartSums sums(*this, std::move(tables), starts_->ByStripe());
   sums.Add();
-  startTrace_ = {starts_->Spilled(), sums.MergedByKey()};
+  startTrace_ = {starts_->Spilled(), sums.MergedByKey(), false, starts_->Counted()};
 }
 QM_TRAIL("AddStartSums()", kClassName)

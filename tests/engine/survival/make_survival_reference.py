@@ -61,6 +61,11 @@ SESSIONS = [
          special="2-3", user="", lost="2021/12", p41=0, p42=1, p60=0, rows="Age Groups", listing=0),
     dict(name="relative-listing", statistic=5, intervals=10, months=12, heterogeneity=0, std=0xC0, general=0,
          special="", user="", lost="2021/12", p41=0, p42=0, p60=0, rows="Sex", listing=1),
+    # Relative survival without special intervals, whose Ederer II sums the calculation may take by start.
+    dict(name="relative-annual-plain", statistic=5, intervals=10, months=12, heterogeneity=0, std=0xC8, general=0,
+         special="", user="", lost="2021/12", p41=0, p42=0, p60=0, rows="Sex", listing=0),
+    dict(name="relative-one-month-plain", statistic=5, intervals=60, months=1, heterogeneity=0, std=0xC0, general=0,
+         special="", user="", lost="2020/6", p41=0, p42=0, p60=0, rows="Sex", listing=0),
 ]
 # The cohorts of a period analysis (rows "Sex/Year"): by sex, then by year of diagnosis from the newest (a year
 # code) back over PERIOD_YEARS years.

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -92,13 +94,16 @@ class SurvivalReferenceTest : public ::testing::Test {
 
   static std::string Database() { return registry_->Folder(); }
 
-  // A foundation-matrix session of the reference against the calculation.
-  static void CheckFoundation(const std::string& name) {
-    SCOPED_TRACE(name);
+  // A foundation-matrix session of the reference against the calculation; mostStarts: the most starts its counts by
+  // start may hold (SurvCalc::SetMostCountedStarts, 0: the usual).
+  static void CheckFoundation(const std::string& name, size_t mostStarts = 0) {
+    SCOPED_TRACE(name + ", most starts " + std::to_string(mostStarts));
     const Reference& reference = references_->at(name);
     const TSession session = survival_test::MakeSurvivalSession(Database(), SettingsOf(reference.settings));
     SurvCalc calc(&session, nullptr);
+    calc.SetMostCountedStarts(mostStarts);
     ASSERT_EQ(calc.BuildFoundationMatrix(), TCalc::kNoError);
+    EXPECT_EQ(calc.GetStartTrace().outgrown, mostStarts != 0);
     const SurvStmts& stmts = calc.GetStmts();
     EXPECT_EQ(stmts.GetTotal(), reference.total);
     ASSERT_EQ(stmts.GetNumLines(), static_cast<int32_t>(reference.lines.size()));
@@ -173,10 +178,16 @@ TEST_F(SurvivalReferenceTest, ObservedSurvivalWithSelectionsAndSpecialIntervals)
   CheckFoundation("observed-annual");
 }
 
+// The sessions without special intervals take the Ederer II sums by start, and each case in record order where the
+// counts by start outgrow their memory (here at the first start): both agree with the reference.
 TEST_F(SurvivalReferenceTest, RelativeSurvivalAnnualAndMonthly) {
   CheckFoundation("relative-annual");
   CheckFoundation("relative-monthly");
   CheckFoundation("relative-one-month");
+  for (const size_t mostStarts : {size_t{0}, size_t{1}}) {
+    CheckFoundation("relative-annual-plain", mostStarts);
+    CheckFoundation("relative-one-month-plain", mostStarts);
+  }
 }
 
 TEST_F(SurvivalReferenceTest, HakulinenExactAndSimplified) {
@@ -413,7 +424,9 @@ TEST_F(SurvivalReferenceTest, PeriodSpecialRowsUnderTheHeterogeneityAdjustment) 
 // unknown causes excluded. The one-month starts fill more than one part of the sums; annually with a box of starts,
 // monthly without one. With a box, each worker counts into a table of its own; where a worker's own counts may take
 // a byte, each worker's counts spill into the shared stripes after its first batch, its later cases are counted into
-// the stripes, and the sums merge the stripes by key; with the usual bytes no worker's counts spill here.
+// the stripes, and the sums merge the stripes by key; with the usual bytes no worker's counts spill here. Counts by
+// start that may hold a single start outgrow their memory on every number of workers, and the passes run again adding
+// each case in record order.
 TEST_F(SurvivalReferenceTest, AnyNumberOfThreadsGivesTheOneThreadFoundation) {
   struct Case {
     const char* name;
@@ -426,6 +439,8 @@ TEST_F(SurvivalReferenceTest, AnyNumberOfThreadsGivesTheOneThreadFoundation) {
     bool byAge;
     // The bytes of a worker's own counts by start at which they spill (0: the usual).
     size_t ownBytes;
+    // The most starts the counts by start may hold (0: the usual).
+    size_t mostStarts = 0;
   };
   const Case cases[] = {
       {"relative annual", statistic_codes::kRelativeSurvival, 10, 12, 0, "", "Sex", false, 0},
@@ -435,6 +450,9 @@ TEST_F(SurvivalReferenceTest, AnyNumberOfThreadsGivesTheOneThreadFoundation) {
       {"relative annual by sex and age", statistic_codes::kRelativeSurvival, 20, 12, 0, "", "Sex", true, 0},
       {"relative annual, spilled", statistic_codes::kRelativeSurvival, 10, 12, 0, "", "Sex", false, 1},
       {"relative annual merged, spilled", statistic_codes::kRelativeSurvival, 10, 12, 0, "", "Age Groups", false, 1},
+      {"relative one-month, outgrown", statistic_codes::kRelativeSurvival, 60, 1, 0, "", "Sex", false, 0, 1},
+      {"relative annual by sex and age, outgrown", statistic_codes::kRelativeSurvival, 20, 12, 0, "", "Sex", true, 0,
+       1},
       {"observed", statistic_codes::kObservedSurvival, 10, 12, 0, "", "Sex", false, 0},
       {"relative special", statistic_codes::kRelativeSurvival, 10, 12, 0, "1-5,2-3", "Sex", false, 0},
       {"hakulinen special", statistic_codes::kRelativeSurvival, 10, 12, 1, "1-5,2-3", "Sex", false, 0},
@@ -466,7 +484,9 @@ TEST_F(SurvivalReferenceTest, AnyNumberOfThreadsGivesTheOneThreadFoundation) {
       calc->SetWorkerCount(workers);
       calc->SetMinimumRunRecords(16);
       calc->SetOwnCountBytes(c.ownBytes);
+      calc->SetMostCountedStarts(c.mostStarts);
       EXPECT_EQ(calc->BuildFoundationMatrix(), TCalc::kNoError);
+      EXPECT_EQ(calc->GetStartTrace().outgrown, c.mostStarts != 0) << c.name << ", " << workers << " workers";
       return calc;
     };
     const std::unique_ptr<SurvCalc> one = run(1);
@@ -507,6 +527,104 @@ TEST_F(SurvivalReferenceTest, AnyNumberOfThreadsGivesTheOneThreadFoundation) {
       many->WriteExclCounts(manyReport);
       EXPECT_STREQ(manyReport.GetCString(), oneReport.GetCString()) << where;
       EXPECT_EQ(many->GetInvalidRecordCount(), one->GetInvalidRecordCount()) << where;
+    }
+  }
+}
+
+// Where the counts by start may outgrow their memory, the starts they count are the distinct starts of the cases on
+// any number of workers (each counted in one stripe, the cases the workers kept for the stripes counted when the last
+// file ends). Counts that may hold every start give the sums the usual counts give, bit for bit; one start fewer makes
+// them outgrow, on one worker and on eight, when the passes run again from the first file adding each case in record
+// order: the foundation's counts, the statement lines, the exclusion report and the invalid records are the usual
+// ones, counted once, and the Ederer II sums agree to rounding. Annually by sex (the usual counts bounded by their
+// box, in the workers' own tables), annually by sex and age (a box whose counts may outgrow: the workers count into
+// the stripes) and a period analysis by sex (monthly: by hash, in stripes).
+TEST_F(SurvivalReferenceTest, CountsByStartOutgrowOnTheDistinctStartsAlone) {
+  struct Case {
+    const char* name;
+    int32_t intervals;
+    bool byAge;
+    bool period;
+    // Whether the box of starts bounds the usual counts.
+    bool bounded;
+  };
+  const Case cases[] = {
+      {"annual by sex", 10, false, false, true},
+      {"annual by sex and age", 20, true, false, false},
+      {"period by sex", 10, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    survival_test::SessionSettings settings;
+    settings.statistic = statistic_codes::kRelativeSurvival;
+    settings.intervals = c.intervals;
+    settings.excludeUnknownCause = 1;
+    TSession session = survival_test::MakeSurvivalSession(Database(), settings);
+    if (c.byAge) {
+      TSessionVar age(registry::CaseFieldName(registry::kAgeAtDiagnosis), TSessionVar::kPage, registry::kMaxAge,
+                      TSessionVar::kNotSpecial);
+      age.SetName(registry::CaseFieldName(registry::kAgeAtDiagnosis));
+      age.AddFormat("0-64", "0-64", nullptr);
+      age.AddFormat("65-110", "65-110", nullptr);
+      session.AddVariable(age);
+    }
+    if (c.period) {
+      session.SetParameter(survival_parameters::kPeriodMethod, 1);
+      sample_sessions::AddSurvivalPeriodVariables(session, "2020", 5, 1);
+      session.SetParameter(survival_parameters::kPeriodMaxYears, 5);
+    }
+    const auto run = [&session](int32_t workers, size_t mostStarts) {
+      auto calc = std::make_unique<SurvCalc>(&session, nullptr);
+      calc->SetWorkerCount(workers);
+      calc->SetMinimumRunRecords(16);
+      calc->SetMostCountedStarts(mostStarts);
+      EXPECT_EQ(calc->BuildFoundationMatrix(), TCalc::kNoError);
+      return calc;
+    };
+    const std::unique_ptr<SurvCalc> usual = run(1, 0);
+    const size_t distinct = run(8, SIZE_MAX)->GetStartTrace().starts;
+    ASSERT_GT(distinct, 1U);
+    EXPECT_EQ(usual->GetStartTrace().starts, c.bounded ? 0 : distinct);
+    // Counts: every start, or one fewer.
+    for (const auto& [mostStarts, outgrown] :
+         {std::pair{SIZE_MAX, false}, std::pair{distinct, false}, std::pair{distinct - 1, true}}) {
+      for (const int32_t workers : {1, 8}) {
+        const std::unique_ptr<SurvCalc> limited = run(workers, mostStarts);
+        const std::string where = std::to_string(workers) + " workers, most starts " +
+                                  (mostStarts == SIZE_MAX ? "any" : std::to_string(mostStarts));
+        const SurvCalc::StartTrace& trace = limited->GetStartTrace();
+        ASSERT_EQ(trace.outgrown, outgrown) << where;
+        EXPECT_EQ(trace.starts, outgrown ? 0U : distinct) << where;
+        ASSERT_EQ(limited->GetNumBlocks(), usual->GetNumBlocks()) << where;
+        for (int32_t block = 0; block < usual->GetNumBlocks(); ++block) {
+          for (int32_t row = 0; row < usual->GetRowsPerBlock(); ++row) {
+            const CohortIntervalRow& a = usual->GetFoundationRow(block, row);
+            const CohortIntervalRow& b = limited->GetFoundationRow(block, row);
+            const std::string at = where + ", block " + std::to_string(block) + " row " + std::to_string(row);
+            EXPECT_TRUE(a.nEntered == b.nEntered && a.nDied == b.nDied && a.nDiedOther == b.nDiedOther &&
+                        a.nLost == b.nLost && a.nWithdrawn == b.nWithdrawn)
+                << at;
+            for (size_t e = 0; e < std::size(a.exp); ++e) {
+              if (outgrown) {
+                EXPECT_LE(std::fabs(b.exp[e] - a.exp[e]), 1e-12 * std::fabs(a.exp[e])) << at << " exp " << e;
+              } else {
+                EXPECT_EQ(b.exp[e], a.exp[e]) << at << " exp " << e;
+              }
+            }
+          }
+        }
+        ASSERT_EQ(limited->GetStmts().GetNumLines(), usual->GetStmts().GetNumLines()) << where;
+        for (int32_t i = 0; i < usual->GetStmts().GetNumLines(); ++i) {
+          EXPECT_EQ(limited->GetStmts().GetStmtLine(i).GetCount(), usual->GetStmts().GetStmtLine(i).GetCount())
+              << where << ", line " << i;
+        }
+        QmString usualReport;
+        QmString limitedReport;
+        usual->WriteExclCounts(usualReport);
+        limited->WriteExclCounts(limitedReport);
+        EXPECT_STREQ(limitedReport.GetCString(), usualReport.GetCString()) << where;
+        EXPECT_EQ(limited->GetInvalidRecordCount(), usual->GetInvalidRecordCount()) << where;
+      }
     }
   }
 }
