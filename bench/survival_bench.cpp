@@ -24,11 +24,12 @@
 //                      pass, and "peak_mib" is its peak resident memory over what it held when it began (its free heap
 //                      given back first); it must not grow with the cases;
 //   BM_RunMemory       the peak resident memory of run-session (alone, through child-peak-memory) running the
-//                      relative-survival sample session (its special interval 1-5 included) with 10 annual, 120 monthly
-//                      and 600 monthly intervals over databases of 10^5 and 10^6 cases, on one worker and on four
-//                      (ORBALUX_THREADS): "peak_MB"; "x_one_worker" the four workers' peak over the one worker's (it
-//                      must stay near 1) and "x_fewest_cases" the peak over the same run's on 10^5 cases (it must not
-//                      grow with the cases);
+//                      relative-survival sample session with 10 annual, 120 monthly and 600 monthly intervals, with its
+//                      special interval 1-5 (the pass that adds each case in record order) and without (the Ederer II
+//                      sums by start, until their counts outgrow their memory), over databases of 10^5 and 10^6 cases,
+//                      on one worker and on four (ORBALUX_THREADS): "peak_MB"; "x_one_worker" the four workers' peak
+//                      over the one worker's (it must stay near 1) and "x_fewest_cases" the peak over the same run's on
+//                      10^5 cases (it must not grow with the cases);
 //   BM_RateTableLoad   loading the expected-rate table (annual rates);
 //   BM_MatrixRun       a whole run from the session to the written result matrix: observed survival (statistic 6),
 //                      20 annual intervals, a page variable of 40 age groups, one life page each; "rate_vs_cbf_read" is
@@ -313,17 +314,35 @@ BENCHMARK(BM_PassMemory)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
-// The relative-survival sample session over the database with its intervals set, written beside the database for
-// run-session; empty when it could not be written.
-std::string RelativeSampleFile(const bench_registry::GeneratedDatabase& database, int32_t intervals, int32_t months) {
+// The relative-survival sample session over the database with its intervals set, its special interval kept or taken
+// away (and its interval variables made again for them, as the session pages make them), written beside the database
+// for run-session; empty when it could not be written.
+std::string RelativeSampleFile(const bench_registry::GeneratedDatabase& database, int32_t intervals, int32_t months,
+                               bool special) {
   const std::string folder = std::filesystem::path(database.File(registry::kDatabaseIni)).parent_path().string();
   for (sample_sessions::SampleSession& sample : sample_sessions::MakeSampleSessions(folder)) {
-    if (sample.fileName == "survival-relative.vs") {
-      sample.session.SetParameter(survival_parameters::kIntervalCount, intervals);
-      sample.session.SetParameter(survival_parameters::kMonthsPerInterval, months);
-      const std::string path = database.Scratch("relative-" + std::to_string(intervals) + ".vs");
-      return sample.session.WriteFile(path.c_str()) ? path : std::string();
+    if (sample.fileName != "survival-relative.vs") {
+      continue;
     }
+    TSession& session = sample.session;
+    session.SetParameter(survival_parameters::kIntervalCount, intervals);
+    session.SetParameter(survival_parameters::kMonthsPerInterval, months);
+    if (!special) {
+      session.SetInterval("");
+    }
+    for (const char* name : {"Interval", "Summary Interval"}) {
+      const auto& variables = session.GetVariables();
+      for (size_t i = 0; i < variables.size(); ++i) {
+        if (variables[i]->GetName() == std::string(name)) {
+          session.RemoveVariable(static_cast<int32_t>(i));
+          break;
+        }
+      }
+    }
+    sample_sessions::AddSurvivalIntervalVariables(session);
+    const std::string path =
+        database.Scratch("relative-" + std::to_string(intervals) + (special ? "-special" : "") + ".vs");
+    return session.WriteFile(path.c_str()) ? path : std::string();
   }
   return {};
 }
@@ -333,31 +352,34 @@ std::vector<int64_t> RunMemoryCases() {
   return bench_size::IsSmall() ? std::vector<int64_t>{kCases} : std::vector<int64_t>{100'000, 1'000'000};
 }
 
-// The runs of BM_RunMemory: intervals and months per interval, cases, workers; the runs a ratio divides by come first.
-// A small run has the annual intervals only.
+// The runs of BM_RunMemory: intervals and months per interval, the special interval, cases, workers; the runs a ratio
+// divides by come first. A small run has the annual intervals only.
 void RunMemorySessions(benchmark::internal::Benchmark* benchmark) {
   std::vector<std::pair<int64_t, int64_t>> settings{{10, 12}, {120, 1}, {600, 1}};
   settings.resize(bench_size::IsSmall() ? 1 : settings.size());
   for (const auto& [intervals, months] : settings) {
-    for (const int64_t cases : RunMemoryCases()) {
-      for (const int64_t workers : {1, kScalingWorkers}) {
-        benchmark->Args({intervals, months, cases, workers});
+    for (const int64_t special : {1, 0}) {
+      for (const int64_t cases : RunMemoryCases()) {
+        for (const int64_t workers : {1, kScalingWorkers}) {
+          benchmark->Args({intervals, months, special, cases, workers});
+        }
       }
     }
   }
-  benchmark->ArgNames({"intervals", "months", "cases", "workers"});
+  benchmark->ArgNames({"intervals", "months", "special", "cases", "workers"});
 }
 
-// The peaks of the runs so far in MB, by intervals, cases and workers.
-std::map<std::array<int64_t, 3>, double> theRunPeaks;
+// The peaks of the runs so far in MB, by intervals, special interval, cases and workers.
+std::map<std::array<int64_t, 4>, double> theRunPeaks;
 
 void BM_RunMemory(benchmark::State& state) {
   const int64_t intervals = state.range(0);
-  const int64_t cases = state.range(2);
-  const int64_t workers = state.range(3);
+  const int64_t special = state.range(2);
+  const int64_t cases = state.range(3);
+  const int64_t workers = state.range(4);
   const bench_registry::GeneratedDatabase& database = DatabaseOf(cases);
   const std::string session =
-      RelativeSampleFile(database, static_cast<int32_t>(intervals), static_cast<int32_t>(state.range(1)));
+      RelativeSampleFile(database, static_cast<int32_t>(intervals), static_cast<int32_t>(state.range(1)), special != 0);
   if (session.empty()) {
     state.SkipWithError("the session could not be written");
     return;
@@ -373,13 +395,13 @@ void BM_RunMemory(benchmark::State& state) {
     state.SkipWithError("run-session failed");
     return;
   }
-  theRunPeaks[{intervals, cases, workers}] = peak;
+  theRunPeaks[{intervals, special, cases, workers}] = peak;
   state.counters["peak_MB"] = peak;
-  const auto one = theRunPeaks.find({intervals, cases, 1});
+  const auto one = theRunPeaks.find({intervals, special, cases, 1});
   if (workers != 1 && one != theRunPeaks.end()) {
     state.counters["x_one_worker"] = peak / one->second;
   }
-  const auto fewest = theRunPeaks.find({intervals, RunMemoryCases().front(), workers});
+  const auto fewest = theRunPeaks.find({intervals, special, RunMemoryCases().front(), workers});
   if (cases != RunMemoryCases().front() && fewest != theRunPeaks.end()) {
     state.counters["x_fewest_cases"] = peak / fewest->second;
   }
