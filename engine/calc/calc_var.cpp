@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "engine/session/session_var.h"
 #include "library/core/qm_exception.h"
@@ -67,7 +70,7 @@ void TCalcVar::Setup(TSessionVar& variable) try {
                                   variable.GetMaxValue(), variable.GetName());
     }
     rowCount_ = variable.GetMaxValue() + 1;
-    rowLength_ = variable.GetNonDiscrete() + 2;
+    rowLength_ = ValueRowLength(variable);
   }
   position_ = 0;
   rows_.assign(static_cast<size_t>(rowCount_) * static_cast<size_t>(rowLength_), -1);
@@ -261,6 +264,48 @@ void TCalcVar::FreeMergedVarSets() noexcept {
     set.reset();
   }
 }
+
+int32_t ValueRowLength(const TSessionVar& variable) try {
+  // Each range's first and last value as a step up of the count of groupings at the first and down after the last.
+  std::vector<std::pair<int64_t, int32_t>> steps;
+  for (int32_t group = 0; group < variable.GetNumFormats(); ++group) {
+    const TVariableFormat& format = *variable.GetFormat(group);
+    std::optional<QmFormatLine> line;
+    try {
+      line.emplace(format.GetValue(), format.GetLabel(), 'I');
+    } catch (const QmException&) {
+      continue;  // filling the rows refuses it
+    }
+    if (line->GetHasDuplicateValues('I')) {
+      line->CompressLine('I');
+      if (line->GetIsUniqueValue()) {
+        continue;  // filling the rows refuses it
+      }
+    }
+    for (int32_t r = 0; r < line->GetNumRanges(); ++r) {
+      const QmFormatRange& range = line->GetRange(r);
+      const int32_t low = IntegerBound(range, false);
+      const int32_t high = IntegerBound(range, true);
+      // A range holds the values between its bounds, and each bound unless that end is open.
+      const int64_t first = int64_t{low} + (range.GetIsInRange(low) ? 0 : 1);
+      const int64_t last = int64_t{high} - (range.GetIsInRange(high) ? 0 : 1);
+      if (first <= last) {
+        steps.emplace_back(first, 1);
+        steps.emplace_back(last + 1, -1);
+      }
+    }
+  }
+  // At one value the ranges that ended before it go before those that begin at it.
+  std::sort(steps.begin(), steps.end());
+  int32_t depth = 0;
+  int32_t widest = 1;
+  for (const auto& [value, step] : steps) {
+    depth += step;
+    widest = std::max(widest, depth);
+  }
+  return std::max(1, std::min(widest + 1, variable.GetNonDiscrete() + 2));
+}
+QM_TRAIL("ValueRowLength()", kClassName)
 
 bool IsInFormat(const QmFormatLine* line, int32_t value) try {
   if (line == nullptr) {

@@ -7,7 +7,8 @@
 // A merged variable has one row, filled for each record from the record sets of its groups (one per grouping, whose
 // selection statement defines it, and with AddOther the extra "[OTHER]" group of the records in no valid group).
 //
-// The rows are one dense table, row r at r x row length: a record costs one array access per variable.
+// The rows are one dense table, row r at r x row length: a record costs one array access per variable. A row is as
+// long as the most groups any one value lies in, and its end marker (ValueRowLength).
 #pragma once
 
 #include <cstdint>
@@ -33,7 +34,7 @@ class TCalcVar {
   // Group count and name from the variable; a merged variable gets one row of group count + 1 entries, its group
   // statements (the formats' raw labels; the formats' labels cut at their first "~") and, with AddOther, the
   // "[OTHER]" group, whose format (label "[OTHER]", value "-1") is appended to the variable; a plain variable gets
-  // MaxValue + 1 rows of NonDiscrete + 2 entries, filled by SetupOffsets.
+  // MaxValue + 1 rows of ValueRowLength entries, filled by SetupOffsets.
   void Setup(TSessionVar& variable);
   // Writes each grouping's number into the rows of its values. A grouping whose values repeat one value ("5,5") is
   // refused ("Grouping ... of ... is invalid!"), and so is one with a value outside 0 to MaxValue or a value that
@@ -122,6 +123,12 @@ class TCalcVar {
   std::vector<std::unique_ptr<QmSet>> groupSets_;
   std::vector<std::string> groupStatements_;
 };
+
+// The entries of each value row of a plain variable: the most of its groupings any one value lies in (one at least)
+// and the end marker, but no more than NonDiscrete + 2, the room for one grouping of single values and every one of
+// ranges or lists, beyond which filling the rows refuses a value. Many groupings that do not overlap give rows of two
+// entries, not of the grouping count.
+int32_t ValueRowLength(const TSessionVar& variable);
 
 // Whether the value lies in one of the line's ranges, tested in order.
 bool IsInFormat(const QmFormatLine* line, int32_t value);

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/calc/calc_var.h"
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/mpsir_parameters.h"
 #include "engine/session/session_var.h"
@@ -133,7 +134,7 @@ void SIRCalc::SetupEventVariable() try {
     eventValueWidth_ = event->GetNumFormats() + 2;
   } else {
     eventValueRows_ = std::max(event->GetMaxValue(), rateEvent->GetMaxValue()) + 1;
-    eventValueWidth_ = event->GetNonDiscrete() + 2;
+    eventValueWidth_ = ValueRowLength(*event);
   }
   const size_t entries = static_cast<size_t>(eventValueRows_) * static_cast<size_t>(eventValueWidth_);
   eventValues_.assign(entries, -1);

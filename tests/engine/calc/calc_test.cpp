@@ -74,11 +74,68 @@ TEST(TCalcVarTest, OverlappingGroupingsListBothGroupsInTheirRows) {
   TSessionVar variable = Variable("AGE", 9, {{"young", "0-4"}, {"middle", "3-9"}});
   const TCalcVar var(variable);
   EXPECT_EQ(var.GetRowCount(), 10);
-  EXPECT_EQ(var.GetRowLength(), 4);
-  EXPECT_EQ(Row(var, 0), (std::vector<int32_t>{0, -1, -1, -1}));
-  EXPECT_EQ(Row(var, 3), (std::vector<int32_t>{0, 1, -1, -1}));
-  EXPECT_EQ(Row(var, 4), (std::vector<int32_t>{0, 1, -1, -1}));
-  EXPECT_EQ(Row(var, 9), (std::vector<int32_t>{1, -1, -1, -1}));
+  EXPECT_EQ(var.GetRowLength(), 3);
+  EXPECT_EQ(Row(var, 0), (std::vector<int32_t>{0, -1, -1}));
+  EXPECT_EQ(Row(var, 3), (std::vector<int32_t>{0, 1, -1}));
+  EXPECT_EQ(Row(var, 4), (std::vector<int32_t>{0, 1, -1}));
+  EXPECT_EQ(Row(var, 9), (std::vector<int32_t>{1, -1, -1}));
+}
+
+// A row is as long as the most groupings one value lies in and the end marker, never longer than the room of one
+// grouping of single values and every range or list, beyond which a value is refused; each value's row lists the
+// groupings that hold it, in their order.
+TEST(TCalcVarTest, RowsAreAsLongAsTheMostGroupingsOneValueLiesIn) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<const char*, const char*>> groups;
+    int32_t length;
+  };
+  const Case cases[] = {
+      {"no groupings", {}, 2},
+      {"single values", {{"a", "1"}, {"b", "2"}}, 2},
+      {"ranges that meet at an open end", {{"a", "0-<5"}, {"b", "5-9"}, {"c", "2<-<3"}}, 2},
+      {"ranges that share a bound", {{"a", "0<-5"}, {"b", "5-9"}}, 3},
+      {"a value in four nested groupings", {{"a", "0-9"}, {"b", "2-7"}, {"c", "4,5"}, {"d", "4"}}, 5},
+      {"a range twice in one grouping", {{"a", "1-3,2-3"}}, 2},
+  };
+  for (const Case& c : cases) {
+    TSessionVar variable = Variable("X", 9, c.groups);
+    const TCalcVar var(variable);
+    EXPECT_EQ(var.GetRowLength(), c.length) << c.what;
+    for (int32_t value = 0; value <= 9; ++value) {
+      std::vector<int32_t> expected;
+      for (int32_t g = 0; g < variable.GetNumFormats(); ++g) {
+        const QmFormatLine line(variable.GetFormat(g)->GetValue(), nullptr, 'I');
+        if (IsInFormat(&line, value)) {
+          expected.push_back(g);
+        }
+      }
+      expected.resize(static_cast<size_t>(c.length), -1);
+      EXPECT_EQ(Row(var, value), expected) << c.what << ", value " << value;
+    }
+  }
+}
+
+// 5,000 range groupings side by side over a 16-bit field's codes made 65,536 rows of 5,002 entries (1.3 GB); each
+// value lies in one, so the rows hold one group and the end marker.
+TEST(TCalcVarTest, ManyGroupingsSideBySideGiveRowsOfOneGroup) {
+  std::vector<std::string> values;
+  for (int32_t g = 0; g < 5000; ++g) {
+    values.push_back(std::to_string(13 * g) + "-" + std::to_string(13 * g + 12));
+  }
+  TSessionVar variable("X", TSessionVar::kRow, 65535, TSessionVar::kNotSpecial);
+  variable.SetName("X");
+  for (const std::string& value : values) {
+    variable.AddFormat(value.c_str(), value.c_str(), nullptr);
+  }
+  ASSERT_EQ(variable.GetNonDiscrete(), 5000);
+  const TCalcVar var(variable);
+  EXPECT_EQ(var.GetRowCount(), 65536);
+  EXPECT_EQ(var.GetRowLength(), 2);
+  for (const int32_t value : {0, 12, 13, 12998, 64999}) {
+    EXPECT_EQ(Row(var, value), (std::vector<int32_t>{value / 13, -1})) << value;
+  }
+  EXPECT_EQ(Row(var, 65000), (std::vector<int32_t>{-1, -1}));
 }
 
 TEST(TCalcVarTest, GroupingsThatCannotBeCountedAreRefused) {
@@ -99,7 +156,7 @@ TEST(TCalcVarTest, GroupingsThatCannotBeCountedAreRefused) {
     EXPECT_EQ(RaisedMessage([&] { TCalcVar var(variable); }), c.message);
   }
   TSessionVar duplicates = Variable("X", 9, {{"span", "1-3,2"}});
-  EXPECT_EQ(Row(TCalcVar(duplicates), 2), (std::vector<int32_t>{0, -1, -1}));
+  EXPECT_EQ(Row(TCalcVar(duplicates), 2), (std::vector<int32_t>{0, -1}));
 }
 
 TEST(TCalcVarTest, AllOffsetsWidenTheRowsAndRefuseARowOutside) {

@@ -195,7 +195,7 @@ TEST_F(SIRCalcTest, EventValueRowsComeFromTheLargerMaxValue) {
   calc->CalcNumJobSteps(false, false);
   calc->Setup();
   EXPECT_EQ(calc->GetEventValueRows(), 10);
-  EXPECT_EQ(calc->GetEventValueWidth(), 3);  // one range format: NonDiscrete 1
+  EXPECT_EQ(calc->GetEventValueWidth(), 2);  // no value lies in two groupings: one group and the end marker
   const auto row = [](const int32_t* entries) { return entries == nullptr ? -9 : entries[0]; };
   // Lung (group 0) and Other (group 2) are selected; Colon only in the all-events table.
   EXPECT_EQ(row(calc->GetEventValueRow(3)), 0);
