@@ -21,7 +21,7 @@ constexpr const char* kWrongVersion =
     "%s: Unable to read session.\n\nSession may have been created with a newer version of Orbalux\nor a version "
     "prior Version 2.0.\n\nOrbalux Version 4.0 is the last version to support Version 1.x sessions.";
 
-// The binary record; false when the file holds none.
+// The binary record, with the choices a run needs; false when the file holds none.
 bool ReadBinarySession(const char* path, TSession& session) {
   if (QmIOInterface::GetFileSizeByName(path) < kShortestSession) {
     return false;
@@ -29,14 +29,16 @@ bool ReadBinarySession(const char* path, TSession& session) {
   try {
     QmIO stream(path, QM_IO_READ);
     session.Read(stream);
-    return true;
   } catch (const TSession::xInvalidFile&) {
     return false;
   }
+  session.CheckChosenValues();
+  return true;
 }
 
-// The text form, when the file is an ini document with a Session section; false when it is not. A text session
-// that does not read raises why (the section and key of a malformed value), after the file's name.
+// The text form, with the choices a run needs, when the file is an ini document with a Session section; false when it
+// is not. A text session that does not read raises why (the section and key of a malformed value), after the file's
+// name.
 bool ReadTextSession(const char* path, TSession& session) {
   std::unique_ptr<QmIniFile> document;
   try {
@@ -49,6 +51,7 @@ bool ReadTextSession(const char* path, TSession& session) {
   }
   try {
     session.ReadText(*document, false);
+    session.CheckChosenValues();
   } catch (QmException& failure) {
     failure.SetErrorMessage((std::string(path) + ": " + failure.GetErrorMessage()).c_str());
     throw;

@@ -194,7 +194,8 @@ void CheckSessionDatabaseValues(const TSession& session, TObDatabase& database) 
 void CheckSessionStoredDatabaseValues(const TSession& session) {
   const std::string folder = SessionDataFolder(session);
   std::error_code error;
-  if (folder.empty() || !std::filesystem::is_regular_file(folder + "database.ini", error)) {
+  // A folder not named from the root is none the session came from (the calculation's set-up refuses its files).
+  if (folder.empty() || folder.front() != '/' || !std::filesystem::is_regular_file(folder + "database.ini", error)) {
     return;
   }
   OpenDataFolderDatabase(session, folder.c_str(),

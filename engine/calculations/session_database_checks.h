@@ -25,5 +25,5 @@ void CheckSessionNames(const TSession& session, TObDatabase& database);
 void CheckSessionDatabaseValues(const TSession& session, TObDatabase& database);
 
 // The same against the database of the data folder its data files came from (SessionDataFolder), when that folder
-// holds a database.ini; a session whose folder holds none is not checked.
+// is named from the root and holds a database.ini; a session whose folder holds none is not checked.
 void CheckSessionStoredDatabaseValues(const TSession& session);

@@ -20,10 +20,6 @@ bool IsSet(const TSession& session, int32_t index) {
   return session.GetParameter(index) != 0;
 }
 
-std::string Value(const TSession& session, int32_t index) {
-  return std::to_string(session.IntParameter(index));
-}
-
 }  // namespace
 
 TSessionCheck OutputAndMethod(const TSession& session) {
@@ -72,26 +68,29 @@ TSessionCheck Numbers(const TSession& session) {
 }
 
 TSessionCheck OfferedValues(const TSession& session) {
+  constexpr const char* kYearWords = "Could not locate the prevalence year.";
   const double month = session.GetParameter(prevalence_parameters::kPrevalenceMonth);
-  const double year = session.GetParameter(prevalence_parameters::kPrevalenceYear);
-  if ((month != 1 && month != 7) || !(year >= kFirstOfferedYear && year < kLastOfferedYear + 1)) {
-    return Refuse(TRefusedSetting::kStatistic,
-                  "ALERT:\n\nCould not locate the prevalence year.\n\nThe prevalence date is " +
-                      Value(session, prevalence_parameters::kPrevalenceMonth) + "/" +
-                      Value(session, prevalence_parameters::kPrevalenceYear) +
-                      "; it is January 1 or July 1 of a year from " + std::to_string(kFirstOfferedYear) + " to " +
-                      std::to_string(kLastOfferedYear) + ".");
+  if (month != 1 && month != 7) {
+    return RefuseFlag(TRefusedSetting::kStatistic, "Month of Prevalence", month,
+                      "1 or 7 (the prevalence date is January 1 or July 1)", kYearWords);
   }
-  if (session.GetParameter(prevalence_parameters::kDurationYears) < 1) {
-    return Refuse(TRefusedSetting::kStatistic, "ALERT:\n\nThe Prevalence Duration Limit cannot be zero.");
+  const double year = session.GetParameter(prevalence_parameters::kPrevalenceYear);
+  if (!(year >= kFirstOfferedYear && year < kLastOfferedYear + 1)) {
+    return RefuseFlag(TRefusedSetting::kStatistic, "Year of Prevalence", year,
+                      "a year from " + std::to_string(kFirstOfferedYear) + " to " + std::to_string(kLastOfferedYear),
+                      kYearWords);
+  }
+  const double duration = session.GetParameter(prevalence_parameters::kDurationYears);
+  if (duration < 1) {
+    return RefuseFlag(TRefusedSetting::kStatistic, "Duration Years", duration, "a whole number from 1 on",
+                      "The Prevalence Duration Limit cannot be zero.");
   }
   for (const auto& [index, key] : {std::pair{prevalence_parameters::kIntervalYears, "Interval Years"},
                                    std::pair{prevalence_parameters::kIntervalsToTotals, "Intervals to Totals"}}) {
     const double choice = session.GetParameter(index);
     if (choice != 0 && choice != 1) {
-      return Refuse(TRefusedSetting::kStatistic,
-                    "ALERT:\n\nThe " + std::string(key) + " is " + Value(session, index) +
-                        "; it is 0 or 1, one of the two choices the Statistic tab offers.");
+      return RefuseFlag(TRefusedSetting::kStatistic, key, choice,
+                        "0 or 1, one of the two choices the Statistic tab offers");
     }
   }
   return std::nullopt;
@@ -101,10 +100,9 @@ TSessionCheck DatabaseValues(const TSession& session, TObDatabase& database) {
   const auto [first, last] = PrevalenceYears(database);
   const double year = session.GetParameter(prevalence_parameters::kPrevalenceYear);
   if (first != 0 && !(year >= first && year < last + 1)) {
-    return Refuse(TRefusedSetting::kStatistic,
-                  "ALERT:\n\nCould not locate the prevalence year.\n\nThe Year of Prevalence is " +
-                      Value(session, prevalence_parameters::kPrevalenceYear) + "; the database offers the years " +
-                      std::to_string(first) + " to " + std::to_string(last) + ".");
+    return RefuseFlag(TRefusedSetting::kStatistic, "Year of Prevalence", year,
+                      "a year the database offers, " + std::to_string(first) + " to " + std::to_string(last),
+                      "Could not locate the prevalence year.");
   }
   if (session.GetStatistic() != kAgeAdjustedPrevalence) {
     return std::nullopt;
@@ -116,10 +114,10 @@ TSessionCheck DatabaseValues(const TSession& session, TObDatabase& database) {
       std::ranges::any_of(entries, [number](const TPopulationEntry& entry) { return entry.number == number; })) {
     return std::nullopt;
   }
-  return Refuse(TRefusedSetting::kStatistic,
-                "ALERT:\n\nCould not locate the standard population.\n\nThe Std Population Year is " +
-                    Value(session, prevalence_parameters::kStandardPopulationYear) + "; the " +
-                    (user ? "user's" : "database's") + " standard populations have no such number.");
+  return RefuseFlag(
+      TRefusedSetting::kStatistic, "Std Population Year", number,
+      std::string("the number of one of the ") + (user ? "user's" : "database's") + " standard populations",
+      "Could not locate the standard population.");
 }
 
 void CheckForRun(const TSession& session) {

@@ -9,6 +9,7 @@
 #include "engine/session/session_parameters.h"
 #include "engine/session/session_text_keys.h"
 #include "engine/session/statistic_codes.h"
+#include "engine/session/survival_parameters.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_string.h"
 
@@ -99,6 +100,9 @@ void TSession::Initialise(int32_t statistic) {
   version_ = kCurrentVersion;
   parameters_.fill(0);
   parameters_[session_parameters::kStatistic] = statistic;
+  if (GetSessionType() == kSurvival) {
+    parameters_[survival_parameters::kConfidenceLevel] = survival_parameters::kDefaultConfidenceLevel;
+  }
   database_.clear();
   rateTable_.clear();
   interval_.clear();

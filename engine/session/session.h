@@ -9,7 +9,8 @@
 //   20-49); database and rate table (counted texts); the files; the standard population file name (before 118); the
 //   subsets; the variables; the special strings followed by the packed user descriptions; the title lines; interval,
 //   matrix interval and standard year; for an MP-SIR session whose kRateTableId is not 0, the nested session's whole
-//   record. Lists are a 16-bit count and their entries.
+//   record. Lists are a 16-bit count and their entries. A survival record before version 124 whose confidence level
+//   is 0 reads with survival_parameters::kDefaultConfidenceLevel.
 // A user description travels as a special string after the 63: the variable's position as three digits, then the
 // text; session_parameters::kPackedDescriptions of the record counts them (it is 0 in memory).
 //
@@ -63,8 +64,9 @@ class TSession {
   static constexpr int16_t kCurrentVersion = 124;
   static constexpr int16_t kOldestVersion = 113;
 
-  // Version 124, every parameter 0 but kStatistic and kUseSummaryFiles (1), 63 empty special strings,
-  // empty texts and lists, no nested session.
+  // Version 124, every parameter 0 but kStatistic, kUseSummaryFiles (1) and a survival session's confidence level
+  // (survival_parameters::kDefaultConfidenceLevel), 63 empty special strings, empty texts and lists, no nested
+  // session.
   explicit TSession(int32_t statistic = 0);
   TSession(const TSession& other);
   TSession(TSession&& other) noexcept;
@@ -88,10 +90,15 @@ class TSession {
   // string that names a variable of the session (session_text::SpecialStringRules) but none there; the same in the
   // nested session. Both forms refuse such a session when they read or write it.
   void CheckValues() const;
-  // CheckValues, then what a calculation needs beyond what a session being edited may hold: groupings for every
+  // What a session opened for a run holds beyond what a session being edited may hold: the choices the run of its
+  // statistic needs, where 0 stands for nothing chosen (a date's month and year, a confidence level, a standard
+  // population, session_text::Choice), and special and summary intervals a run can read. run-session refuses a
+  // session file that fails it when it reads it (the program opens such a session, whose dialog makes the choices).
+  void CheckChosenValues() const;
+  // CheckValues and CheckChosenValues, then what a calculation needs beyond those: groupings for every
   // variable on the table's rows, columns and pages, the session's variables that the kind's special strings must
-  // name, a decimal place at least where rates and proportions are rounded. A calculation refuses a session that
-  // fails it before it starts.
+  // name, a decimal place at least where rates and proportions are rounded, data files named from the root folder
+  // (never read from the working folder). A calculation refuses a session that fails it before it starts.
   void CheckForCalculation() const;
   int32_t GetStatistic() const noexcept { return IntParameter(session_parameters::kStatistic); }
   void SetStatistic(int32_t statistic) noexcept { SetParameter(session_parameters::kStatistic, statistic); }
@@ -199,9 +206,10 @@ class TSession {
 
   // The text form. WriteText writes the session into the document's sections (the nested session's with rate), and
   // for an MP-SIR session with a referent-rate session the nested session after it. ReadText replaces the session
-  // by the document's sections, wholly or not at all: "Invalid File - Version" for a version other than 123 or 124,
-  // "Invalid File Type" for a kind name that is none of the six, "Invalid File - ..." for a value not of its form.
-  // Parameters without a key for the kind read keep their values.
+  // by the document's sections, wholly or not at all; a version other than 123 or 124, a kind name that is none of
+  // the six, a value not of its form or one its rule refuses, a count of lines the Session section states that the
+  // document does not hold, each raises "Invalid File - ..." naming section, key and value (a missing section reads
+  // as missing keys of its name). Parameters without a key for the kind read keep their values.
   void WriteText(QmIniFile& document, bool rate) const;
   void ReadText(QmIniFile& document, bool rate);
   // Writes the text form as the whole new content of the file (the old content stays when anything fails); true,

@@ -13,6 +13,7 @@
 #include "engine/session/prevalence_parameters.h"
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/session_refusal.h"
 #include "engine/session/session_statement_checks.h"
 #include "engine/session/session_text_keys.h"
 #include "engine/session/text_section.h"
@@ -162,6 +163,24 @@ void CheckVariable(const TSession& session, const variable_values::FieldGrouping
   }
 }
 
+// The texts of the Session section a run of the kind parses: the special intervals of a survival session (a
+// prevalence session's times before the prevalence date), the summary intervals of a survival session.
+void CheckIntervals(const TSession& session, const char* section) {
+  const int32_t kind = session.GetSessionType();
+  const std::string name = "[" + std::string(section) + "]";
+  int32_t largest = 0;
+  bool valid = true;
+  if ((kind == TSession::kSurvival || kind == TSession::kPrevalence) &&
+      !ParseNumberList(session.GetInterval(), largest, valid)) {
+    TTextSection::RaiseInvalid(kClass, name, "Interval", session.GetInterval(),
+                               "whole numbers from 1 on and rising ranges such as \"1-5,8\"");
+  }
+  if (kind == TSession::kSurvival && !ParseSummaryIntervals(session.GetMatrixInterval(), largest, valid)) {
+    TTextSection::RaiseInvalid(kClass, name, "MatrixInterval", session.GetMatrixInterval(),
+                               "whole numbers separated by \",\", each greater than the one before");
+  }
+}
+
 // The special strings of the kind that name variables of the session (the part before the first "~" when values
 // follow it) do; with required, also one the kind needs that is empty is refused.
 void CheckNamedVariables(const TSession& session, const char* section, bool required) {
@@ -212,9 +231,35 @@ void TSession::CheckValues(bool rate) const {
   }
 }
 
+void TSession::CheckChosenValues() const try {
+  const session_text::SectionNames& names = session_text::SectionsOf(false);
+  const std::string flags = std::string("[") + names.flags + "]";
+  for (const auto keys : {session_text::CommonParameterKeys(), session_text::KindParameterKeys(GetSessionType())}) {
+    for (const session_text::ParameterKey& key : keys) {
+      const double value = GetParameter(key.index);
+      if (const std::string rule = session_text::ChoiceRefusal(key, value, GetStatistic()); !rule.empty()) {
+        TTextSection::RaiseInvalid(kClass, flags, key.key, session_text::ValueText(value), rule);
+      }
+    }
+  }
+  CheckIntervals(*this, names.session);
+}
+QM_TRAIL("CheckChosenValues()", kClass)
+
 void TSession::CheckForCalculation() const try {
   CheckValues(false);
+  CheckChosenValues();
   const session_text::SectionNames& names = session_text::SectionsOf(false);
+  // The dialogs name a local database's files from the root folder (a server's database by names its server reads in
+  // its own folder): a path that leaves the folder open would be read from whatever folder the run was started in.
+  for (size_t i = 0; i < files_.size(); ++i) {
+    const std::string path = files_[i]->GetPath();
+    if (!path.empty() && path.front() != '/') {
+      TTextSection::RaiseInvalid(kClass, std::string("[") + names.files + "]", std::to_string(i + 1), path,
+                                 "a path from the root folder (\"/...\"): a run on this computer reads no data file "
+                                 "from the folder it was started in");
+    }
+  }
   for (size_t i = 0; i < variables_.size(); ++i) {
     if (variables_[i]->IsOnTableAxis() && variables_[i]->GetNumFormats() == 0) {
       TTextSection::RaiseInvalid(kClass, Numbered(names.variable, i), "Value1", "",

@@ -364,6 +364,9 @@ void TSession::ReadRecord(QmInputStreamInterface& stream, int32_t depth) {
     standardYear_ = ReadCountedText(stream);
     if (GetSessionType() == kSurvival && version < 124) {
       parameters_[survival_parameters::kSummaryDimension] = 3;
+      if (parameters_[survival_parameters::kConfidenceLevel] == 0) {
+        parameters_[survival_parameters::kConfidenceLevel] = survival_parameters::kDefaultConfidenceLevel;
+      }
     }
     if (HasNestedRecord()) {
       // One level only: the referent-rate session of an MP-SIR session is never itself one with a nested session.

@@ -1,8 +1,11 @@
 #include "engine/session/session_refusal.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string_view>
 
+#include "engine/session/session_text_keys.h"
+#include "engine/session/text_section.h"
 #include "library/core/qm_exception.h"
 
 namespace {
@@ -26,6 +29,13 @@ bool WholeNumber(std::string_view text, int32_t& value) {
 }
 
 }  // namespace
+
+TSessionCheck RefuseFlag(TRefusedSetting setting, const char* key, double value, const std::string& expected,
+                         const std::string& words) {
+  return Refuse(setting, std::string(kAlert) +
+                             TTextSection::InvalidText("[Flags]", key, session_text::ValueText(value), expected) +
+                             (words.empty() ? "" : ". " + words));
+}
 
 void RaiseRefusal(const TSessionRefusal& refusal, const char* className) {
   std::string_view message = refusal.message;
@@ -66,4 +76,34 @@ bool ParseNumberList(const std::string& text, int32_t& largest, bool& characters
     }
     rest.remove_prefix(comma + 1);
   }
+}
+
+bool ParseSummaryIntervals(const std::string& text, int32_t& largest, bool& messageFlag) {
+  largest = 0;
+  if (text.empty()) {
+    return true;
+  }
+  const auto isDigit = [](char ch) { return ch >= '0' && ch <= '9'; };
+  if (!isDigit(text.front()) || !isDigit(text.back()) || text.find(",,") != std::string::npos) {
+    return false;
+  }
+  if (text.find_first_not_of("0123456789,") != std::string::npos) {
+    messageFlag = false;
+    return false;
+  }
+  int64_t previous = -1;
+  int64_t value = 0;
+  for (size_t position = 0; position <= text.size(); ++position) {
+    if (position == text.size() || text[position] == ',') {
+      if (value <= previous) {
+        return false;
+      }
+      previous = value;
+      value = 0;
+    } else if ((value = value * 10 + (text[position] - '0')) > INT32_MAX) {
+      return false;
+    }
+  }
+  largest = static_cast<int32_t>(previous);
+  return true;
 }

@@ -29,6 +29,12 @@ inline TSessionCheck Refuse(TRefusedSetting setting, std::string message) {
   return TSessionRefusal{setting, std::move(message)};
 }
 
+// A rule's refusal of the value of a key of the Flags section, in the session readers' one sentence that names
+// section, key and value (TTextSection::InvalidText: "... is not <expected>: "<value>""), the rule's own words after
+// it on the same line (after ". ").
+TSessionCheck RefuseFlag(TRefusedSetting setting, const char* key, double value, const std::string& expected,
+                         const std::string& words = {});
+
 // Raises the refusal's message, without its leading "ALERT:" and blank line, as the library's exception of the class.
 [[noreturn]] void RaiseRefusal(const TSessionRefusal& refusal, const char* className);
 
@@ -36,3 +42,7 @@ inline TSessionCheck Refuse(TRefusedSetting setting, std::string message) {
 // rising; largest becomes the greatest number (0 for an empty text). False for any other text; charactersValid is
 // only ever cleared, when the text begins and ends with a digit but holds a character other than digits, "-" and ",".
 bool ParseNumberList(const std::string& text, int32_t& largest, bool& charactersValid);
+
+// Summary intervals such as "12,24,36": whole numbers, each greater than the one before; largest becomes the last
+// (0 for an empty text). messageFlag is only ever cleared, when a character other than digits and "," occurs.
+bool ParseSummaryIntervals(const std::string& text, int32_t& largest, bool& messageFlag);

@@ -47,6 +47,16 @@ void CheckCount(TTextSection& session, const char* key, size_t held, const char*
   }
 }
 
+// The section of that name, or when the document holds none an empty one of that name (which reads as missing keys).
+QmIniSection& SectionOrEmpty(TTextDocument& document, const std::string& name, QmIniSection& empty) {
+  QmIniSection* section = document.Find(name);
+  if (section != nullptr) {
+    return *section;
+  }
+  empty.SetName(name.c_str());
+  return empty;
+}
+
 // The numbered section n ("Subset1", ...) when it is present with lines.
 QmIniSection* NumberedSection(TTextDocument& document, const char* prefix, size_t n) {
   QmIniSection* section = document.Find(prefix + std::to_string(n));
@@ -215,21 +225,24 @@ QM_TRAIL_STD("ReadText()", kClass)
 void TSession::ReadTextSections(QmIniFile& file, bool rate) {
   const SectionNames& names = SectionsOf(rate);
   TTextDocument document(file);
-  QmIniSection empty;
-  QmIniSection* sessionSection = document.Find(names.session);
-  TTextSection session(sessionSection != nullptr ? *sessionSection : empty, kClass);
-  const int32_t version = session.Integer("Version");
+  QmIniSection emptySession;
+  TTextSection session(SectionOrEmpty(document, names.session, emptySession), kClass);
+  const std::string versions = std::to_string(kOldestTextVersion) + " or " + std::to_string(kCurrentVersion);
+  const int32_t version =
+      session.WholeNumber("Version", session.Text("Version"), session.Text("Version"), versions.c_str());
   if (version < kOldestTextVersion || version > kCurrentVersion) {
-    QmException::Throw("Invalid File - Version", kClass);
+    session.RaiseInvalid("Version", session.Text("Version"), versions.c_str());
   }
   version_ = static_cast<int16_t>(version);
   const std::string kindName = session.Text("Type");
   bool known = false;
+  std::string kinds;
   for (int32_t kind = kRate; kind <= kPrevalence; ++kind) {
     known = known || kindName == KindName(kind);
+    kinds += (kind == kRate ? "\"" : kind == kPrevalence ? " or \"" : ", \"") + std::string(KindName(kind)) + "\"";
   }
   if (!known) {
-    QmException::Throw("Invalid File Type", kClass);
+    session.RaiseInvalid("Type", kindName, ("the name of a kind of session: " + kinds).c_str());
   }
   titleLines_ = session.Lines("Title");
   database_ = session.Text("Database");
@@ -239,8 +252,8 @@ void TSession::ReadTextSections(QmIniFile& file, bool rate) {
   standardYear_ = session.Text("StandardYear");
 
   files_.clear();
-  QmIniSection* filesSection = document.Find(names.files);
-  TTextSection files(filesSection != nullptr ? *filesSection : empty, kClass);
+  QmIniSection emptyFiles;
+  TTextSection files(SectionOrEmpty(document, names.files, emptyFiles), kClass);
   for (std::string number = "1"; files.Has(number); number = std::to_string(files_.size() + 1)) {
     const std::string path = files.Text(number);
     files_.push_back(std::make_unique<TVellFile>(path == kEmptyPath ? "" : path.c_str(),
@@ -258,10 +271,12 @@ void TSession::ReadTextSections(QmIniFile& file, bool rate) {
     variable->ReadText(*section);
     variables_.push_back(std::move(variable));
   }
-  QmIniSection* stringsSection = document.Find(names.specialStrings);
-  ReadSpecialStrings(stringsSection != nullptr ? *stringsSection : empty);
-  QmIniSection* flagsSection = document.Find(names.flags);
-  ReadFlags(flagsSection != nullptr ? *flagsSection : empty);
+  QmIniSection emptyStrings;
+  QmIniSection& stringsSection = SectionOrEmpty(document, names.specialStrings, emptyStrings);
+  ReadSpecialStrings(stringsSection);
+  QmIniSection emptyFlags;
+  QmIniSection& flagsSection = SectionOrEmpty(document, names.flags, emptyFlags);
+  ReadFlags(flagsSection);
 
   if (HasNestedRecord()) {
     if (rate) {
@@ -282,8 +297,8 @@ void TSession::ReadTextSections(QmIniFile& file, bool rate) {
   CheckCount(session, kFileCount, files_.size(), "files");
   CheckCount(session, kSubsetCount, subsets_.size(), "subset sections");
   CheckCount(session, kVariableCount, variables_.size(), "variable sections");
-  CheckCount(session, kStringCount, stringsSection != nullptr ? stringsSection->GetNumLines() : 0, "special strings");
-  CheckCount(session, kFlagCount, flagsSection != nullptr ? flagsSection->GetNumLines() : 0, "parameter lines");
+  CheckCount(session, kStringCount, static_cast<size_t>(stringsSection.GetNumLines()), "special strings");
+  CheckCount(session, kFlagCount, static_cast<size_t>(flagsSection.GetNumLines()), "parameter lines");
   parameters_[session_parameters::kModified] = 1;
 }
 

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "engine/session/session.h"
+#include "engine/session/session_refusal.h"
 #include "engine/session/standard_selection_bits.h"
 
 namespace session_text {
@@ -26,13 +27,32 @@ constexpr double kLongMax = std::numeric_limits<int32_t>::max();
 constexpr ValueRange kIds = Within(0, kLongMax);           // catalogue IDs
 constexpr ValueRange kCounts = Within(0, kLongMax);        // counts, divisors, seconds
 constexpr ValueRange kNotNegative = Within(0, kShortMax);  // years, ages, minimum counts
-constexpr ValueRange kMonths = Within(0, 12);
 constexpr ValueRange kThreeDigits = Within(0, 999);
 constexpr ValueRange kFourDigits = Within(0, 9999);
 constexpr ValueRange kSevenDigits = Within(0, 9999999);
 constexpr ValueRange kDecimalPlaces = Within(0, 9);
-constexpr ValueRange kPercentages = Within(0, 100);  // confidence levels
+constexpr ValueRange kPercentages = Within(0, 100);  // a confidence level only some output reads
 constexpr ValueRange kPLevels = Within(0, 1);
+// Values that every run of the kind reads and no run can do without: a confidence level above 0 and below 100 (a new
+// survival session holds the dialogs' default; a prevalence session's 0 stands for nothing chosen, kEvery); the month
+// and year lists of the dates, the months and the year codes 1 to 250 after 1800 (0: nothing chosen).
+constexpr ValueRange kLevels = Between(0, 100);
+constexpr ValueRange kOfferedMonths = Within(1, 12);
+constexpr ValueRange kOfferedYears = Within(kFirstOfferedYear, kLastOfferedYear);
+
+// The statistics a special string or a parameter's choice is needed by (bits of statistic codes).
+constexpr uint32_t Statistics(std::initializer_list<int32_t> codes) {
+  uint32_t bits = 0;
+  for (const int32_t code : codes) {
+    bits |= uint32_t{1} << code;
+  }
+  return bits;
+}
+constexpr uint32_t kAll = (uint32_t{1} << TSession::kNumStatistics) - 1;
+constexpr uint32_t kAgeAdjustedRates = Statistics({2, 4});
+constexpr uint32_t kExpectedRates = Statistics({5, 7});
+// A choice every statistic of the kind needs.
+constexpr Choice kEvery = {kAll, nullptr};
 
 constexpr CodeList kPrimaryDataTypes = Listed("Case, Population, Std Population, Expected Rate, Accounting,");
 constexpr CodeList kSelectionTypes = Listed("All Matches, Person, First Match,");
@@ -77,7 +97,7 @@ constexpr ParameterKey kRateKeys[] = {
     {20, "Percentages Dimension", kCoded, kPercentagesDimensions},
     {21, "Maximum Age Value", kShort, {}, kNotNegative},
     {22, "Geographic Indicator", kCoded, kGeographicIndicators},
-    {23, "Standard Pop Year", kShort, {}, kNotNegative},
+    {23, "Standard Pop Year", kShort, {}, kNotNegative, {kAgeAdjustedRates, "the number of a standard population"}},
     {24, "P-Level Rate", kReal, {}, kPLevels},
     {25, "P-Level EAPC", kReal, {}, kPLevels},
     {26, "P-Level EAPC to Zero", kReal, {}, kPLevels},
@@ -107,14 +127,15 @@ constexpr ParameterKey kRateKeys[] = {
 // of kSePercentageOn and kSuppressUnderMinimum under keys that differ from theirs only in letter case, and those still
 // read into the flags. kPeriodSingleYear has no key.
 constexpr ParameterKey kSurvivalKeys[] = {
-    {20, "Rate Table ID", kInteger, {}, kIds},
+    {20, "Rate Table ID", kInteger, {}, kIds, {kExpectedRates, "the ID of an expected-rate table"}},
     {21, "Standard Selections", kSurvivalSelections, {}, Within(0, 1023)},
-    {22, "Study Cut-off Month", kShort, {}, kMonths},
-    {23, "Study Cut-off Year", kShort, {}, kNotNegative},
-    {24, "Month Lost to Follow-up", kShort, {}, kMonths},
-    {25, "Year Lost to Follow-up", kShort, {}, kNotNegative},
+    {22, "Study Cut-off Month", kShort, {}, kOfferedMonths, kEvery},
+    {23, "Study Cut-off Year", kShort, {}, kOfferedYears, kEvery},
+    {24, "Month Lost to Follow-up", kShort, {}, kOfferedMonths, kEvery},
+    {25, "Year Lost to Follow-up", kShort, {}, kOfferedYears, kEvery},
     {26, "Number of Intervals", kShort, {}, kFourDigits},
-    {27, "Months per Interval", kShort, {}, kFourDigits},
+    // The record pass divides by it in every run.
+    {27, "Months per Interval", kShort, {}, Within(1, 9999), kEvery},
     {28, "Z-test Interval", kShort, {}, kFourDigits},
     {29, "Standard Life Table", kFlag},
     {30, "Adjust Rates Over 1.0", kFlag},
@@ -139,7 +160,7 @@ constexpr ParameterKey kSurvivalKeys[] = {
     {49, "Period Interval Years", kShort, {}, kFourDigits},
     {50, "Period Contribution Detail", kFlag},
     {51, "Confidence Intervals in Summary", kFlag},
-    {52, "Confidence Interval Level", kReal, {}, kPercentages},
+    {52, "Confidence Interval Level", kReal, {}, kLevels},
     {54, "Kaplan-Meier Method", kFlag},
     {55, "Use Special Interval in Summary", kFlag},
     {56, "Include Zeroth Interval", kFlag},
@@ -154,8 +175,8 @@ constexpr ParameterKey kMpSirKeys[] = {
     {20, "Rate Table ID", kInteger, {}, kIds},
     {21, "Standard Selection Type", kCoded, kStandardSelectionTypes},
     {22, "Malignant Selections", kFlag},
-    {23, "Month of Study Cut-off", kShort, {}, kMonths},
-    {24, "Year of Study Cut-off", kShort, {}, kNotNegative},
+    {23, "Month of Study Cut-off", kShort, {}, kOfferedMonths, kEvery},
+    {24, "Year of Study Cut-off", kShort, {}, kOfferedYears, kEvery},
     {25, "Latency Exclusion Months", kShort, {}, kThreeDigits},
     {26, "Confidence Interval", kReal, {}, kPercentages},
     {27, "Exact Method for Confidence Interval", kFlag},
@@ -164,8 +185,8 @@ constexpr ParameterKey kMpSirKeys[] = {
     {30, "Multiple Outcome Analysis", kFlag},
     {31, "Single Outcome Exit at Event", kFlag},
     {32, "Stop Analysis at Matching Record", kFlag},
-    {33, "Month of Study Start", kShort, {}, kMonths},
-    {34, "Year of Study Start", kShort, {}, kNotNegative},
+    {33, "Month of Study Start", kShort, {}, kOfferedMonths, kEvery},
+    {34, "Year of Study Start", kShort, {}, kOfferedYears, kEvery},
     {35, "Default Decimal Places", kShort, {}, kDecimalPlaces},
     {36, "Exclude Autopsy Only Selections", kFlag},
     {37, "Sex Included in Merged Event Variable", kFlag},
@@ -181,12 +202,12 @@ constexpr ParameterKey kMpSirKeys[] = {
 
 constexpr ParameterKey kPrevalenceKeys[] = {
     {20, "Multuple Primary Selection Type", kCoded, kMultiplePrimarySelectionTypes},
-    {21, "Month of Prevalence", kShort, {}, kMonths},
-    {22, "Year of Prevalence", kShort, {}, kNotNegative},
+    {21, "Month of Prevalence", kShort, {}, kOfferedMonths, kEvery},
+    {22, "Year of Prevalence", kShort, {}, kOfferedYears, kEvery},
     {23, "Type of Prevalence Statistic", kCoded, kOutputTableTypes},
     {24, "Std Errors and Conf Intervals", kFlag},
     {25, "Geographic Indicator", kCoded, kGeographicIndicators},
-    {26, "Confidence Limit", kReal, {}, kPercentages},
+    {26, "Confidence Limit", kReal, {}, kLevels, kEvery},
     {27, "Display by Time Prior to Pravalence Date", kFlag},
     {28, "Interval Years", kShort, {}, Within(0, 1)},
     {29, "Survival Method", kCoded, kSurvivalMethods},
@@ -207,7 +228,7 @@ constexpr ParameterKey kPrevalenceKeys[] = {
     {44, "Minimum Age Value", kShort, {}, kNotNegative},
     {45, "Maximum Age Value", kShort, {}, kNotNegative},
     {46, "Std Population Year", kShort, {}, kNotNegative},
-    {47, "Duration Years", kShort, {}, kThreeDigits},
+    {47, "Duration Years", kShort, {}, Within(1, 999), kEvery},
     {48, "Intervals to Totals", kShort, {}, Within(0, 1)},
     {49, "Run with Age Dx Var", kFlag},
     {50, "Cut Point Months", kFlag},
@@ -331,18 +352,6 @@ constexpr size_t kAllNames = 25;
 static_assert(std::size(kCalculatedNames) == kAllNames);
 
 using enum Names;
-
-// The statistics a special string is needed by (bits of statistic codes).
-constexpr uint32_t Statistics(std::initializer_list<int32_t> codes) {
-  uint32_t bits = 0;
-  for (const int32_t code : codes) {
-    bits |= uint32_t{1} << code;
-  }
-  return bits;
-}
-constexpr uint32_t kAll = (uint32_t{1} << TSession::kNumStatistics) - 1;
-constexpr uint32_t kAgeAdjustedRates = Statistics({2, 4});
-constexpr uint32_t kExpectedRates = Statistics({5, 7});
 
 // The special strings each kind's calculation reads: the database's fields its record passes read, the variables of
 // its population files and expected-rate table, the variables of the session that play a role.
@@ -748,10 +757,31 @@ ValueRange AllowedValues(const ParameterKey& key) {
   return Within(std::numeric_limits<int32_t>::min(), kLongMax);
 }
 
-bool Allows(const ParameterKey& key, double value) {
+namespace {
+
+bool WithinRange(const ParameterKey& key, double value) {
   const ValueRange range = AllowedValues(key);
-  return std::isfinite(value) && (key.form == kReal || std::trunc(value) == value) && value >= range.low &&
-         value <= range.high && (key.form != kBitSet || (static_cast<int32_t>(value) & ~StandardSelectionMask()) == 0);
+  const bool inside = range.open ? value > range.low && value < range.high : value >= range.low && value <= range.high;
+  return std::isfinite(value) && (key.form == kReal || std::trunc(value) == value) && inside &&
+         (key.form != kBitSet || (static_cast<int32_t>(value) & ~StandardSelectionMask()) == 0);
+}
+
+}  // namespace
+
+bool Allows(const ParameterKey& key, double value) {
+  return WithinRange(key, value) || (value == 0 && key.choice.statistics != 0);
+}
+
+std::string ChoiceRefusal(const ParameterKey& key, double value, int32_t statistic) {
+  const bool needed = statistic >= 0 && statistic < 32 && ((key.choice.statistics >> statistic) & 1) != 0;
+  if (value != 0 || !needed) {
+    return {};
+  }
+  if (!WithinRange(key, value)) {
+    return RuleText(key);
+  }
+  return std::string(key.choice.what) + ", which the statistic \"" + std::string(ListEntry(kStatistics, statistic)) +
+         "\" needs";
 }
 
 std::string RuleText(const ParameterKey& key) {
@@ -770,6 +800,9 @@ std::string RuleText(const ParameterKey& key) {
       return "a sum of the bits " + bits;
     }
     case kReal:
+      if (range.open) {
+        return "a number above " + ValueText(range.low) + " and below " + ValueText(range.high);
+      }
       return key.range.low <= key.range.high ? "a number from " + span : "a finite number";
     default:
       return "a whole number from " + span;

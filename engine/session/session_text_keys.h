@@ -51,17 +51,32 @@ constexpr CodeList Listed(const char* names, int32_t unnamed = 0) {
   return {names, CountNames(names) + unnamed};
 }
 
-// The values a parameter may hold, from low to high (both included): what the session dialogs can store there. An
-// empty range (the default) stands for the form's own: a code of its list, 0 or 1 for a flag, 16 or 32 bits for a
-// number, any finite number for a real, the named bits for the standard selections (a bit set).
+// The values a parameter may hold, from low to high (both included, or with open both excluded): what the session
+// dialogs can store there and a run can work with. An empty range (the default) stands for the form's own: a code of
+// its list, 0 or 1 for a flag, 16 or 32 bits for a number, any finite number for a real, the named bits for the
+// standard selections (a bit set).
 struct ValueRange {
   double low = 0;
   double high = -1;
+  bool open = false;
 };
 
 constexpr ValueRange Within(double low, double high) {
-  return {low, high};
+  return {low, high, false};
 }
+
+// Above low and below high.
+constexpr ValueRange Between(double low, double high) {
+  return {low, high, true};
+}
+
+// A parameter whose 0 stands for nothing chosen (a new session's value, an edit left empty): a session being edited
+// may hold it, but a session opened for a run may not where the run of its statistic needs the choice. statistics:
+// those statistics (bit n for statistic n); what: the choice as a message names it, where the range holds 0.
+struct Choice {
+  uint32_t statistics = 0;
+  const char* what = nullptr;
+};
 
 struct ParameterKey {
   int32_t index;
@@ -69,16 +84,21 @@ struct ParameterKey {
   ValueForm form;
   CodeList list{};     // the value list of a coded value
   ValueRange range{};  // the values the dialogs store, when narrower than the form's
+  Choice choice{};     // when 0 stands for nothing chosen
 };
 
 // The values the key's parameter may hold: its range, else the form's own.
 ValueRange AllowedValues(const ParameterKey& key);
 // Whether the value is one the key's parameter may hold: finite, whole unless the form is a real, within
-// AllowedValues.
+// AllowedValues, or 0 for a key with a choice.
 bool Allows(const ParameterKey& key, double value);
 // The rule as a phrase for a message: "a whole number from 0 to 9999", "a code from 0 to 2", "0 or 1 (a flag)",
-// "a number from 0 to 100".
+// "a number from 0 to 100", "a number above 0 and below 100".
 std::string RuleText(const ParameterKey& key);
+// Empty unless the value is 0, nothing chosen, where the run of the statistic needs the key's choice; then the rule
+// as a phrase for a message: RuleText when the range does not hold 0, else the choice ("the number of a standard
+// population, which the statistic "Age-adjusted Trends" needs").
+std::string ChoiceRefusal(const ParameterKey& key, double value, int32_t statistic);
 // A parameter's value as a message quotes it: the shortest decimal text that reads back as the value.
 std::string ValueText(double value);
 

@@ -43,6 +43,9 @@ inline constexpr int32_t kPeriodIntervalYears = 49;  // years per cohort
 inline constexpr int32_t kPeriodDetail = 50;         // the contribution detail
 inline constexpr int32_t kSummaryIntervals = 51;     // confidence intervals in the summary
 inline constexpr int32_t kConfidenceLevel = 52;
+// The confidence level of a new session, which the Statistic page also puts in an empty edit; records before
+// version 124 that hold none (0) read with it.
+inline constexpr double kDefaultConfidenceLevel = 95;
 // The single period estimate year of sessions saved without the estimate years (special string 62); the
 // parameters page stores -1.
 inline constexpr int32_t kPeriodSingleYear = 53;

@@ -299,8 +299,13 @@ void TTextSection::RaiseInvalid(const std::string& key, const std::string& value
 
 void TTextSection::RaiseInvalid(const char* className, const std::string& section, const std::string& key,
                                 const std::string& value, const std::string& expected) {
-  QmException::ThrowFormatted("Invalid File - \"%s\" in section %s is not %s: \"%s\"", className, key.c_str(),
-                              section.c_str(), expected.c_str(), value.substr(0, kQuotedLength).c_str());
+  QmException::Throw(InvalidText(section, key, value, expected).c_str(), className);
+}
+
+std::string TTextSection::InvalidText(const std::string& section, const std::string& key, const std::string& value,
+                                      const std::string& expected) {
+  return "Invalid File - \"" + key + "\" in section " + section + " is not " + expected + ": \"" +
+         value.substr(0, kQuotedLength) + "\"";
 }
 
 std::string TTextSection::Name() const {

@@ -86,6 +86,9 @@ class TTextSection {
   // binary record as for the text form, naming each value by the text form's section and key.
   [[noreturn]] static void RaiseInvalid(const char* className, const std::string& section, const std::string& key,
                                         const std::string& value, const std::string& expected);
+  // The sentence of RaiseInvalid.
+  static std::string InvalidText(const std::string& section, const std::string& key, const std::string& value,
+                                 const std::string& expected);
   // The section's name in brackets.
   std::string Name() const;
 

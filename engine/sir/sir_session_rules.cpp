@@ -23,13 +23,14 @@ std::string Value(const TSession& session, int32_t index) {
   return std::to_string(session.IntParameter(index));
 }
 
+constexpr const char* kSavedDate = "Could not locate the saved date.";
+
 TSessionCheck Month(const TSession& session, int32_t index, const char* key) {
   const double month = session.GetParameter(index);
   if (month >= 1 && month < 13) {
     return std::nullopt;
   }
-  return Refuse(TRefusedSetting::kParameters, "ALERT:\n\nCould not locate the saved date.\n\nThe " + std::string(key) +
-                                                  " is " + Value(session, index) + "; the months are 1 to 12.");
+  return RefuseFlag(TRefusedSetting::kParameters, key, month, "a month from 1 to 12", kSavedDate);
 }
 
 TSessionCheck Year(const TSession& session, int32_t index, const char* key) {
@@ -37,10 +38,9 @@ TSessionCheck Year(const TSession& session, int32_t index, const char* key) {
   if (year >= kFirstOfferedYear && year < kLastOfferedYear + 1) {
     return std::nullopt;
   }
-  return Refuse(TRefusedSetting::kParameters, "ALERT:\n\nCould not locate the saved date.\n\nThe " + std::string(key) +
-                                                  " is " + Value(session, index) + "; the years are " +
-                                                  std::to_string(kFirstOfferedYear) + " to " +
-                                                  std::to_string(kLastOfferedYear) + ".");
+  return RefuseFlag(TRefusedSetting::kParameters, key, year,
+                    "a year from " + std::to_string(kFirstOfferedYear) + " to " + std::to_string(kLastOfferedYear),
+                    kSavedDate);
 }
 
 }  // namespace
@@ -92,10 +92,9 @@ TSessionCheck DataYear(const TSession& session, TObDatabase& database, int32_t i
   if (first == 0 || (year >= first && year < last + 1)) {
     return std::nullopt;
   }
-  return Refuse(TRefusedSetting::kParameters, "ALERT:\n\nCould not locate the " + std::string(what) + ".\n\nThe " +
-                                                  key + " is " + Value(session, index) +
-                                                  "; the database offers the years " + std::to_string(first) + " to " +
-                                                  std::to_string(last) + ".");
+  return RefuseFlag(TRefusedSetting::kParameters, key, year,
+                    "a year the database offers, " + std::to_string(first) + " to " + std::to_string(last),
+                    "Could not locate the " + std::string(what) + ".");
 }
 
 }  // namespace
@@ -116,11 +115,10 @@ TSessionCheck DatabaseValues(const TSession& session, TObDatabase& database) {
   }
   const QmString reason =
       catalogue.GetUnusableReason(session.IntParameter(mpsir_parameters::kRateTableId), kReferentRateList);
-  return Refuse(TRefusedSetting::kNone,
-                "ALERT:\n\nCould not locate the saved referent rate table.\n\nThe Rate Table ID is " +
-                    Value(session, mpsir_parameters::kRateTableId) +
-                    (reason.IsEmpty() ? std::string("; the catalogue holds no such table.")
-                                      : "; that table cannot be used: " + std::string(reason) + "."));
+  return RefuseFlag(TRefusedSetting::kNone, "Rate Table ID", session.GetParameter(mpsir_parameters::kRateTableId),
+                    reason.IsEmpty() ? std::string("the ID of a referent-rate table of the catalogue")
+                                     : "the ID of a referent-rate table that can be used (" + std::string(reason) + ")",
+                    "Could not locate the saved referent rate table.");
 }
 
 void CheckForRun(const TSession& session) {

@@ -64,15 +64,21 @@ bool HasTableVariable(const TSession& session) {
                      [](const auto& variable) { return IsTableDimension(variable->GetDimension()); });
 }
 
+// The dialog's words for a date it cannot locate, after the refusal of its month or year; the lost-to-follow-up
+// date has none of its own.
+std::string DateWords(int32_t index) {
+  return index == survival_parameters::kCutoffMonth || index == survival_parameters::kCutoffYear
+             ? "Could not locate the study cutoff date."
+             : "";
+}
+
 // A month of a date list: 1 to 12.
 TSessionCheck Month(const TSession& session, int32_t index, const char* key) {
   const double month = session.GetParameter(index);
   if (month >= 1 && month < 13) {
     return std::nullopt;
   }
-  return Refuse(TRefusedSetting::kParameters,
-                "ALERT:\n\nCould not locate the study cutoff date.\n\nThe " + std::string(key) + " is " +
-                    std::to_string(session.IntParameter(index)) + "; the months are 1 to 12.");
+  return RefuseFlag(TRefusedSetting::kParameters, key, month, "a month from 1 to 12", DateWords(index));
 }
 
 // A year of a year list: a year code from 1 to 250.
@@ -81,10 +87,9 @@ TSessionCheck Year(const TSession& session, int32_t index, const char* key) {
   if (year >= kFirstOfferedYear && year < kLastOfferedYear + 1) {
     return std::nullopt;
   }
-  return Refuse(TRefusedSetting::kParameters,
-                "ALERT:\n\nCould not locate the study cutoff date.\n\nThe " + std::string(key) + " is " +
-                    std::to_string(session.IntParameter(index)) + "; the years are " +
-                    std::to_string(kFirstOfferedYear) + " to " + std::to_string(kLastOfferedYear) + ".");
+  return RefuseFlag(TRefusedSetting::kParameters, key, year,
+                    "a year from " + std::to_string(kFirstOfferedYear) + " to " + std::to_string(kLastOfferedYear),
+                    DateWords(index));
 }
 
 // A number of an edit of four digits on the Parameters tab.
@@ -146,36 +151,6 @@ TSessionCheck PeriodEstimateYears(const TSession& session) {
 }
 
 }  // namespace
-
-bool ParseSummaryIntervals(const std::string& text, int32_t& largest, bool& messageFlag) {
-  largest = 0;
-  if (text.empty()) {
-    return true;
-  }
-  const auto isDigit = [](char ch) { return ch >= '0' && ch <= '9'; };
-  if (!isDigit(text.front()) || !isDigit(text.back()) || text.find(",,") != std::string::npos) {
-    return false;
-  }
-  if (text.find_first_not_of("0123456789,") != std::string::npos) {
-    messageFlag = false;
-    return false;
-  }
-  int64_t previous = -1;
-  int64_t value = 0;
-  for (size_t position = 0; position <= text.size(); ++position) {
-    if (position == text.size() || text[position] == ',') {
-      if (value <= previous) {
-        return false;
-      }
-      previous = value;
-      value = 0;
-    } else if ((value = value * 10 + (text[position] - '0')) > INT32_MAX) {
-      return false;
-    }
-  }
-  largest = static_cast<int32_t>(previous);
-  return true;
-}
 
 TSessionCheck CauseOfDeath(const TSession& session) {
   const int32_t statistic = session.GetStatistic();
@@ -409,10 +384,10 @@ TSessionCheck DataYear(const TSession& session, TObDatabase& database, int32_t i
   if (first == 0 || (year >= first && year < last + 1)) {
     return std::nullopt;
   }
-  return Refuse(TRefusedSetting::kParameters,
-                "ALERT:\n\nCould not locate the study cutoff date.\n\nThe " + std::string(key) + " is " +
-                    std::to_string(session.IntParameter(index)) + "; the database's " + variable + " holds the years " +
-                    std::to_string(first) + " to " + std::to_string(last) + ".");
+  return RefuseFlag(TRefusedSetting::kParameters, key, year,
+                    "a year the database's " + std::string(variable) + " holds, " + std::to_string(first) + " to " +
+                        std::to_string(last),
+                    DateWords(index));
 }
 
 }  // namespace
@@ -436,11 +411,11 @@ TSessionCheck DatabaseValues(const TSession& session, TObDatabase& database) {
   }
   const int32_t id = session.IntParameter(survival_parameters::kRateTableId);
   const QmString reason = catalogue.GetUnusableReason(id, kExpectedRateList);
-  return Refuse(TRefusedSetting::kStatistic,
-                "ALERT:\n\nCould not locate the saved expected rate table.\n\nThe Rate Table ID is " +
-                    std::to_string(id) +
-                    (reason.IsEmpty() ? std::string("; the catalogue holds no such table.")
-                                      : "; that table cannot be used: " + std::string(reason) + "."));
+  return RefuseFlag(TRefusedSetting::kStatistic, "Rate Table ID", id,
+                    reason.IsEmpty()
+                        ? std::string("the ID of an expected-rate table of the catalogue")
+                        : "the ID of an expected-rate table that can be used (" + std::string(reason) + ")",
+                    "Could not locate the saved expected rate table.");
 }
 
 void CheckForRun(const TSession& session) {

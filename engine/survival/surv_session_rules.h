@@ -15,10 +15,6 @@ class TSession;
 
 namespace surv_rules {
 
-// Summary intervals such as "12,24,36": whole numbers, each greater than the one before; largest becomes the last
-// (0 for an empty text). messageFlag is only ever cleared, when a character other than digits and "," occurs.
-bool ParseSummaryIntervals(const std::string& text, int32_t& largest, bool& messageFlag);
-
 // Statistics 9 and 10 need a cause-of-death variable.
 TSessionCheck CauseOfDeath(const TSession& session);
 // The special intervals parse and stay within the intervals; largest receives the greatest special interval.

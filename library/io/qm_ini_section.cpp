@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "library/core/qm_ascii_case.h"
+#include "library/core/qm_exception.h"
 #include "library/core/qm_memory.h"
 
 namespace {
@@ -447,11 +448,10 @@ uint32_t QmIniSection::ReadTextLine(QmIOInterface& file, QmString& text) {
     }
     if (byte == '\r') {
       if (file.Read(&byte, 1, false) == 1) {
-        if (byte == '\n') {
-          ++taken;
-        } else {
-          file.Seek64FromCurrent(-1);
+        if (byte != '\n') {
+          QmException::Throw("Return character not followed by newline; unknown end of line type", kSectionClass);
         }
+        ++taken;
       }
       break;
     }

@@ -1,8 +1,8 @@
 // One section of an ini document: an ordered list of key/value lines (QmIniLine) with the comment lines that stood
 // before each of them, under a name written with its brackets ("[FileInfo]").
 //
-// The text form. A line ends at LF, CR LF, or a CR that another byte or the end of the file follows (the texts of
-// editors that end their lines, or only the last one, so). Every line is trimmed of the bytes 1 to 32 at both ends
+// The text form. A line ends at LF or CR LF, the last one also at a lone CR (some editors end a text so) or at the
+// end of the file; a CR that another byte follows raises. Every line is trimmed of the bytes 1 to 32 at both ends
 // before it is looked at; a line that
 // begins with "[" ends a section's body; empty lines are dropped; a line that begins with ";" is a comment (the ";"
 // removed, the rest kept as it is); any other line is "key=value", split at the first "=" with both sides trimmed,

@@ -17,9 +17,9 @@
 #include "engine/prefs/preferences.h"
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
+#include "engine/session/session_refusal.h"
 #include "engine/session/statistic_codes.h"
 #include "engine/session/survival_parameters.h"
-#include "engine/survival/surv_session_rules.h"
 #include "library/io/qm_ini_section.h"
 
 TSurvivalDialog::TSurvivalDialog(TWindow* parent, const TSession* session, TObData& catalogue)
@@ -118,5 +118,5 @@ void TSurvivalDialog::DatabaseVariableUpdated() {
 }
 
 bool TSurvivalDialog::ParseSummaryIntervals(const std::string& text, int32_t& largest, bool& messageFlag) {
-  return surv_rules::ParseSummaryIntervals(text, largest, messageFlag);
+  return ::ParseSummaryIntervals(text, largest, messageFlag);
 }

@@ -1,12 +1,12 @@
 // Out-of-range values are refused as the dialogs and the calculation refuse them, in plain words. In the survival
 // sample, "99999" typed into the Parameters page's number of intervals stays four digits, and a confidence level of
 // 150 typed into the Statistic page is refused by Execute with that page shown and no job window. The sample's text
-// form with 99999 intervals or a level of 150, opened, is refused in a plain box (when opened, or when executed), never
-// in the box of an unexpected exception, and no job window stays.
+// form with 99999 intervals or a level of 150 or 0 is read by the rules run-session reads it by: opened, it is
+// refused at once in a plain box with the reader's sentence (never in the box of an unexpected exception), and no
+// session window opens with a value put in its place.
 #include <gtest/gtest.h>
 
 #include <string>
-#include <utility>
 
 #include "client/sessionui/common/mdi_session.h"
 #include "client/sessionui/common/property_tab.h"
@@ -60,38 +60,45 @@ TEST_F(RefusedValuesTest, TheSurvivalDialogKeepsFourDigitsAndRefusesALevelOf150)
             0);
 }
 
-class RefusedTextTest : public ProgramScenario,
-                        public ::testing::WithParamInterface<std::pair<const char*, const char*>> {};
+// A key of the survival sample's text, the value written there, and the value as the reader's sentence quotes it.
+struct RefusedText {
+  const char* key;
+  const char* value;
+  const char* quoted;
+  const char* name;
+};
 
-TEST_P(RefusedTextTest, ASessionTextWithAValueNoDialogStoresIsRefusedInAPlainBox) {
-  const char* key = GetParam().first;
-  const char* value = GetParam().second;
+class RefusedTextTest : public ProgramScenario, public ::testing::WithParamInterface<RefusedText> {};
+
+TEST_P(RefusedTextTest, ASessionTextWithAValueTheReaderRefusesIsRefusedWhenOpened) {
+  const char* key = GetParam().key;
+  const char* value = GetParam().value;
+  const std::string sentence = std::string("\"") + key + "\" in section [Flags] is not";
   std::string text = io_test::ReadAll(Sample("survival-relative.vs.txt"));
   const std::string line = std::string("\n") + key + "=";
   const size_t at = text.find(line);
   ASSERT_NE(at, std::string::npos) << key;
   const size_t start = at + line.size();
   text.replace(start, text.find('\n', start) - start, value);
-  const std::string file = Path(std::string("refused-") + value + ".vs.txt");
+  const std::string file = Path(std::string("refused-") + GetParam().name + ".vs.txt");
   io_test::WriteAll(file, text);
-  ui.AnswerBox(value, IDOK);
-  ui.AnswerBox(kLevelRefusal, IDOK);
+  ui.AnswerBox(sentence, IDOK);
   EXPECT_EQ(RunProgram({file},
                        [&]() -> TScenarioTask {
                          co_await Until("the session or its refusal",
                                         [this] { return Find("TMDISession") != nullptr || !ui.Asked().empty(); });
-                         if (Find("TMDISession") != nullptr) {
-                           co_await Shot("the session opened");
-                           Command(kExecute);
-                         }
+                         EXPECT_EQ(Find("TMDISession"), nullptr) << "the session opened with another value";
                          co_await Settled();
                          const std::vector<TScenarioHost::TAsked> asked = ui.TakeAsked();
                          EXPECT_EQ(asked.size(), 1u) << "one refusal";
                          for (const TScenarioHost::TAsked& box : asked) {
                            EXPECT_EQ(box.kind, "box") << box.text;
-                           EXPECT_TRUE(box.text.find(value) != std::string::npos || box.text == kLevelRefusal)
+                           EXPECT_NE(box.text.find("Unable to read session."), std::string::npos) << box.text;
+                           EXPECT_NE(box.text.find(sentence), std::string::npos) << box.text;
+                           EXPECT_NE(box.text.find(std::string(": \"") + GetParam().quoted + "\""), std::string::npos)
                                << box.text;
                          }
+                         EXPECT_EQ(Find("TMDISession"), nullptr) << "a refused session opened";
                          EXPECT_EQ(Find("TMDIThread"), nullptr) << "a refused session left a job window";
                          co_await Shot(std::string(key) + " " + value + " refused");
                          Command(CM_EXIT);
@@ -100,11 +107,11 @@ TEST_P(RefusedTextTest, ASessionTextWithAValueNoDialogStoresIsRefusedInAPlainBox
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, RefusedTextTest,
-                         ::testing::Values(std::make_pair("Number of Intervals", "99999"),
-                                           std::make_pair("Confidence Interval Level", "150")),
-                         [](const ::testing::TestParamInfo<std::pair<const char*, const char*>>& info) {
-                           return info.index == 0 ? std::string("Intervals99999") : std::string("Level150");
-                         });
+                         ::testing::Values(RefusedText{"Number of Intervals", "99999", "99999", "Intervals99999"},
+                                           RefusedText{"Confidence Interval Level", "150", "150", "Level150"},
+                                           // Opened with 95 in its dialog, and run at 95 %, before.
+                                           RefusedText{"Confidence Interval Level", "0.000000", "0", "Level0"}),
+                         [](const ::testing::TestParamInfo<RefusedText>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace scenario

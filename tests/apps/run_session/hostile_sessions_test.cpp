@@ -97,15 +97,14 @@ std::string WithCarriageReturnAtTheEnd(const std::string& text) {
   return text + "\r";
 }
 
-// Every CR LF a lone CR.
-std::string WithCarriageReturnLineEnds(const std::string& text) {
-  std::string changed;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\n' || i == 0 || text[i - 1] != '\r') {
-      changed += text[i];
-    }
-  }
-  return changed;
+// The text up to and with the first line of [Flags].
+std::string CutAfterTheFirstParameter(const std::string& text) {
+  const size_t flags = text.find("[Flags]\r\n") + std::string("[Flags]\r\n").size();
+  return text.substr(0, text.find("\r\n", flags) + 2);
+}
+
+std::string CutInsideTheFlagsHeader(const std::string& text) {
+  return text.substr(0, text.find("[Flags]") + 4);
 }
 
 class HostileSessionsTest : public ::testing::TestWithParam<Row> {};
@@ -136,20 +135,155 @@ TEST_P(HostileSessionsTest, EndsWithItsStatusAndSentence) {
 // Refusals of a session value name the section, the key and the value in one sentence.
 INSTANTIATE_TEST_SUITE_P(
     RefusalsNameTheirKey, HostileSessionsTest,
-    ::testing::Values(Row{"a number of intervals no dialog stores",
-                          {"survival-relative.vs", "Flags", "Number of Intervals", "99999"},
-                          1,
-                          "Invalid File - \"Number of Intervals\" in section [Flags] is not a whole number from 0 to "
-                          "9999: \"99999\""}));
+    ::testing::Values(
+        Row{"a number of intervals no dialog stores",
+            {"survival-relative.vs", "Flags", "Number of Intervals", "99999"},
+            1,
+            "Invalid File - \"Number of Intervals\" in section [Flags] is not a whole number from 0 to 9999: "
+            "\"99999\""},
+        Row{"another date's words for the lost-to-follow-up year",
+            {"survival-relative.vs", "Flags", "Year Lost to Follow-up", "0"},
+            1,
+            "Invalid File - \"Year Lost to Follow-up\" in section [Flags] is not a whole number from 1801 to 2050: "
+            "\"0\""},
+        Row{"another date's words for the lost-to-follow-up month",
+            {"survival-relative.vs", "Flags", "Month Lost to Follow-up", "0"},
+            1,
+            "Invalid File - \"Month Lost to Follow-up\" in section [Flags] is not a whole number from 1 to 12: \"0\""},
+        Row{"an MP-SIR start month in two sentences",
+            {"mpsir.vm", "Flags", "Month of Study Start", "0"},
+            1,
+            "Invalid File - \"Month of Study Start\" in section [Flags] is not a whole number from 1 to 12: \"0\""},
+        Row{"a standard population of no number divided by 0",
+            {"age-adjusted-trends.vi", "Flags", "Standard Pop Year", "0"},
+            1,
+            "Invalid File - \"Standard Pop Year\" in section [Flags] is not the number of a standard population, "
+            "which the statistic \"Age-adjusted Trends\" needs: \"0\""},
+        Row{"an interval length of 0 in a period analysis",
+            {"survival-period.vs", "Flags", "Months per Interval", "0"},
+            1,
+            "Invalid File - \"Months per Interval\" in section [Flags] is not a whole number from 1 to 9999: \"0\""},
+        Row{"summary intervals the record pass could not read",
+            {"survival-period.vs", "Session", "MatrixInterval", "-1"},
+            1,
+            "Invalid File - \"MatrixInterval\" in section [Session] is not whole numbers separated by \",\", each "
+            "greater than the one before: \"-1\""},
+        Row{"special intervals the record pass could not read",
+            {"survival-relative.vs", "Session", "Interval", "3-"},
+            1,
+            "Invalid File - \"Interval\" in section [Session] is not whole numbers from 1 on and rising ranges such "
+            "as \"1-5,8\": \"3-\""},
+        Row{"a version named by no key",
+            {"frequency.vf", "Session", "Version", "-1"},
+            1,
+            "Invalid File - \"Version\" in section [Session] is not 123 or 124: \"-1\"",
+            Forms::kText},
+        Row{"a kind named by no key",
+            {"frequency.vf", "Session", "Type", "0"},
+            1,
+            "Invalid File - \"Type\" in section [Session] is not the name of a kind of session: \"Rate\", "
+            "\"Survival\", \"Case Listing\", \"Frequency\", \"MP-SIR\" or \"Limited-Duration Prevalence\": \"0\"",
+            Forms::kText},
+        Row{"a text cut inside [Flags] named its first lost key in section []", Unedited("frequency.vf"), 1,
+            "Invalid File - \"Primary Data Type\" in section [Flags] is not a whole number followed by a blank and a "
+            "name: \"\"",
+            Forms::kText, CutAfterTheFirstParameter},
+        Row{"a text cut inside the [Flags] header", Unedited("frequency.vf"), 1,
+            "Invalid File - \"Statistic\" in section [Flags] is not a whole number followed by a blank and a name: "
+            "\"\"",
+            Forms::kText, CutInsideTheFlagsHeader},
+        Row{"a confidence level the dialog refuses",
+            {"survival-relative.vs", "Flags", "Confidence Interval Level", "0.000000"},
+            1,
+            "Invalid File - \"Confidence Interval Level\" in section [Flags] is not a number above 0 and below 100: "
+            "\"0\""},
+        Row{"a cut-off year the database does not hold, in two sentences",
+            {"survival-relative.vs", "Flags", "Study Cut-off Year", "1850"},
+            1,
+            "Invalid File - \"Study Cut-off Year\" in section [Flags] is not a year the database's Year of Last "
+            "Contact holds, 1992 to 2021: \"1850\". Could not locate the study cutoff date."},
+        Row{"an MP-SIR start year the database does not offer, in two sentences",
+            {"mpsir.vm", "Flags", "Year of Study Start", "2030"},
+            1,
+            "Invalid File - \"Year of Study Start\" in section [Flags] is not a year the database offers, 1992 to "
+            "2021: "
+            "\"2030\". Could not locate the study start year."},
+        Row{"a prevalence duration of 0",
+            {"prevalence.vp", "Flags", "Duration Years", "0"},
+            1,
+            "Invalid File - \"Duration Years\" in section [Flags] is not a whole number from 1 to 999: \"0\""}));
+
+// A data file's path is never read from the working folder: a local run refuses a path that is not named from the
+// root folder, even where a file of that name lies in the folder run-session was started in.
+INSTANTIATE_TEST_SUITE_P(
+    DataFilePaths, HostileSessionsTest,
+    ::testing::Values(
+        Row{"a relative case file read from the working folder",
+            {"frequency.vf", "Files", "1", "cases1.cbf"},
+            1,
+            "Invalid File - \"1\" in section [Files] is not a path from the root folder (\"/...\"): a run "
+            "on this computer reads no data file from the folder it was started in: \"cases1.cbf\"",
+            Forms::kBoth,
+            nullptr,
+            "database"},
+        Row{"a relative path to the database folder",
+            {"survival-relative.vs", "Files", "1", "database/cases1.cbf"},
+            1,
+            "Invalid File - \"1\" in section [Files] is not a path from the root folder",
+            Forms::kBoth,
+            nullptr,
+            ""}));
 
 // Texts saved by other editors are read as the text form they hold.
 INSTANTIATE_TEST_SUITE_P(OtherEditors, HostileSessionsTest,
                          ::testing::Values(Row{"a byte-order mark before [Session]", Unedited("frequency.vf"), 0, "",
                                                Forms::kText, WithByteOrderMark},
                                            Row{"a lone CR after the last line", Unedited("survival-relative.vs"), 0, "",
-                                               Forms::kText, WithCarriageReturnAtTheEnd},
-                                           Row{"lines ended by a lone CR", Unedited("crude-rates.vi"), 0, "",
-                                               Forms::kText, WithCarriageReturnLineEnds}));
+                                               Forms::kText, WithCarriageReturnAtTheEnd}));
+
+// A variable's MaxValue sizes its table rows: it is bounded by the codes its field holds (read alone, a 16-bit
+// field's, or as far as the groupings of a wider one reach; against the database, its field's bits or format), a
+// calculated variable's by what its calculation gives, and a calculated variable's groupings hold only values it
+// takes. The stored count of range groupings sizes each row and is the one the groupings give.
+INSTANTIATE_TEST_SUITE_P(
+    StoredNumbersSizeNoTable, HostileSessionsTest,
+    ::testing::Values(
+        Row{"a MaxValue no field holds made the rate tables 1.75 GB",
+            {"crude-rates.vi", "Var1", "MaxValue", "83935328"},
+            1,
+            "Invalid File - \"MaxValue\" in section [Var1] is not a whole number from 0 to 65535, the largest code "
+            "of a 16-bit field (a wider field's codes are those its groupings name): \"83935328\""},
+        Row{"a MaxValue of 2^28 ended in std::bad_alloc",
+            {"crude-rates.vi", "Var1", "MaxValue", "268435456"},
+            1,
+            "Invalid File - \"MaxValue\" in section [Var1] is not a whole number from 0 to 65535"},
+        Row{"a MaxValue beyond the 2 bits of the variable's field",
+            {"crude-rates.vi", "Var1", "MaxValue", "60000"},
+            1,
+            "Invalid File - \"MaxValue\" in section [Var1] is not a whole number from 0 to 3, the largest code field "
+            "\"Sex\" holds (2 bits) or its format gives: \"60000\""},
+        Row{"the largest code the field holds", {"crude-rates.vi", "Var1", "MaxValue", "3"}, 0, ""},
+        Row{"a count of range groupings that sized every value's row",
+            {"frequency.vf", "Var1", "NonDiscrete", "32767"},
+            1,
+            "Invalid File - \"NonDiscrete\" in section [Var1] is not the number of its groupings whose values hold a "
+            "range or a list, 8: \"32767\""},
+        Row{"a MaxValue the survival intervals never reach",
+            {"survival-relative.vs", "Var3", "MaxValue", "1000000"},
+            1,
+            "Invalid File - \"MaxValue\" in section [Var3] is not a whole number from 0 to 11, the life-table "
+            "intervals of the session, 10, and its 1 special intervals after them: \"1000000\""},
+        Row{"an interval the life tables do not have",
+            {"survival-relative.vs", "Var3", "Value2", "12"},
+            1,
+            "Invalid File - \"Value2\" in section [Var3] is not values from 0 to 11, the life-table intervals of the "
+            "session, 10, and its 1 special intervals after them: \"12\""},
+        Row{"a contributing life page year no period estimate reads gave a table of zeros",
+            {"survival-period.vs", "Var4", "Value1", "0"},
+            1,
+            "Invalid File - \"Value1\" in section [Var4] is not values from 216 to 220, the year codes (years less "
+            "1800) of the diagnosis years that contribute to the period estimate years \"2020\" over 5 maximum "
+            "cohort years: \"0\""}));
 
 // Every selection statement of a session parses when the session is read, with the parser the run's search uses (a
 // rate or frequency run ended "ERROR:  Invalid search", naming nothing; the period analysis and prevalence printed the
@@ -269,49 +403,5 @@ INSTANTIATE_TEST_SUITE_P(
             1,
             "Invalid File - \"Type\" in section [Subset2] is not a subset type of its own (section [Subset1] holds "
             "it): \"10 (Unknown COD)\""}));
-
-// A variable's MaxValue sizes its table rows: it is bounded by the codes its field holds (read alone, a 16-bit
-// field's, or as far as the groupings of a wider one reach; against the database, its field's bits or format), a
-// calculated variable's by what its calculation gives, and a calculated variable's groupings hold only values it
-// takes. The stored count of range groupings sizes each row and is the one the groupings give.
-INSTANTIATE_TEST_SUITE_P(
-    StoredNumbersSizeNoTable, HostileSessionsTest,
-    ::testing::Values(
-        Row{"a MaxValue no field holds made the rate tables 1.75 GB",
-            {"crude-rates.vi", "Var1", "MaxValue", "83935328"},
-            1,
-            "Invalid File - \"MaxValue\" in section [Var1] is not a whole number from 0 to 65535, the largest code "
-            "of a 16-bit field (a wider field's codes are those its groupings name): \"83935328\""},
-        Row{"a MaxValue of 2^28 ended in std::bad_alloc",
-            {"crude-rates.vi", "Var1", "MaxValue", "268435456"},
-            1,
-            "Invalid File - \"MaxValue\" in section [Var1] is not a whole number from 0 to 65535"},
-        Row{"a MaxValue beyond the 2 bits of the variable's field",
-            {"crude-rates.vi", "Var1", "MaxValue", "60000"},
-            1,
-            "Invalid File - \"MaxValue\" in section [Var1] is not a whole number from 0 to 3, the largest code field "
-            "\"Sex\" holds (2 bits) or its format gives: \"60000\""},
-        Row{"the largest code the field holds", {"crude-rates.vi", "Var1", "MaxValue", "3"}, 0, ""},
-        Row{"a count of range groupings that sized every value's row",
-            {"frequency.vf", "Var1", "NonDiscrete", "32767"},
-            1,
-            "Invalid File - \"NonDiscrete\" in section [Var1] is not the number of its groupings whose values hold a "
-            "range or a list, 8: \"32767\""},
-        Row{"a MaxValue the survival intervals never reach",
-            {"survival-relative.vs", "Var3", "MaxValue", "1000000"},
-            1,
-            "Invalid File - \"MaxValue\" in section [Var3] is not a whole number from 0 to 11, the life-table "
-            "intervals of the session, 10, and its 1 special intervals after them: \"1000000\""},
-        Row{"an interval the life tables do not have",
-            {"survival-relative.vs", "Var3", "Value2", "12"},
-            1,
-            "Invalid File - \"Value2\" in section [Var3] is not values from 0 to 11, the life-table intervals of the "
-            "session, 10, and its 1 special intervals after them: \"12\""},
-        Row{"a contributing life page year no period estimate reads gave a table of zeros",
-            {"survival-period.vs", "Var4", "Value1", "0"},
-            1,
-            "Invalid File - \"Value1\" in section [Var4] is not values from 216 to 220, the year codes (years less "
-            "1800) of the diagnosis years that contribute to the period estimate years \"2020\" over 5 maximum "
-            "cohort years: \"0\""}));
 
 }  // namespace

@@ -49,8 +49,16 @@ TEST(RunSessionFailureTest, EachFailureGivesAMessageAndANonZeroStatus) {
   mpSir.AddVariable(site);
   mpSir.SetSpecialString(special_strings::kMpSirEventVar, "Primary Site");
   ASSERT_TRUE(mpSir.WriteFile(folder.Path("mp-sir.vm").c_str()));
-  // Without a referent-rate table only that is reported, whatever else the session lacks.
-  ASSERT_TRUE(TSession(statistic_codes::kMpSir).WriteFile(folder.Path("no-rates.vm").c_str()));
+  // Without a referent-rate table only that is reported, whatever else the session lacks (its study dates, which the
+  // reader asks first, aside).
+  TSession noRates(statistic_codes::kMpSir);
+  for (const int32_t index : {mpsir_parameters::kStudyStartMonth, mpsir_parameters::kCutoffMonth}) {
+    noRates.SetParameter(index, 1);
+  }
+  for (const int32_t index : {mpsir_parameters::kStudyStartYear, mpsir_parameters::kCutoffYear}) {
+    noRates.SetParameter(index, 2000);
+  }
+  ASSERT_TRUE(noRates.WriteFile(folder.Path("no-rates.vm").c_str()));
   TSession unknown(statistic_codes::kCaseListing);
   unknown.SetParameter(case_listing_parameters::kDatabaseId, 77);
   ASSERT_TRUE(unknown.WriteFile(folder.Path("unknown.vl").c_str()));

@@ -17,6 +17,7 @@
 #include "engine/session/session_statement_checks.h"
 #include "engine/session/session_text_keys.h"
 #include "engine/session/subset.h"
+#include "engine/session/vell_file.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_memory_stream.h"
 #include "library/io/qm_io.h"
@@ -109,6 +110,31 @@ void EditSpecialString(std::string& bytes, const TSession& session, const Edit& 
   const size_t at = bytes.find(anchor);
   ASSERT_NE(at, std::string::npos) << key;
   bytes.replace(at + offset, Counted(session.GetSpecialString(index)).size(), Counted(edit.value));
+}
+
+// A data file's path: the key is its number among the session's files.
+void EditFile(std::string& bytes, const TSession& session, const Edit& edit) {
+  const TVellFile& file = *session.GetFile(TVellFile::kAny, std::atoi(edit.key) - 1);
+  const int32_t type = file.GetType();
+  const std::string path = Counted(file.GetPath());
+  const size_t at = bytes.find(std::string(reinterpret_cast<const char*>(&type), sizeof type) + path);
+  ASSERT_NE(at, std::string::npos) << edit.key;
+  bytes.replace(at + sizeof type, path.size(), Counted(edit.value));
+}
+
+// The special intervals ("Interval") or the summary intervals ("MatrixInterval") of the Session section, which the
+// record holds before the standard population's name.
+void EditSessionText(std::string& bytes, const TSession& session, const Edit& edit) {
+  const std::string special = Counted(session.GetInterval());
+  const std::string summary = Counted(session.GetMatrixInterval());
+  const size_t at = bytes.find(special + summary + Counted(session.GetStandardYear()));
+  ASSERT_NE(at, std::string::npos) << edit.key;
+  if (std::strcmp(edit.key, "Interval") == 0) {
+    bytes.replace(at, special.size(), Counted(edit.value));
+  } else {
+    ASSERT_STREQ(edit.key, "MatrixInterval");
+    bytes.replace(at + special.size(), summary.size(), Counted(edit.value));
+  }
 }
 
 void EditParameter(std::string& bytes, const TSession& session, const Edit& edit) {
@@ -210,6 +236,10 @@ std::string BinaryForm(const Edit& edit, const std::string& folder) {
     EditSubset(bytes, session, edit);
   } else if (section == "SpecialStrings") {
     EditSpecialString(bytes, session, edit);
+  } else if (section == "Files") {
+    EditFile(bytes, session, edit);
+  } else if (section == "Session") {
+    EditSessionText(bytes, session, edit);
   } else {
     EditVariable(bytes, session, edit);
   }

@@ -23,6 +23,8 @@ std::string TextForm(const Edit& edit, const std::string& folder);
 // Flags section, a variable's Name, BaseName, Dimension Level, MaxValue, NonDiscrete or Value"n", a special string, a
 // subset's Type or its Line1, which stands for its whole statement), written into folder; the path. The record's own
 // writer would refuse most such values.
+// A data file's path is section "Files" with the file's number as the key; the special and summary intervals are
+// section "Session" with the keys "Interval" and "MatrixInterval".
 std::string BinaryForm(const Edit& edit, const std::string& folder);
 
 // What reading the file and setting the run up as run-session does raise (the readers, the checks against the

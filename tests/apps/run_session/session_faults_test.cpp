@@ -87,8 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
               "Invalid File - \"Number of Intervals\" in section [Flags] is not a whole number from 0 to 9999: "
               "\"99999\""},
         Fault{{"survival-relative.vs", "Flags", "Confidence Interval Level", "150"},
-              "Invalid File - \"Confidence Interval Level\" in section [Flags] is not a number from 0 to 100: "
-              "\"150\""},
+              "Invalid File - \"Confidence Interval Level\" in section [Flags] is not a number above 0 and below "
+              "100: \"150\""},
         Fault{{"survival-relative.vs", "Flags", "Adjust Rates Over 1.0", "2"},
               "Invalid File - \"Adjust Rates Over 1.0\" in section [Flags] is not"},
         // The unknown-cause subset, which relative survival does not use: garbage and a field of no database.

@@ -23,11 +23,13 @@ using io_test::TempDir;
 using io_test::WriteAll;
 
 const std::string kSamples = ORBALUX_SAMPLES;
-constexpr const char* kMonths = "a whole number from 0 to 12";
+constexpr const char* kMonths = "a whole number from 1 to 12";
+constexpr const char* kYears = "a whole number from 1801 to 2050";
 constexpr const char* kFourDigits = "a whole number from 0 to 9999";
 constexpr const char* kDecimalPlaces = "a whole number from 0 to 9";
 constexpr const char* kNotNegative = "a whole number from 0 to 32767";
 constexpr const char* kPercentages = "a number from 0 to 100";
+constexpr const char* kLevels = "a number above 0 and below 100";
 // The record's parameters follow its signature and its version.
 constexpr std::streamoff kFirstParameter = 8;
 
@@ -112,33 +114,37 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         OutOfRange{"survival-relative.vs", "Number of Intervals", "65546", kFourDigits, true},
         OutOfRange{"survival-relative.vs", "Number of Intervals", "1000000", kFourDigits, true},
-        OutOfRange{"survival-relative.vs", "Months per Interval", "0",
-                   "The months per interval must be greater than zero."},
+        OutOfRange{"survival-relative.vs", "Months per Interval", "0", "a whole number from 1 to 9999", true},
         OutOfRange{"survival-relative.vs", "Number of Intervals", "30000", kFourDigits, true},
         OutOfRange{"survival-relative.vs", "Z-test Interval", "65540", kFourDigits, true},
         OutOfRange{"survival-relative.vs", "Num Decimal Places", "65536", kDecimalPlaces, true},
         OutOfRange{"survival-period.vs", "Period Interval Years", "65539", kFourDigits, true},
-        OutOfRange{"survival-relative.vs", "Study Cut-off Month", "0", "The Study Cut-off Month is 0"},
+        OutOfRange{"survival-relative.vs", "Study Cut-off Month", "0", kMonths, true},
         OutOfRange{"survival-relative.vs", "Study Cut-off Month", "13", kMonths, true},
-        OutOfRange{"survival-relative.vs", "Study Cut-off Year", "1800", "The Study Cut-off Year is 1800"},
+        OutOfRange{"survival-relative.vs", "Study Cut-off Year", "1800", kYears, true},
         OutOfRange{"survival-relative.vs", "Month Lost to Follow-up", "99", kMonths, true},
-        OutOfRange{"survival-relative.vs", "Year Lost to Follow-up", "-5", kNotNegative, true},
-        OutOfRange{"survival-relative.vs", "Confidence Interval Level", "-1.000000", kPercentages, true},
-        OutOfRange{"survival-relative.vs", "Confidence Interval Level", "0.000000",
-                   "greater than 0.0 and less than 100.0"},
-        OutOfRange{"survival-relative.vs", "Confidence Interval Level", "100.000000",
-                   "greater than 0.0 and less than 100.0"},
-        OutOfRange{"survival-relative.vs", "Confidence Interval Level", kHuge.c_str(), kPercentages, true},
-        OutOfRange{"survival-relative.vs", "Interval", "3-", "Invalid special intervals."},
-        OutOfRange{"survival-relative.vs", "Interval", "1,,3", "Invalid special intervals."},
-        OutOfRange{"survival-relative.vs", "Rate Table ID", "0", "Could not locate the saved expected rate table."},
+        OutOfRange{"survival-relative.vs", "Year Lost to Follow-up", "-5", kYears, true},
+        OutOfRange{"survival-relative.vs", "Confidence Interval Level", "-1.000000", kLevels, true},
+        OutOfRange{"survival-relative.vs", "Confidence Interval Level", "0.000000", kLevels, true},
+        OutOfRange{"survival-relative.vs", "Confidence Interval Level", "100.000000", kLevels, true},
+        OutOfRange{"survival-relative.vs", "Confidence Interval Level", kHuge.c_str(), kLevels, true},
+        OutOfRange{"survival-relative.vs", "Interval", "3-",
+                   "\"Interval\" in section [Session] is not whole numbers from 1 on and rising ranges such as "
+                   "\"1-5,8\": \"3-\""},
+        OutOfRange{"survival-relative.vs", "Interval", "1,,3", "\"Interval\" in section [Session] is not"},
+        OutOfRange{"survival-relative.vs", "Rate Table ID", "0",
+                   "the ID of an expected-rate table, which the statistic \"Relative Survival\" needs", true},
         OutOfRange{"survival-relative.vs", "Rate Table ID", "-1", "a whole number from 0 to 2147483647", true},
-        OutOfRange{"survival-relative.vs", "Rate Table ID", "999", "The Rate Table ID is 999; the catalogue holds no"},
+        OutOfRange{"survival-relative.vs", "Rate Table ID", "999",
+                   "the ID of an expected-rate table of the catalogue: \"999\". Could not locate the saved expected "
+                   "rate table.",
+                   true},
         OutOfRange{"survival-relative.vs", "Study Cut-off Year", "1850",
-                   "The Study Cut-off Year is 1850; the database's Year of Last Contact holds the years 1992 to 2021."},
+                   "a year the database's Year of Last Contact holds, 1992 to 2021: \"1850\". Could not locate the "
+                   "study cutoff date.",
+                   true},
         OutOfRange{"survival-relative.vs", "Year Lost to Follow-up", "2050",
-                   "The Year Lost to Follow-up is 2050; the database's Year of Last Contact holds the years 1992 to "
-                   "2021."},
+                   "a year the database's Year of Last Contact holds, 1992 to 2021: \"2050\"", true},
         OutOfRange{"survival-period.vs", "Period Survival Estimate Years~62", "2021-1990", "'LowYear'-'HighYear'"},
         OutOfRange{"survival-period.vs", "Period Survival Estimate Years~62", "",
                    "Period Estimate Year(s) not specified."},
@@ -149,39 +155,42 @@ INSTANTIATE_TEST_SUITE_P(
     Prevalence, RunSessionValuesTest,
     ::testing::Values(
         OutOfRange{"prevalence.vp", "Month of Prevalence", "65537", kMonths, true},
-        OutOfRange{"prevalence.vp", "Duration Years", "65541", "a whole number from 0 to 999", true},
-        OutOfRange{"prevalence.vp", "Year of Prevalence", "67557", kNotNegative, true},
-        OutOfRange{"prevalence.vp", "Year of Prevalence", "-1", kNotNegative, true},
-        OutOfRange{"prevalence.vp", "Year of Prevalence", "2099", "Could not locate the prevalence year."},
+        OutOfRange{"prevalence.vp", "Duration Years", "65541", "a whole number from 1 to 999", true},
+        OutOfRange{"prevalence.vp", "Year of Prevalence", "67557", kYears, true},
+        OutOfRange{"prevalence.vp", "Year of Prevalence", "-1", kYears, true},
+        OutOfRange{"prevalence.vp", "Year of Prevalence", "2099", kYears, true},
         OutOfRange{"prevalence.vp", "Year of Prevalence", "1850",
-                   "The Year of Prevalence is 1850; the database offers"},
+                   "a year the database offers, 1993 to 2021: \"1850\". Could not locate the prevalence year.", true},
         OutOfRange{"prevalence.vp", "Std Population Year", "1234", "Could not locate the standard population."},
         OutOfRange{"prevalence.vp", "Month of Prevalence", "3", "Could not locate the prevalence year."},
-        OutOfRange{"prevalence.vp", "Duration Years", "0", "The Prevalence Duration Limit cannot be zero."},
+        OutOfRange{"prevalence.vp", "Duration Years", "0", "a whole number from 1 to 999", true},
         OutOfRange{"prevalence.vp", "Interval Years", "-1", "a whole number from 0 to 1", true},
         OutOfRange{"prevalence.vp", "Intervals to Totals", "-1", "a whole number from 0 to 1", true},
-        OutOfRange{"prevalence.vp", "Confidence Limit", "-1.000000", kPercentages, true},
-        OutOfRange{"prevalence.vp", "Confidence Limit", "200.000000", kPercentages, true}));
+        OutOfRange{"prevalence.vp", "Confidence Limit", "-1.000000", kLevels, true},
+        OutOfRange{"prevalence.vp", "Confidence Limit", "200.000000", kLevels, true},
+        OutOfRange{"prevalence.vp", "Confidence Limit", "0.000000", kLevels, true}));
 
 INSTANTIATE_TEST_SUITE_P(
     MpSir, RunSessionValuesTest,
-    ::testing::Values(OutOfRange{"mpsir.vm", "Month of Study Start", "65549", kMonths, true},
-                      OutOfRange{"mpsir.vm", "Year of Study Cut-off", "67557", kNotNegative, true},
-                      OutOfRange{"mpsir.vm", "Default Decimal Places", "65538", kDecimalPlaces, true},
-                      OutOfRange{"mpsir.vm", "Month of Study Start", "13", kMonths, true},
-                      OutOfRange{"mpsir.vm", "Year of Study Start", "2099", "The Year of Study Start is 2099"},
-                      OutOfRange{"mpsir.vm", "Year of Study Cut-off", "1800", "The Year of Study Cut-off is 1800"},
-                      OutOfRange{"mpsir.vm", "Year of Study Start", "2030",
-                                 "Could not locate the study start year.\n\nThe Year of Study Start is 2030; the "
-                                 "database offers the years 1992 to 2021."},
-                      OutOfRange{"mpsir.vm", "Year of Study Cut-off", "1850",
-                                 "Could not locate the study cutoff year.\n\nThe Year of Study Cut-off is 1850; the "
-                                 "database offers the years 1992 to 2021."},
-                      OutOfRange{"mpsir.vm", "Latency Exclusion Months", "-5", "a whole number from 0 to 999", true},
-                      OutOfRange{"mpsir.vm", "Confidence Interval", "-1.000000", kPercentages, true},
-                      OutOfRange{"mpsir.vm", "Confidence Interval", "100.500000", kPercentages, true},
-                      OutOfRange{"mpsir.vm", "Rate Table ID", "999",
-                                 "Could not locate the saved referent rate table."}));
+    ::testing::Values(
+        OutOfRange{"mpsir.vm", "Month of Study Start", "65549", kMonths, true},
+        OutOfRange{"mpsir.vm", "Year of Study Cut-off", "67557", kYears, true},
+        OutOfRange{"mpsir.vm", "Default Decimal Places", "65538", kDecimalPlaces, true},
+        OutOfRange{"mpsir.vm", "Month of Study Start", "13", kMonths, true},
+        OutOfRange{"mpsir.vm", "Year of Study Start", "2099", kYears, true},
+        OutOfRange{"mpsir.vm", "Year of Study Cut-off", "1800", kYears, true},
+        OutOfRange{"mpsir.vm", "Year of Study Start", "2030",
+                   "a year the database offers, 1992 to 2021: \"2030\". Could not locate the study start "
+                   "year.",
+                   true},
+        OutOfRange{"mpsir.vm", "Year of Study Cut-off", "1850",
+                   "a year the database offers, 1992 to 2021: \"1850\". Could not locate the study cutoff "
+                   "year.",
+                   true},
+        OutOfRange{"mpsir.vm", "Latency Exclusion Months", "-5", "a whole number from 0 to 999", true},
+        OutOfRange{"mpsir.vm", "Confidence Interval", "-1.000000", kPercentages, true},
+        OutOfRange{"mpsir.vm", "Confidence Interval", "100.500000", kPercentages, true},
+        OutOfRange{"mpsir.vm", "Rate Table ID", "999", "Could not locate the saved referent rate table."}));
 
 INSTANTIATE_TEST_SUITE_P(
     Rate, RunSessionValuesTest,

@@ -149,7 +149,8 @@ TEST(PrevCalcSetupTest, NoIntervalsAreRefused) {
               PrevCalc calc(&session, nullptr);
               calc.Setup();
             }),
-            "The Prevalence Duration Limit cannot be zero.");
+            "Invalid File - \"Duration Years\" in section [Flags] is not a whole number from 1 on: \"0\". The "
+            "Prevalence Duration Limit cannot be zero.");
 }
 
 }  // namespace

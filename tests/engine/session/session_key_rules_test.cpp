@@ -2,6 +2,7 @@
 // and the values the rules refuse are refused by the reader with the sentence that names section, key and value.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -131,12 +132,18 @@ TEST(SessionKeyRulesTest, EveryParameterRefusesWhatItsRuleDoesNotAllow) {
         }
         const session_text::ValueRange range = session_text::AllowedValues(key);
         std::vector<double> refused = {range.high + 1, range.low - 1};
+        if (range.open) {
+          refused.insert(refused.end(), {range.low, range.high});
+        }
         if (key.form != session_text::ValueForm::kReal) {
           refused.push_back(range.low + 0.5);
         }
         for (const double value : refused) {
           if (value < -2147483648.0 || value > 2147483647.0) {
             continue;  // beyond what the record's other readers hold; a real's range ends at the largest double
+          }
+          if (value == 0 && key.choice.statistics != 0) {
+            continue;  // nothing chosen, which a session being edited may hold
           }
           TSession session = kind;
           session.SetParameter(key.index, value);
@@ -149,6 +156,75 @@ TEST(SessionKeyRulesTest, EveryParameterRefusesWhatItsRuleDoesNotAllow) {
       }
     }
   }
+}
+
+// A session of the statistic with every choice its kind's keys hold made (their ranges' first value above 0).
+TSession Chosen(int32_t statistic) {
+  TSession session(statistic);
+  for (const auto keys :
+       {session_text::CommonParameterKeys(), session_text::KindParameterKeys(session.GetSessionType())}) {
+    for (const session_text::ParameterKey& key : keys) {
+      if (key.choice.statistics != 0) {
+        const session_text::ValueRange range = session_text::AllowedValues(key);
+        session.SetParameter(key.index, range.open ? (range.low + range.high) / 2 : std::max(range.low, 1.0));
+      }
+    }
+  }
+  return session;
+}
+
+// 0 stands for nothing chosen: a session being edited (a new one, one saved with an edit left empty) holds it, but a
+// session opened for a run does not where its statistic's run needs the choice; nor special or summary intervals a
+// run cannot read. The refusal names section, key and value.
+TEST(SessionKeyRulesTest, NothingChosenIsRefusedWhereTheRunNeedsTheChoice) {
+  struct Case {
+    int32_t statistic;
+    const char* key;
+    const char* rule;  // null: the statistic needs no choice there
+  };
+  const Case cases[] = {
+      {statistic_codes::kRelativeSurvival, "Month Lost to Follow-up", "a whole number from 1 to 12"},
+      {statistic_codes::kObservedSurvival, "Year Lost to Follow-up", "a whole number from 1801 to 2050"},
+      {statistic_codes::kRelativeSurvival, "Months per Interval", "a whole number from 1 to 9999"},
+      {statistic_codes::kCrudePrevalence, "Confidence Limit", "a number above 0 and below 100"},
+      {statistic_codes::kRelativeSurvival, "Rate Table ID",
+       "the ID of an expected-rate table, which the statistic \"Relative Survival\" needs"},
+      {statistic_codes::kObservedSurvival, "Rate Table ID", nullptr},
+      {statistic_codes::kAgeAdjustedTrends, "Standard Pop Year",
+       "the number of a standard population, which the statistic \"Age-adjusted Trends\" needs"},
+      {statistic_codes::kCrudeRates, "Standard Pop Year", nullptr},
+      {statistic_codes::kMpSir, "Month of Study Start", "a whole number from 1 to 12"},
+      {statistic_codes::kCrudePrevalence, "Duration Years", "a whole number from 1 to 999"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    TSession session = Chosen(c.statistic);
+    EXPECT_NO_THROW(session.CheckChosenValues());
+    for (const auto keys :
+         {session_text::CommonParameterKeys(), session_text::KindParameterKeys(session.GetSessionType())}) {
+      for (const session_text::ParameterKey& key : keys) {
+        if (std::string(key.key) == c.key) {
+          session.SetParameter(key.index, 0);
+        }
+      }
+    }
+    EXPECT_NO_THROW(session.CheckValues());
+    const std::string refusal = RaisedMessage([&] { session.CheckChosenValues(); });
+    EXPECT_EQ(refusal, c.rule == nullptr ? "(nothing raised)"
+                                         : std::string("Invalid File - \"") + c.key + "\" in section [Flags] is not " +
+                                               c.rule + ": \"0\"");
+  }
+  TSession intervals = Chosen(statistic_codes::kRelativeSurvival);
+  intervals.SetMatrixInterval("12,6");
+  EXPECT_NO_THROW(intervals.CheckValues());
+  EXPECT_EQ(RaisedMessage([&] { intervals.CheckChosenValues(); }),
+            "Invalid File - \"MatrixInterval\" in section [Session] is not whole numbers separated by \",\", each "
+            "greater than the one before: \"12,6\"");
+  intervals.SetMatrixInterval("12,24");
+  intervals.SetInterval("5-1");
+  EXPECT_EQ(RaisedMessage([&] { intervals.CheckChosenValues(); }),
+            "Invalid File - \"Interval\" in section [Session] is not whole numbers from 1 on and rising ranges such as "
+            "\"1-5,8\": \"5-1\"");
 }
 
 }  // namespace

@@ -299,6 +299,12 @@ TEST(SessionRecordTest, OlderVersionsAreBroughtUpToDate) {
   const TSession readSurvival = ReadRecord(survival.Bytes());
   EXPECT_EQ(readSurvival.GetParameter(survival_parameters::kDecimalPlaces), 4);
   EXPECT_EQ(readSurvival.GetParameter(survival_parameters::kSummaryDimension), 3);
+  // A record before 124 without a confidence level reads with the new session's; a record of 124 holds one.
+  EXPECT_EQ(readSurvival.GetParameter(survival_parameters::kConfidenceLevel), 95);
+  survival.version = 124;
+  EXPECT_EQ(RaisedMessage([&] { ReadRecord(survival.Bytes()); }),
+            "Invalid File - \"Confidence Interval Level\" in section [Flags] is not a number above 0 and below 100: "
+            "\"0\"");
 
   RecordFields caseListing;
   caseListing.version = 121;
@@ -549,6 +555,7 @@ TEST(SessionRecordTest, SpecialString62KeepsItsTextBesideUserDescriptions) {
   ambiguous.SetStatistic(statistic_codes::kObservedSurvival);
   ambiguous.SetParameter(survival_parameters::kCumExpected, 0);  // the rate session's decimal places there
   ambiguous.SetParameter(survival_parameters::kPeriodSingleYear, -1);
+  ambiguous.SetParameter(survival_parameters::kConfidenceLevel, 95);  // a rate session holds none
   EXPECT_STREQ(RoundTrip(ambiguous).GetSpecialString(special_strings::kPeriodSurvivalEstimateYears), "001 years");
 }
 

@@ -528,10 +528,12 @@ TEST(SessionTextTest, ReadingRefusesWhatIsNotTheFormAndChangesNothing) {
     const char* message;
   };
   const Edit edits[] = {
-      {"Session", "Version", "122", "Invalid File - Version"},
-      {"Session", "Version", "125", "Invalid File - Version"},
-      {"Session", "Version", "", "Invalid File - Version"},
-      {"Session", "Type", "rate", "Invalid File Type"},
+      {"Session", "Version", "122", "Invalid File - \"Version\" in section [Session] is not 123 or 124: \"122\""},
+      {"Session", "Version", "125", "Invalid File - \"Version\" in section [Session] is not 123 or 124: \"125\""},
+      {"Session", "Version", "", "Invalid File - \"Version\" in section [Session] is not 123 or 124: \"\""},
+      {"Session", "Type", "rate",
+       "Invalid File - \"Type\" in section [Session] is not the name of a kind of session: \"Rate\", \"Survival\", "
+       "\"Case Listing\", \"Frequency\", \"MP-SIR\" or \"Limited-Duration Prevalence\": \"rate\""},
       {"Flags", "Statistic", "2",
        "Invalid File - \"Statistic\" in section [Flags] is not a whole number followed by a blank and a name: \"2\""},
       {"Flags", "Selection Type", "",
@@ -649,6 +651,18 @@ TEST(SessionTextTest, ATextCutShortIsRefused) {
   // A text written before the counts were states none, and reads as it did.
   document.GetSection("Session")->SetString("Variables", "");
   EXPECT_NO_THROW(TSession(statistic_codes::kFrequency).ReadText(document, false));
+  // A text cut inside the parameters' header, or after their first line, names the first key it lost in the section
+  // it belongs to.
+  const size_t flags = text.find("[Flags]");
+  for (const auto& [cut, key] : {std::pair{text.substr(0, flags + 4), "Statistic"},
+                                 {text.substr(0, text.find("\r\n", flags + 9) + 2), "Primary Data Type"}}) {
+    TempDir dir;
+    WriteAll(dir.Path("cut.txt"), cut);
+    QmIniFile cutDocument(dir.Path("cut.txt").c_str(), true, false, QmIniFile::kOpenMode);
+    EXPECT_EQ(RaisedMessage([&] { TSession(statistic_codes::kFrequency).ReadText(cutDocument, false); }),
+              std::string("Invalid File - \"") + key +
+                  "\" in section [Flags] is not a whole number followed by a blank and a name: \"\"");
+  }
 }
 
 TEST(SessionTextTest, TheMethodOfExpectedSurvivalKeepsItsNumber) {

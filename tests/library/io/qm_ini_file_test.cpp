@@ -101,18 +101,16 @@ TEST_F(QmIniFileTest, SectionsAreLoadedLazilyByTheirFirstHeader) {
   EXPECT_EQ(ReadAll(path), Fixture("grammar.expected.ini"));
 }
 
-// Texts saved by other editors: a byte-order mark before the first header, lines ended by a lone CR (all of them, or
-// only the last one), read as the same document as the LF and CR LF forms, lazily and at once.
-TEST_F(QmIniFileTest, AByteOrderMarkAndLoneCarriageReturnsAreNotPartOfTheText) {
+// Texts saved by other editors: a byte-order mark before the first header, a lone CR after the last line, read as the
+// same document as the LF and CR LF forms, lazily and at once; a lone CR before another line is no line end.
+TEST_F(QmIniFileTest, AByteOrderMarkAndALastLoneCarriageReturnAreNotPartOfTheText) {
   using Line = std::pair<std::string, std::string>;
   const std::vector<Line> first = {{"Version", "124"}, {"Type", "Rate"}};
   const std::vector<Line> second = {{"1", "a"}, {"2", "b"}};
   for (const std::string text : {"[Session]\r\nVersion=124\r\nType=Rate\r\n\r\n[Files]\r\n1=a\r\n2=b\r\n",
                                  "\xEF\xBB\xBF[Session]\r\nVersion=124\r\nType=Rate\r\n[Files]\r\n1=a\r\n2=b\r\n",
                                  "[Session]\r\nVersion=124\r\nType=Rate\r\n[Files]\r\n1=a\r\n2=b\r\n\r",
-                                 "[Session]\nVersion=124\nType=Rate\n[Files]\n1=a\n2=b\r",
-                                 "\xEF\xBB\xBF[Session]\rVersion=124\rType=Rate\r\r[Files]\r1=a\r2=b",
-                                 "[Session]\nVersion=124\r\nType=Rate\r[Files]\n1=a\r\n2=b"}) {
+                                 "\xEF\xBB\xBF[Session]\nVersion=124\nType=Rate\n[Files]\n1=a\n2=b\r"}) {
     SCOPED_TRACE(text);
     const std::string path = folder_.Path("other-editor.txt");
     WriteAll(path, text);
@@ -129,6 +127,9 @@ TEST_F(QmIniFileTest, AByteOrderMarkAndLoneCarriageReturnsAreNotPartOfTheText) {
   QmIniFile late(folder_.Path("late-mark.txt").c_str(), true, false, kIniMode);
   ASSERT_EQ(late.GetNumSections(), 1);
   EXPECT_EQ(late.GetSection(0)->GetNumLines(), 2);
+  WriteAll(folder_.Path("inner-return.txt"), "[Session]\rVersion=124\r\n");
+  EXPECT_EQ(qm_test::RaisedMessage([&] { QmIniFile(folder_.Path("inner-return.txt").c_str(), true, false, kIniMode); }),
+            "Return character not followed by newline; unknown end of line type");
 }
 
 TEST_F(QmIniFileTest, LooksSectionsUpByNameOrPrefixIgnoringCase) {
