@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/calc/case_list_header.h"
 #include "engine/calculations/statement_file_checks.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/prevalence/prev_session_rules.h"
@@ -18,6 +19,7 @@
 #include "engine/session/session_parameters.h"
 #include "engine/session/session_text_keys.h"
 #include "engine/session/text_section.h"
+#include "engine/session/vell_file.h"
 #include "engine/sir/sir_session_rules.h"
 #include "engine/subset/session_database_setup.h"
 #include "engine/survival/surv_session_rules.h"
@@ -25,6 +27,7 @@
 #include "library/core/qm_exception.h"
 #include "library/core/qm_string.h"
 #include "library/drivers/cbf_field.h"
+#include "library/drivers/cbf_file.h"
 #include "library/formats/qm_format.h"
 #include "library/search/qm_search_line.h"
 #include "library/search/qm_search_statement.h"
@@ -148,6 +151,28 @@ void CheckStatements(const TSession& session, TObDatabase& database) {
   }
 }
 
+// The session of the MP-SIR session's referent-rate table, whose variables size the tables of the table's cells and
+// of the calculation's event values: its variables checked as the session's own are, the refusal after the table
+// file's name. A table that does not open is left to the calculation, which refuses it.
+void CheckReferentRateSession(const TSession& session, TObDatabase& database) {
+  const char* path = session.GetFileName(TVellFile::kRate, 0);
+  if (path == nullptr || *path == '\0') {
+    return;
+  }
+  TSession rates;
+  CBFFile table;
+  if (ReadCaseListMatrixHeader(path, rates, table) != kCaseListOpened) {
+    return;
+  }
+  table.Close();
+  try {
+    CheckVariables(rates, database);
+  } catch (QmException& refusal) {
+    refusal.AddErrorMessage((std::string(path) + ": ").c_str(), true);
+    throw;
+  }
+}
+
 void CheckPopulationDivisor(const TSession& session, TObDatabase& database) {
   const QmString stated = database.GetSectionValue("PopulationCountDivisor");
   const double expected = stated.IsEmpty() ? 1 : std::strtod(stated.GetCString(), nullptr);
@@ -188,6 +213,9 @@ void CheckSessionDatabaseValues(const TSession& session, TObDatabase& database) 
   }
   if (refusal) {
     RaiseRefusal(*refusal, kClassName);
+  }
+  if (session.GetSessionType() == TSession::kMpSir) {
+    CheckReferentRateSession(session, database);
   }
 }
 

@@ -20,8 +20,13 @@
 #include <thread>
 #include <vector>
 
+#include "engine/calc/case_list_header.h"
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/session_var.h"
+#include "engine/session/special_strings.h"
+#include "engine/session/variable_format.h"
+#include "library/core/qm_string.h"
 #include "library/io/qm_io.h"
 #include "tests/apps/run_session/run_session_child.h"
 #include "tests/support/io_test_support.h"
@@ -294,6 +299,55 @@ Refused DamagedReferentRateTable(const TempDir& folder) {
   return {{kSamples + "/mpsir.vm", "--data", database}, database + "/" + table + kNoSessionSignature};
 }
 
+// The sample's referent-rate table with the event variable of its stored session given a grouping and a MaxValue of
+// 83935328, which reading the table alone lets through (a grouping of a field wider than 16 bits reaches as far as it
+// names) and which sized the MP-SIR event rows at gigabytes; the database's "Primary Site" holds 5 bits.
+void WriteWideEventTable(const std::string& from, const std::string& to) {
+  const std::string bytes = ReadAll(from);
+  TSession rates;
+  size_t end = 0;
+  {
+    QmIO stream(from.c_str(), QM_IO_READ);
+    stream.Seek(static_cast<int32_t>(sizeof kCaseListSignature + sizeof kCaseListVersion), 0);
+    rates.ReadEmbedded(stream);
+    end = static_cast<size_t>(stream.Tell());
+  }
+  QmString name;
+  TSessionVar* event = rates.GetVariable(rates.GetSpecialVariable(special_strings::kMpSirEventVar, name));
+  ASSERT_NE(event, nullptr);
+  event->SetMaxValue(83935328);
+  event->GetFormat(event->GetNumFormats() - 1)->SetValue("83935328");
+  QmIO stream(to.c_str(), QM_IO_WRITE | QM_IO_CREATE | QM_IO_TRUNCATE);
+  stream.Write(bytes.data(), static_cast<uint32_t>(sizeof kCaseListSignature + sizeof kCaseListVersion));
+  rates.Write(stream);
+  stream.Write(bytes.data() + end, static_cast<uint32_t>(bytes.size() - end));
+}
+
+constexpr const char* kWideEvent =
+    ": Invalid File - \"MaxValue\" in section [Var2] is not a whole number from 0 to 31, the largest code field "
+    "\"Primary Site\" holds (5 bits) or its format gives: \"83935328\"";
+
+// The run set up from the database folder (--data) reads the catalogue's table.
+Refused WideEventInTheCataloguesTable(const TempDir& folder) {
+  const std::string table = "DB1000/DBID.1000.rrb";
+  const std::string database =
+      DamagedDatabase(folder, table, [](const std::string& file) { WriteWideEventTable(file, file); });
+  return {{kSamples + "/mpsir.vm", "--data", database}, database + "/" + table + kWideEvent};
+}
+
+// The session's own run reads the table its files name, checked against the database its data files came from.
+Refused WideEventInTheSessionsTable(const TempDir& folder) {
+  const std::string table = folder.Path("rates.rrb");
+  WriteWideEventTable(kSamples + "/database/DB1000/DBID.1000.rrb", table);
+  std::string text = ReadAll(kSamples + "/mpsir.vm.txt");
+  const size_t line = text.find("\r\n4=");
+  EXPECT_NE(line, std::string::npos);
+  text.replace(line + 4, text.find("\r\n", line + 2) - line - 4, table);
+  const std::string path = folder.Path("mpsir.txt");
+  WriteAll(path, text);
+  return {{path}, table + kWideEvent};
+}
+
 void PrintTo(const Refusal& refusal, std::ostream* out) {
   *out << refusal.name;
 }
@@ -336,7 +390,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{"MatrixWithoutSessionSignature", MatrixWithoutSessionSignature},
                       Refusal{"TableWithoutSessionSignature", TableWithoutSessionSignature},
                       Refusal{"MpSirResultWithoutReferentSessionSignature", MpSirResultWithoutReferentSessionSignature},
-                      Refusal{"DamagedReferentRateTable", DamagedReferentRateTable}),
+                      Refusal{"DamagedReferentRateTable", DamagedReferentRateTable},
+                      Refusal{"WideEventInTheCataloguesTable", WideEventInTheCataloguesTable},
+                      Refusal{"WideEventInTheSessionsTable", WideEventInTheSessionsTable}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
 TEST(RunSessionFaultsTest, AStandardOutputThatLosesThePageFailsTheRun) {
