@@ -537,8 +537,8 @@ TEST_F(SurvivalReferenceTest, AnyNumberOfThreadsGivesTheOneThreadFoundation) {
 // them outgrow, on one worker and on eight, when the passes run again from the first file adding each case in record
 // order: the foundation's counts, the statement lines, the exclusion report and the invalid records are the usual
 // ones, counted once, and the Ederer II sums agree to rounding. Annually by sex (the usual counts bounded by their
-// box, in the workers' own tables), annually by sex and age (a box whose counts may outgrow: the workers count into
-// the stripes) and a period analysis by sex (monthly: by hash, in stripes).
+// box, in the workers' own tables), annually by sex and age over 50 intervals (a box whose counts may outgrow: the
+// workers count into the stripes) and a period analysis by sex (monthly: by hash, in stripes).
 TEST_F(SurvivalReferenceTest, CountsByStartOutgrowOnTheDistinctStartsAlone) {
   struct Case {
     const char* name;
@@ -550,7 +550,7 @@ TEST_F(SurvivalReferenceTest, CountsByStartOutgrowOnTheDistinctStartsAlone) {
   };
   const Case cases[] = {
       {"annual by sex", 10, false, false, true},
-      {"annual by sex and age", 20, true, false, false},
+      {"annual by sex and age", 50, true, false, false},
       {"period by sex", 10, false, true, false},
   };
   for (const Case& c : cases) {
