@@ -39,7 +39,7 @@ class SurvCalc::StartStripes {
   static constexpr size_t kOwnBytes = size_t{8} << 20;
   // The bytes the counts by start may take, and those a start takes besides its counts, where no box bounds them.
   static constexpr size_t kMostBytes = size_t{128} << 20;
-  static constexpr size_t kStartBytes = 128;
+  static constexpr size_t kStartBytes = 256;
 
   // The most starts the tables of stops intervals may hold with the box: 0 when the box bounds them.
   static size_t MostStarts(const StartBox& box, size_t stops) noexcept;
