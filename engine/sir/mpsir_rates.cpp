@@ -1,5 +1,7 @@
 #include "engine/sir/mpsir_rates.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -10,6 +12,7 @@
 #include "engine/session/session_var.h"
 #include "engine/session/special_strings.h"
 #include "engine/session/variable_format.h"
+#include "engine/session/variable_values.h"
 #include "engine/session/vell_file.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_set.h"
@@ -37,6 +40,15 @@ bool EqualsCaseless(const char* left, const char* right) {
 int32_t LabelMaximum(const char* label) {
   const char* dash = std::strchr(label + (*label != '\0' ? 1 : 0), '-');
   return static_cast<int32_t>(std::strtol(dash != nullptr ? dash + 1 : label, nullptr, 10));
+}
+
+// The variable's MaxValue cut to the largest value its groupings name: the rows past it would hold no group, and a
+// value past the rows finds none alike, so that the number a table stores sizes no rows the look-ups never reach.
+void CutToGroupings(TSessionVar& variable) {
+  const int64_t largest = std::max<int64_t>(variable_values::LargestGroupingValue(variable), 0);
+  if (variable.GetMaxValue() > largest) {
+    variable.SetMaxValue(static_cast<int32_t>(largest));
+  }
 }
 
 // The first variable of the session with the type, or null.
@@ -163,6 +175,7 @@ void MPSIRRates::SetupMPSirSessionEventVar() try {
         temp.SetMaxValue(named->GetMaxValue());
       }
     }
+    CutToGroupings(temp);
     eventCalcVar_ = std::make_unique<TCalcVar>(temp);
   }
 }
@@ -253,8 +266,14 @@ void MPSIRRates::SetupVarReferenceArrays(CBFFile& file) try {
           break;
         }
       }
-      std::unique_ptr<TCalcVar> calcVar =
-          inclusion != nullptr ? ReplacementCalcVar(*m, *inclusion) : std::make_unique<TCalcVar>(*m);
+      std::unique_ptr<TCalcVar> calcVar;
+      if (inclusion != nullptr) {
+        calcVar = ReplacementCalcVar(*m, *inclusion);
+      } else {
+        TSessionVar reach(*m);
+        CutToGroupings(reach);
+        calcVar = std::make_unique<TCalcVar>(reach);
+      }
       if (calcVar->IsMerged()) {
         QmException::Throw("One of the non-event variables is a merged variable.", kRaisedBy);
       }
@@ -308,6 +327,7 @@ std::unique_ptr<TCalcVar> MPSIRRates::ReplacementCalcVar(const TSessionVar& tabl
         "Not all the MPSIR rate replacement values could be located in the associated rate table variable.",
         "MPSIRRates::SetupVarReferenceArrays()");
   }
+  CutToGroupings(replaced);
   return std::make_unique<TCalcVar>(replaced);
 }
 

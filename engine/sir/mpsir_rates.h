@@ -1,7 +1,8 @@
 // MPSIRRates: the referent-rate table of one MP-SIR calculation in memory. It opens the table file (a case-listing
 // table written by the referent-rate export) with the rate session stored in it, matches the table's variables to
 // the MP-SIR session's (with optional replacement values the MP-SIR session supplies), builds one calculation
-// variable per table dimension with the event variable last, and loads every record into one array of rates
+// variable per table dimension with the event variable last (its value rows no further than its groupings name: a
+// value past them has no group either way), and loads every record into one array of rates
 // addressed by a cell offset: the sum over the variables of group x stride, the event group varying fastest. The
 // referent rate of a cell is the table's count over its population per person-year, never its stored rate. It also
 // holds the age and year bands of the table and a person's segments cut at them.

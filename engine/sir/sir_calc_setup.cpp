@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cassert>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <span>
@@ -17,6 +18,7 @@
 #include "engine/session/session_var.h"
 #include "engine/session/special_strings.h"
 #include "engine/session/variable_format.h"
+#include "engine/session/variable_values.h"
 #include "engine/sir/mpsir_rates.h"
 #include "engine/sir/sir_calc.h"
 #include "engine/sir/sir_calc_parameters.h"
@@ -133,7 +135,11 @@ void SIRCalc::SetupEventVariable() try {
     eventValueRows_ = 1;
     eventValueWidth_ = event->GetNumFormats() + 2;
   } else {
-    eventValueRows_ = std::max(event->GetMaxValue(), rateEvent->GetMaxValue()) + 1;
+    // As far as the larger MaxValue, but no row past the largest value a grouping names: a value past the rows is
+    // no event, as one whose row holds no group is.
+    const int64_t largest = std::max<int64_t>(variable_values::LargestGroupingValue(*event), 0);
+    eventValueRows_ =
+        static_cast<int32_t>(std::min<int64_t>(std::max(event->GetMaxValue(), rateEvent->GetMaxValue()), largest)) + 1;
     eventValueWidth_ = ValueRowLength(*event);
   }
   const size_t entries = static_cast<size_t>(eventValueRows_) * static_cast<size_t>(eventValueWidth_);

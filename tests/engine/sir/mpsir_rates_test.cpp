@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/calc/calc_var.h"
 #include "engine/calc/case_list_table.h"
 #include "engine/session/mpsir_parameters.h"
 #include "engine/session/session_var.h"
@@ -154,6 +155,34 @@ TEST_F(MPSIRRatesTest, ASessionWhoseMaxValueNoFieldHoldsIsRefusedWhenTheTableIsR
                          "\"83935328\""),
             std::string::npos)
       << failure;
+}
+
+// The stored session's event variable "Site" with a grouping and a MaxValue of 83935328, which reading the table
+// alone lets through (a grouping of a field wider than 16 bits names its codes), sized 84 million event rows: the
+// rows go only as far as the events the MP-SIR session selects name, and every rate is the table's as it was.
+TEST_F(MPSIRRatesTest, EventRowsGoNoFurtherThanTheSelectedEvents) {
+  const std::string wide = dir_.Path("wide.vlm");
+  std::filesystem::copy_file(ORBALUX_FIXTURES "/fuzz/mpsir_rates/referent.vlm", table_);
+  std::filesystem::copy_file(ORBALUX_FIXTURES "/fuzz/mpsir_rates/event-grouping-83935328.vlm", wide);
+  const MPSIRRates original(mpsir_);
+  mpsir_.SetFileName(TVellFile::kRate, 0, wide.c_str());
+  const MPSIRRates rates(mpsir_);
+  const TCalcVar& event = rates.GetCalcVar(rates.GetEventIndex());
+  EXPECT_EQ(event.GetRowCount(), 6);  // the selected Lung and Colon, codes 3 and 5
+  ASSERT_EQ(rates.GetNumRates(), original.GetNumRates());
+  for (int32_t sex = -1; sex <= 3; ++sex) {
+    for (int32_t group = 0; group < event.GetGroupCount(); ++group) {
+      const int32_t values[] = {sex, group};
+      double rate = 0;
+      double was = 0;
+      uint8_t flag = 9;
+      uint8_t wasFlag = 9;
+      rates.GetRate(values, rate, flag);
+      original.GetRate(values, was, wasFlag);
+      EXPECT_EQ(rate, was) << sex << ", " << group;
+      EXPECT_EQ(flag, wasFlag) << sex << ", " << group;
+    }
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -189,12 +190,14 @@ TEST_F(SIRCalcTest, ACancelDuringSetupGives55WithoutOpeningTheRecordSource) {
   EXPECT_EQ(calc->GetRates(), nullptr);
 }
 
-TEST_F(SIRCalcTest, EventValueRowsComeFromTheLargerMaxValue) {
-  mpsir_.GetVariable("Site")->SetMaxValue(5);  // the rate table's event variable goes to 9
+// The event-value rows go as far as the larger MaxValue of the session's and the table's event variable, but no
+// further than the session's event groupings name: a value past the rows is no event, as one in no grouping is.
+TEST_F(SIRCalcTest, EventValueRowsComeFromTheLargerMaxValueAsFarAsTheGroupings) {
+  mpsir_.GetVariable("Site")->SetMaxValue(5);  // the rate table's event variable goes to 9, the groupings to 7
   auto calc = Calc();
   calc->CalcNumJobSteps(false, false);
   calc->Setup();
-  EXPECT_EQ(calc->GetEventValueRows(), 10);
+  EXPECT_EQ(calc->GetEventValueRows(), 8);
   EXPECT_EQ(calc->GetEventValueWidth(), 2);  // no value lies in two groupings: one group and the end marker
   const auto row = [](const int32_t* entries) { return entries == nullptr ? -9 : entries[0]; };
   // Lung (group 0) and Other (group 2) are selected; Colon only in the all-events table.
@@ -211,6 +214,20 @@ TEST_F(SIRCalcTest, EventValueRowsComeFromTheLargerMaxValue) {
   selected->Setup();
   EXPECT_EQ(row(selected->GetEventValueRow(5)), -1);
   EXPECT_EQ(selected->GetAllEventsRow(5), nullptr);
+
+  // A table whose event variable has a grouping and a MaxValue of 83935328 made 84 million rows of each table.
+  std::filesystem::remove(rateTable_);
+  TSession wide = sir_test::RateSession();
+  TSessionVar& site = *wide.GetVariable("Site");
+  site.SetMaxValue(83935328);
+  site.AddFormat("Far", "83935328", nullptr);
+  ASSERT_TRUE(sir_test::WriteRateTable(rateTable_, wide, {{0, 0, 2, 1000}}));
+  mpsir_.SetParameter(mpsir_parameters::kExitAtEvent, 0);
+  auto far = Calc();
+  far->CalcNumJobSteps(false, false);
+  far->Setup();
+  EXPECT_EQ(far->GetEventValueRows(), 8);
+  EXPECT_EQ(row(far->GetAllEventsRow(5)), 1);
 }
 
 TEST_F(SIRCalcTest, CalculatedVariablesGetCutPointsAndIndexes) {
