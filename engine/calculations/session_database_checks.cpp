@@ -19,6 +19,7 @@
 #include "engine/session/session_parameters.h"
 #include "engine/session/session_text_keys.h"
 #include "engine/session/text_section.h"
+#include "engine/session/variable_values.h"
 #include "engine/session/vell_file.h"
 #include "engine/sir/sir_session_rules.h"
 #include "engine/subset/session_database_setup.h"
@@ -117,8 +118,8 @@ std::optional<std::pair<int64_t, std::string>> LargestFieldCode(TObDatabase& dat
   return largest;
 }
 
-// The base field of every variable of the Base or User origin is a field of the database, and its MaxValue no
-// larger than the codes that field holds.
+// The base field of every variable of the Base or User origin is a field of the database, its MaxValue no larger
+// than the codes that field holds, and so are the replacement values of an MP-SIR session's rate inclusion.
 void CheckVariables(const TSession& session, TObDatabase& database) {
   const auto& variables = session.GetVariables();
   for (size_t i = 0; i < variables.size(); ++i) {
@@ -133,6 +134,10 @@ void CheckVariables(const TSession& session, TObDatabase& database) {
         TTextSection::RaiseInvalid(
             kClassName, section, "MaxValue", std::to_string(variable.GetMaxValue()),
             "a whole number from 0 to " + std::to_string(largest->first) + ", " + largest->second);
+      }
+      if (largest) {
+        variable_values::CheckReplacementValues(session, variable, {0, largest->first, largest->second}, kClassName,
+                                                section);
       }
     }
   }

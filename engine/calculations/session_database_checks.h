@@ -17,7 +17,8 @@ class TSession;
 // ("Invalid File - "<key>" in section [<section>] is not a field of the database: "<name>""). Also the population
 // divisor the database states (its "PopulationCountDivisor", 1 when none; the session's 0 stands for 1), and the
 // MaxValue of every variable of the Base or User origin no larger than the codes its field holds (a bit string's
-// 2^bits - 1 or its format's largest code, whichever is larger; a Number field's format's largest code).
+// 2^bits - 1 or its format's largest code, whichever is larger; a Number field's format's largest code), as are the
+// replacement values of an MP-SIR session's rate inclusions (variable_values::CheckReplacementValues).
 void CheckSessionNames(const TSession& session, TObDatabase& database);
 
 // CheckSessionNames, then the session's values checked against the lists of the opened database that the kind's

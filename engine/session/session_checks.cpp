@@ -158,6 +158,8 @@ void CheckVariable(const TSession& session, const variable_values::FieldGrouping
     }
   }
   CheckMaxValue(session, groupings, variable, section);
+  variable_values::CheckReplacementValues(
+      session, variable, variable_values::LargestMaxValue(session, groupings, variable), kClass, section);
   if (calculated) {
     CheckCalculatedValues(session, variable, section);
   }

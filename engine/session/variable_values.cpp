@@ -3,15 +3,18 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
 #include "engine/session/prevalence_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/session_text_keys.h"
 #include "engine/session/session_var.h"
 #include "engine/session/special_strings.h"
 #include "engine/session/survival_intervals.h"
 #include "engine/session/survival_parameters.h"
+#include "engine/session/text_section.h"
 #include "library/core/qm_ascii_case.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_year_code.h"
@@ -119,24 +122,39 @@ Bound FieldCodes(const FieldGroupings& groupings, const TSessionVar& variable) {
   return {0, largest, "the largest value of the groupings of " + Quoted(variable.GetBaseName())};
 }
 
+// The lowest and the largest code a grouping's values ("1-5,8") name, or none when the text does not read as them.
+std::optional<std::pair<int64_t, int64_t>> CodeSpan(const char* text) {
+  std::optional<std::pair<int64_t, int64_t>> span;
+  if (*text == '\0') {
+    return span;
+  }
+  try {
+    const QmFormatLine line(text, nullptr, 'I');
+    for (int32_t r = 0; r < line.GetNumRanges(); ++r) {
+      const QmFormatRange& range = line.GetRange(r);
+      int32_t low = 0;
+      range.GetLow(&low, 'I');
+      int32_t high = low;
+      if (range.GetRangeType() != QmFormatRange::kSingleValue) {
+        range.GetHigh(&high, 'I');
+      }
+      span = span ? std::pair{std::min<int64_t>(span->first, low), std::max<int64_t>(span->second, high)}
+                  : std::pair<int64_t, int64_t>{low, high};
+    }
+  } catch (const QmException&) {
+    return std::nullopt;
+  }
+  return span;
+}
+
 }  // namespace
 
 int64_t LargestGroupingValue(const TSessionVar& variable) {
   int64_t largest = -1;
   for (int32_t f = 0; f < variable.GetNumFormats(); ++f) {
-    try {
-      const QmFormatLine line(variable.GetFormat(f)->GetValue(), nullptr, 'I');
-      for (int32_t r = 0; r < line.GetNumRanges(); ++r) {
-        const QmFormatRange& range = line.GetRange(r);
-        int32_t high = 0;
-        range.GetLow(&high, 'I');
-        if (range.GetRangeType() != QmFormatRange::kSingleValue) {
-          range.GetHigh(&high, 'I');
-        }
-        largest = std::max<int64_t>(largest, high);
-      }
-    } catch (const QmException&) {
-      continue;  // the grouping's own check refuses it
+    // A grouping that does not read is refused by its own check.
+    if (const std::optional<std::pair<int64_t, int64_t>> codes = CodeSpan(variable.GetFormat(f)->GetValue())) {
+      largest = std::max(largest, codes->second);
     }
   }
   return largest;
@@ -226,6 +244,32 @@ std::optional<Bound> CalculatedValues(const TSession& session, const TSessionVar
     }
   }
   return std::nullopt;
+}
+
+bool IsRateInclusion(const TSessionVar& variable) {
+  const char* include = std::strstr(variable.GetName(), ".Include");
+  return variable.GetType() == TSessionVar::kMpSirRateInclusion && include != nullptr && include > variable.GetName();
+}
+
+void CheckReplacementValues(const TSession& session, const TSessionVar& variable, const Bound& codes,
+                            const char* raisedBy, const std::string& section) {
+  if (session.GetSessionType() != TSession::kMpSir || !IsRateInclusion(variable) ||
+      variable.GetOrigin() == TSessionVar::kMerged) {
+    return;
+  }
+  for (int32_t f = 0; f < variable.GetNumFormats(); ++f) {
+    const char* label = variable.GetFormat(f)->GetLabel();
+    const std::optional<std::pair<int64_t, int64_t>> span = CodeSpan(label);
+    if (!span) {
+      TTextSection::RaiseInvalid(raisedBy, section, "Label" + std::to_string(f + 1), label,
+                                 session_text::kGroupingValues);
+    }
+    if (span->first < codes.low || span->second > codes.high) {
+      TTextSection::RaiseInvalid(raisedBy, section, "Label" + std::to_string(f + 1), label,
+                                 "replacement values from " + std::to_string(codes.low) + " to " +
+                                     std::to_string(codes.high) + ", " + codes.what);
+    }
+  }
 }
 
 }  // namespace variable_values

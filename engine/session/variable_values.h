@@ -56,4 +56,17 @@ std::optional<Bound> CalculatedValues(const TSession& session, const TSessionVar
 // The largest value of the variable's groupings read as whole numbers (-1 without any that read).
 int64_t LargestGroupingValue(const TSessionVar& variable);
 
+// Whether the variable is a rate inclusion an MP-SIR run applies: of the MPSIR Rate Inclusion type, its name holding
+// ".Include" after its first character. Its groupings' labels are replacement values: codes of the variable's field
+// that the run adds to the rate table's grouping whose value is the grouping's, so that the rows of that table
+// variable reach the largest of them.
+bool IsRateInclusion(const TSessionVar& variable);
+
+// The replacement values of an MP-SIR session's rate inclusion each read as a grouping's values ("1-5,8") naming
+// codes from codes.low to codes.high; the first that does not is refused in one sentence naming section, its key
+// ("Label"n) and the label, raised by raisedBy. The labels of a merged inclusion hold its definition lines; the
+// variables of other kinds and types have no replacement values.
+void CheckReplacementValues(const TSession& session, const TSessionVar& variable, const Bound& codes,
+                            const char* raisedBy, const std::string& section);
+
 }  // namespace variable_values

@@ -259,9 +259,8 @@ void MPSIRRates::SetupVarReferenceArrays(CBFFile& file) try {
       tableVarNames_.emplace_back(m->GetBaseName());
       const TSessionVar* inclusion = nullptr;
       for (const auto& candidate : mpsirSession_.GetVariables()) {
-        const char* include = std::strstr(candidate->GetName(), ".Include");
-        if (candidate->GetType() == TSessionVar::kMpSirRateInclusion && include != nullptr &&
-            include > candidate->GetName() && std::strcmp(candidate->GetBaseName(), m->GetBaseName()) == 0) {
+        if (variable_values::IsRateInclusion(*candidate) &&
+            std::strcmp(candidate->GetBaseName(), m->GetBaseName()) == 0) {
           inclusion = candidate.get();
           break;
         }

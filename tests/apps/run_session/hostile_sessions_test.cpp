@@ -285,6 +285,29 @@ INSTANTIATE_TEST_SUITE_P(
             "1800) of the diagnosis years that contribute to the period estimate years \"2020\" over 5 maximum "
             "cohort years: \"0\""}));
 
+// An MP-SIR rate inclusion's labels are replacement values: codes of its field the run adds to a rate grouping, the
+// largest of them sizing that table variable's rows. They are bounded as a MaxValue is, read alone and against the
+// database.
+INSTANTIATE_TEST_SUITE_P(
+    ReplacementValuesSizeNoTable, HostileSessionsTest,
+    ::testing::Values(
+        Row{"a replacement value no field holds made the rate table's rows 1 GB",
+            {"mpsir.vm", "Inclusion+", "Sex", "1-83935328"},
+            1,
+            "Invalid File - \"Label1\" in section [Var7] is not replacement values from 0 to 65535, the largest code "
+            "of a 16-bit field (a wider field's codes are those its groupings name): \"1-83935328\""},
+        Row{"a replacement value beyond the 2 bits of the variable's field",
+            {"mpsir.vm", "Inclusion+", "Sex", "60000"},
+            1,
+            "Invalid File - \"Label1\" in section [Var7] is not replacement values from 0 to 3, the largest code field "
+            "\"Sex\" holds (2 bits) or its format gives: \"60000\""},
+        Row{"a replacement value that is no code ended the run naming nothing",
+            {"mpsir.vm", "Inclusion+", "Sex", "abc"},
+            1,
+            "Invalid File - \"Label1\" in section [Var7] is not a grouping's values: whole numbers and ranges such as "
+            "\"1-5,8\": \"abc\""},
+        Row{"the largest code the field holds", {"mpsir.vm", "Inclusion+", "Sex", "3"}, 0, ""}));
+
 // Every selection statement of a session parses when the session is read, with the parser the run's search uses (a
 // rate or frequency run ended "ERROR:  Invalid search", naming nothing; the period analysis and prevalence printed the
 // parser's sentences over several lines; a subset the run does not use passed unseen); its names, values and the

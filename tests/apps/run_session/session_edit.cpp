@@ -16,6 +16,7 @@
 #include "engine/session/session.h"
 #include "engine/session/session_statement_checks.h"
 #include "engine/session/session_text_keys.h"
+#include "engine/session/session_var.h"
 #include "engine/session/subset.h"
 #include "engine/session/vell_file.h"
 #include "library/core/qm_exception.h"
@@ -31,6 +32,9 @@ namespace {
 const std::string kSamples = ORBALUX_SAMPLES;
 constexpr const char* kSentence = "Invalid File - ";
 constexpr const char* kAddedSubset = "Subset+";
+constexpr const char* kAddedInclusion = "Inclusion+";
+// The raw label of an added rate inclusion's grouping, which finds its bytes in the record.
+constexpr const char* kInclusionRawLabel = "  for  the edited values  use  the first grouping's  rate";
 
 std::string Counted(const std::string& text) {
   const auto length = static_cast<uint32_t>(text.size() + 1);
@@ -196,13 +200,66 @@ void AddSubset(std::string& bytes, TSession session, const Edit& edit) {
   bytes.replace(at, texts.size(), Counted(edit.value) + Counted(edit.value));
 }
 
+TSession ReadSample(const Edit& edit) {
+  TSession session;
+  QmIO stream((kSamples + "/" + edit.sample).c_str(), QM_IO_READ);
+  session.Read(stream);
+  return session;
+}
+
+// The MP-SIR rate inclusion of the edit: for the referent-rate variable whose base name is the key, its one grouping
+// maps the codes of its label (the edit's value) onto the rate variable's first grouping.
+TSessionVar Inclusion(const TSession& session, const Edit& edit, const char* label) {
+  const TSession* rates = session.GetRateSession();
+  const TSessionVar* rate = rates != nullptr ? rates->GetVariable(edit.key) : nullptr;
+  EXPECT_TRUE(rate != nullptr && rate->GetNumFormats() > 0) << edit.key;
+  TSessionVar inclusion(edit.key, TSessionVar::kNotApplicable, 0, TSessionVar::kMpSirRateInclusion);
+  inclusion.SetName((std::string(edit.key) + ".Include").c_str());
+  inclusion.SetOrigin(TSessionVar::kUser);
+  inclusion.AddFormat(label, rate != nullptr && rate->GetNumFormats() > 0 ? rate->GetFormat(0)->GetValue() : "1",
+                      kInclusionRawLabel);
+  return inclusion;
+}
+
+// A variable section after the sample's own, which the Session section counts, before the special strings.
+std::string WithAddedInclusion(std::string text, const Edit& edit) {
+  const TSessionVar inclusion = Inclusion(ReadSample(edit), edit, edit.value);
+  const size_t count = text.find("\r\nVariables=") + std::strlen("\r\nVariables=");
+  const size_t end = text.find("\r\n", count);
+  const std::string number = std::to_string(std::atoi(text.substr(count, end - count).c_str()) + 1);
+  text.replace(count, end - count, number);
+  text.insert(text.find("[SpecialStrings]\r\n"),
+              "[Var" + number + "]\r\nName=" + inclusion.GetName() + "\r\nBaseName=" + inclusion.GetBaseName() +
+                  "\r\nType=14 (MPSIR Rate Inclusion)\r\nDimension=3 (Not Applicable)\r\nDimension Level=0\r\n"
+                  "AddOther=false\r\nOrigin=1 (User)\r\nRecordType=0 (Any)\r\nMaxValue=0\r\nUngrouped=0\r\n"
+                  "NonDiscrete=0\r\nValue1=" +
+                  inclusion.GetFormat(0)->GetValue() + "\r\nLabel1=" + edit.value +
+                  "\r\nRawLabel1=" + kInclusionRawLabel + "\r\n\r\n");
+  return text;
+}
+
+// The record written with the edit's rate inclusion, its label a placeholder the record's own writer takes, which the
+// bytes then change.
+void AddInclusion(std::string& bytes, TSession session, const Edit& edit) {
+  constexpr const char* kPlaceholder = "0";
+  const TSessionVar inclusion = Inclusion(session, edit, kPlaceholder);
+  session.AddVariable(inclusion);
+  bytes = record_test::Written([&](QmMemoryStream& stream) { session.Write(stream); });
+  const std::string texts =
+      Counted(kPlaceholder) + Counted(inclusion.GetFormat(0)->GetValue()) + Counted(kInclusionRawLabel);
+  const size_t at = bytes.find(texts);
+  ASSERT_NE(at, std::string::npos);
+  bytes.replace(at, Counted(kPlaceholder).size(), Counted(edit.value));
+}
+
 }  // namespace
 
 std::string TextForm(const Edit& edit, const std::string& folder) {
   std::string text = io_test::ReadAll(kSamples + "/" + edit.sample + ".txt");
-  if (std::strcmp(edit.section, kAddedSubset) == 0) {
+  if (std::strcmp(edit.section, kAddedSubset) == 0 || std::strcmp(edit.section, kAddedInclusion) == 0) {
     const std::string path = folder + "/session.txt";
-    io_test::WriteAll(path, WithAddedSubset(text, edit));
+    io_test::WriteAll(path, std::strcmp(edit.section, kAddedSubset) == 0 ? WithAddedSubset(text, edit)
+                                                                         : WithAddedInclusion(text, edit));
     return path;
   }
   const size_t section = text.find(std::string("[") + edit.section + "]\r\n");
@@ -220,18 +277,15 @@ std::string TextForm(const Edit& edit, const std::string& folder) {
 }
 
 std::string BinaryForm(const Edit& edit, const std::string& folder) {
-  const std::string sample = kSamples + "/" + edit.sample;
-  TSession session;
-  {
-    QmIO stream(sample.c_str(), QM_IO_READ);
-    session.Read(stream);
-  }
-  std::string bytes = io_test::ReadAll(sample);
+  TSession session = ReadSample(edit);
+  std::string bytes = io_test::ReadAll(kSamples + "/" + edit.sample);
   const std::string section = edit.section;
   if (section == "Flags") {
     EditParameter(bytes, session, edit);
   } else if (section == kAddedSubset) {
     AddSubset(bytes, session, edit);
+  } else if (section == kAddedInclusion) {
+    AddInclusion(bytes, session, edit);
   } else if (section.rfind("Subset", 0) == 0) {
     EditSubset(bytes, session, edit);
   } else if (section == "SpecialStrings") {

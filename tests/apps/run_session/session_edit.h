@@ -8,7 +8,9 @@ namespace session_edit {
 
 // The change: the sample (its file name in the samples folder), the text form's section and key, and the new value.
 // "@twice" as the value repeats the key's line instead. The section "Subset+" adds a subset after the sample's own,
-// whose type is the key (as the text form writes it, "1 (Primary)") and whose one line is the value.
+// whose type is the key (as the text form writes it, "1 (Primary)") and whose one line is the value. The section
+// "Inclusion+" adds an MP-SIR rate inclusion after the sample's variables for the referent-rate variable whose base
+// name is the key: its one grouping maps the codes the value names (its label) onto that variable's first grouping.
 struct Edit {
   const char* sample;
   const char* section;
