@@ -9,10 +9,12 @@
 
 #include "engine/calc/calc_search.h"
 #include "engine/catalog/ob_calc_database.h"
+#include "engine/session/selection_exclusions.h"
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
 #include "engine/session/session_statement_checks.h"
 #include "engine/session/session_text_keys.h"
+#include "engine/session/session_var.h"
 #include "engine/session/special_strings.h"
 #include "engine/session/subset.h"
 #include "engine/session/text_section.h"
@@ -112,6 +114,74 @@ void CheckSubsets(const TSession& session, bool rate, const SearchFiles& files, 
   }
 }
 
+// The standard selections of the special strings the session reads (ReadsExclusion), among those listed (all when
+// empty): each value after the field, as the run makes it into a clause of its statements ("{main.<field>}=<value>"),
+// parsed over the files, so that a value no code of the field fits is refused naming its special string.
+void CheckExclusions(const TSession& session, const SearchFiles& files, const std::vector<int32_t>& indices,
+                     const char* filesName) {
+  for (int32_t index = 0; index < TSession::kNumSpecialStrings; ++index) {
+    if (!ReadsExclusion(session, index) ||
+        (!indices.empty() && std::find(indices.begin(), indices.end(), index) == indices.end())) {
+      continue;
+    }
+    const auto parts = static_cast<int32_t>(session.GetSpecialStringNames(index).size());
+    for (int32_t position = 2; position <= parts; ++position) {
+      QmString clause;
+      try {
+        session.GetSpecialSubset(index, clause, position);
+      } catch (const QmException&) {
+        // A value that is not there: the check of the special strings' names refuses the text's form.
+        continue;
+      }
+      if (const std::optional<ParseFailure> failure = ParseOver(files, files.related, clause.GetCString())) {
+        TTextSection::RaiseInvalid(kClassName, "[" + std::string(session_text::SectionsOf(false).specialStrings) + "]",
+                                   session_text::SpecialStringKey(index), session.GetSpecialString(index),
+                                   std::string("a field of the ") + filesName +
+                                       ", \"~\" and values of that field that its selection keeps (" + failure->reason +
+                                       ")");
+      }
+    }
+  }
+}
+
+// The fields the count pass of a rate or frequency session registers in the record source it counts from: the base
+// field of every variable of the Base or User origin (the data file's or the related file's, as the run looks it
+// up), and from summary files the count. A variable the summary files lack refuses "Use Summary Files"; one the case
+// files lack, its base name.
+void CheckCountFields(const TSession& session, const TObCalcDatabase& source, bool summaries) {
+  const std::string flags = "[" + std::string(session_text::SectionsOf(false).flags) + "]";
+  const std::string useSummaries = session_text::ValueText(session.GetParameter(session_parameters::kUseSummaryFiles));
+  const auto& variables = session.GetVariables();
+  for (size_t i = 0; i < variables.size(); ++i) {
+    const TSessionVar& variable = *variables[i];
+    if ((variable.GetOrigin() != TSessionVar::kBase && variable.GetOrigin() != TSessionVar::kUser) ||
+        source.GetFieldNumber(variable.GetBaseName()) >= 0) {
+      continue;
+    }
+    const std::string section =
+        "[" + std::string(session_text::SectionsOf(false).variable) + std::to_string(i + 1) + "]";
+    if (summaries) {
+      TTextSection::RaiseInvalid(kClassName, flags, "Use Summary Files", useSummaries,
+                                 "\"false\", as the variable \"" + std::string(variable.GetName()) + "\" of section " +
+                                     section + " counts the field \"" + variable.GetBaseName() +
+                                     "\", which the summary files lack");
+    }
+    TTextSection::RaiseInvalid(kClassName, section, "BaseName", variable.GetBaseName(),
+                               source.GetRelatedFile() != nullptr
+                                   ? "a field of the case files or of the file related to them, which the count reads"
+                                   : "a field of the case files, which the count reads (the session names no file "
+                                     "related to them)");
+  }
+  QmString count;
+  session.GetSpecialVariable(special_strings::kCountVar, count);
+  if (summaries && source.GetFieldNumber(count.GetCString()) < 0) {
+    TTextSection::RaiseInvalid(kClassName, flags, "Use Summary Files", useSummaries,
+                               "\"false\", as the summary files lack the count field \"" +
+                                   std::string(count.GetCString()) + "\" (" +
+                                   session_text::SpecialStringKey(special_strings::kCountVar) + ")");
+  }
+}
+
 // The statements the count pass runs on the summary file: the database's selection, the age, primary and secondary
 // selections with the standard selections the kind adds to them.
 void CheckSummaryFields(const TSession& session, const SearchFiles& files) {
@@ -151,22 +221,34 @@ void CheckSummaryFields(const TSession& session, const SearchFiles& files) {
 
 void CheckStatementsAgainstFiles(const TSession& session) try {
   const int32_t kind = session.GetSessionType();
+  const bool counts = kind == TSession::kRate || kind == TSession::kFrequency;
+  const bool useSummaries = counts && session.GetParameter(session_parameters::kUseSummaryFiles) != 0;
   if (const std::unique_ptr<TObCalcDatabase> cases = OpenFirstFile(session, TObCalcDatabase::kCases)) {
     const SearchFiles files = FilesOf(session, *cases);
     CheckSubsets(session, false, files, {}, "case files");
+    CheckExclusions(session, files, {}, "case files");
     if (const TSession* rates = session.GetRateSession(); kind == TSession::kMpSir && rates != nullptr) {
       CheckSubsets(*rates, true, files, {TSubset::kAge, TSubset::kPrimary, TSubset::kSecondary}, "case files");
+    }
+    if (counts && !useSummaries) {
+      CheckCountFields(session, *cases, false);
     }
   }
   if (kind == TSession::kRate || kind == TSession::kPrevalence) {
     if (const std::unique_ptr<TObCalcDatabase> populations = OpenFirstFile(session, TObCalcDatabase::kPopulations)) {
-      CheckSubsets(session, false, FilesOf(session, *populations),
-                   {TSubset::kAge, TSubset::kPrimary, TSubset::kStdSecondary}, "population files");
+      const SearchFiles files = FilesOf(session, *populations);
+      CheckSubsets(session, false, files, {TSubset::kAge, TSubset::kPrimary, TSubset::kStdSecondary},
+                   "population files");
+      // The population pass's selection takes the known age, sex and limited-use selections too.
+      CheckExclusions(session, files,
+                      {special_strings::kAgeSelectionVar, special_strings::kSexSelectionVar,
+                       special_strings::kPublicCasesSelectionVar},
+                      "population files");
     }
   }
-  if ((kind == TSession::kRate || kind == TSession::kFrequency) &&
-      session.GetParameter(session_parameters::kUseSummaryFiles) != 0) {
+  if (useSummaries) {
     if (const std::unique_ptr<TObCalcDatabase> summaries = OpenFirstFile(session, TObCalcDatabase::kSummaries)) {
+      CheckCountFields(session, *summaries, true);
       CheckSummaryFields(session, FilesOf(session, *summaries));
     }
   }

@@ -12,8 +12,14 @@ class TSession;
 // prevalence session also over the first population file, the statements of an MP-SIR session's referent rates that
 // its cohort takes over over its case file; a failure is raised as "Invalid File - "Line<n>" in section
 // [Subset<i>] is not a selection statement on the fields of the case files (<reason>): "<line>"" (population files
-// likewise). A rate or frequency session that counts from summary files: every field of the statements its count pass
-// runs on them (its selections and the standard selections they carry) must be one the summary file holds, else
-// "Use Summary Files" is refused naming the field. Files that cannot be opened are left to the run, which tells that
-// in its own words.
+// likewise). The standard selections the session reads (the special strings "field~value...", ReadsExclusion), each
+// value as the clause the run makes of it, over the first case file, and the known age, sex and limited-use ones of a
+// rate or prevalence session also over the first population file; a failure is raised as "Invalid File - "<name>~<n>"
+// in section [SpecialStrings] is not a field of the case files, "~" and values of that field that its selection keeps
+// (<reason>): "<text>"". A rate or frequency session's count pass: the base field of every variable of the Base or
+// User origin must be one its record source holds (the case files or the file related to them, else "BaseName" is
+// refused; or the summary files, else "Use Summary Files" is refused naming the variable, as it is for the summary
+// files' count field); from summary files, every field of the statements the count pass runs on them (its selections
+// and the standard selections they carry) must be one the summary file holds, else "Use Summary Files" is refused
+// naming the field. Files that cannot be opened are left to the run, which tells that in its own words.
 void CheckStatementsAgainstFiles(const TSession& session);

@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "engine/prevalence/prev_calc_parameters.h"
+#include "engine/session/session_text_keys.h"
+#include "engine/session/special_strings.h"
+#include "engine/session/text_section.h"
 #include "library/core/qm_exception.h"
 
 namespace {
@@ -21,15 +24,22 @@ std::string Trimmed(const std::string& text) {
   return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-[[noreturn]] void Refuse(const std::string& entry) {
-  QmException::ThrowFormatted("Invalid entry in Age Var Values: \"%s\" (value~age or value~lowest-highest age)",
-                              prev_calc::kClassName, entry.c_str());
+constexpr const char* kEntries =
+    "entries of a value, \"~\" and an age or the lowest and highest age of a range such as \"0~0-4\", separated by "
+    "\";\"";
+
+// The refusal of the text, naming the special string's section and key; why says what in it is wrong.
+[[noreturn]] void Refuse(const std::string& text, const std::string& why) {
+  TTextSection::RaiseInvalid(
+      prev_calc::kClassName, "[" + std::string(session_text::SectionsOf(false).specialStrings) + "]",
+      session_text::SpecialStringKey(special_strings::kAgeVarValues), text, std::string(kEntries) + " (" + why + ")");
 }
 
-Entry ParseEntry(const std::string& entry) {
+Entry ParseEntry(const std::string& text, const std::string& entry) {
+  const auto refuse = [&text, &entry] { Refuse(text, "\"" + entry + "\" is none"); };
   const size_t tilde = entry.find('~');
   if (tilde == std::string::npos) {
-    Refuse(entry);
+    refuse();
   }
   const std::string ages = entry.substr(tilde + 1);
   const size_t dash = ages.find('-');
@@ -37,7 +47,7 @@ Entry ParseEntry(const std::string& entry) {
   const int32_t low = PrevAgeValues::ReadNumber(ages.substr(0, dash));
   const int32_t high = dash == std::string::npos ? low : PrevAgeValues::ReadNumber(ages.substr(dash + 1));
   if (value < 0 || low < 0 || high < low) {
-    Refuse(entry);
+    refuse();
   }
   return {static_cast<int16_t>(value), static_cast<int16_t>(low), static_cast<int16_t>(high)};
 }
@@ -61,12 +71,12 @@ PrevAgeValues::PrevAgeValues(const std::string& text) try {
     const size_t end = std::min(text.find(';', start), text.size());
     const std::string entry = Trimmed(text.substr(start, end - start));
     if (!entry.empty()) {
-      entries.push_back(ParseEntry(entry));
+      entries.push_back(ParseEntry(text, entry));
     }
     start = end + 1;
   }
   if (entries.empty()) {
-    QmException::Throw("Age Var Values lists no ages", prev_calc::kClassName);
+    Refuse(text, "it lists no ages");
   }
   int16_t maxAge = 0;
   for (const Entry& entry : entries) {

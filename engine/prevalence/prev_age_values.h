@@ -13,7 +13,8 @@ class PrevAgeValues {
   static constexpr int16_t kNoValue = -1;
 
   // Parses the text; an empty list, an entry without "~", an age or value that is not a whole number from 0 to 32767,
-  // or a range whose low end is above its high end raises, naming the entry.
+  // or a range whose low end is above its high end raises the session readers' sentence naming the special string's
+  // section, key and text, the entry in the rule.
   explicit PrevAgeValues(const std::string& text);
 
   // A whole number from 0 to 32767 with blanks around it allowed, or -1.

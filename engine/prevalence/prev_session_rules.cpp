@@ -2,12 +2,20 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
+#include "engine/calc/calc_var.h"
 #include "engine/catalog/database_choice_lists.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/prevalence/prev_calc_parameters.h"
 #include "engine/session/prevalence_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/session_text_keys.h"
+#include "engine/session/session_var.h"
+#include "engine/session/variable_format.h"
+#include "library/core/qm_ascii_case.h"
+#include "library/core/qm_exception.h"
+#include "library/formats/qm_format_line.h"
 
 namespace prev_rules {
 
@@ -20,20 +28,30 @@ bool IsSet(const TSession& session, int32_t index) {
   return session.GetParameter(index) != 0;
 }
 
+std::string Section(const char* name, size_t number) {
+  return "[" + std::string(name) + std::to_string(number) + "]";
+}
+
 }  // namespace
 
 TSessionCheck OutputAndMethod(const TSession& session) {
   if (!IsSet(session, prevalence_parameters::kStandardPrevalenceTable) &&
       !IsSet(session, prevalence_parameters::kSurvivalSummary) &&
       !IsSet(session, prevalence_parameters::kDetailedSurvival)) {
-    return Refuse(TRefusedSetting::kOutput,
-                  "ALERT:\n\nSession will produce no output.\nSelect standard prevalence, survival summary, or "
-                  "detailed survival.");
+    return RefuseParameter(TRefusedSetting::kOutput,
+                           "ALERT:\n\nSession will produce no output.\nSelect standard prevalence, survival summary, "
+                           "or detailed survival.",
+                           session, prevalence_parameters::kStandardPrevalenceTable,
+                           "true, as " + QuotedKey(session, prevalence_parameters::kSurvivalSummary) + " and " +
+                               QuotedKey(session, prevalence_parameters::kDetailedSurvival) + " are false");
   }
   if (session.GetParameter(prevalence_parameters::kSurvivalMethod) == 1 &&
       !IsSet(session, prevalence_parameters::kRateTableId)) {
-    return Refuse(TRefusedSetting::kNone,
-                  "ALERT:\n\nExpected rates are required when using Profile Method for survival calculation.");
+    return RefuseParameter(TRefusedSetting::kNone,
+                           "ALERT:\n\nExpected rates are required when using Profile Method for survival calculation.",
+                           session, prevalence_parameters::kRateTableId,
+                           "the ID of an expected-rate table, which the profile method (" +
+                               Mode(session, prevalence_parameters::kSurvivalMethod) + ") needs");
   }
   return std::nullopt;
 }
@@ -41,8 +59,9 @@ TSessionCheck OutputAndMethod(const TSession& session) {
 TSessionCheck Numbers(const TSession& session) {
   const double confidence = session.GetParameter(prevalence_parameters::kConfidenceLimit);
   if (!(confidence > 0 && confidence < 100)) {
-    return Refuse(TRefusedSetting::kStatistic,
-                  "ALERT:\n\nConfidence interval level must be greater than 0.0 and less than 100.0 percent.");
+    return RefuseParameter(TRefusedSetting::kStatistic,
+                           "ALERT:\n\nConfidence interval level must be greater than 0.0 and less than 100.0 percent.",
+                           session, prevalence_parameters::kConfidenceLimit, "a number above 0 and below 100");
   }
   // Each switch with its minimum, and what the minimum counts.
   constexpr struct {
@@ -58,10 +77,12 @@ TSessionCheck Numbers(const TSession& session) {
        "number of cases alive at\nstart of last used interval."}};
   for (const auto& rule : kMinimums) {
     if (IsSet(session, rule.on) && !IsSet(session, rule.minimum)) {
-      return Refuse(TRefusedSetting::kOutput,
-                    std::string("ALERT:\n\nA value greater than zero is required on the output tab\nto flag "
-                                "statistics for minimum ") +
-                        rule.what);
+      return RefuseParameter(TRefusedSetting::kOutput,
+                             std::string("ALERT:\n\nA value greater than zero is required on the output tab\nto flag "
+                                         "statistics for minimum ") +
+                                 rule.what,
+                             session, rule.minimum,
+                             "a whole number from 1 on, which " + Mode(session, rule.on) + " needs");
     }
   }
   return std::nullopt;
@@ -97,6 +118,24 @@ TSessionCheck OfferedValues(const TSession& session) {
 }
 
 TSessionCheck DatabaseValues(const TSession& session, TObDatabase& database) {
+  // The record pass reads the base field of every variable of the table, the age adjustment and the cohorts; those
+  // of the database's own origins are checked with the session's names.
+  const auto& variables = session.GetVariables();
+  for (size_t i = 0; i < variables.size(); ++i) {
+    const TSessionVar& variable = *variables[i];
+    const bool notApplicable = variable.GetDimension() == TSessionVar::kNotApplicable;
+    const bool read = variable.GetDimension() <= TSessionVar::kPage ||
+                      (notApplicable &&
+                       (variable.GetType() == TSessionVar::kPopulation || variable.GetType() == TSessionVar::kCohort));
+    const bool calculated =
+        variable.GetOrigin() == TSessionVar::kCalculated || variable.GetOrigin() == TSessionVar::kCalculatedAge;
+    if (read && calculated && database.GetFieldByName(variable.GetBaseName(), false, false) == nullptr) {
+      return RefuseValue(TRefusedSetting::kNone,
+                         "ALERT:\n\nData Field Not Found In Case File:  " + std::string(variable.GetBaseName()),
+                         Section(session_text::SectionsOf(false).variable, i + 1), "BaseName", variable.GetBaseName(),
+                         "a field of the database, which the record pass reads the variable's values from");
+    }
+  }
   const auto [first, last] = PrevalenceYears(database);
   const double year = session.GetParameter(prevalence_parameters::kPrevalenceYear);
   if (first != 0 && !(year >= first && year < last + 1)) {
@@ -120,6 +159,63 @@ TSessionCheck DatabaseValues(const TSession& session, TObDatabase& database) {
       "Could not locate the standard population.");
 }
 
+namespace {
+
+// The intervals of the survival by duration: twelve months a year of the duration and the prevalence month.
+TSessionCheck MaxValueForIntervals(const TSession& session) {
+  const double wanted = 12 * session.GetParameter(prevalence_parameters::kDurationYears) + 1;
+  if (session.GetParameter(prevalence_parameters::kMaxIntervals) == wanted) {
+    return std::nullopt;
+  }
+  const std::string words = "Max Value for Intervals is not 12 x Duration Years + 1.";
+  return RefuseParameter(
+      TRefusedSetting::kNone, "ALERT:\n\n" + words, session, prevalence_parameters::kMaxIntervals,
+      session_text::ValueText(wanted) + ", 12 x " + QuotedKey(session, prevalence_parameters::kDurationYears) + " + 1",
+      words);
+}
+
+// A lost case's survival is that of its cohort: a cohort variable of the diagnosis year holds every year whose cases
+// the prevalence counts (the duration years before the prevalence date). Cohorts of another field show only in the
+// record pass.
+TSessionCheck CohortYears(const TSession& session) {
+  const std::string text = session.GetSpecialString(kBeginYearVar);
+  const std::string yearField = text.substr(0, text.find('~'));
+  const int32_t year = session.IntParameter(prevalence_parameters::kPrevalenceYear) - kYearBase;
+  const int32_t first = year - session.IntParameter(prevalence_parameters::kDurationYears);
+  const int32_t last = session.IntParameter(prevalence_parameters::kPrevalenceMonth) > 1 ? year : year - 1;
+  const auto& variables = session.GetVariables();
+  for (size_t i = 0; i < variables.size(); ++i) {
+    const TSessionVar& variable = *variables[i];
+    if (variable.GetDimension() != TSessionVar::kNotApplicable || variable.GetType() != TSessionVar::kCohort ||
+        variable.GetOrigin() == TSessionVar::kMerged || !EqualsNoCase(variable.GetBaseName(), yearField.c_str())) {
+      continue;
+    }
+    std::vector<QmFormatLine> groupings;
+    try {
+      for (int32_t g = 0; g < variable.GetNumFormats(); ++g) {
+        groupings.emplace_back(variable.GetFormat(g)->GetValue(), nullptr, 'I');
+      }
+    } catch (const QmException&) {
+      continue;  // refused when read
+    }
+    for (int32_t code = first; code <= last; ++code) {
+      if (std::none_of(groupings.begin(), groupings.end(),
+                       [code](const QmFormatLine& line) { return IsInFormat(&line, code); })) {
+        return RefuseValue(TRefusedSetting::kNone, "ALERT:\n\nLost cases with no matching survival cohort.",
+                           Section(session_text::SectionsOf(false).variable, i + 1), "Name", variable.GetName(),
+                           "a survival cohort variable whose groupings hold every year of diagnosis the prevalence "
+                           "counts, " +
+                               std::to_string(first + kYearBase) + " to " + std::to_string(last + kYearBase) + " (" +
+                               std::to_string(code + kYearBase) + ", the code " + std::to_string(code) +
+                               ", lies in none)");
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 void CheckForRun(const TSession& session) {
   TSessionCheck refusal = OutputAndMethod(session);
   if (!refusal) {
@@ -127,6 +223,16 @@ void CheckForRun(const TSession& session) {
   }
   if (!refusal) {
     refusal = OfferedValues(session);
+  }
+  // What the dialog's pages make, which a session file may hold otherwise.
+  if (!refusal) {
+    refusal = MaxValueForIntervals(session);
+  }
+  if (!refusal) {
+    refusal = VitalStatusCodes(session, false);
+  }
+  if (!refusal) {
+    refusal = CohortYears(session);
   }
   if (refusal) {
     RaiseRefusal(*refusal, kClassName);

@@ -19,6 +19,8 @@ inline constexpr int32_t kLatencyMonths = 25;
 inline constexpr int32_t kConfidenceLevel = 26;
 inline constexpr int32_t kExactMethod = 27;  // of the confidence interval
 inline constexpr int32_t kOutputTableType = 28;
+// The Output Table Type of frequencies, whose tables lie on the alternative dimensions.
+inline constexpr int32_t kFrequencyOutput = 2;
 inline constexpr int32_t kLimitToEvents = 29;  // limit to persons with events
 inline constexpr int32_t kMultipleOutcome = 30;
 inline constexpr int32_t kExitAtEvent = 31;  // a single outcome analysis exits at the selected events only

@@ -200,8 +200,11 @@ class TSession {
   // file's own signature has told what the bytes are. A nested record without it is always a damaged one.
   void ReadEmbedded(QmInputStreamInterface& stream);
   void Write(QmOutputStreamInterface& stream) const;
-  // Writes the record as the whole new content of the file (the old content stays when anything fails); false on
-  // any failure.
+  // Writes the record as the whole new content of the file (the old content stays when anything fails), or raises
+  // why not: the writer's refusal of a value (the session readers' sentence naming section, key and value) or the
+  // file's failure.
+  void SaveRecord(const char* fileName) const;
+  // SaveRecord; false on any failure.
   bool WriteFile(const char* fileName) const;
 
   // The text form. WriteText writes the session into the document's sections (the nested session's with rate), and

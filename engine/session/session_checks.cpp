@@ -12,6 +12,7 @@
 
 #include "engine/session/prevalence_parameters.h"
 #include "engine/session/rate_parameters.h"
+#include "engine/session/run_value_checks.h"
 #include "engine/session/session.h"
 #include "engine/session/session_refusal.h"
 #include "engine/session/session_statement_checks.h"
@@ -174,12 +175,10 @@ void CheckIntervals(const TSession& session, const char* section) {
   bool valid = true;
   if ((kind == TSession::kSurvival || kind == TSession::kPrevalence) &&
       !ParseNumberList(session.GetInterval(), largest, valid)) {
-    TTextSection::RaiseInvalid(kClass, name, "Interval", session.GetInterval(),
-                               "whole numbers from 1 on and rising ranges such as \"1-5,8\"");
+    TTextSection::RaiseInvalid(kClass, name, "Interval", session.GetInterval(), kNumberListRule);
   }
   if (kind == TSession::kSurvival && !ParseSummaryIntervals(session.GetMatrixInterval(), largest, valid)) {
-    TTextSection::RaiseInvalid(kClass, name, "MatrixInterval", session.GetMatrixInterval(),
-                               "whole numbers separated by \",\", each greater than the one before");
+    TTextSection::RaiseInvalid(kClass, name, "MatrixInterval", session.GetMatrixInterval(), kSummaryIntervalsRule);
   }
 }
 
@@ -269,6 +268,7 @@ void TSession::CheckForCalculation() const try {
     }
   }
   CheckNamedVariables(*this, names.specialStrings, true);
+  CheckRunValues(*this);
   // The rate and proportion filters round to at least one decimal place, which the Output page stores.
   const int32_t kind = GetSessionType();
   const int32_t places = kind == kRate || kind == kFrequency ? rate_parameters::kDefaultDecimalPlaces

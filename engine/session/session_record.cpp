@@ -192,11 +192,15 @@ void TSession::Write(QmOutputStreamInterface& stream) const try {
 }
 QM_TRAIL_STD("Write(QmIO *pIO)", kClass)
 
+void TSession::SaveRecord(const char* fileName) const {
+  QmFileReplacement replacement(fileName);
+  Write(replacement.GetStream());
+  replacement.Commit();
+}
+
 bool TSession::WriteFile(const char* fileName) const {
   try {
-    QmFileReplacement replacement(fileName);
-    Write(replacement.GetStream());
-    replacement.Commit();
+    SaveRecord(fileName);
     return true;
   } catch (const QmException&) {
     return false;

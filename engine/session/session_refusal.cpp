@@ -1,10 +1,15 @@
 #include "engine/session/session_refusal.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "engine/session/session.h"
 #include "engine/session/session_text_keys.h"
+#include "engine/session/special_strings.h"
 #include "engine/session/text_section.h"
 #include "library/core/qm_exception.h"
 
@@ -37,12 +42,88 @@ TSessionCheck RefuseFlag(TRefusedSetting setting, const char* key, double value,
                              (words.empty() ? "" : ". " + words));
 }
 
-void RaiseRefusal(const TSessionRefusal& refusal, const char* className) {
-  std::string_view message = refusal.message;
-  if (message.starts_with(kAlert)) {
-    message.remove_prefix(kAlert.size());
+TSessionCheck RefuseValue(TRefusedSetting setting, std::string message, const std::string& section,
+                          const std::string& key, const std::string& value, const std::string& expected,
+                          const std::string& words) {
+  std::string sentence =
+      TTextSection::InvalidText(section, key, value, expected) + ". " + (words.empty() ? OneLine(message) : words);
+  return TSessionRefusal{setting, std::move(message), std::move(sentence)};
+}
+
+TSessionCheck RefuseParameter(TRefusedSetting setting, std::string message, const TSession& session, int32_t index,
+                              const std::string& expected, const std::string& words) {
+  const session_text::ParameterKey* key = session_text::FindParameterKey(session.GetSessionType(), index);
+  const double value = session.GetParameter(index);
+  return RefuseValue(setting, std::move(message), std::string("[") + session_text::SectionsOf(false).flags + "]",
+                     key != nullptr ? key->key : std::to_string(index),
+                     key != nullptr ? session_text::QuotedValue(*key, value) : session_text::ValueText(value), expected,
+                     words);
+}
+
+std::string QuotedKey(const TSession& session, int32_t index) {
+  const session_text::ParameterKey* key = session_text::FindParameterKey(session.GetSessionType(), index);
+  return "\"" + (key != nullptr ? std::string(key->key) : std::to_string(index)) + "\"";
+}
+
+std::string Mode(const TSession& session, int32_t index) {
+  const session_text::ParameterKey* key = session_text::FindParameterKey(session.GetSessionType(), index);
+  const double value = session.GetParameter(index);
+  return QuotedKey(session, index) + " " +
+         (key != nullptr ? session_text::QuotedValue(*key, value) : session_text::ValueText(value));
+}
+
+TSessionCheck VitalStatusCodes(const TSession& session, bool dead) {
+  const std::string text = session.GetSpecialString(special_strings::kVitalStatusVar);
+  if (text.empty()) {
+    return std::nullopt;  // no field, which the checks against the database refuse
   }
-  QmException::Throw(std::string(message).c_str(), className);
+  std::vector<std::string_view> parts;
+  for (std::string_view rest = text;;) {
+    const size_t tilde = rest.find('~');
+    parts.push_back(rest.substr(0, tilde));
+    if (tilde == std::string_view::npos) {
+      break;
+    }
+    rest.remove_prefix(tilde + 1);
+  }
+  // Without the dead code, what follows the alive code is not read.
+  const size_t read = dead ? 3 : 2;
+  if ((dead ? parts.size() == read : parts.size() >= read) &&
+      std::none_of(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(std::min(read, parts.size())),
+                   [](std::string_view part) { return part.empty(); })) {
+    return std::nullopt;
+  }
+  return RefuseValue(TRefusedSetting::kNone, "ALERT:\n\nBad Alive/Dead values in Vital Status INI field.",
+                     std::string("[") + session_text::SectionsOf(false).specialStrings + "]",
+                     session_text::SpecialStringKey(special_strings::kVitalStatusVar), text,
+                     dead ? "a field, \"~\", the alive code, \"~\" and the dead code such as \"Vital Status~1~4\""
+                          : "a field, \"~\" and the alive code such as \"Vital Status~1\"");
+}
+
+std::string OneLine(const std::string& message) {
+  std::string_view rest = message;
+  if (rest.starts_with(kAlert)) {
+    rest.remove_prefix(kAlert.size());
+  }
+  std::string line;
+  for (const char c : rest) {
+    if (c != '\n') {
+      line += c;
+    } else if (!line.empty() && line.back() != ' ') {
+      line += ' ';
+    }
+  }
+  while (!line.empty() && line.back() == ' ') {
+    line.pop_back();
+  }
+  return line;
+}
+
+void RaiseRefusal(const TSessionRefusal& refusal, const char* className) {
+  if (!refusal.sentence.empty()) {
+    QmException::Throw(refusal.sentence.c_str(), className);
+  }
+  QmException::Throw(OneLine(refusal.message).c_str(), className);
 }
 
 bool ParseNumberList(const std::string& text, int32_t& largest, bool& charactersValid) {

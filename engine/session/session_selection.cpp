@@ -296,6 +296,10 @@ double TSession::GetDimensionSize(int32_t dimension) const {
 bool ReadsExclusion(const TSession& session, int32_t index) {
   const int32_t bits = session.IntParameter(session_parameters::kGeneralStandardSelections);
   const int32_t kind = session.GetSessionType();
+  const auto survivalBits = [&session, kind](uint32_t selected) {
+    return kind == TSession::kSurvival &&
+           (static_cast<uint32_t>(session.IntParameter(survival_parameters::kSurvivalSelections)) & selected) != 0;
+  };
   switch (index) {
     case special_strings::kAgeSelectionVar:
       return (bits & kKnownAgeBit) != 0;
@@ -306,11 +310,21 @@ bool ReadsExclusion(const TSession& session, int32_t index) {
     case special_strings::kReportSourceVar:
       return (kind == TSession::kMpSir && session.IntParameter(mpsir_parameters::kExcludeDeathCertificates) != 0) ||
              (kind == TSession::kPrevalence &&
-              session.IntParameter(prevalence_parameters::kExcludeDeathCertificates) != 0);
+              session.IntParameter(prevalence_parameters::kExcludeDeathCertificates) != 0) ||
+             survivalBits(kReportingSourceBit);
     case special_strings::kFirstMalignantVar:
-      return kind == TSession::kPrevalence && session.IntParameter(prevalence_parameters::kMultiplePrimaryType) == 0;
+      return (kind == TSession::kPrevalence &&
+              session.IntParameter(prevalence_parameters::kMultiplePrimaryType) == 0) ||
+             (kind == TSession::kMpSir && session.IntParameter(mpsir_parameters::kIndexTumorRule) == 2);
     case special_strings::kRecordSequenceVar:
-      return kind == TSession::kPrevalence && session.IntParameter(prevalence_parameters::kMultiplePrimaryType) == 3;
+      return (kind == TSession::kPrevalence &&
+              session.IntParameter(prevalence_parameters::kMultiplePrimaryType) == 3) ||
+             (kind == TSession::kMpSir && session.IntParameter(mpsir_parameters::kIndexTumorRule) == 0) ||
+             survivalBits(survival_selection::kLaterPrimariesBit | survival_selection::kMultiplePrimariesBit);
+    case special_strings::kMicroscopicConfirmationVar:
+      return survivalBits(survival_selection::kMicroscopicBit);
+    case special_strings::kActiveFollowUpVar:
+      return survivalBits(survival_selection::kActiveFollowBit);
     case special_strings::kTumorBehaviorVar:
       break;
     default:

@@ -51,6 +51,8 @@ constexpr uint32_t Statistics(std::initializer_list<int32_t> codes) {
 constexpr uint32_t kAll = (uint32_t{1} << TSession::kNumStatistics) - 1;
 constexpr uint32_t kAgeAdjustedRates = Statistics({2, 4});
 constexpr uint32_t kExpectedRates = Statistics({5, 7});
+constexpr uint32_t kRateStatistics = Statistics({1, 2, 3, 4});
+constexpr const char* kRateScale = "a whole number of cases from 1 to 2147483647 that rates are per, or 0 for 100000";
 // A choice every statistic of the kind needs.
 constexpr Choice kEvery = {kAll, nullptr};
 
@@ -104,7 +106,8 @@ constexpr ParameterKey kRateKeys[] = {
     {27, "P-Level EAPC to EAPC", kReal, {}, kPLevels},
     {28, "Std Error, Conf. Intervals", kFlag},
     {29, "Min Cases For Rate", kShort, {}, kNotNegative},
-    {30, "Rates As Cases Per", kInteger, {}, Within(-1, kLongMax)},
+    // A new session's -1 stands for the preferences' scale until the Output page stores one.
+    {30, "Rates As Cases Per", kInteger, {}, Within(0, kLongMax), {kRateStatistics, kRateScale, -1}},
     {31, "P-Values for EAPC", kFlag},
     {32, "1 Year for PC's", kFlag},
     {33, "Non-weighted EAPCs", kFlag},
@@ -703,8 +706,27 @@ std::span<const ParameterKey> KindParameterKeys(int32_t kind) {
   }
 }
 
+const ParameterKey* FindParameterKey(int32_t kind, int32_t index) {
+  for (const auto keys : {CommonParameterKeys(), KindParameterKeys(kind)}) {
+    for (const ParameterKey& key : keys) {
+      if (key.index == index) {
+        return &key;
+      }
+    }
+  }
+  return nullptr;
+}
+
 const char* SpecialStringName(int32_t index) {
   return kSpecialStringNames.at(static_cast<size_t>(index));
+}
+
+std::string SpecialStringKey(int32_t index) {
+  return SpecialStringName(index) + std::string("~") + std::to_string(index);
+}
+
+std::string_view ListEntryOf(const CodeList& list, int32_t code) {
+  return ListEntry(list, code);
 }
 
 std::string CodedValue(int32_t code, const CodeList& list) {
@@ -769,19 +791,19 @@ bool WithinRange(const ParameterKey& key, double value) {
 }  // namespace
 
 bool Allows(const ParameterKey& key, double value) {
-  return WithinRange(key, value) || (value == 0 && key.choice.statistics != 0);
+  return WithinRange(key, value) || (value == key.choice.unchosen && key.choice.statistics != 0);
 }
 
 std::string ChoiceRefusal(const ParameterKey& key, double value, int32_t statistic) {
   const bool needed = statistic >= 0 && statistic < 32 && ((key.choice.statistics >> statistic) & 1) != 0;
-  if (value != 0 || !needed) {
+  if (value != key.choice.unchosen || !needed) {
     return {};
   }
-  if (!WithinRange(key, value)) {
-    return RuleText(key);
+  const std::string rule = key.choice.what != nullptr ? key.choice.what : RuleText(key);
+  if (key.choice.statistics == kAll) {
+    return rule;
   }
-  return std::string(key.choice.what) + ", which the statistic \"" + std::string(ListEntry(kStatistics, statistic)) +
-         "\" needs";
+  return rule + ", which the statistic \"" + std::string(ListEntry(kStatistics, statistic)) + "\" needs";
 }
 
 std::string RuleText(const ParameterKey& key) {
@@ -806,6 +828,17 @@ std::string RuleText(const ParameterKey& key) {
       return key.range.low <= key.range.high ? "a number from " + span : "a finite number";
     default:
       return "a whole number from " + span;
+  }
+}
+
+std::string QuotedValue(const ParameterKey& key, double value) {
+  switch (key.form) {
+    case kFlag:
+      return value > 0 ? "true" : "false";
+    case kCoded:
+      return CodedValue(static_cast<int32_t>(value), key.list);
+    default:
+      return ValueText(value);
   }
 }
 

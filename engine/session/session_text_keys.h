@@ -70,12 +70,14 @@ constexpr ValueRange Between(double low, double high) {
   return {low, high, true};
 }
 
-// A parameter whose 0 stands for nothing chosen (a new session's value, an edit left empty): a session being edited
-// may hold it, but a session opened for a run may not where the run of its statistic needs the choice. statistics:
-// those statistics (bit n for statistic n); what: the choice as a message names it, where the range holds 0.
+// A parameter whose unchosen value (0, or the -1 of a list whose choice a preference gives) stands for nothing chosen
+// (a new session's value, an edit left empty): a session being edited may hold it, but a session opened for a run
+// may not where the run of its statistic needs the choice. statistics: those statistics (bit n for statistic n);
+// what: the choice as a message names it (without one, the key's rule).
 struct Choice {
   uint32_t statistics = 0;
   const char* what = nullptr;
+  double unchosen = 0;
 };
 
 struct ParameterKey {
@@ -84,23 +86,26 @@ struct ParameterKey {
   ValueForm form;
   CodeList list{};     // the value list of a coded value
   ValueRange range{};  // the values the dialogs store, when narrower than the form's
-  Choice choice{};     // when 0 stands for nothing chosen
+  Choice choice{};     // when a value stands for nothing chosen
 };
 
 // The values the key's parameter may hold: its range, else the form's own.
 ValueRange AllowedValues(const ParameterKey& key);
 // Whether the value is one the key's parameter may hold: finite, whole unless the form is a real, within
-// AllowedValues, or 0 for a key with a choice.
+// AllowedValues, or the unchosen value of a key with a choice.
 bool Allows(const ParameterKey& key, double value);
 // The rule as a phrase for a message: "a whole number from 0 to 9999", "a code from 0 to 2", "0 or 1 (a flag)",
 // "a number from 0 to 100", "a number above 0 and below 100".
 std::string RuleText(const ParameterKey& key);
-// Empty unless the value is 0, nothing chosen, where the run of the statistic needs the key's choice; then the rule
-// as a phrase for a message: RuleText when the range does not hold 0, else the choice ("the number of a standard
-// population, which the statistic "Age-adjusted Trends" needs").
+// Empty unless the value is the unchosen one where the run of the statistic needs the key's choice; then the rule as
+// a phrase for a message: the choice, else RuleText, and when only some statistics need it the statistic ("the
+// number of a standard population, which the statistic "Age-adjusted Trends" needs").
 std::string ChoiceRefusal(const ParameterKey& key, double value, int32_t statistic);
 // A parameter's value as a message quotes it: the shortest decimal text that reads back as the value.
 std::string ValueText(double value);
+// A parameter's value as a refusal quotes it, as the text form writes it: a flag's "true" or "false", a coded
+// value's code and name, else ValueText.
+std::string QuotedValue(const ParameterKey& key, double value);
 
 inline constexpr CodeList kStatistics = Listed(
     "Frequency, Crude Rates, Age-adjusted Rates, Crude Trends, Age-adjusted Trends, Relative Survival, Observed "
@@ -179,12 +184,18 @@ std::string KeyRule(int32_t kind, std::string_view section, std::string_view key
 std::span<const ParameterKey> CommonParameterKeys();
 // The keys of the parameters from 20 on that the session kind has, in writing order.
 std::span<const ParameterKey> KindParameterKeys(int32_t kind);
+// The key of parameter index in a session of the kind (a common key or the kind's own), or null without one.
+const ParameterKey* FindParameterKey(int32_t kind, int32_t index);
 
 // The name of special string index (0 to 62), the key of its line before "~" and the index.
 const char* SpecialStringName(int32_t index);
+// The key of special string index's line: its name, "~" and the index ("Age Var Values~48").
+std::string SpecialStringKey(int32_t index);
 
 // "code (name)".
 std::string CodedValue(int32_t code, const CodeList& list);
+// The code's name in the list ("" for a code outside it).
+std::string_view ListEntryOf(const CodeList& list, int32_t code);
 // The number and in parentheses the names of its set bits joined by ", ", or "None" for 0.
 std::string StandardSelectionsText(int32_t bits);
 // The number, then "(Multiple Primaries" or "(Not Multiple Primaries" and ", " and the name of each set bit, then ")".

@@ -58,4 +58,7 @@ inline constexpr int32_t kPeriodMaxYears = 59;  // the period method's maximum c
 inline constexpr int32_t kIncludeOtherCause = 60;
 inline constexpr int32_t kSummaryMedian = 61;
 
+// The calculated variable of the period method's contributing life page years (the diagnosis years of its pages).
+inline constexpr const char* kContributingYearsName = "Contributing Life Page Years (Calc)";
+
 }  // namespace survival_parameters

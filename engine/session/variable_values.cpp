@@ -213,7 +213,7 @@ std::optional<Bound> CalculatedValues(const TSession& session, const TSessionVar
     return Bound{0, kLargestOutcome, "the outcomes of the survival listing, 0 (Alive) to 5 (Unknown)"};
   }
   if (IsNamed(variable, "Period Estimate Years (Calculated)") ||
-      IsNamed(variable, "Contributing Life Page Years (Calc)")) {
+      IsNamed(variable, survival_parameters::kContributingYearsName)) {
     const std::optional<std::pair<int64_t, int64_t>> estimates = EstimateYearCodes(session);
     if (!estimates) {
       return std::nullopt;

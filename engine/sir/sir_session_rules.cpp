@@ -1,5 +1,6 @@
 #include "engine/sir/sir_session_rules.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/catalog/database_choice_lists.h"
@@ -8,7 +9,10 @@
 #include "engine/catalog/ob_database.h"
 #include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/session_text_keys.h"
+#include "engine/session/session_var.h"
 #include "engine/sir/sir_calc_parameters.h"
+#include "library/core/qm_set.h"
 #include "library/io/qm_ini_section.h"
 
 namespace sir_rules {
@@ -49,7 +53,27 @@ TSessionCheck ReferentRates(const TSession& session) {
   if (session.GetParameter(mpsir_parameters::kRateTableId) != 0) {
     return std::nullopt;
   }
-  return Refuse(TRefusedSetting::kNone, "ALERT:\n\nNo referent rates were selected.  Referent rates are required.");
+  return RefuseParameter(
+      TRefusedSetting::kNone, "ALERT:\n\nNo referent rates were selected.  Referent rates are required.", session,
+      mpsir_parameters::kRateTableId, "the ID of a referent-rate table, which every MP-SIR run needs");
+}
+
+TSessionCheck SelectedEvents(const TSession& session) {
+  const auto& variables = session.GetVariables();
+  const auto event = std::find_if(variables.begin(), variables.end(),
+                                  [](const auto& variable) { return variable->GetType() == TSessionVar::kMpSirEvent; });
+  if (event == variables.end()) {
+    return std::nullopt;
+  }
+  QmSet* events = (*event)->GetEvents();
+  if (events != nullptr && QmSet(*events).GetNumInSet() > 0) {
+    return std::nullopt;
+  }
+  return RefuseValue(
+      TRefusedSetting::kNone, "ALERT:\n\nNo events have been selected in the Events Tab.",
+      "[" + std::string(session_text::SectionsOf(false).variable) + std::to_string(event - variables.begin() + 1) + "]",
+      "Selected", std::to_string(events != nullptr ? events->GetNumRecords() : 0) + " Events",
+      "an event count with one selected event at least, which every MP-SIR run needs");
 }
 
 TSessionCheck ConfidenceLevel(const TSession& session) {
@@ -57,8 +81,11 @@ TSessionCheck ConfidenceLevel(const TSession& session) {
   if (session.IntParameter(mpsir_parameters::kOutputTableType) != kStandardOutput || (level >= 0 && level <= 100)) {
     return std::nullopt;
   }
-  return Refuse(TRefusedSetting::kParameters,
-                "ALERT:\n\nConfidence interval level must fall in the range of 0.0-100.0 percent.");
+  return RefuseParameter(TRefusedSetting::kParameters,
+                         "ALERT:\n\nConfidence interval level must fall in the range of 0.0-100.0 percent.", session,
+                         mpsir_parameters::kConfidenceLevel,
+                         "a number from 0 to 100, which the standard output (" +
+                             Mode(session, mpsir_parameters::kOutputTableType) + ") needs");
 }
 
 TSessionCheck OfferedValues(const TSession& session) {
@@ -71,9 +98,10 @@ TSessionCheck OfferedValues(const TSession& session) {
     }
   }
   if (session.GetParameter(mpsir_parameters::kLatencyMonths) < 0) {
-    return Refuse(TRefusedSetting::kParameters, "ALERT:\n\nThe Latency Exclusion Months are " +
-                                                    Value(session, mpsir_parameters::kLatencyMonths) +
-                                                    "; they cannot be fewer than 0.");
+    return RefuseParameter(TRefusedSetting::kParameters,
+                           "ALERT:\n\nThe Latency Exclusion Months are " +
+                               Value(session, mpsir_parameters::kLatencyMonths) + "; they cannot be fewer than 0.",
+                           session, mpsir_parameters::kLatencyMonths, "a whole number from 0 on");
   }
   return std::nullopt;
 }
@@ -123,6 +151,12 @@ TSessionCheck DatabaseValues(const TSession& session, TObDatabase& database) {
 
 void CheckForRun(const TSession& session) {
   TSessionCheck refusal = ReferentRates(session);
+  if (!refusal) {
+    refusal = SelectedEvents(session);
+  }
+  if (!refusal) {
+    refusal = VitalStatusCodes(session, true);
+  }
   if (!refusal) {
     refusal = ConfidenceLevel(session);
   }

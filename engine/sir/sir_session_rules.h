@@ -15,6 +15,8 @@ namespace sir_rules {
 
 // A referent-rate table chosen.
 TSessionCheck ReferentRates(const TSession& session);
+// One event selected at least, of the session's event variable (the first of the MP-SIR event type).
+TSessionCheck SelectedEvents(const TSession& session);
 // The SIR tables' confidence level, 0 to 100.
 TSessionCheck ConfidenceLevel(const TSession& session);
 // Study start and cut-off months 1 to 12 and years 1801 to 2050 (the year codes 1 to 250), latency months not

@@ -15,8 +15,10 @@
 #include "engine/session/prevalence_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
+#include "engine/session/session_text_keys.h"
 #include "engine/session/special_strings.h"
 #include "engine/session/subset.h"
+#include "engine/session/text_section.h"
 #include "engine/subset/ob_subset.h"
 #include "library/core/qm_exception.h"
 #include "library/formats/qm_format.h"
@@ -148,11 +150,12 @@ void OpenDataFolderDatabase(const TSession& session, const char* folder,
   QmIniSection* section = catalogue.GetSectionByID(id, kDatabaseList);
   if (section == nullptr || section->GetNumLines() == 0) {
     const QmString reason = catalogue.GetUnusableReason(id, kDatabaseList);
-    if (!reason.IsEmpty()) {
-      QmException::ThrowFormatted("Database %d in the folder %s cannot be used: %s", kClass, id, folder,
-                                  reason.GetCString());
-    }
-    QmException::ThrowFormatted("The folder %s holds no database with the ID %d", kClass, folder, id);
+    const std::string rule = "the ID of a database of the folder " + std::string(folder) +
+                             (reason.IsEmpty() ? std::string() : " that can be used (" + std::string(reason) + ")");
+    const session_text::ParameterKey* key =
+        session_text::FindParameterKey(session.GetSessionType(), session_parameters::kDatabaseId);
+    TTextSection::RaiseInvalid(kClass, "[" + std::string(session_text::SectionsOf(false).flags) + "]", key->key,
+                               session_text::ValueText(session.GetParameter(session_parameters::kDatabaseId)), rule);
   }
   TObDatabase database(catalogue);
   if (!database.Open(*section, static_cast<int32_t>(session.GetParameter(session_parameters::kLinkedDatabaseId)))) {

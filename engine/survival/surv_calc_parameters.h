@@ -7,6 +7,7 @@
 
 #include "engine/session/special_strings.h"
 #include "engine/session/statistic_codes.h"
+#include "engine/session/survival_parameters.h"
 #include "library/core/qm_year_code.h"
 
 namespace surv_calc {
@@ -14,7 +15,7 @@ namespace surv_calc {
 using namespace special_strings;
 using namespace statistic_codes;
 
-inline constexpr const char* kContributingYears = "Contributing Life Page Years (Calc)";
+inline constexpr const char* kContributingYears = survival_parameters::kContributingYearsName;
 inline constexpr const char* kPeriodEstimateName = "Period Estimate Years (Calculated)";
 
 }  // namespace surv_calc

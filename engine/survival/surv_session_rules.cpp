@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/calc/matrix_size_limits.h"
 #include "engine/catalog/database_choice_lists.h"
@@ -10,11 +15,19 @@
 #include "engine/catalog/ob_data.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/session/session.h"
+#include "engine/session/session_parameters.h"
+#include "engine/session/session_text_keys.h"
 #include "engine/session/session_var.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/subset.h"
+#include "engine/session/survival_intervals.h"
 #include "engine/session/survival_parameters.h"
+#include "engine/session/variable_format.h"
 #include "engine/survival/surv_calc_parameters.h"
 #include "engine/survival/surv_sum_rates.h"
+#include "library/core/qm_exception.h"
+#include "library/formats/qm_format_line.h"
+#include "library/formats/qm_format_range.h"
 #include "library/io/qm_ini_section.h"
 
 namespace surv_rules {
@@ -97,10 +110,37 @@ TSessionCheck FourDigits(const TSession& session, int32_t index, const char* key
   if (session.GetParameter(index) < kFourDigitLimit + 1) {
     return std::nullopt;
   }
-  return Refuse(TRefusedSetting::kParameters,
-                "ALERT:\n\nThe " + std::string(key) + " is " + std::to_string(session.IntParameter(index)) +
-                    "; the Parameters tab takes up to " + std::to_string(kFourDigitLimit) + ".");
+  return RefuseParameter(TRefusedSetting::kParameters,
+                         "ALERT:\n\nThe " + std::string(key) + " is " + std::to_string(session.IntParameter(index)) +
+                             "; the Parameters tab takes up to " + std::to_string(kFourDigitLimit) + ".",
+                         session, index, "a whole number from 0 to " + std::to_string(kFourDigitLimit));
 }
+
+std::string Section(const char* name) {
+  return "[" + std::string(name) + "]";
+}
+
+// The mode of the period method, as a rule names it.
+std::string PeriodMode(const TSession& session) {
+  return "the period method (" + Mode(session, survival_parameters::kPeriodMethod) + ")";
+}
+
+// A whole number of an edit of four digits from 1 on, which a mode needs.
+std::string Needed(const std::string& mode) {
+  return "a whole number from 1 to " + std::to_string(kFourDigitLimit) + ", which " + mode + " needs";
+}
+
+// The period estimate years' refusal, with the words of the rule.
+TSessionCheck RefuseEstimateYears(const TSession& session, std::string message, const std::string& expected,
+                                  const std::string& words = {}) {
+  return RefuseValue(TRefusedSetting::kParameters, std::move(message),
+                     Section(session_text::SectionsOf(false).specialStrings),
+                     session_text::SpecialStringKey(kPeriodSurvivalEstimateYears),
+                     session.GetSpecialString(kPeriodSurvivalEstimateYears), expected, words);
+}
+
+constexpr const char* kEstimateYearsRule =
+    "years of four digits or rising ranges of them such as \"2016-2020\", separated by \",\"";
 
 // A four-digit year of the estimate years.
 bool EstimateYear(std::string_view text, int32_t& year) {
@@ -133,19 +173,21 @@ TSessionCheck PeriodEstimateYears(const TSession& session) {
     int32_t high = 0;
     if (!EstimateYear(entry.substr(0, dash), low) ||
         !EstimateYear(dash == std::string_view::npos ? entry : entry.substr(dash + 1), high)) {
-      return Refuse(TRefusedSetting::kParameters,
-                    "ALERT:\n\nInvalid value for Period Survival Estimate Years.\n\n\"" + text + "\"");
+      return RefuseEstimateYears(session,
+                                 "ALERT:\n\nInvalid value for Period Survival Estimate Years.\n\n\"" + text + "\"",
+                                 kEstimateYearsRule, "Invalid value for Period Survival Estimate Years.");
     }
     if (high < low) {
-      return Refuse(TRefusedSetting::kParameters,
-                    "ALERT:\n\nPeriod Estimate Years should be entered as 'LowYear'-'HighYear'.");
+      return RefuseEstimateYears(session, "ALERT:\n\nPeriod Estimate Years should be entered as 'LowYear'-'HighYear'.",
+                                 kEstimateYearsRule);
     }
     any = true;
   }
   if (!any && session.GetParameter(survival_parameters::kPeriodSingleYear) <= 0) {
-    return Refuse(TRefusedSetting::kParameters,
-                  "ALERT:\n\nPeriod Estimate Year(s) not specified.\n\nPeriod Estimate Year is required for Period "
-                  "Survival analysis.");
+    return RefuseEstimateYears(session,
+                               "ALERT:\n\nPeriod Estimate Year(s) not specified.\n\nPeriod Estimate Year is required "
+                               "for Period Survival analysis.",
+                               "the period estimate years, which " + PeriodMode(session) + " needs");
   }
   return std::nullopt;
 }
@@ -162,47 +204,64 @@ TSessionCheck CauseOfDeath(const TSession& session) {
       return std::nullopt;
     }
   }
-  return Refuse(TRefusedSetting::kNone, "ALERT:\n\nCause of Death must be defined for cause specific rates.");
+  return RefuseParameter(
+      TRefusedSetting::kNone, "ALERT:\n\nCause of Death must be defined for cause specific rates.", session,
+      session_parameters::kStatistic,
+      "a statistic that needs no cause of death, as no variable of the session has the type \"" +
+          std::string(session_text::ListEntryOf(session_text::kSpecialTypes, TSessionVar::kCauseOfDeath)) + "\"");
 }
 
 TSessionCheck SpecialIntervals(const TSession& session, int32_t& largest, bool& messageFlag) {
+  const std::string section = Section(session_text::SectionsOf(false).session);
   if (!ParseNumberList(session.GetInterval(), largest, messageFlag)) {
-    return Refuse(TRefusedSetting::kParameters, "ALERT:\n\nInvalid special intervals.");
+    return RefuseValue(TRefusedSetting::kParameters, "ALERT:\n\nInvalid special intervals.", section, "Interval",
+                       session.GetInterval(), kNumberListRule);
   }
-  const int32_t limit = Period(session) ? session.IntParameter(survival_parameters::kPeriodMaxYears)
-                                        : session.IntParameter(survival_parameters::kIntervalCount);
+  const int32_t count = Period(session) ? survival_parameters::kPeriodMaxYears : survival_parameters::kIntervalCount;
+  const int32_t limit = session.IntParameter(count);
   if (largest > limit) {
-    return Refuse(
+    return RefuseValue(
         TRefusedSetting::kParameters,
         std::string("ALERT:\n\nInvalid special intervals.  No interval can be greater than the number of "
                     "intervals.") +
-            (Period(session) ? "\n For Period Survival the number of intervals is the number of years." : ""));
+            (Period(session) ? "\n For Period Survival the number of intervals is the number of years." : ""),
+        section, "Interval", session.GetInterval(),
+        "intervals no greater than " + QuotedKey(session, count) + ", " + std::to_string(limit) +
+            (Period(session) ? ", the years in which " + PeriodMode(session) + " counts the intervals" : ""));
   }
   return std::nullopt;
 }
 
 TSessionCheck IntervalSettings(const TSession& session) {
-  if (Period(session)) {
-    if (session.IntParameter(survival_parameters::kPeriodIntervalYears) <= 0) {
-      return Refuse(TRefusedSetting::kParameters,
-                    "ALERT:\n\nThe number of cohort years per interval must be greater than zero.");
-    }
-    if (session.IntParameter(survival_parameters::kPeriodMaxYears) <= 0) {
-      return Refuse(TRefusedSetting::kParameters,
-                    "ALERT:\n\nThe number of period years/intervals must be greater than zero.");
+  // Each number with the dialog's words when it is not above 0.
+  const auto positive = [&session](std::initializer_list<std::pair<int32_t, const char*>> numbers,
+                                   const std::string& mode) -> TSessionCheck {
+    for (const auto& [index, message] : numbers) {
+      if (session.IntParameter(index) <= 0) {
+        return RefuseParameter(TRefusedSetting::kParameters, message, session, index, Needed(mode));
+      }
     }
     return std::nullopt;
+  };
+  if (Period(session)) {
+    return positive({{survival_parameters::kPeriodIntervalYears,
+                      "ALERT:\n\nThe number of cohort years per interval must be greater than zero."},
+                     {survival_parameters::kPeriodMaxYears,
+                      "ALERT:\n\nThe number of period years/intervals must be greater than zero."}},
+                    PeriodMode(session));
   }
-  if (session.IntParameter(survival_parameters::kIntervalCount) <= 0) {
-    return Refuse(TRefusedSetting::kParameters, "ALERT:\n\nThe number of intervals must be greater than zero.");
-  }
-  if (session.IntParameter(survival_parameters::kMonthsPerInterval) <= 0) {
-    return Refuse(TRefusedSetting::kParameters, "ALERT:\n\nThe months per interval must be greater than zero.");
+  if (TSessionCheck refusal = positive(
+          {{survival_parameters::kIntervalCount, "ALERT:\n\nThe number of intervals must be greater than zero."},
+           {survival_parameters::kMonthsPerInterval, "ALERT:\n\nThe months per interval must be greater than zero."}},
+          "a survival session without " + PeriodMode(session))) {
+    return refusal;
   }
   if (IsSet(session, survival_parameters::kKaplanMeier) &&
       session.IntParameter(survival_parameters::kMonthsPerInterval) != 1) {
-    return Refuse(TRefusedSetting::kParameters,
-                  "ALERT:\n\nSingle month intervals are required when using Kaplan-Meier method.");
+    return RefuseParameter(
+        TRefusedSetting::kParameters, "ALERT:\n\nSingle month intervals are required when using Kaplan-Meier method.",
+        session, survival_parameters::kMonthsPerInterval,
+        "1, which the Kaplan-Meier method (" + Mode(session, survival_parameters::kKaplanMeier) + ") needs");
   }
   return std::nullopt;
 }
@@ -263,15 +322,18 @@ TSessionCheck StandardErrors(const TSession& session) {
   if (percentage >= 0 && percentage <= 100) {
     return std::nullopt;
   }
-  return Refuse(TRefusedSetting::kOutput, "ALERT:\n\nStandard errors must fall in the range of 0-100 percent.");
+  return RefuseParameter(TRefusedSetting::kOutput, "ALERT:\n\nStandard errors must fall in the range of 0-100 percent.",
+                         session, survival_parameters::kSePercentage, "a whole number from 0 to 100");
 }
 
 TSessionCheck ZTests(const TSession& session) {
   if (!IsSet(session, survival_parameters::kZTestInterval) || HasTableVariable(session)) {
     return std::nullopt;
   }
-  return Refuse(TRefusedSetting::kTable,
-                "ALERT:\n\nAt least one table variable is required to produce z-test intervals.");
+  return RefuseParameter(TRefusedSetting::kTable,
+                         "ALERT:\n\nAt least one table variable is required to produce z-test intervals.", session,
+                         survival_parameters::kZTestInterval,
+                         "0 in a session without a variable on the table's rows, columns or pages");
 }
 
 TSessionCheck SummaryIntervals(const TSession& session, int32_t largestSpecial, bool& messageFlag) {
@@ -279,40 +341,56 @@ TSessionCheck SummaryIntervals(const TSession& session, int32_t largestSpecial, 
     return std::nullopt;
   }
   const std::string summary = session.GetMatrixInterval();
+  const auto refuse = [&](const char* message, const std::string& expected) {
+    return RefuseValue(TRefusedSetting::kParameters, message, Section(session_text::SectionsOf(false).session),
+                       "MatrixInterval", summary, expected);
+  };
   int32_t largest = largestSpecial;
   if (summary.empty() && !(IsSet(session, survival_parameters::kSpecialInSummary) && *session.GetInterval() != '\0')) {
-    return Refuse(TRefusedSetting::kParameters,
-                  "ALERT:\n\nSummary intervals must be defined in order to produce relative rate summary.");
+    return refuse("ALERT:\n\nSummary intervals must be defined in order to produce relative rate summary.",
+                  "summary intervals, which the cumulative summary (" +
+                      Mode(session, survival_parameters::kCumulativeSummary) + ") needs without special intervals");
   }
   if (!summary.empty() && !ParseSummaryIntervals(summary, largest, messageFlag)) {
-    return Refuse(TRefusedSetting::kParameters,
-                  "ALERT:\n\nInvalid summary intervals.  Please enter intervals in ascending order.");
+    return refuse("ALERT:\n\nInvalid summary intervals.  Please enter intervals in ascending order.",
+                  kSummaryIntervalsRule);
   }
-  if (Period(session) && largest > session.IntParameter(survival_parameters::kPeriodMaxYears)) {
-    return Refuse(TRefusedSetting::kParameters,
-                  "ALERT:\n\nInvalid summary intervals.  No interval can be greater than the number of "
-                  "years/intervals.");
-  }
-  if (!Period(session) && largest > session.IntParameter(survival_parameters::kIntervalCount)) {
-    return Refuse(TRefusedSetting::kParameters,
-                  "ALERT:\n\nInvalid summary intervals.  No interval can be greater than the number of intervals.");
+  const int32_t count = Period(session) ? survival_parameters::kPeriodMaxYears : survival_parameters::kIntervalCount;
+  if (largest > session.IntParameter(count)) {
+    const std::string expected =
+        "summary intervals no greater than " + QuotedKey(session, count) + ", " +
+        std::to_string(session.IntParameter(count)) +
+        (Period(session) ? ", the years in which " + PeriodMode(session) + " counts them" : "");
+    return refuse(Period(session) ? "ALERT:\n\nInvalid summary intervals.  No interval can be greater than the number "
+                                    "of years/intervals."
+                                  : "ALERT:\n\nInvalid summary intervals.  No interval can be greater than the number "
+                                    "of intervals.",
+                  expected);
   }
   return std::nullopt;
 }
 
 TSessionCheck PositiveValues(const TSession& session) {
-  const char* subject = nullptr;
-  if (IsSet(session, survival_parameters::kSePercentageOn) && !IsSet(session, survival_parameters::kSePercentage)) {
-    subject = "to flag Relative Cumulative SEs";
-  } else if (IsSet(session, survival_parameters::kSuppressUnderMinimum) &&
-             !IsSet(session, survival_parameters::kMinimumCases)) {
-    subject = "for minimum number of cases per page";
+  // Each switch with its value, what the value is for, and the largest value its edit holds.
+  constexpr struct {
+    int32_t on;
+    int32_t value;
+    const char* subject;
+    int32_t largest;
+  } kValues[] = {{survival_parameters::kSePercentageOn, survival_parameters::kSePercentage,
+                  "to flag Relative Cumulative SEs", 100},
+                 {survival_parameters::kSuppressUnderMinimum, survival_parameters::kMinimumCases,
+                  "for minimum number of cases per page", kFourDigitLimit}};
+  for (const auto& rule : kValues) {
+    if (IsSet(session, rule.on) && !IsSet(session, rule.value)) {
+      return RefuseParameter(
+          TRefusedSetting::kOutput,
+          std::string("ALERT:\n\nA value greater than zero is required\n") + rule.subject + "\non output.", session,
+          rule.value,
+          "a whole number from 1 to " + std::to_string(rule.largest) + ", which " + Mode(session, rule.on) + " needs");
+    }
   }
-  if (subject == nullptr) {
-    return std::nullopt;
-  }
-  return Refuse(TRefusedSetting::kOutput,
-                std::string("ALERT:\n\nA value greater than zero is required\n") + subject + "\non output.");
+  return std::nullopt;
 }
 
 TSessionCheck Output(const TSession& session) {
@@ -321,28 +399,41 @@ TSessionCheck Output(const TSession& session) {
       IsSet(session, survival_parameters::kCaseListing)) {
     return std::nullopt;
   }
-  return Refuse(TRefusedSetting::kParameters,
-                std::string(IsSet(session, survival_parameters::kZTestInterval)
-                                ? "ALERT:\n\nZ-Test can not be calculated without displaying either\nthe Cumulative "
-                                  "Summary or Standard Life pages."
-                                : "ALERT:\n\nSession will produce no output.") +
-                    "\nSelect standard life, or relative rate.");
+  return RefuseParameter(
+      TRefusedSetting::kParameters,
+      std::string(IsSet(session, survival_parameters::kZTestInterval)
+                      ? "ALERT:\n\nZ-Test can not be calculated without displaying either\nthe Cumulative "
+                        "Summary or Standard Life pages."
+                      : "ALERT:\n\nSession will produce no output.") +
+          "\nSelect standard life, or relative rate.",
+      session, survival_parameters::kStandardLifeTable,
+      "true, as " + QuotedKey(session, survival_parameters::kCumulativeSummary) + ", " +
+          QuotedKey(session, survival_parameters::kPeriodDetail) + " and " +
+          QuotedKey(session, survival_parameters::kCaseListing) + " are false");
 }
 
 TSessionCheck SummaryStatistics(const TSession& session) {
   if (!IsSet(session, survival_parameters::kCumulativeSummary)) {
     return std::nullopt;
   }
-  for (const int32_t index :
-       {survival_parameters::kCumObserved, survival_parameters::kCumExpected, survival_parameters::kCumRelative,
-        survival_parameters::kCumCrude, survival_parameters::kCumStandardErrors}) {
+  constexpr int32_t kStatistics[] = {survival_parameters::kCumObserved, survival_parameters::kCumExpected,
+                                     survival_parameters::kCumRelative, survival_parameters::kCumCrude,
+                                     survival_parameters::kCumStandardErrors};
+  std::string others;
+  for (const int32_t index : kStatistics) {
     if (IsSet(session, index)) {
       return std::nullopt;
     }
+    if (index != kStatistics[0]) {
+      others += (others.empty() ? "" : ", ") + QuotedKey(session, index);
+    }
   }
-  return Refuse(TRefusedSetting::kParameters,
-                "ALERT:\n\nIn order to display cumulative summary tables,\nat least one summary statistic must be "
-                "included.");
+  return RefuseParameter(TRefusedSetting::kParameters,
+                         "ALERT:\n\nIn order to display cumulative summary tables,\nat least one summary statistic "
+                         "must be included.",
+                         session, kStatistics[0],
+                         "true, as " + others + " are false and the cumulative summary (" +
+                             Mode(session, survival_parameters::kCumulativeSummary) + ") shows one at least");
 }
 
 TSessionCheck OfferedValues(const TSession& session) {
@@ -361,20 +452,180 @@ TSessionCheck OfferedValues(const TSession& session) {
   }
   const double level = session.GetParameter(survival_parameters::kConfidenceLevel);
   if (!(level > 0 && level < 100)) {
-    return Refuse(TRefusedSetting::kStatistic,
-                  "ALERT:\n\nConfidence interval level must be greater than 0.0 and less than 100.0 percent.");
+    return RefuseParameter(TRefusedSetting::kStatistic,
+                           "ALERT:\n\nConfidence interval level must be greater than 0.0 and less than 100.0 percent.",
+                           session, survival_parameters::kConfidenceLevel, "a number above 0 and below 100");
   }
   const int32_t statistic = session.GetStatistic();
   const double table = session.GetParameter(survival_parameters::kRateTableId);
   if (table < 0 || (table == 0 && (statistic == kRelativeSurvival || statistic == kCrudeProbSurvival))) {
-    return Refuse(TRefusedSetting::kStatistic,
-                  "ALERT:\n\nCould not locate the saved expected rate table.\n\nThe Rate Table ID is " +
-                      std::to_string(session.IntParameter(survival_parameters::kRateTableId)) + ".");
+    return RefuseParameter(
+        TRefusedSetting::kStatistic,
+        "ALERT:\n\nCould not locate the saved expected rate table.\n\nThe Rate Table ID is " +
+            std::to_string(session.IntParameter(survival_parameters::kRateTableId)) + ".",
+        session, survival_parameters::kRateTableId,
+        table < 0 ? std::string("the ID of an expected-rate table, a whole number from 1 on")
+                  : "the ID of an expected-rate table, which the statistic \"" +
+                        std::string(session_text::ListEntryOf(session_text::kStatistics, statistic)) + "\" needs",
+        "Could not locate the saved expected rate table.");
   }
   return Period(session) ? PeriodEstimateYears(session) : std::nullopt;
 }
 
 namespace {
+
+// The section of the session's variable, or "" when the session does not hold it.
+std::string VariableSection(const TSession& session, const TSessionVar* variable) {
+  const auto& variables = session.GetVariables();
+  for (size_t i = 0; i < variables.size(); ++i) {
+    if (variables[i].get() == variable) {
+      return Section((session_text::SectionsOf(false).variable + std::to_string(i + 1)).c_str());
+    }
+  }
+  return {};
+}
+
+// The selections the record pass searches as they are: the survival subset, and under the period method the
+// subset of the diagnosis years; an empty one is no search.
+TSessionCheck Selections(const TSession& session) {
+  for (int32_t i = 0; i < session.GetNumSubsets(TSubset::kAny); ++i) {
+    const TSubset& subset = *session.GetSubset(TSubset::kAny, i);
+    const bool searched =
+        subset.GetType() == TSubset::kSurvival || (subset.GetType() == TSubset::kPeriodYears && Period(session));
+    if (!searched || *subset.GetStatement() != '\0') {
+      continue;
+    }
+    return RefuseValue(TRefusedSetting::kNone, "ALERT:\n\nSearch statement can not be empty.",
+                       Section((session_text::SectionsOf(false).subset + std::to_string(i + 1)).c_str()), "Line1", "",
+                       subset.GetType() == TSubset::kSurvival
+                           ? std::string("a selection statement, which the survival run searches the cases with")
+                           : "a selection statement, which " + PeriodMode(session) +
+                                 " searches the cases of its diagnosis years with");
+  }
+  return std::nullopt;
+}
+
+// The interval the z-tests compare: one of the life-table intervals.
+TSessionCheck ZTestInterval(const TSession& session) {
+  const int32_t intervals = LifeTableIntervalCount(session);
+  if (session.GetParameter(survival_parameters::kZTestInterval) <= intervals) {
+    return std::nullopt;
+  }
+  return RefuseParameter(
+      TRefusedSetting::kTable, "ALERT:\n\nThe Z-test Interval is not one of the intervals of the life tables.", session,
+      survival_parameters::kZTestInterval,
+      "a whole number from 0 to " + std::to_string(intervals) + ", the intervals of the life tables" +
+          (Period(session) ? " (the months of " + QuotedKey(session, survival_parameters::kPeriodMaxYears) + ")" : ""));
+}
+
+// The groupings a format line's text holds (its ranges), or none when it does not read.
+std::optional<int32_t> RangeCount(const char* text) {
+  try {
+    return *text == '\0' ? 0 : QmFormatLine(text, nullptr, 'I').GetNumRanges();
+  } catch (const QmException&) {
+    return std::nullopt;
+  }
+}
+
+// The summary pages' interval variable (special string 58): a variable of the session with one grouping for each
+// summary interval and, when the summary shows them, each special interval.
+TSessionCheck SummaryIntervalVariable(const TSession& session) {
+  if (IsSet(session, survival_parameters::kCaseListing) || !SurvSumRates::IsAskedFor(session)) {
+    return std::nullopt;
+  }
+  const std::string text = session.GetSpecialString(kSurvivalSummaryInterval);
+  const TSessionVar* variable = session.GetVariable(text.substr(0, text.find('~')).c_str());
+  if (variable == nullptr) {
+    return RefuseValue(TRefusedSetting::kNone, "ALERT:\n\nThe summary interval variable is not in the session.",
+                       Section(session_text::SectionsOf(false).specialStrings),
+                       session_text::SpecialStringKey(kSurvivalSummaryInterval), text,
+                       "the name of a variable of the session, which the cumulative summary (" +
+                           Mode(session, survival_parameters::kCumulativeSummary) + ") needs");
+  }
+  const std::optional<int32_t> summary = RangeCount(session.GetMatrixInterval());
+  const std::optional<int32_t> special =
+      IsSet(session, survival_parameters::kSpecialInSummary) ? RangeCount(session.GetInterval()) : 0;
+  if (!summary || !special || variable->GetNumFormats() == *summary + *special) {
+    return std::nullopt;  // intervals that do not read are refused as such
+  }
+  const int32_t wanted = variable->GetNumFormats() - *special;
+  return RefuseValue(TRefusedSetting::kNone,
+                     "ALERT:\n\nThe summary intervals do not match the summary interval variable.",
+                     Section(session_text::SectionsOf(false).session), "MatrixInterval", session.GetMatrixInterval(),
+                     std::to_string(wanted) +
+                         " summary intervals, one for each grouping of the summary interval "
+                         "variable \"" +
+                         variable->GetName() + "\" (section " + VariableSection(session, variable) +
+                         (*special > 0 ? ") but the " + std::to_string(*special) + " of the special intervals" : ")"));
+}
+
+// The period method's contributing life page years: a grouping that each period estimate year ends, named by a
+// label that reads as the years of the grouping (the labels are read in their order up to that one), and from it on
+// a grouping for each maximum cohort year.
+TSessionCheck ContributingYears(const TSession& session) {
+  const TSessionVar* contributing = session.GetVariable(kContributingYears);
+  if (!Period(session) || contributing == nullptr) {
+    return std::nullopt;
+  }
+  std::vector<int32_t> years;
+  try {
+    const QmFormatLine line(session.GetSpecialString(kPeriodSurvivalEstimateYears), nullptr, 'S');
+    for (int32_t r = line.GetNumRanges(); r-- > 0;) {
+      int16_t low = 0;
+      int16_t high = 0;
+      line.GetRange(r).GetLow(&low, 'S');
+      line.GetRange(r).GetHigh(&high, 'S');
+      for (int32_t year = high; year >= low; --year) {
+        years.push_back(year);
+      }
+    }
+  } catch (const QmException&) {
+    return std::nullopt;  // refused as estimate years that do not read
+  }
+  const std::string section = VariableSection(session, contributing);
+  // The last year of grouping g's label, or none when the label does not read.
+  const auto labelEnd = [contributing](int32_t g) -> std::optional<int32_t> {
+    try {
+      const QmFormatLine label(contributing->GetFormat(g)->GetLabel(), nullptr, 'I');
+      int32_t high = 0;
+      if (label.GetNumRanges() > 0) {
+        label.GetRange(0).GetHigh(&high, 'I');
+      }
+      return label.GetNumRanges() > 0 ? std::optional(high) : std::nullopt;
+    } catch (const QmException&) {
+      return std::nullopt;
+    }
+  };
+  const int32_t maxYears = session.IntParameter(survival_parameters::kPeriodMaxYears);
+  for (const int32_t year : years) {
+    int32_t first = -1;
+    for (int32_t g = 0; g < contributing->GetNumFormats() && first < 0; ++g) {
+      const std::optional<int32_t> end = labelEnd(g);
+      if (!end) {
+        return RefuseValue(TRefusedSetting::kNone, "ALERT:\n\nInvalid Contributing Life Page Years label.", section,
+                           "Label" + std::to_string(g + 1), contributing->GetFormat(g)->GetLabel(),
+                           "a diagnosis year or a range of them such as \"2016-2020\", the years of the grouping");
+      }
+      first = *end == year ? g : -1;
+    }
+    if (first < 0) {
+      return RefuseEstimateYears(session,
+                                 "ALERT:\n\nPeriod Estimate Years do NOT match Contributing Life Page Dx Year Groups.",
+                                 "years each of which ends the label of a grouping of \"" +
+                                     std::string(kContributingYears) + "\" (section " + section + ")");
+    }
+    if (first + maxYears > contributing->GetNumFormats()) {
+      return RefuseParameter(TRefusedSetting::kNone,
+                             "ALERT:\n\nThe Contributing Life Page Years do not cover the " + std::to_string(maxYears) +
+                                 " years of the period estimates.",
+                             session, survival_parameters::kPeriodMaxYears,
+                             "a whole number from 1 to " + std::to_string(contributing->GetNumFormats() - first) +
+                                 ", the groupings of \"" + kContributingYears + "\" (section " + section +
+                                 ") from the one the year " + std::to_string(year) + " ends on");
+    }
+  }
+  return std::nullopt;
+}
 
 // A year of the cut-off or lost-to-follow-up lists: one the end date's year variable holds.
 TSessionCheck DataYear(const TSession& session, TObDatabase& database, int32_t index, const char* key) {
@@ -398,6 +649,16 @@ TSessionCheck DatabaseValues(const TSession& session, TObDatabase& database) {
     if (TSessionCheck refusal = DataYear(session, database, index, key)) {
       return refusal;
     }
+  }
+  // The record pass reads the diagnosis years of the contributing life pages from their variable's base field.
+  const TSessionVar* contributing = session.GetVariable(kContributingYears);
+  if (Period(session) && contributing != nullptr && contributing->GetOrigin() != TSessionVar::kMerged &&
+      database.GetFieldByName(contributing->GetBaseName(), false, false) == nullptr) {
+    return RefuseValue(TRefusedSetting::kNone,
+                       "ALERT:\n\nData Field Not Found In Case File:  " + std::string(contributing->GetBaseName()),
+                       VariableSection(session, contributing), "BaseName", contributing->GetBaseName(),
+                       "a field of the database, which " + PeriodMode(session) +
+                           " reads the diagnosis years of the contributing life pages from");
   }
   const int32_t statistic = session.GetStatistic();
   if (statistic != kRelativeSurvival && statistic != kCrudeProbSurvival) {
@@ -437,6 +698,12 @@ void CheckForRun(const TSession& session) {
   next([&] { return Output(session); });
   next([&] { return SummaryStatistics(session); });
   next([&] { return OfferedValues(session); });
+  // What the dialog's pages make, which a session file may hold otherwise.
+  next([&] { return Selections(session); });
+  next([&] { return VitalStatusCodes(session, true); });
+  next([&] { return ZTestInterval(session); });
+  next([&] { return SummaryIntervalVariable(session); });
+  next([&] { return ContributingYears(session); });
   if (refusal) {
     RaiseRefusal(*refusal, kClassName);
   }

@@ -15,6 +15,7 @@
 #include "client/shell/qel_app.h"
 #include "client/shell/shell_ids.h"
 #include "client/shell/variable_definitions_check.h"
+#include "engine/calculations/session_database_checks.h"
 #include "engine/catalog/ob_data.h"
 #include "engine/catalog/ob_data_location.h"
 #include "engine/catalog/ob_database.h"
@@ -429,7 +430,9 @@ void TMDISession::RunSession(bool offline) {
   auto& client = static_cast<TMDIClient&>(*GetParent());
   const std::string caption = GetCaption();
   if (database.IsLocal()) {
-    StartJob(std::make_unique<TLocalThread>(client, caption.c_str(), dialog_->Session));
+    if (CheckAgainstDatabase(database)) {
+      StartJob(std::make_unique<TLocalThread>(client, caption.c_str(), dialog_->Session));
+    }
     return;
   }
   auto* server = dynamic_cast<ServerComm*>(database.GetDataLocation()->GetServerComm());
@@ -445,16 +448,31 @@ void TMDISession::RunSession(bool offline) {
   ReportOfflineSubmission(TServerJob(sink, caption.c_str(), dialog_->Session, *server, true).ExecuteOffline());
 }
 
+bool TMDISession::CheckAgainstDatabase(TObDatabase& database) {
+  try {
+    TWaitCursor wait;
+    CheckSessionDatabaseValues(dialog_->Session, database);
+    return true;
+  } catch (const QmException& refusal) {
+    ShowRefusal(refusal);
+    return false;
+  }
+}
+
 void TMDISession::StartJob(std::unique_ptr<TMDIThread> job) {
   TMDIThread& window = static_cast<TMDIClient&>(*GetParent()).Adopt(std::move(job));
   try {
     window.Create();
   } catch (const QmException& refusal) {
-    // Nothing ran: the job window goes, the box says what was refused, and the trail of calls goes to the log.
+    // Nothing ran: the job window goes and the box says what was refused.
     window.Destroy();
-    WriteExceptionLog(refusal);
-    MessageBox(std::string("ALERT:\n\n") + refusal.GetErrorMessage(), kExecuteCaption, MB_OK | MB_ICONEXCLAMATION);
+    ShowRefusal(refusal);
   }
+}
+
+void TMDISession::ShowRefusal(const QmException& refusal) {
+  WriteExceptionLog(refusal);
+  MessageBox(std::string("ALERT:\n\n") + refusal.GetErrorMessage(), kExecuteCaption, MB_OK | MB_ICONEXCLAMATION);
 }
 
 // Only a submission that the server took (result 1) is reported as submitted.

@@ -11,9 +11,11 @@
 #include "client/shell/shell_windows.h"
 #include "platform/ui/mdi.h"
 
+class QmException;
 class TComboBoxAsGadget;
 class TGadget;
 class TMDIThread;
+class TObDatabase;
 class TVELLDialog;
 
 class TMDISession : public TMDIChild, public TSessionWindow {
@@ -63,9 +65,15 @@ class TMDISession : public TMDIChild, public TSessionWindow {
   // Execute (5000) and Execute Offline (5001): the session rebuilt and checked, then run as a job.
   void CmExecute(uint32_t id);
   void RunSession(bool offline);
+  // The check run-session makes of a session against its database before any record is read
+  // (CheckSessionDatabaseValues), made against the database the window has open, on this thread; false, after a box
+  // that names what was refused, when it refuses the session. A server's job is checked by the server.
+  bool CheckAgainstDatabase(TObDatabase& database);
   // Creates the job window, which starts the job; a session that the calculation refuses before it starts leaves no
   // job window, and a box names what was refused.
   void StartJob(std::unique_ptr<TMDIThread> job);
+  // The box of a refusal ("ALERT:" and its sentence), its trail of calls written to the exception log.
+  void ShowRefusal(const QmException& refusal);
   void CmDictionary();
   // Print and Print Preview: the session rebuilt, then printed or previewed; disabled while the printer reports an
   // error.

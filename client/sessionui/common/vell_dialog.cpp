@@ -1,5 +1,7 @@
 #include "client/sessionui/common/vell_dialog.h"
 
+#include <string>
+
 #include "client/sessionui/common/data_page.h"
 #include "client/sessionui/common/page_access.h"
 #include "client/sessionui/common/standard_selections.h"
@@ -15,6 +17,12 @@
 #include "engine/subset/session_database_setup.h"
 #include "library/core/qm_exception.h"
 #include "platform/ui/cursor.h"
+
+namespace {
+
+constexpr const char* kSaveCaption = "Save Session";
+
+}  // namespace
 
 TVELLDialog::TVELLDialog(TWindow* parent, const std::string& templateName, const TSession* session, TObData& catalogue)
     : TPropertyDialog(parent, templateName, kSessionStyle),
@@ -114,6 +122,20 @@ bool TVELLDialog::StorePagesForRun() {
   return StorePages(true);
 }
 
+bool TVELLDialog::WriteSession(const char* fileName, bool asText) {
+  try {
+    if (asText) {
+      Session.ExportAsText(fileName);
+    } else {
+      Session.SaveRecord(fileName);
+    }
+    return true;
+  } catch (const QmException& refusal) {
+    MessageBox(std::string("ALERT:\n\n") + refusal.GetErrorMessage(), kSaveCaption, MB_OK | MB_ICONEXCLAMATION);
+    return false;
+  }
+}
+
 bool TVELLDialog::SaveSession(const char* fileName, bool asText) {
   if (FirstSessionPageThat([](TVELLPage& page) { return !page.IsValid(false); }) != nullptr) {
     if (MessageBox("This form contains invalid data.  Would you like to save anyway?", "Orbalux",
@@ -127,11 +149,11 @@ bool TVELLDialog::SaveSession(const char* fileName, bool asText) {
     if (!StorePages(true)) {
       return false;
     }
-    if (asText) {
-      return Session.ExportAsText(fileName);
-    }
-    if (!Session.WriteFile(fileName)) {
+    if (!WriteSession(fileName, asText)) {
       return false;
+    }
+    if (asText) {
+      return true;
     }
     if (TQelApp* app = GetQelApp()) {
       app->AddFile(fileName);

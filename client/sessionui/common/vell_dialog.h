@@ -48,7 +48,8 @@ class TVELLDialog : public TPropertyDialog, public TVELLDialogInterface {
   bool StorePagesForRun();
   bool IsStoringForRun() const noexcept { return storingForRun_; }
   // Writes the session (the ini text form, or the binary record that also joins the recent files and clears the
-  // pages' changed flags); false when nothing was written.
+  // pages' changed flags); false when nothing was written. A session the writer refuses, or a file that cannot be
+  // written, is reported in the box "Save Session" with the writer's sentence; the pages stay changed.
   bool SaveSession(const char* fileName, bool asText);
   // The default parameters of rate and frequency sessions.
   void SetIncidenceDefaults();
@@ -121,5 +122,8 @@ class TVELLDialog : public TPropertyDialog, public TVELLDialogInterface {
   TDataPage* GetDataPage() const;
 
  private:
+  // The stored session written in the form; false, after the box, when the writer refused it.
+  bool WriteSession(const char* fileName, bool asText);
+
   bool storingForRun_ = false;
 };

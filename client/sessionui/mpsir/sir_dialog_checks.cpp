@@ -19,7 +19,6 @@
 #include "engine/session/subset.h"
 #include "engine/sir/sir_session_rules.h"
 #include "library/core/qm_exception.h"
-#include "library/core/qm_set.h"
 #include "platform/ui/cursor.h"
 
 // What the variable scan finds.
@@ -88,8 +87,8 @@ bool TSIRDialog::RunSIRChecks() {
   if (checks.eventVariable == nullptr || Session.GetSpecialString(special_strings::kMpSirEventVar)[0] == '\0') {
     return Refuse(-1, "ERROR:\n\nThe Event Variable was not defined.\n", true);
   }
-  if (const QmSet* events = checks.eventVariable->GetEvents(); events == nullptr || QmSet(*events).GetNumInSet() == 0) {
-    return Refuse(kEventsTab, "ALERT:\n\nNo events have been selected in the Events Tab.");
+  if (const TSessionCheck refusal = sir_rules::SelectedEvents(Session)) {
+    return Refuse(kEventsTab, refusal->message);
   }
   const auto output = static_cast<int32_t>(Session.GetParameter(mpsir_parameters::kOutputTableType));
   if (output != kCaseListingOutput) {

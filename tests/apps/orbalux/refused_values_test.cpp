@@ -3,11 +3,18 @@
 // 150 typed into the Statistic page is refused by Execute with that page shown and no job window. The sample's text
 // form with 99999 intervals or a level of 150 or 0 is read by the rules run-session reads it by: opened, it is
 // refused at once in a plain box with the reader's sentence (never in the box of an unexpected exception), and no
-// session window opens with a value put in its place.
+// session window opens with a value put in its place. What run-session refuses against the database before any record
+// is read, Execute refuses too, against the database the window has open: an MP-SIR session whose referent-rate table
+// stores an event variable with a MaxValue beyond the codes its field holds (which the session takes over, and which
+// sized tables of gigabytes) is refused in a plain box naming the section, the key and the value, no job starts, and
+// the session window stays active.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
+#include "client/jobs/mdi_thread.h"
 #include "client/sessionui/common/mdi_session.h"
 #include "client/sessionui/common/property_tab.h"
 #include "client/sessionui/common/vell_dialog.h"
@@ -15,6 +22,14 @@
 #include "client/sessionui/survival/survival_parameters_page.h"
 #include "client/sessionui/survival/survival_statistic_page.h"
 #include "client/shell/shell_ids.h"
+#include "engine/calc/case_list_header.h"
+#include "engine/prefs/preferences.h"
+#include "engine/session/session.h"
+#include "engine/session/session_var.h"
+#include "engine/session/special_strings.h"
+#include "engine/session/variable_format.h"
+#include "library/core/qm_string.h"
+#include "library/io/qm_io.h"
 #include "tests/apps/orbalux/program_scenario.h"
 #include "tests/support/io_test_support.h"
 
@@ -112,6 +127,70 @@ INSTANTIATE_TEST_SUITE_P(Values, RefusedTextTest,
                                            // Opened with 95 in its dialog, and run at 95 %, before.
                                            RefusedText{"Confidence Interval Level", "0.000000", "0", "Level0"}),
                          [](const ::testing::TestParamInfo<RefusedText>& info) { return info.param.name; });
+
+// The sample database copied, its referent-rate table's stored session giving the event variable a grouping and a
+// MaxValue of 83935328 ("Primary Site" holds 5 bits), the copy the program's data location.
+class RefusedReferentTableTest : public ProgramScenario {
+ protected:
+  RefusedReferentTableTest() {
+    std::filesystem::copy(ORBALUX_SAMPLES "/database", database_, std::filesystem::copy_options::recursive);
+    WriteWideEvent(database_ + "/DB1000/DBID.1000.rrb");
+    TPreferences().SetDataLocation((database_ + "/").c_str(), 1, true);
+  }
+
+  static void WriteWideEvent(const std::string& table) {
+    const std::string bytes = io_test::ReadAll(table);
+    const auto header = static_cast<uint32_t>(sizeof kCaseListSignature + sizeof kCaseListVersion);
+    TSession rates;
+    size_t end = 0;
+    {
+      QmIO stream(table.c_str(), QM_IO_READ);
+      stream.Seek(static_cast<int32_t>(header), 0);
+      rates.ReadEmbedded(stream);
+      end = static_cast<size_t>(stream.Tell());
+    }
+    QmString name;
+    TSessionVar* event = rates.GetVariable(rates.GetSpecialVariable(special_strings::kMpSirEventVar, name));
+    ASSERT_NE(event, nullptr);
+    event->SetMaxValue(83935328);
+    event->GetFormat(event->GetNumFormats() - 1)->SetValue("83935328");
+    QmIO stream(table.c_str(), QM_IO_WRITE | QM_IO_CREATE | QM_IO_TRUNCATE);
+    stream.Write(bytes.data(), header);
+    rates.Write(stream);
+    stream.Write(bytes.data() + end, static_cast<uint32_t>(bytes.size() - end));
+  }
+
+  const std::string database_ = Path("database");
+};
+
+TEST_F(RefusedReferentTableTest, ExecuteRefusesTheTableBeforeAJobStarts) {
+  // The session takes the table's event variable as its first variable.
+  const std::string refusal =
+      "ALERT:\n\nInvalid File - \"MaxValue\" in section [Var1] is not a whole number from 0 to 31, the largest code "
+      "field \"Primary Site\" holds (5 bits) or its format gives: \"83935328\"";
+  EXPECT_EQ(RunProgram({Sample("mpsir.vm")},
+                       [&]() -> TScenarioTask {
+                         co_await Until("the session window", [this] { return Find("TMDISession") != nullptr; });
+                         auto& window = dynamic_cast<TMDISession&>(*Find("TMDISession"));
+                         ui.TakeAsked();
+                         ui.AnswerBox(refusal, IDOK);
+                         Command(kExecute);
+                         co_await Settled();
+                         const std::vector<TScenarioHost::TAsked> asked = ui.TakeAsked();
+                         EXPECT_EQ(asked.size(), 1u) << "one refusal";
+                         for (const TScenarioHost::TAsked& box : asked) {
+                           EXPECT_EQ(box.kind, "box") << box.text;
+                           EXPECT_EQ(box.text, refusal);
+                           EXPECT_EQ(box.caption, "Execute");
+                         }
+                         EXPECT_EQ(Find("TMDIThread"), nullptr) << "a refused session started a job";
+                         EXPECT_EQ(Active(), &window) << Describe(Active());
+                         co_await Shot("the referent-rate table refused");
+                         ui.AnswerBox("has been modified", IDNO);
+                         Command(CM_EXIT);
+                       }),
+            0);
+}
 
 }  // namespace
 }  // namespace scenario

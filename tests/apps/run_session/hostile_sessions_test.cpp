@@ -107,6 +107,36 @@ std::string CutInsideTheFlagsHeader(const std::string& text) {
   return text.substr(0, text.find("[Flags]") + 4);
 }
 
+// The text with one line of a key given another value.
+std::string WithLine(std::string text, const std::string& key, const std::string& value) {
+  const size_t at = text.find("\r\n" + key + "=") + 2;
+  text.replace(at, text.find("\r\n", at) - at, key + "=" + value);
+  return text;
+}
+
+// Two switches whose values the run needs once a row's own change is made.
+std::string WithoutTheStandardErrorsValue(const std::string& text) {
+  return WithLine(text, "Standard Error Percentage Value", "0");
+}
+
+std::string WithoutTheSurvivalSummary(const std::string& text) {
+  return WithLine(text, "Survival Summary", "false");
+}
+
+// The text with the first occurrence of a text replaced.
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  const size_t at = text.find(from);
+  return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+std::string WithMicroscopicConfirmationBeyondAShort(const std::string& text) {
+  return Replaced(text, "Diagnostic Confirmation~1-4", "Diagnostic Confirmation~1-99999");
+}
+
+std::string WithRecordSequenceThatIsNoCode(const std::string& text) {
+  return Replaced(text, "Sequence Number~0-1~0", "Sequence Number~x");
+}
+
 class HostileSessionsTest : public ::testing::TestWithParam<Row> {};
 
 TEST_P(HostileSessionsTest, EndsWithItsStatusAndSentence) {
@@ -212,6 +242,173 @@ INSTANTIATE_TEST_SUITE_P(
             {"prevalence.vp", "Flags", "Duration Years", "0"},
             1,
             "Invalid File - \"Duration Years\" in section [Flags] is not a whole number from 1 to 999: \"0\""}));
+
+// A value that another value of the session, or the kind's calculation, decides (the mode) is refused before any
+// record is read, naming section, key and value and the mode that needs it; the dialog's words, where it has a rule
+// of its own, follow on the same line.
+INSTANTIATE_TEST_SUITE_P(
+    RunValuesNameTheirKeyAndMode, HostileSessionsTest,
+    ::testing::Values(
+        Row{"a database ID the data folder does not hold",
+            {"frequency.vf", "Flags", "Database ID", "0"},
+            1,
+            "Invalid File - \"Database ID\" in section [Flags] is not the ID of a database of the folder "},
+        Row{"the preferences' rate scale, which the Output page settles",
+            {"crude-rates.vi", "Flags", "Rates As Cases Per", "-1"},
+            1,
+            "Invalid File - \"Rates As Cases Per\" in section [Flags] is not a whole number of cases from 1 to "
+            "2147483647 that rates are per, or 0 for 100000, which the statistic \"Crude Rates\" needs: \"-1\""},
+        Row{"a number of intervals of 0 outside the period method",
+            {"survival-listing.vs", "Flags", "Number of Intervals", "0"},
+            1,
+            "Invalid File - \"Number of Intervals\" in section [Flags] is not a whole number from 1 to 9999, which a "
+            "survival session without the period method (\"Period Method\" false) needs: \"0\". The number of "
+            "intervals must be greater than zero."},
+        Row{"cohort years per interval of 0 under the period method",
+            {"survival-period.vs", "Flags", "Period Interval Years", "0"},
+            1,
+            "Invalid File - \"Period Interval Years\" in section [Flags] is not a whole number from 1 to 9999, which "
+            "the period method (\"Period Method\" true) needs: \"0\". The number of cohort years per interval must "
+            "be greater than zero."},
+        Row{"months per interval other than 1 under the Kaplan-Meier method",
+            {"survival-relative.vs", "Flags", "Kaplan-Meier Method", "1"},
+            1,
+            "Invalid File - \"Months per Interval\" in section [Flags] is not 1, which the Kaplan-Meier method "
+            "(\"Kaplan-Meier Method\" true) needs: \"12\". Single month intervals are required when using "
+            "Kaplan-Meier method."},
+        Row{"a survival session without output",
+            {"survival-listing.vs", "Flags", "Case Listing", "0"},
+            1,
+            "Invalid File - \"Standard Life Table\" in section [Flags] is not true, as \"Cumulative Summary Table\", "
+            "\"Period Contribution Detail\" and \"Case Listing\" are false: \"false\". Session will produce no "
+            "output. Select standard life, or relative rate."},
+        Row{"a z-test interval past the life tables' intervals",
+            {"survival-relative.vs", "Flags", "Z-test Interval", "11"},
+            1,
+            "Invalid File - \"Z-test Interval\" in section [Flags] is not a whole number from 0 to 10, the intervals "
+            "of the life tables: \"11\""},
+        Row{"a standard-error percentage of 0 that flags the standard errors",
+            {"survival-relative.vs", "Flags", "Standard Error Percentage", "true"},
+            1,
+            "Invalid File - \"Standard Error Percentage Value\" in section [Flags] is not a whole number from 1 to "
+            "100, which \"Standard Error Percentage\" true needs: \"0\". A value greater than zero is required to "
+            "flag Relative Cumulative SEs on output.",
+            Forms::kText,
+            WithoutTheStandardErrorsValue},
+        Row{"a cumulative summary without summary intervals",
+            {"survival-period.vs", "Session", "MatrixInterval", ""},
+            1,
+            "Invalid File - \"MatrixInterval\" in section [Session] is not summary intervals, which the cumulative "
+            "summary (\"Cumulative Summary Table\" true) needs without special intervals: \"\"."},
+        Row{"summary intervals the summary interval variable has no groupings for",
+            {"survival-period.vs", "Session", "MatrixInterval", "0"},
+            1,
+            "Invalid File - \"MatrixInterval\" in section [Session] is not 3 summary intervals, one for each grouping "
+            "of the summary interval variable \"Summary Interval\" (section [Var6]): \"0\""},
+        Row{"a summary interval variable the session does not hold",
+            {"survival-period.vs", "SpecialStrings", "Survival Summary Interval~58", ""},
+            1,
+            "Invalid File - \"Survival Summary Interval~58\" in section [SpecialStrings] is not the name of a variable "
+            "of the session, which the cumulative summary (\"Cumulative Summary Table\" true) needs: \"\""},
+        Row{"period estimate years in two sentences on three lines",
+            {"survival-period.vs", "SpecialStrings", "Period Survival Estimate Years~62", "-1"},
+            1,
+            "Invalid File - \"Period Survival Estimate Years~62\" in section [SpecialStrings] is not years of four "
+            "digits or rising ranges of them such as \"2016-2020\", separated by \",\": \"-1\". Invalid value for "
+            "Period Survival Estimate Years."},
+        Row{"contributing life page years whose labels end no estimate year",
+            {"survival-period.vs", "Var4", "Label1", "0"},
+            1,
+            "Invalid File - \"Period Survival Estimate Years~62\" in section [SpecialStrings] is not years each of "
+            "which ends the label of a grouping of \"Contributing Life Page Years (Calc)\" (section [Var4]): "
+            "\"2020\". Period Estimate Years do NOT match Contributing Life Page Dx Year Groups.",
+            Forms::kText},
+        Row{"a contributing life page label that is no year",
+            {"survival-period.vs", "Var4", "Label1", "-1"},
+            1,
+            "Invalid File - \"Label1\" in section [Var4] is not a diagnosis year or a range of them such as "
+            "\"2016-2020\", the years of the grouping: \"-1\"",
+            Forms::kText},
+        Row{"contributing life page years of no field printed only the value",
+            {"survival-period.vs", "Var4", "BaseName", "0"},
+            1,
+            "Invalid File - \"BaseName\" in section [Var4] is not a field of the database, which the period method "
+            "(\"Period Method\" true) reads the diagnosis years of the contributing life pages from: \"0\""},
+        Row{"an empty selection of the period's diagnosis years",
+            {"survival-period.vs", "Subset2", "Line1", ""},
+            1,
+            "Invalid File - \"Line1\" in section [Subset2] is not a selection statement, which the period method "
+            "(\"Period Method\" true) searches the cases of its diagnosis years with: \"\". Search statement can not "
+            "be empty."},
+        Row{"a survival vital status without the dead code",
+            {"survival-relative.vs", "SpecialStrings", "Vital Status Var~12", "Vital Status~1"},
+            1,
+            "Invalid File - \"Vital Status Var~12\" in section [SpecialStrings] is not a field, \"~\", the alive "
+            "code, \"~\" and the dead code such as \"Vital Status~1~4\": \"Vital Status~1\""},
+        Row{"groupings outside a MaxValue of 0",
+            {"crude-rates.vi", "Var1", "MaxValue", "0"},
+            1,
+            "Invalid File - \"MaxValue\" in section [Var1] is not a whole number from 2 on, the largest value of its "
+            "groupings (\"Value2\"), which the run counts the variable's values up to: \"0\""},
+        Row{"groupings that overlap",
+            {"survival-relative.vs", "Var1", "Value2", "0"},
+            1,
+            "Invalid File - \"Value2\" in section [Var1] is not values no other grouping holds (0 lies in \"Value1\" "
+            "too): \"0\""},
+        Row{"an age-adjusted rate's maximum age below its age groups",
+            {"age-adjusted-trends.vi", "Flags", "Maximum Age Value", "0"},
+            1,
+            "Invalid File - \"Maximum Age Value\" in section [Flags] is not a whole number from "},
+        Row{"a person selection without the persons' ID fields",
+            {"case-listing.vl", "SpecialStrings", "Person ID Vars~25", ""},
+            1,
+            "Invalid File - \"Person ID Vars~25\" in section [SpecialStrings] is not fields of the database, separated "
+            "by \"~\", which a selection of persons (\"Selection Type\" 1 (Person)) compares persons by: \"\""},
+        Row{"rate ratios without standard errors",
+            {"crude-rates.vi", "Flags", "Std Error, Conf. Intervals", "0"},
+            1,
+            "Invalid File - \"Std Error, Conf. Intervals\" in section [Flags] is not true, which rate ratios "
+            "(\"Include Rate Ratios\" true) need: \"false\""},
+        Row{"a prevalence session without output",
+            {"prevalence.vp", "Flags", "Standard Prevalence Table", "false"},
+            1,
+            "Invalid File - \"Standard Prevalence Table\" in section [Flags] is not true, as \"Survival Summary\" and "
+            "\"Detailed Survival\" are false: \"false\". Session will produce no output.",
+            Forms::kText,
+            WithoutTheSurvivalSummary},
+        Row{"intervals that do not match the duration",
+            {"prevalence.vp", "Flags", "Max Value for Intervals", "0"},
+            1,
+            "Invalid File - \"Max Value for Intervals\" in section [Flags] is not 121, 12 x \"Duration Years\" + 1: "
+            "\"0\""},
+        Row{"an age-value entry without its ages",
+            {"prevalence.vp", "SpecialStrings", "Age Var Values~48", "0"},
+            1,
+            "Invalid File - \"Age Var Values~48\" in section [SpecialStrings] is not entries of a value, \"~\" and an "
+            "age or the lowest and highest age of a range such as \"0~0-4\", separated by \";\" (\"0\" is none): "
+            "\"0\""},
+        Row{"lost cases with no matching survival cohort",
+            {"prevalence.vp", "Var5", "Value1", "0"},
+            1,
+            "Invalid File - \"Name\" in section [Var5] is not a survival cohort variable whose groupings hold every "
+            "year of diagnosis the prevalence counts, 2011 to 2020 (2011, the code 211, lies in none): \"Diagnosis "
+            "Years 2011-2020\". Lost cases with no matching survival cohort."},
+        Row{"an age at the prevalence date of no field",
+            {"prevalence.vp", "Var3", "BaseName", "0"},
+            1,
+            "Invalid File - \"BaseName\" in section [Var3] is not a field of the database, which the record pass reads "
+            "the variable's values from: \"0\""},
+        Row{"a prevalence vital status without the alive code",
+            {"prevalence.vp", "SpecialStrings", "Vital Status Var~12", "Vital Status"},
+            1,
+            "Invalid File - \"Vital Status Var~12\" in section [SpecialStrings] is not a field, \"~\" and the alive "
+            "code such as \"Vital Status~1\": \"Vital Status\""},
+        Row{"an MP-SIR event variable without selected events",
+            {"mpsir.vm", "Var1", "Selected", "0"},
+            1,
+            "Invalid File - \"Selected\" in section [Var1] is not an event count with one selected event at least, "
+            "which every MP-SIR run needs: \"0 Events\". No events have been selected in the Events Tab.",
+            Forms::kText}));
 
 // A data file's path is never read from the working folder: a local run refuses a path that is not named from the
 // root folder, even where a file of that name lies in the folder run-session was started in.
@@ -383,6 +580,62 @@ INSTANTIATE_TEST_SUITE_P(
             {"case-listing.vl", "Subset+", "5 (CaseList)", "{main.Sex}=1-2"},
             0,
             ""}));
+
+// The standard selections a session reads are clauses of the run's statements: each value parses over the files the
+// run searches it in (a rate run ended "ERROR:  Invalid search", naming nothing). The count pass of a rate or
+// frequency session reads each variable's field from the case files or the summary files: a field they lack is
+// refused before any table is sized (a frequency by Patient ID from the summary files took 665 MB, then ended
+// "ERROR:  Field not found").
+INSTANTIATE_TEST_SUITE_P(
+    FieldsTheRunReads, HostileSessionsTest,
+    ::testing::Values(
+        Row{"a sex selection no code of the field fits",
+            {"crude-rates.vi", "SpecialStrings", "Sex Selection Var~60", "Sex~83935328-83935328"},
+            1,
+            "Invalid File - \"Sex Selection Var~60\" in section [SpecialStrings] is not a field of the case files, "
+            "\"~\" and values of that field that its selection keeps (\"83935328\" does not fit in a short): "
+            "\"Sex~83935328-83935328\""},
+        Row{"a malignant behaviour that is no code",
+            {"crude-rates.vi", "SpecialStrings", "Tumor Behavior Var~15", "Behavior~x"},
+            1,
+            "Invalid File - \"Tumor Behavior Var~15\" in section [SpecialStrings] is not a field of the case files, "
+            "\"~\" and values of that field that its selection keeps (\"x\" is not a valid short): \"Behavior~x\""},
+        Row{"a sex selection on a field the population files lack",
+            {"crude-rates.vi", "SpecialStrings", "Sex Selection Var~60", "Cause of Death~1"},
+            1,
+            "Invalid File - \"Sex Selection Var~60\" in section [SpecialStrings] is not a field of the population "
+            "files, \"~\" and values of that field that its selection keeps (the files have no field \"Cause of "
+            "Death\"): \"Cause of Death~1\""},
+        Row{"survival's microscopic confirmation, which the run read as it was",
+            {"survival-relative.vs", "Flags", "Standard Selections", "353 (Microscopically Confirmed)"},
+            1,
+            "Invalid File - \"Microscopic Confirmation Var~13\" in section [SpecialStrings] is not a field of the case "
+            "files, \"~\" and values of that field that its selection keeps (\"99999\" does not fit in a short): "
+            "\"Diagnostic Confirmation~1-99999\"",
+            Forms::kText,
+            WithMicroscopicConfirmationBeyondAShort},
+        Row{"an MP-SIR index tumour by a record sequence that is no code",
+            {"mpsir.vm", "Flags", "Standard Selection Type", "0 (Sequence Number)"},
+            1,
+            "Invalid File - \"Record Sequence Var~16\" in section [SpecialStrings] is not a field of the case files, "
+            "\"~\" and values of that field that its selection keeps (\"x\" is not a valid short): "
+            "\"Sequence Number~x\"",
+            Forms::kText,
+            WithRecordSequenceThatIsNoCode},
+        Row{"a standard selection the session does not read",
+            {"frequency.vf", "SpecialStrings", "Sex Selection Var~60", "Sex~83935328"},
+            0,
+            ""},
+        Row{"a row the summary files cannot count",
+            {"frequency.vf", "Var1", "BaseName", "Patient ID"},
+            1,
+            "Invalid File - \"Use Summary Files\" in section [Flags] is not \"false\", as the variable \"Year of "
+            "Diagnosis\" of section [Var1] counts the field \"Patient ID\", which the summary files lack: \"1\""},
+        Row{"a field of the linked patient file, which the session does not relate to its case files",
+            {"crude-rates.vi", "Var2", "BaseName", "Marital Status"},
+            1,
+            "Invalid File - \"BaseName\" in section [Var2] is not a field of the case files, which the count reads "
+            "(the session names no file related to them): \"Marital Status\""}));
 
 // A subset is applied by the kind it is read into, or refused as one that kind cannot hold: the case listing, MP-SIR
 // and the survival kinds read a population-and-case selection and ignored it; each kind holds one subset of a type.

@@ -16,6 +16,7 @@
 #include "engine/session/special_strings.h"
 #include "engine/session/statistic_codes.h"
 #include "engine/session/vell_file.h"
+#include "library/core/qm_set.h"
 #include "tests/apps/run_session/run_session_program.h"
 #include "tests/support/io_test_support.h"
 #include "tests/support/scoped_environment.h"
@@ -46,6 +47,9 @@ TEST(RunSessionFailureTest, EachFailureGivesAMessageAndANonZeroStatus) {
   TSessionVar site("Primary Site", TSessionVar::kNotApplicable, 65535, TSessionVar::kMpSirEvent);
   site.SetName("Primary Site");
   site.AddFormat("Lung", "1", nullptr);
+  QmSet lung(1);
+  lung.SelectRecord(1, true);
+  site.SetEvents(&lung);
   mpSir.AddVariable(site);
   mpSir.SetSpecialString(special_strings::kMpSirEventVar, "Primary Site");
   ASSERT_TRUE(mpSir.WriteFile(folder.Path("mp-sir.vm").c_str()));
@@ -73,7 +77,9 @@ TEST(RunSessionFailureTest, EachFailureGivesAMessageAndANonZeroStatus) {
       {{folder.Path("mp-sir.vm")}, 1, "Could not open the Referent Rate File and associated session."},
       {{folder.Path("no-rates.vm")}, 1, "No referent rates were selected.  Referent rates are required."},
       {{kSamples + "/case-listing.vl", "--data", folder.Path()}, 1, "No database can be used in the folder"},
-      {{folder.Path("unknown.vl"), "--data", kSamples + "/database"}, 1, "holds no database with the ID 77"},
+      {{folder.Path("unknown.vl"), "--data", kSamples + "/database"},
+       1,
+       "Invalid File - \"Database ID\" in section [Flags] is not the ID of a database of the folder "},
       {{"--out"}, 2, "--out needs a value"},
       {{kSamples + "/frequency.vf", "--sas", folder.Path("p.sas")}, 2, "need --export"},
   };

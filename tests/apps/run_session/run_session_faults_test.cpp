@@ -228,8 +228,9 @@ Refused UnreadableHeader(const TempDir& folder) {
     std::filesystem::create_directory(file);
   });
   return {{kRates, "--data", database},
-          "Database 1 in the folder " + database + " cannot be used: Error in opening file '" + database +
-              "/cases1.qds'.  Not a regular file: a folder."};
+          "Invalid File - \"Database ID\" in section [Flags] is not the ID of a database of the folder " + database +
+              " that can be used (Error in opening file '" + database +
+              "/cases1.qds'.  Not a regular file: a folder.): \"1\""};
 }
 
 // Text sessions: one code out of its list; one cut short.
@@ -259,7 +260,7 @@ Refused UnknownStatistic(const TempDir& folder) {
 
 Refused NegativeRateScale(const TempDir& folder) {
   return {{BinarySession(folder, rate_parameters::kRatesAsCasesPer, -5)},
-          "Invalid File - \"Rates As Cases Per\" in section [Flags] is not a whole number from -1 to 2147483647: "
+          "Invalid File - \"Rates As Cases Per\" in section [Flags] is not a whole number from 0 to 2147483647: "
           "\"-5\""};
 }
 

@@ -148,8 +148,11 @@ INSTANTIATE_TEST_SUITE_P(
         OutOfRange{"survival-period.vs", "Period Survival Estimate Years~62", "2021-1990", "'LowYear'-'HighYear'"},
         OutOfRange{"survival-period.vs", "Period Survival Estimate Years~62", "",
                    "Period Estimate Year(s) not specified."},
-        OutOfRange{"survival-period.vs", "Period Maximum Cohort Years", "3000",
-                   "more monthly intervals than the 32767"}));
+        OutOfRange{
+            "survival-period.vs", "Period Maximum Cohort Years", "3000",
+            "is not a whole number from 1 to 5, the groupings of \"Contributing Life Page Years (Calc)\" (section "
+            "[Var4]) from the one the year 2020 ends on: \"3000\". The Contributing Life Page Years do not cover "
+            "the 3000 years of the period estimates."}));
 
 INSTANTIATE_TEST_SUITE_P(
     Prevalence, RunSessionValuesTest,

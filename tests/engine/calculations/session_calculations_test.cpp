@@ -101,9 +101,7 @@ TEST(SessionCalculationsTest, TheSetUpRefusesWhatNoCalculationCanRun) {
     return std::string("Invalid File - \"") + key + "\" in section [" + section + "] is not " + allowed + ": \"" +
            value + "\"";
   };
-  const std::string scale = "The session's rate scale (Rates As Cases Per) is ";
-  const std::string rates = ": rates are per 1 to 2147483647 cases (0 for 100000)";
-  const std::string scaleRule = "a whole number from -1 to 2147483647";
+  const std::string scaleRule = "a whole number from 0 to 2147483647";
   const std::string methodRule = "a whole number from 0 to 2";
   const std::string statistics = "a code from 0 to 14";
   const std::string dimensions = "a code from 0 to 8";
@@ -129,8 +127,14 @@ TEST(SessionCalculationsTest, TheSetUpRefusesWhatNoCalculationCanRun) {
        rule("Flags", "Rates As Cases Per", "3000000000", scaleRule.c_str()), ""},
       {0, parameter(rate_parameters::kRatesAsCasesPer, -5),
        rule("Flags", "Rates As Cases Per", "-5", scaleRule.c_str()), ""},
-      // The user's preferred scale, which the dialog's Output page settles, is no scale to calculate with.
-      {1, parameter(rate_parameters::kRatesAsCasesPer, -1), scale + "-1" + rates, scale + "-1" + rates},
+      // The user's preferred scale, which the dialog's Output page settles, is no scale to calculate with; a
+      // frequency has none.
+      {1, parameter(rate_parameters::kRatesAsCasesPer, -1),
+       rule("Flags", "Rates As Cases Per", "-1",
+            "a whole number of cases from 1 to 2147483647 that rates are per, or 0 for 100000, which the statistic "
+            "\"Crude Rates\" needs"),
+       ""},
+      {0, parameter(rate_parameters::kRatesAsCasesPer, -1), "", ""},
       {5, parameter(survival_parameters::kHeterogeneity, 3),
        rule("Flags", "Adjust for Heterogeneity", "3", methodRule.c_str()), ""},
       {7, parameter(survival_parameters::kHeterogeneity, -1),

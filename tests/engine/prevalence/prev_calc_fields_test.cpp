@@ -87,7 +87,11 @@ TEST_F(PrevCalcFieldsTest, Refusals) {
   EXPECT_EQ(run(missing), "Data Field Not Found In Case File:  No Such Field");
   TSession codes = Session();
   codes.SetSpecialString(special_strings::kVitalStatusVar, registry::CaseFieldName(registry::kVitalStatus));
-  EXPECT_EQ(run(codes), "Bad Alive/Dead values in Vital Status INI field.");
+  EXPECT_EQ(run(codes),
+            "Invalid File - \"Vital Status Var~12\" in section [SpecialStrings] is not a field, \"~\" and "
+            "the alive code such as \"Vital Status~1\": \"" +
+                std::string(registry::CaseFieldName(registry::kVitalStatus)) +
+                "\". Bad Alive/Dead values in Vital Status INI field.");
 }
 
 }  // namespace

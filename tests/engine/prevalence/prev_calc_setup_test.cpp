@@ -127,7 +127,8 @@ TEST(PrevCalcSetupTest, Refusals) {
               PrevCalc calc(&intervals, nullptr);
               calc.Setup();
             }),
-            "Max Value for Intervals is 61: a duration of 10 years needs 121 (12 x Duration Years + 1)");
+            "Invalid File - \"Max Value for Intervals\" in section [Flags] is not 121, 12 x \"Duration Years\" + 1: "
+            "\"61\". Max Value for Intervals is not 12 x Duration Years + 1.");
   // 16384 x 16384 prevalence cells: 2 GB of 8-byte cells, refused before any is allocated.
   TSession large = PrevalenceSession(statistic_codes::kCrudePrevalence);
   large.AddVariable(Variable("Rows", TSessionVar::kRow, TSessionVar::kNotSpecial, 16384));

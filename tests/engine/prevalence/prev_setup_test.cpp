@@ -95,9 +95,17 @@ TEST(PrevAgeValuesTest, Map) {
 
 TEST(PrevAgeValuesTest, BadTextsRefused) {
   for (const char* text : {"0-4", "a~0-4", "0~4-2", "0~-3", "0~0-99999", "1~2-x", "-1~3"}) {
-    EXPECT_EQ(MessageOf([text] { PrevAgeValues{text}; }).rfind("Invalid entry in Age Var Values: ", 0), 0U) << text;
+    EXPECT_EQ(MessageOf([text] { PrevAgeValues{text}; }),
+              std::string("Invalid File - \"Age Var Values~48\" in section [SpecialStrings] is not entries of a value, "
+                          "\"~\" and an age or the lowest and highest age of a range such as \"0~0-4\", separated by "
+                          "\";\" (\"") +
+                  text + "\" is none): \"" + text + "\"")
+        << text;
   }
-  EXPECT_EQ(MessageOf([] { PrevAgeValues{" ; "}; }), "Age Var Values lists no ages");
+  EXPECT_EQ(MessageOf([] { PrevAgeValues{" ; "}; }),
+            "Invalid File - \"Age Var Values~48\" in section [SpecialStrings] is not entries of a value, \"~\" and an "
+            "age or the lowest and highest age of a range such as \"0~0-4\", separated by \";\" (it lists no ages): "
+            "\" ; \"");
 }
 
 TEST(PrevFiltersTest, ProportionFilterFollowsTheDecimalPlaces) {

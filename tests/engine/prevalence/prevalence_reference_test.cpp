@@ -375,6 +375,8 @@ TEST_F(PrevalenceReferenceTest, TwoYearsOfPopulations) {
     session.SetParameter(prevalence_parameters::kPrevalenceMonth, c.month);
     session.SetParameter(prevalence_parameters::kPrevalenceYear, 2020);
     session.SetParameter(prevalence_parameters::kMidYearPopulations, c.midYear);
+    // The cohorts hold every year of diagnosis the ten years before the date reach.
+    session.GetVariables().back()->AddFormat("2010", "210", nullptr);
     PrevCalc calc(&session, nullptr);
     calc.Setup();
     EXPECT_TRUE(calc.GetTwoYearPop()) << c.month;

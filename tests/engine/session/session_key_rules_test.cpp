@@ -142,7 +142,7 @@ TEST(SessionKeyRulesTest, EveryParameterRefusesWhatItsRuleDoesNotAllow) {
           if (value < -2147483648.0 || value > 2147483647.0) {
             continue;  // beyond what the record's other readers hold; a real's range ends at the largest double
           }
-          if (value == 0 && key.choice.statistics != 0) {
+          if (value == key.choice.unchosen && key.choice.statistics != 0) {
             continue;  // nothing chosen, which a session being edited may hold
           }
           TSession session = kind;
@@ -173,14 +173,16 @@ TSession Chosen(int32_t statistic) {
   return session;
 }
 
-// 0 stands for nothing chosen: a session being edited (a new one, one saved with an edit left empty) holds it, but a
-// session opened for a run does not where its statistic's run needs the choice; nor special or summary intervals a
-// run cannot read. The refusal names section, key and value.
+// 0 (the rate scale's -1) stands for nothing chosen: a session being edited (a new one, one saved with an edit left
+// empty) holds it, but a session opened for a run does not where its statistic's run needs the choice; nor special or
+// summary intervals a run cannot read. The refusal names section, key and value, and the statistic where only some
+// need the choice.
 TEST(SessionKeyRulesTest, NothingChosenIsRefusedWhereTheRunNeedsTheChoice) {
   struct Case {
     int32_t statistic;
     const char* key;
     const char* rule;  // null: the statistic needs no choice there
+    double unchosen = 0;
   };
   const Case cases[] = {
       {statistic_codes::kRelativeSurvival, "Month Lost to Follow-up", "a whole number from 1 to 12"},
@@ -195,6 +197,11 @@ TEST(SessionKeyRulesTest, NothingChosenIsRefusedWhereTheRunNeedsTheChoice) {
       {statistic_codes::kCrudeRates, "Standard Pop Year", nullptr},
       {statistic_codes::kMpSir, "Month of Study Start", "a whole number from 1 to 12"},
       {statistic_codes::kCrudePrevalence, "Duration Years", "a whole number from 1 to 999"},
+      {statistic_codes::kCrudeRates, "Rates As Cases Per",
+       "a whole number of cases from 1 to 2147483647 that rates are per, or 0 for 100000, which the statistic \"Crude "
+       "Rates\" needs",
+       -1},
+      {statistic_codes::kFrequency, "Rates As Cases Per", nullptr, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
@@ -204,7 +211,7 @@ TEST(SessionKeyRulesTest, NothingChosenIsRefusedWhereTheRunNeedsTheChoice) {
          {session_text::CommonParameterKeys(), session_text::KindParameterKeys(session.GetSessionType())}) {
       for (const session_text::ParameterKey& key : keys) {
         if (std::string(key.key) == c.key) {
-          session.SetParameter(key.index, 0);
+          session.SetParameter(key.index, c.unchosen);
         }
       }
     }
@@ -212,7 +219,7 @@ TEST(SessionKeyRulesTest, NothingChosenIsRefusedWhereTheRunNeedsTheChoice) {
     const std::string refusal = RaisedMessage([&] { session.CheckChosenValues(); });
     EXPECT_EQ(refusal, c.rule == nullptr ? "(nothing raised)"
                                          : std::string("Invalid File - \"") + c.key + "\" in section [Flags] is not " +
-                                               c.rule + ": \"0\"");
+                                               c.rule + ": \"" + session_text::ValueText(c.unchosen) + "\"");
   }
   TSession intervals = Chosen(statistic_codes::kRelativeSurvival);
   intervals.SetMatrixInterval("12,6");

@@ -406,7 +406,8 @@ TEST_F(SessionSetupTest, ASavedSessionIsSetUpAgainFromADataFolder) {
   TSession unknown(statistic_codes::kCrudeRates);
   unknown.SetParameter(rate_parameters::kDatabaseId, 9);
   EXPECT_EQ(RaisedMessage([&] { SetSessionFromDataFolder(unknown, folder.c_str()); }),
-            "The folder " + folder + " holds no database with the ID 9");
+            "Invalid File - \"Database ID\" in section [Flags] is not the ID of a database of the folder " + folder +
+                ": \"9\"");
   EXPECT_NE(RaisedMessage([&] {
               SetSessionFromDataFolder(unknown, dir_.Path("nothing").c_str());
             }).find("No database can be used in the folder"),

@@ -94,15 +94,19 @@ TEST_F(SurvivalSetupTest, SetupRefusals) {
                   SurvCalc calc(&session, nullptr);
                   listing ? calc.Calculate(dir.Path("out").c_str()) : calc.BuildFoundationMatrix();
                 }),
-                "The months per interval must be greater than zero.")
+                "Invalid File - \"Months per Interval\" in section [Flags] is not a whole number from 1 to 9999, which "
+                "a survival session without the period method (\"Period Method\" false) needs: \"" +
+                    std::to_string(months) + "\". The months per interval must be greater than zero.")
           << listing << " " << months;
     }
   }
   for (const char* vital : {"Vital Status~1", "Vital Status~1~2~3"}) {
     TSession session = Session({});
     session.SetSpecialString(special_strings::kVitalStatusVar, vital);
-    SurvCalc calc(&session, nullptr);
-    EXPECT_EQ(MessageOf([&] { calc.BuildFoundationMatrix(); }), "Bad Alive/Dead values in Vital Status INI field.");
+    EXPECT_EQ(MessageOf([&] { SurvCalc calc(&session, nullptr); }),
+              std::string("Invalid File - \"Vital Status Var~12\" in section [SpecialStrings] is not a field, \"~\", "
+                          "the alive code, \"~\" and the dead code such as \"Vital Status~1~4\": \"") +
+                  vital + "\". Bad Alive/Dead values in Vital Status INI field.");
   }
   TSession period = Session({});
   period.SetParameter(survival_parameters::kPeriodMethod, 1);
@@ -115,6 +119,8 @@ TEST_F(SurvivalSetupTest, SetupRefusals) {
   contributing.AddFormat("2000-2003", "200-203", nullptr);
   period.AddVariable(contributing);
   EXPECT_EQ(MessageOf([&] { SurvCalc calc(&period, nullptr); }),
+            "Invalid File - \"Period Survival Estimate Years~62\" in section [SpecialStrings] is not years each of "
+            "which ends the label of a grouping of \"Contributing Life Page Years (Calc)\" (section [Var2]): \"2004\". "
             "Period Estimate Years do NOT match Contributing Life Page Dx Year Groups.");
 }
 

@@ -596,7 +596,9 @@ TEST_F(RecordPassTest, DeathStatements) {
   TSession none =
       Session(statistic_codes::kCauseSpecificSurvival, {{"2", "1", "200", "6", "201", "50", "1", "200", "1", "9"}});
   EXPECT_EQ(MessageOf([&] { SurvCalc calc(&none, nullptr); }),
-            "Cause of Death must be defined for cause specific rates.");
+            "Invalid File - \"Statistic\" in section [Flags] is not a statistic that needs no cause of death, as no "
+            "variable of the session has the type \"Cause Of Death\": \"9 (Cause-specific Survival)\". Cause of Death "
+            "must be defined for cause specific rates.");
 }
 
 // The lines' counts are cumulative; a statement that leaves nothing stops the lines after it in that file; the

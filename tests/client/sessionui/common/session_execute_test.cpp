@@ -65,8 +65,10 @@ TEST_F(SessionExecuteTest, ARefusingPageStartsNoJobAndALocalDatabaseRunsOnlyLoca
 TEST_F(SessionExecuteTest, TwoExecutesMakeTwoNumberedJobsWithTheirOwnSessionCopies) {
   TTestSessionWindow& window = SessionWindow();
   window.SetCaption("Counts");
-  // The decimal places of rates, which an Output page stores.
+  // The decimal places of rates, which an Output page stores, and the database's special variables, which a data
+  // page stores and the check against the database before a run asks for.
   KindDialog(window).Page(0).whileStoring = [&window] {
+    KindDialog(window).Database->SetSessionVariables(KindDialog(window).Session);
     KindDialog(window).Session.SetParameter(rate_parameters::kDefaultDecimalPlaces, 2);
   };
   EXPECT_TRUE(Run(window, 5000));

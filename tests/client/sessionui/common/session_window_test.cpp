@@ -11,10 +11,12 @@
 #include "client/sessionui/common/session_printing.h"
 #include "client/shell/combo_box_gadget.h"
 #include "client/shell/layout_metrics.h"
+#include "client/shell/shell_ids.h"
 #include "engine/catalog/ob_data_location.h"
 #include "engine/prefs/preferences.h"
 #include "engine/session/session_var.h"
 #include "engine/session/statistic_codes.h"
+#include "engine/session/survival_parameters.h"
 #include "platform/ui/gadgets.h"
 #include "platform/ui/qt/ui_runtime.h"
 #include "tests/client/sessionui/common/session_fixture.h"
@@ -183,6 +185,35 @@ TEST_F(SessionWindowTest, AFailureOutsideTheLibraryIsReportedAsAFileNotSaved) {
   EXPECT_FALSE(window.SaveSession(Path("lost.vf"), false));
   EXPECT_EQ(window.GetCaption(), "Untitled");
   EXPECT_TRUE(ui.Done());
+}
+
+// A session the writer refuses (a confidence level of 0 that a page stored, as the Statistic page stores a typed 0)
+// is written in neither form: File > Save As reports the writer's sentence in a box, writes no file, and leaves the
+// window its name, its changes and the activation.
+TEST_F(SessionWindowTest, ASessionTheWriterRefusesIsReportedAndKeepsItsChanges) {
+  SessionWindow();
+  TTestSessionWindow& window = SessionWindow(statistic_codes::kRelativeSurvival);
+  window.SetCaption("Untitled");
+  window.KindDialog().Page(0).whileStoring = [&window] {
+    window.KindDialog().Session.SetParameter(survival_parameters::kConfidenceLevel, 0);
+  };
+  window.KindDialog().Page(0).SetModified();
+  ASSERT_EQ(Client().GetActiveMDIChild(), &window);
+  const std::string refusal =
+      "ALERT:\n\nInvalid File - \"Confidence Interval Level\" in section [Flags] is not a number above 0 and below "
+      "100: \"0\"";
+  const std::string file = Path("refused.vs");
+  ui.ExpectFileSave().Choose({file});
+  ui.ExpectBox(refusal, "Save Session").WithType(MB_OK | MB_ICONEXCLAMATION);
+  window.HandleMessage(WM_COMMAND, CM_SAVE, 0);
+  ui.ExpectBox(refusal, "Save Session").WithType(MB_OK | MB_ICONEXCLAMATION);
+  EXPECT_FALSE(window.SaveSession(Path("refused.txt"), true));
+  EXPECT_TRUE(ui.Done());
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_FALSE(std::filesystem::exists(Path("refused.txt")));
+  EXPECT_EQ(window.GetCaption(), "Untitled");
+  EXPECT_TRUE(window.KindDialog().IsModified());
+  EXPECT_EQ(Client().GetActiveMDIChild(), &window);
 }
 
 // The window of a test session whose first page cannot work with it, made as opening a file makes it.

@@ -1,0 +1,301 @@
+#include "engine/session/run_value_checks.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/session/mpsir_parameters.h"
+#include "engine/session/prevalence_parameters.h"
+#include "engine/session/rate_parameters.h"
+#include "engine/session/session.h"
+#include "engine/session/session_parameters.h"
+#include "engine/session/session_refusal.h"
+#include "engine/session/session_text_keys.h"
+#include "engine/session/special_strings.h"
+#include "engine/session/statistic_codes.h"
+#include "engine/session/survival_parameters.h"
+#include "engine/session/text_section.h"
+#include "engine/session/variable_format.h"
+#include "library/core/qm_exception.h"
+#include "library/formats/qm_format_line.h"
+#include "library/formats/qm_format_range.h"
+
+namespace {
+
+constexpr const char* kClass = "TSession";
+
+std::string Section(const char* prefix, size_t position) {
+  return "[" + std::string(prefix) + std::to_string(position + 1) + "]";
+}
+
+std::string FlagsSection() {
+  return "[" + std::string(session_text::SectionsOf(false).flags) + "]";
+}
+
+// The refusal of a parameter of the Flags section, by its key for the session's kind.
+[[noreturn]] void RaiseParameter(const TSession& session, int32_t index, const std::string& expected) {
+  const session_text::ParameterKey* key = session_text::FindParameterKey(session.GetSessionType(), index);
+  TTextSection::RaiseInvalid(kClass, FlagsSection(), key->key,
+                             session_text::QuotedValue(*key, session.GetParameter(index)), expected);
+}
+
+bool OffTheTable(const TSessionVar& variable) {
+  return variable.GetDimension() == TSessionVar::kNotApplicable;
+}
+
+// Whether the kind's calculation makes the variable value rows (a TCalcVar of its values).
+bool IsCounted(const TSession& session, const TSessionVar& variable) {
+  const int32_t type = variable.GetType();
+  const int32_t dimension = variable.GetDimension();
+  const bool table = dimension <= TSessionVar::kPage;
+  switch (session.GetSessionType()) {
+    case TSession::kRate:
+    case TSession::kFrequency:
+      // What the rate calculation keeps of the session's variables, and its trend and age-adjustment variables.
+      return (!OffTheTable(variable) && type < TSessionVar::kTrend) || type == TSessionVar::kTrend ||
+             (OffTheTable(variable) && (type == TSessionVar::kUserAge || type == TSessionVar::kPopulation));
+    case TSession::kSurvival: {
+      if (session.GetParameter(survival_parameters::kPeriodMethod) != 0 &&
+          std::string(variable.GetName()) == survival_parameters::kContributingYearsName) {
+        return true;
+      }
+      const auto& variables = session.GetVariables();
+      const bool merged = std::any_of(variables.begin(), variables.end(), [](const auto& other) {
+        return other->GetDimension() <= TSessionVar::kPage && other->GetOrigin() == TSessionVar::kMerged;
+      });
+      return table && (session.GetParameter(survival_parameters::kCaseListing) == 0 || merged);
+    }
+    case TSession::kPrevalence:
+      return table || (OffTheTable(variable) && (type == TSessionVar::kPopulation || type == TSessionVar::kCohort));
+    case TSession::kMpSir: {
+      const bool frequency =
+          session.GetParameter(mpsir_parameters::kOutputTableType) == mpsir_parameters::kFrequencyOutput;
+      const bool alternative = dimension == TSessionVar::kAltPage || dimension == TSessionVar::kAltRow ||
+                               dimension == TSessionVar::kAltColumn;
+      return type != TSessionVar::kMpSirEvent && (frequency ? alternative : table);
+    }
+    default:
+      return false;
+  }
+}
+
+// A range of a grouping, both bounds held, as the value rows are filled.
+struct Range {
+  int64_t first;
+  int64_t last;
+};
+
+// The ranges of each grouping, or none when a grouping does not read (the readers refuse it).
+std::optional<std::vector<std::vector<Range>>> Ranges(const TSessionVar& variable) {
+  std::vector<std::vector<Range>> groupings;
+  try {
+    for (int32_t g = 0; g < variable.GetNumFormats(); ++g) {
+      const QmFormatLine line(variable.GetFormat(g)->GetValue(), nullptr, 'I');
+      std::vector<Range>& ranges = groupings.emplace_back();
+      for (int32_t r = 0; r < line.GetNumRanges(); ++r) {
+        const QmFormatRange& range = line.GetRange(r);
+        int32_t low = 0;
+        int32_t high = 0;
+        range.GetLow(&low, 'I');
+        high = low;
+        if (range.GetRangeType() != QmFormatRange::kSingleValue) {
+          range.GetHigh(&high, 'I');
+        }
+        // A range holds the values between its bounds, and each bound unless that end is open.
+        const int64_t first = int64_t{low} + (range.GetIsInRange(low) ? 0 : 1);
+        const int64_t last = int64_t{high} - (range.GetIsInRange(high) ? 0 : 1);
+        if (first <= last) {
+          ranges.push_back({first, last});
+        }
+      }
+    }
+  } catch (const QmException&) {
+    return std::nullopt;
+  }
+  return groupings;
+}
+
+std::string ValueKey(size_t grouping) {
+  return "Value" + std::to_string(grouping + 1);
+}
+
+// The groupings hold values from 0 to the MaxValue.
+void CheckValueRange(const TSessionVar& variable, const std::vector<std::vector<Range>>& groupings,
+                     const std::string& section) {
+  std::optional<std::pair<int64_t, size_t>> largest;
+  for (size_t g = 0; g < groupings.size(); ++g) {
+    for (const Range& range : groupings[g]) {
+      if (range.first < 0) {
+        TTextSection::RaiseInvalid(
+            kClass, section, ValueKey(g), variable.GetFormat(static_cast<int32_t>(g))->GetValue(),
+            "values from 0 to the variable's MaxValue, " + std::to_string(variable.GetMaxValue()) +
+                ", which the run counts the variable's values in");
+      }
+      if (!largest || range.last > largest->first) {
+        largest = {range.last, g};
+      }
+    }
+  }
+  if (largest && largest->first > variable.GetMaxValue()) {
+    TTextSection::RaiseInvalid(kClass, section, "MaxValue", std::to_string(variable.GetMaxValue()),
+                               "a whole number from " + std::to_string(largest->first) +
+                                   " on, the largest value of its groupings (\"" + ValueKey(largest->second) +
+                                   "\"), which the run counts the variable's values up to");
+  }
+}
+
+// No value lies in more groupings than one of single values and each of ranges or lists (the value rows' room).
+void CheckOverlaps(const TSessionVar& variable, const std::vector<std::vector<Range>>& groupings,
+                   const std::string& section) {
+  const int32_t room = std::max(variable.GetNonDiscrete(), int16_t{0}) + 1;
+  // Each range's first value a step up of the groupings that hold a value, the value after its last a step down.
+  std::vector<std::pair<int64_t, int32_t>> steps;
+  for (const std::vector<Range>& ranges : groupings) {
+    for (const Range& range : ranges) {
+      steps.emplace_back(range.first, 1);
+      steps.emplace_back(range.last + 1, -1);
+    }
+  }
+  std::sort(steps.begin(), steps.end());
+  int32_t depth = 0;
+  for (const auto& [value, step] : steps) {
+    depth += step;
+    if (depth <= room) {
+      continue;
+    }
+    // The grouping in whose turn the value's row runs out, and those before it that hold the value.
+    std::string holders;
+    int32_t held = 0;
+    for (size_t g = 0; g < groupings.size(); ++g) {
+      for (const Range& range : groupings[g]) {
+        if (value < range.first || value > range.last) {
+          continue;
+        }
+        if (++held > room) {
+          const std::string rule = room == 1 ? std::string("values no other grouping holds")
+                                             : "values none of which lies in more than " + std::to_string(room) +
+                                                   " groupings, one of single values and each of the " +
+                                                   std::to_string(room - 1) + " of ranges or lists";
+          TTextSection::RaiseInvalid(kClass, section, ValueKey(g),
+                                     variable.GetFormat(static_cast<int32_t>(g))->GetValue(),
+                                     rule + " (" + std::to_string(value) + " lies in " + holders + " too)");
+        }
+        holders += (holders.empty() ? "\"" : ", \"") + ValueKey(g) + "\"";
+      }
+    }
+  }
+}
+
+void CheckCountedVariables(const TSession& session) {
+  const auto& variables = session.GetVariables();
+  for (size_t i = 0; i < variables.size(); ++i) {
+    const TSessionVar& variable = *variables[i];
+    if (variable.GetOrigin() == TSessionVar::kMerged || !IsCounted(session, variable)) {
+      continue;
+    }
+    const std::optional<std::vector<std::vector<Range>>> groupings = Ranges(variable);
+    if (!groupings) {
+      continue;
+    }
+    const std::string section = Section(session_text::SectionsOf(false).variable, i);
+    CheckValueRange(variable, *groupings, section);
+    CheckOverlaps(variable, *groupings, section);
+  }
+}
+
+// Age adjustment reads the standard population for the ages of the age-adjustment variable's groupings (the first
+// variable of the Population type off the table), which lie within the session's minimum and maximum ages.
+void CheckAgeRange(const TSession& session) {
+  const int32_t statistic = session.GetStatistic();
+  const bool prevalence = statistic == statistic_codes::kAgeAdjustedPrevalence;
+  if (!prevalence && statistic != statistic_codes::kAgeAdjustedRates &&
+      statistic != statistic_codes::kAgeAdjustedTrends) {
+    return;
+  }
+  const int32_t minimumIndex = prevalence ? prevalence_parameters::kMinimumAge : rate_parameters::kMinimumAge;
+  const int32_t maximumIndex = prevalence ? prevalence_parameters::kMaximumAge : rate_parameters::kMaximumAge;
+  const double minimum = session.GetParameter(minimumIndex);
+  const double maximum = session.GetParameter(maximumIndex);
+  const std::string needs = ", which the statistic \"" +
+                            std::string(session_text::ListEntryOf(session_text::kStatistics, statistic)) + "\" needs";
+  if (maximum < minimum) {
+    RaiseParameter(session, maximumIndex,
+                   "a whole number from " + session_text::ValueText(minimum) + ", the " +
+                       QuotedKey(session, minimumIndex) + ", on" + needs);
+  }
+  const auto& variables = session.GetVariables();
+  const auto age = std::find_if(variables.begin(), variables.end(), [](const auto& variable) {
+    return OffTheTable(*variable) && variable->GetType() == TSessionVar::kPopulation;
+  });
+  if (age == variables.end() || (*age)->GetOrigin() == TSessionVar::kMerged) {
+    return;
+  }
+  const std::optional<std::vector<std::vector<Range>>> groupings = Ranges(**age);
+  if (!groupings) {
+    return;
+  }
+  const std::string where =
+      " of the groupings of \"" + std::string((*age)->GetName()) + "\" (section " +
+      Section(session_text::SectionsOf(false).variable, static_cast<size_t>(age - variables.begin())) + ")";
+  for (const std::vector<Range>& ranges : *groupings) {
+    for (const Range& range : ranges) {
+      if (range.last > maximum) {
+        RaiseParameter(
+            session, maximumIndex,
+            "a whole number from " + std::to_string(range.last) + ", the largest age" + where + ", on" + needs);
+      }
+      if (range.first < minimum) {
+        RaiseParameter(
+            session, minimumIndex,
+            "a whole number from 0 to " + std::to_string(range.first) + ", the smallest age" + where + needs);
+      }
+    }
+  }
+}
+
+// The rate and frequency runs' own choices that depend on others.
+void CheckRateChoices(const TSession& session) {
+  const int32_t kind = session.GetSessionType();
+  if (kind != TSession::kRate && kind != TSession::kFrequency && kind != TSession::kCaseListing) {
+    return;
+  }
+  const double selection = session.GetParameter(session_parameters::kSelectionType);
+  if ((selection == selection_type::kPerson || selection == selection_type::kFirstMatch) &&
+      session.GetSpecialStringNames(special_strings::kPersonIdVars).empty()) {
+    TTextSection::RaiseInvalid(kClass, "[" + std::string(session_text::SectionsOf(false).specialStrings) + "]",
+                               session_text::SpecialStringKey(special_strings::kPersonIdVars),
+                               session.GetSpecialString(special_strings::kPersonIdVars),
+                               session_text::NamesText(session_text::Names::kFields) +
+                                   ", which a selection of persons (" +
+                                   Mode(session, session_parameters::kSelectionType) + ") compares persons by");
+  }
+  if (kind == TSession::kCaseListing) {
+    return;
+  }
+  const int32_t statistic = session.GetStatistic();
+  const bool frequency = statistic == statistic_codes::kFrequency;
+  const bool trends = statistic == statistic_codes::kCrudeTrends || statistic == statistic_codes::kAgeAdjustedTrends ||
+                      session.GetParameter(rate_parameters::kTrendsOnFrequencies) != 0;
+  if (!frequency && !trends && session.GetParameter(rate_parameters::kIncludeRateRatios) != 0 &&
+      session.GetParameter(rate_parameters::kStdErrorsAndIntervals) == 0) {
+    RaiseParameter(session, rate_parameters::kStdErrorsAndIntervals,
+                   "true, which rate ratios (" + Mode(session, rate_parameters::kIncludeRateRatios) + ") need");
+  }
+  if (frequency && trends && session.GetParameter(rate_parameters::kPercentagesDimension) != 0) {
+    RaiseParameter(
+        session, rate_parameters::kPercentagesDimension,
+        "0 (None), which trends on frequencies (" + Mode(session, rate_parameters::kTrendsOnFrequencies) + ") need");
+  }
+}
+
+}  // namespace
+
+void CheckRunValues(const TSession& session) {
+  CheckCountedVariables(session);
+  CheckAgeRange(session);
+  CheckRateChoices(session);
+}

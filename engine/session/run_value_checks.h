@@ -1,0 +1,17 @@
+// The values a run of a session needs beyond what each key's rule allows: values that another value of the session,
+// or the kind's calculation, decides. A session being edited may hold them (the dialogs settle them when they
+// execute); a calculation refuses a session that breaks one before any record is read, in the session readers' one
+// sentence that names section, key and value and, where another value decides, that value (the mode) too.
+#pragma once
+
+class TSession;
+
+// The variables the kind's calculation counts by value (those on the table's dimensions, a rate session's trend and
+// age-adjustment variables, a prevalence session's age-adjustment and cohort variables, the period method's
+// contributing life page years; none of a case listing) have a value row for each value from 0 to their MaxValue:
+// their groupings hold values from 0 to the MaxValue, and no value lies in more groupings than one of single values
+// and each of ranges or lists (NonDiscrete). Age adjustment reads the standard population of the ages of the
+// age-adjustment variable's groupings, which lie within the Minimum and Maximum Age Value. A person or first-match
+// selection of a rate, frequency or case-listing run compares persons by the Person ID Vars. Rate ratios are
+// taken with standard errors and confidence intervals, and a frequency's trends without percentages.
+void CheckRunValues(const TSession& session);
