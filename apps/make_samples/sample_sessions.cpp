@@ -18,6 +18,7 @@
 #include "engine/session/statistic_codes.h"
 #include "engine/session/survival_intervals.h"
 #include "engine/session/survival_parameters.h"
+#include "engine/session/variable_values.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_year_code.h"
 #include "library/formats/qm_format_line.h"
@@ -28,9 +29,10 @@ namespace {
 
 namespace registry = synthetic_registry;
 
-// The largest value of a listed code field, and of the two expected-survival fields (their own numeric fields).
+// The largest value of a listed code field.
 constexpr int32_t kListedMaximum = 65535;
-constexpr int32_t kExpectedMaximum = 10000000;
+// The largest value of the two expected-survival fields: what the dialogs give a case listing's column of numbers.
+constexpr auto kExpectedMaximum = static_cast<int32_t>(variable_values::kListingNumberMaximum);
 
 // Rate and frequency sessions.
 constexpr int32_t kPLevels[] = {rate_parameters::kPLevelRate, rate_parameters::kPLevelApc,

@@ -20,6 +20,7 @@
 #include "engine/session/special_strings.h"
 #include "engine/session/statistic_codes.h"
 #include "engine/session/subset.h"
+#include "engine/session/variable_values.h"
 #include "engine/subset/merged_variable_checks.h"
 #include "engine/values/value_conversion.h"
 #include "library/core/qm_exception.h"
@@ -31,7 +32,6 @@
 namespace {
 
 constexpr const char* kClass = "TVELLPage";
-constexpr int32_t kCalculatedListingMaximum = 10000000;
 
 std::string MissingFormatText(const char* name) {
   return std::string("ERROR:\n\nUnable to locate format '") + name + "'. \n\nIt will not be included in session.";
@@ -329,7 +329,7 @@ void TVELLPage::AddCalculatedListingVariable(int32_t index, const char* name, bo
       variable.AddFormat(format->GetLine(i).GetLabel(), format->GetLine(i).GetValue(), nullptr);
     }
   } else if (giveMaximum) {
-    variable.SetMaxValue(kCalculatedListingMaximum);
+    variable.SetMaxValue(static_cast<int32_t>(variable_values::kListingNumberMaximum));
   }
   session.AddVariable(variable);
 }

@@ -17,6 +17,7 @@
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/variable_values.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_set.h"
 #include "library/files/qm_field.h"
@@ -27,9 +28,6 @@ namespace {
 constexpr const char* kClass = "TSIRTablePage";
 constexpr int32_t kCaseListing = 1;
 constexpr int32_t kFrequencies = 2;
-constexpr int32_t kEventLargest = 255;
-constexpr int32_t kReasonLargest = 10;
-constexpr int32_t kTotalLargest = 50;
 
 struct TGrouping {
   const char* label;
@@ -100,7 +98,7 @@ bool TSIRTablePage::SaveEventListVariable(int32_t code, const char* name, const 
   const bool listing = output == kCaseListing;
   const auto set = [&session](int32_t parameter) { return session.GetParameter(parameter) != 0; };
   std::vector<std::pair<std::string, std::string>> groupings;
-  int32_t largest = kEventLargest;
+  auto largest = static_cast<int32_t>(variable_values::kEventListMaximum);
   const std::string variable = name;
   if (variable == "Event Number") {
     if (output != kFrequencies) {
@@ -132,7 +130,7 @@ bool TSIRTablePage::SaveEventListVariable(int32_t code, const char* name, const 
       }
     }
   } else if (variable == "Reason for Exit") {
-    largest = kReasonLargest;
+    largest = static_cast<int32_t>(variable_values::kLargestExitReason);
     if (listing) {
       groupings.emplace_back(" ", "0");
     }
@@ -149,7 +147,7 @@ bool TSIRTablePage::SaveEventListVariable(int32_t code, const char* name, const 
       groupings.emplace_back("Early Exit Point", "6");
     }
   } else {
-    largest = kTotalLargest;
+    largest = static_cast<int32_t>(variable_values::kLargestEventCount);
     groupings.emplace_back("0", "0");
     if (GetDatabase()->IsEventDateSeparate()) {
       groupings.emplace_back("1", "1-50");
