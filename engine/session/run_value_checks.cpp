@@ -20,6 +20,7 @@
 #include "engine/session/survival_parameters.h"
 #include "engine/session/text_section.h"
 #include "engine/session/variable_format.h"
+#include "engine/session/variable_values.h"
 #include "library/core/qm_exception.h"
 #include "library/formats/qm_format_line.h"
 #include "library/formats/qm_format_range.h"
@@ -98,13 +99,7 @@ std::optional<std::vector<std::vector<Range>>> Ranges(const TSessionVar& variabl
       std::vector<Range>& ranges = groupings.emplace_back();
       for (int32_t r = 0; r < line.GetNumRanges(); ++r) {
         const QmFormatRange& range = line.GetRange(r);
-        int32_t low = 0;
-        int32_t high = 0;
-        range.GetLow(&low, 'I');
-        high = low;
-        if (range.GetRangeType() != QmFormatRange::kSingleValue) {
-          range.GetHigh(&high, 'I');
-        }
+        const auto [low, high] = variable_values::WholeBounds(range);
         // A range holds the values between its bounds, and each bound unless that end is open.
         const int64_t first = int64_t{low} + (range.GetIsInRange(low) ? 0 : 1);
         const int64_t last = int64_t{high} - (range.GetIsInRange(high) ? 0 : 1);

@@ -22,7 +22,6 @@
 #include "library/core/qm_exception.h"
 #include "library/core/qm_string.h"
 #include "library/formats/qm_format_line.h"
-#include "library/formats/qm_format_range.h"
 
 namespace {
 
@@ -106,14 +105,7 @@ void CheckCalculatedValues(const TSession& session, const TSessionVar& variable,
     const char* value = variable.GetFormat(f)->GetValue();
     const QmFormatLine line(value, nullptr, 'I');
     for (int32_t r = 0; r < line.GetNumRanges(); ++r) {
-      const QmFormatRange& range = line.GetRange(r);
-      int32_t low = 0;
-      int32_t high = 0;
-      range.GetLow(&low, 'I');
-      high = low;
-      if (range.GetRangeType() != QmFormatRange::kSingleValue) {
-        range.GetHigh(&high, 'I');
-      }
+      const auto [low, high] = variable_values::WholeBounds(line.GetRange(r));
       if (low < values->low || high > values->high) {
         TTextSection::RaiseInvalid(
             kClass, section, "Value" + std::to_string(f + 1), value,

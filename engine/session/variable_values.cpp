@@ -131,13 +131,7 @@ std::optional<std::pair<int64_t, int64_t>> CodeSpan(const char* text) {
   try {
     const QmFormatLine line(text, nullptr, 'I');
     for (int32_t r = 0; r < line.GetNumRanges(); ++r) {
-      const QmFormatRange& range = line.GetRange(r);
-      int32_t low = 0;
-      range.GetLow(&low, 'I');
-      int32_t high = low;
-      if (range.GetRangeType() != QmFormatRange::kSingleValue) {
-        range.GetHigh(&high, 'I');
-      }
+      const auto [low, high] = WholeBounds(line.GetRange(r));
       span = span ? std::pair{std::min<int64_t>(span->first, low), std::max<int64_t>(span->second, high)}
                   : std::pair<int64_t, int64_t>{low, high};
     }
@@ -148,6 +142,16 @@ std::optional<std::pair<int64_t, int64_t>> CodeSpan(const char* text) {
 }
 
 }  // namespace
+
+WholeRange WholeBounds(const QmFormatRange& range) {
+  WholeRange bounds;
+  range.GetLow(&bounds.low, 'I');
+  bounds.high = bounds.low;
+  if (range.GetRangeType() != QmFormatRange::kSingleValue) {
+    range.GetHigh(&bounds.high, 'I');
+  }
+  return bounds;
+}
 
 int64_t LargestGroupingValue(const TSessionVar& variable) {
   int64_t largest = -1;

@@ -18,6 +18,7 @@
 #include <string>
 #include <unordered_map>
 
+class QmFormatRange;
 class TSession;
 class TSessionVar;
 
@@ -52,6 +53,13 @@ Bound LargestMaxValue(const TSession& session, const FieldGroupings& groupings, 
 // The values a calculated variable of the session can take, low to high; none for a variable of the database, one
 // the session does not fix, and one whose session texts do not read (their own checks refuse them).
 std::optional<Bound> CalculatedValues(const TSession& session, const TSessionVar& variable);
+
+// A range of a grouping's values read as whole numbers: its low and its high bound, a single value's both its value.
+struct WholeRange {
+  int32_t low = 0;
+  int32_t high = 0;
+};
+WholeRange WholeBounds(const QmFormatRange& range);
 
 // The largest value of the variable's groupings read as whole numbers (-1 without any that read).
 int64_t LargestGroupingValue(const TSessionVar& variable);
