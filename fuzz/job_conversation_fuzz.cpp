@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -28,13 +27,13 @@
 #include "fuzz/catalog_profile.h"
 #include "fuzz/fuzz_target.h"
 #include "fuzz/loopback_server.h"
+#include "fuzz/reply_layout.h"
 #include "fuzz/transfer_layout.h"
 #include "library/core/qm_orbalux_exception.h"
 
 namespace {
 
 using orbalux_fuzz::Check;
-using orbalux_fuzz::LittleEndianAt;
 
 constexpr uint64_t kFreeSpace = uint64_t{1} << 30;
 constexpr size_t kShownText = 99;
@@ -73,7 +72,7 @@ struct Ending {
 // The conversation read from its layout.
 class Layout {
  public:
-  explicit Layout(std::string_view bytes) : bytes_(bytes) {}
+  explicit Layout(std::string_view bytes) : reply_(bytes) {}
 
   Ending Read() {
     Ending ending;
@@ -123,7 +122,7 @@ class Layout {
     if (ending.result == 0) {
       ending.events.push_back("receiving");
       ending.events.push_back(RecordingJob::Progress("Receiving matrix", 0, 100));
-      ending.transfer = orbalux_fuzz::ExpectedTransfer(bytes_, kFreeSpace, orbalux_fuzz::ScratchFolder());
+      ending.transfer = orbalux_fuzz::ExpectedTransfer(reply_.Rest(), kFreeSpace, orbalux_fuzz::ScratchFolder());
       if (!ending.transfer->file) {
         ending.result = ServerComm::kResultLeftOnServer;
       }
@@ -138,40 +137,18 @@ class Layout {
     ending.message = std::move(message);
   }
 
-  bool Int(int32_t& value, Ending& ending) {
-    if (bytes_.size() < 4) {
-      Refuse(ending, -6, "*");
-      return false;
+  bool Int(int32_t& value, Ending& ending) { return Read(reply_.Int(value), ending); }
+  bool String(std::string& text, Ending& ending) { return Read(reply_.String(text), ending); }
+
+  // Whether the value read; the job is refused when it did not.
+  static bool Read(int32_t refusal, Ending& ending) {
+    if (refusal != 0) {
+      Refuse(ending, refusal, "*");
     }
-    value = static_cast<int32_t>(LittleEndianAt(bytes_, 0));
-    bytes_.remove_prefix(4);
-    return true;
+    return refusal == 0;
   }
 
-  bool String(std::string& text, Ending& ending) {
-    int32_t length = 0;
-    if (!Int(length, ending)) {
-      return false;
-    }
-    if (length <= 0) {
-      text.clear();
-      return true;
-    }
-    if (length > PCSock::kMaxStringLength) {
-      Refuse(ending, -6, "*");
-      return false;
-    }
-    if (bytes_.size() < static_cast<size_t>(length)) {
-      Refuse(ending, -8, "*");
-      return false;
-    }
-    const std::string whole(bytes_.substr(0, static_cast<size_t>(length)));
-    text = whole.substr(0, std::strlen(whole.c_str()));
-    bytes_.remove_prefix(static_cast<size_t>(length));
-    return true;
-  }
-
-  std::string_view bytes_;
+  orbalux_fuzz::ReplyLayout reply_;
 };
 
 // Whether the message is the one expected, where a message ending in "*" stands for any that begins as it does.

@@ -6,13 +6,13 @@
 // over its limit.
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "client/server/pc_sock.h"
 #include "fuzz/fuzz_target.h"
 #include "fuzz/loopback_server.h"
+#include "fuzz/reply_layout.h"
 #include "library/core/qm_orbalux_exception.h"
 
 namespace {
@@ -36,7 +36,7 @@ bool Matches(const Reading& read, const Reading& expected) {
 // The answer's values from its layout.
 class Layout {
  public:
-  explicit Layout(std::string_view bytes) : bytes_(bytes) {}
+  explicit Layout(std::string_view bytes) : reply_(bytes) {}
 
   Reading Read() {
     Reading values;
@@ -62,39 +62,18 @@ class Layout {
   }
 
  private:
-  bool Int(int32_t& value, Reading& values) {
-    if (bytes_.size() < 4) {
-      values.push_back("code -6: *");
-      return false;
+  bool Int(int32_t& value, Reading& values) { return Read(reply_.Int(value), values); }
+  bool String(std::string& text, Reading& values) { return Read(reply_.String(text), values); }
+
+  // Whether the value read; the refusal ends the values when it did not.
+  static bool Read(int32_t refusal, Reading& values) {
+    if (refusal != 0) {
+      values.push_back("code " + std::to_string(refusal) + ": *");
     }
-    value = static_cast<int32_t>(orbalux_fuzz::LittleEndianAt(bytes_, 0));
-    bytes_.remove_prefix(4);
-    return true;
+    return refusal == 0;
   }
 
-  bool String(std::string& text, Reading& values) {
-    int32_t length = 0;
-    if (!Int(length, values)) {
-      return false;
-    }
-    if (length <= 0) {
-      return true;
-    }
-    if (length > PCSock::kMaxStringLength) {
-      values.push_back("code -6: *");
-      return false;
-    }
-    if (bytes_.size() < static_cast<size_t>(length)) {
-      values.push_back("code -8: *");
-      return false;
-    }
-    const std::string whole(bytes_.substr(0, static_cast<size_t>(length)));
-    text = whole.substr(0, std::strlen(whole.c_str()));
-    bytes_.remove_prefix(static_cast<size_t>(length));
-    return true;
-  }
-
-  std::string_view bytes_;
+  orbalux_fuzz::ReplyLayout reply_;
 };
 
 // The values a client reads from a server that sends bytes and closes the connection.
