@@ -35,7 +35,6 @@ namespace {
 
 using orbalux_fuzz::Check;
 
-constexpr uint64_t kFreeSpace = uint64_t{1} << 30;
 constexpr size_t kShownText = 99;
 constexpr const char* kLeftOnServer =
     "message Job Finished On Server: Matrix could not be downloaded.\n\nInstructions for viewing this matrix will be "
@@ -122,7 +121,8 @@ class Layout {
     if (ending.result == 0) {
       ending.events.push_back("receiving");
       ending.events.push_back(RecordingJob::Progress("Receiving matrix", 0, 100));
-      ending.transfer = orbalux_fuzz::ExpectedTransfer(reply_.Rest(), kFreeSpace, orbalux_fuzz::ScratchFolder());
+      ending.transfer = orbalux_fuzz::ExpectedTransfer(reply_.Rest(), orbalux_fuzz::kTransferFreeSpace,
+                                                       orbalux_fuzz::ScratchFolder());
       if (!ending.transfer->file) {
         ending.result = ServerComm::kResultLeftOnServer;
       }
@@ -163,12 +163,7 @@ bool SameMessage(const std::string& message, const std::string& expected) {
 
 ORBALUX_FUZZ_TARGET(job_conversation) {
   const orbalux_fuzz::CatalogProfile profile;
-  ServerChannelSettings settings;
-  settings.freeDiskSpace = [](const char*, uint64_t& freeBytes) {
-    freeBytes = kFreeSpace;
-    return true;
-  };
-  ServerComm::SetChannelSettings(settings);
+  orbalux_fuzz::SetClientFreeSpace(orbalux_fuzz::kTransferFreeSpace);
 
   const std::string bytes(input.substr(0, 64 * 1024));
   RecordingJob job;

@@ -15,18 +15,11 @@ namespace {
 
 using orbalux_fuzz::Check;
 
-constexpr uint64_t kFreeSpace = uint64_t{1} << 30;
-
 }  // namespace
 
 ORBALUX_FUZZ_TARGET(transfer) {
   const orbalux_fuzz::CatalogProfile profile;
-  ServerChannelSettings settings;
-  settings.freeDiskSpace = [](const char*, uint64_t& freeBytes) {
-    freeBytes = kFreeSpace;
-    return true;
-  };
-  ServerComm::SetChannelSettings(settings);
+  orbalux_fuzz::SetClientFreeSpace(orbalux_fuzz::kTransferFreeSpace);
 
   const std::string bytes(input.substr(0, 64 * 1024));
   orbalux_fuzz::TransferOutcome outcome;
@@ -37,7 +30,7 @@ ORBALUX_FUZZ_TARGET(transfer) {
     outcome.accepted = orbalux_fuzz::Accepts([&] { server.ReceiveFile(client, name, progress, true); });
   });
   const orbalux_fuzz::TransferOutcome expected =
-      orbalux_fuzz::ExpectedTransfer(bytes, kFreeSpace, orbalux_fuzz::ScratchFolder());
+      orbalux_fuzz::ExpectedTransfer(bytes, orbalux_fuzz::kTransferFreeSpace, orbalux_fuzz::ScratchFolder());
   Check(outcome.accepted == expected.accepted, "the transfer is accepted other than its layout says");
   Check(outcome.answer == expected.answer, "the client answers other than its layout says");
   if (expected.file) {

@@ -2,10 +2,20 @@
 
 #include <algorithm>
 
+#include "client/server/server_comm.h"
 #include "fuzz/fuzz_target.h"
 #include "fuzz/gzip_bytes.h"
 
 namespace orbalux_fuzz {
+
+void SetClientFreeSpace(uint64_t freeSpace) {
+  ServerChannelSettings settings;
+  settings.freeDiskSpace = [freeSpace](const char*, uint64_t& freeBytes) {
+    freeBytes = freeSpace;
+    return true;
+  };
+  ServerComm::SetChannelSettings(settings);
+}
 
 TransferOutcome ExpectedTransfer(std::string_view bytes, uint64_t freeSpace, const std::filesystem::path& scratch) {
   TransferOutcome outcome;

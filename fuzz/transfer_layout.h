@@ -17,6 +17,13 @@
 
 namespace orbalux_fuzz {
 
+// The free disk space the targets that receive a file tell the client of: 1 GiB.
+inline constexpr uint64_t kTransferFreeSpace = uint64_t{1} << 30;
+
+// Gives the client's channel its default settings but for a disk with freeSpace bytes free, whatever folder it asks
+// about.
+void SetClientFreeSpace(uint64_t freeSpace);
+
 struct TransferOutcome {
   bool accepted = false;
   // What the client answers.
