@@ -103,19 +103,8 @@ QM_TRAIL("init()", kClassName)
 // each must end a group of the contributing-years variable.
 void SurvCalc::SetupPeriodEstimates() try {
   const std::string text = FieldOf(session_, kPeriodSurvivalEstimateYears);
-  std::vector<int32_t> years;
-  if (!text.empty()) {
-    const QmFormatLine line(text.c_str(), nullptr, 'S');
-    for (int32_t r = line.GetNumRanges(); r-- > 0;) {
-      int16_t low = 0;
-      int16_t high = 0;
-      line.GetRange(r).GetLow(&low, 'S');
-      line.GetRange(r).GetHigh(&high, 'S');
-      for (int32_t year = high; year >= low; --year) {
-        years.push_back(year);
-      }
-    }
-  }
+  const std::vector<int32_t> years =
+      text.empty() ? std::vector<int32_t>() : surv_rules::EstimateYearsInRunOrder(text.c_str());
   numPeriodEstimateYears_ = years.empty() ? 1 : static_cast<int32_t>(years.size());
   periodEstimateGroups_.assign(static_cast<size_t>(numPeriodEstimateYears_) + 1, 0);
   const TSessionVar* contributing = session_.GetVariable(kContributingYears);

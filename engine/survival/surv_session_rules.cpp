@@ -569,16 +569,7 @@ TSessionCheck ContributingYears(const TSession& session) {
   }
   std::vector<int32_t> years;
   try {
-    const QmFormatLine line(session.GetSpecialString(kPeriodSurvivalEstimateYears), nullptr, 'S');
-    for (int32_t r = line.GetNumRanges(); r-- > 0;) {
-      int16_t low = 0;
-      int16_t high = 0;
-      line.GetRange(r).GetLow(&low, 'S');
-      line.GetRange(r).GetHigh(&high, 'S');
-      for (int32_t year = high; year >= low; --year) {
-        years.push_back(year);
-      }
-    }
+    years = EstimateYearsInRunOrder(session.GetSpecialString(kPeriodSurvivalEstimateYears));
   } catch (const QmException&) {
     return std::nullopt;  // refused as estimate years that do not read
   }
@@ -642,6 +633,21 @@ TSessionCheck DataYear(const TSession& session, TObDatabase& database, int32_t i
 }
 
 }  // namespace
+
+std::vector<int32_t> EstimateYearsInRunOrder(const char* text) {
+  std::vector<int32_t> years;
+  const QmFormatLine line(text, nullptr, 'S');
+  for (int32_t r = line.GetNumRanges(); r-- > 0;) {
+    int16_t low = 0;
+    int16_t high = 0;
+    line.GetRange(r).GetLow(&low, 'S');
+    line.GetRange(r).GetHigh(&high, 'S');
+    for (int32_t year = high; year >= low; --year) {
+      years.push_back(year);
+    }
+  }
+  return years;
+}
 
 TSessionCheck DatabaseValues(const TSession& session, TObDatabase& database) {
   for (const auto& [index, key] : {std::pair{survival_parameters::kCutoffYear, "Study Cut-off Year"},

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/session/session_refusal.h"
 
@@ -42,6 +43,11 @@ TSessionCheck OfferedValues(const TSession& session);
 // variable holds, and for a statistic that reads expected rates a table of the catalogue the Statistic page offers
 // from (one the catalogue left out is refused with the reason).
 TSessionCheck DatabaseValues(const TSession& session, TObDatabase& database);
+
+// The period estimate years of a text of their form (special string 62) in the order the calculation takes them:
+// from the last range to the first, each range from its high year down. Raises the library's exception when the
+// text does not read.
+std::vector<int32_t> EstimateYearsInRunOrder(const char* text);
 
 // Every rule above but DatabaseValues in the dialog's order; the first refusal is raised as the library's exception.
 void CheckForRun(const TSession& session);
