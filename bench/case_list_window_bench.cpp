@@ -24,6 +24,7 @@
 #include <string>
 
 #include "bench/answering_host.h"
+#include "bench/bench_frame_app.h"
 #include "bench/bench_size.h"
 #include "bench/bench_timing.h"
 #include "bench/resident_memory.h"
@@ -45,9 +46,7 @@
 #include "library/files/qm_file_record.h"
 #include "library/startup/qm_library.h"
 #include "platform/ui/frame_window.h"
-#include "platform/ui/gadgets.h"
 #include "platform/ui/mdi.h"
-#include "platform/ui/menu.h"
 #include "platform/ui/modal_host.h"
 #include "platform/ui/qt/ui_runtime.h"
 #include "platform/ui/ui_environment.h"
@@ -180,21 +179,6 @@ BENCHMARK(BM_FindLast)
     ->MinWarmUpTime(bench_size::Seconds(0.2))
     ->MinTime(bench_size::Seconds(1.0));
 
-// The program's frame with its tool bar, in which the case-listing window shows its gadgets.
-class TBenchApp : public TQelApp {
- public:
-  TBenchApp() : TQelApp("Orbalux", "Software\\Qel, Inc.\\Orbalux Bench", 4) {}
-  void InitMainWindow() override {
-    RegisterMenuTemplate({"BenchMenu", {{"&File", 0, {{"E&xit", CM_EXIT}}}}});
-    auto frame = std::make_unique<TDecoratedMDIFrame>("Orbalux", "BenchMenu", std::make_unique<TMDIClient>());
-    auto& bar = frame->Adopt(std::make_unique<TDockableControlBar>(frame.get()));
-    bar.Insert(std::make_unique<TButtonGadget>(2100, 2103, TButtonGadget::Command, true));
-    frame->Insert(bar, TDecoratedFrame::Top);
-    ToolBar = &bar;
-    SetMainWindow(std::move(frame));
-  }
-};
-
 struct TOpenedWindow {
   double peakMb = 0;
   double heldMb = 0;
@@ -204,7 +188,7 @@ struct TOpenedWindow {
 // listing's session and records read first (outside the timing), and closes it afterwards; the mean seconds of an
 // open, and the largest peak and held memory of one.
 double OpenListingWindow(benchmark::State& state, const std::string& listing, int32_t records, TOpenedWindow& memory) {
-  TBenchApp app;
+  bench_frame::TBenchApp app;
   app.InitInstance();
   TMDIClient& client = *static_cast<TDecoratedMDIFrame&>(*app.GetMainWindow()).GetMDIClient();
   return bench_timing::TimeIterations(state, records, [&] {

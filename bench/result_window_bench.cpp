@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_frame_app.h"
 #include "bench/bench_size.h"
 #include "bench/bench_timing.h"
 #include "bench/scratch_folder.h"
@@ -29,9 +30,7 @@
 #include "engine/session/statistic_codes.h"
 #include "library/startup/qm_library.h"
 #include "platform/ui/frame_window.h"
-#include "platform/ui/gadgets.h"
 #include "platform/ui/mdi.h"
-#include "platform/ui/menu.h"
 #include "platform/ui/ui_environment.h"
 #include "platform/ui/win_values.h"
 
@@ -63,21 +62,6 @@ void WriteMatrix(const std::string& file) {
   }
   WriteNewMatrixFile(file.c_str(), matrix, TSession(statistic_codes::kCrudeRates));
 }
-
-// The program's frame with its tool bar, in which the result window shows its gadgets.
-class TBenchApp : public TQelApp {
- public:
-  TBenchApp() : TQelApp("Orbalux", "Software\\Qel, Inc.\\Orbalux Bench", 4) {}
-  void InitMainWindow() override {
-    RegisterMenuTemplate({"BenchMenu", {{"&File", 0, {{"E&xit", CM_EXIT}}}}});
-    auto frame = std::make_unique<TDecoratedMDIFrame>("Orbalux", "BenchMenu", std::make_unique<TMDIClient>());
-    auto& bar = frame->Adopt(std::make_unique<TDockableControlBar>(frame.get()));
-    bar.Insert(std::make_unique<TButtonGadget>(2100, 2103, TButtonGadget::Command, true));
-    frame->Insert(bar, TDecoratedFrame::Top);
-    ToolBar = &bar;
-    SetMainWindow(std::move(frame));
-  }
-};
 
 TMDIMatrix* window = nullptr;
 VellMatrix3* names = nullptr;
@@ -128,7 +112,7 @@ int main(int argc, char** argv) {
   const std::string file = folder + "/pages.vim";
   WriteMatrix(file);
   {
-    TBenchApp app;
+    bench_frame::TBenchApp app;
     app.InitInstance();
     TMDIClient& client = *static_cast<TDecoratedMDIFrame&>(*app.GetMainWindow()).GetMDIClient();
     auto matrix = std::make_unique<VellMatrix3>();
