@@ -10,27 +10,19 @@
 #include <string>
 #include <vector>
 
-#include "apps/make_database/registry_layout.h"
 #include "engine/calc/calc.h"
 #include "engine/calc/case_calc.h"
 #include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
-#include "engine/session/session_var.h"
-#include "engine/session/special_strings.h"
-#include "engine/session/statistic_codes.h"
 #include "engine/session/subset.h"
 #include "engine/sir/sir_calc.h"
-#include "engine/subset/session_database_setup.h"
 #include "engine/survival/surv_calc.h"
 #include "engine/survival/surv_stmts.h"
-#include "library/core/qm_set.h"
 #include "tests/apps/run_session/sample_session.h"
 #include "tests/support/io_test_support.h"
 
 namespace {
-
-const std::string kSamples = ORBALUX_SAMPLES;
 
 struct Reference {
   int32_t records = 0;
@@ -89,22 +81,7 @@ TEST(AppliedSubsetsTest, SurvivalCountsWhatItsCaseSelectionSelects) {
 
 TEST(AppliedSubsetsTest, TheMpSirCohortIsWhatItsSelectionSelects) {
   for (const Reference& reference : References()) {
-    TSession session(statistic_codes::kMpSir);
-    session.SetParameter(mpsir_parameters::kDatabaseId, 1);
-    session.SetParameter(mpsir_parameters::kRateTableId, 1000);
-    session.SetParameter(mpsir_parameters::kStudyStartMonth, 1);
-    session.SetParameter(mpsir_parameters::kStudyStartYear, synthetic_registry::kFirstDiagnosisYear);
-    session.SetParameter(mpsir_parameters::kCutoffMonth, synthetic_registry::kStudyCutoffMonth);
-    session.SetParameter(mpsir_parameters::kCutoffYear, synthetic_registry::kStudyCutoffYear);
-    SetSessionFromDataFolder(session, (kSamples + "/database").c_str());
-    TSessionVar event("Primary Site", TSessionVar::kNotApplicable, 65535, TSessionVar::kMpSirEvent);
-    event.SetName("Primary Site");
-    event.AddFormat("Lung and Bronchus", "5", nullptr);
-    QmSet selected(2);
-    selected.SelectRecord(1, true);
-    event.SetEvents(&selected);
-    session.AddVariable(event);
-    session.SetSpecialString(special_strings::kMpSirEventVar, "Primary Site");
+    TSession session = run_session_test::LungEventSession();
     // The index tumours are the records whose First Malignant Primary flag is 1.
     session.SetParameter(mpsir_parameters::kIndexTumorRule, 2);
     session.AddSubset(reference.statement.c_str(), reference.statement.c_str(), TSubset::kMpSir);
