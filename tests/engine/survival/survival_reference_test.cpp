@@ -417,6 +417,28 @@ TEST_F(SurvivalReferenceTest, PeriodSpecialRowsUnderTheHeterogeneityAdjustment) 
   }
 }
 
+// Whether two foundation rows count the same cases.
+bool SameCaseCounts(const CohortIntervalRow& a, const CohortIntervalRow& b) {
+  return a.nEntered == b.nEntered && a.nDied == b.nDied && a.nDiedOther == b.nDiedOther && a.nLost == b.nLost &&
+         a.nWithdrawn == b.nWithdrawn;
+}
+
+// A run's statement lines count the cases the expected run's do, and its exclusion report and invalid records are
+// the expected run's.
+void ExpectSameSelectionCounts(const SurvCalc& actual, const SurvCalc& expected, const std::string& where) {
+  ASSERT_EQ(actual.GetStmts().GetNumLines(), expected.GetStmts().GetNumLines()) << where;
+  for (int32_t i = 0; i < expected.GetStmts().GetNumLines(); ++i) {
+    EXPECT_EQ(actual.GetStmts().GetStmtLine(i).GetCount(), expected.GetStmts().GetStmtLine(i).GetCount())
+        << where << ", line " << i;
+  }
+  QmString expectedReport;
+  QmString actualReport;
+  expected.WriteExclCounts(expectedReport);
+  actual.WriteExclCounts(actualReport);
+  EXPECT_STREQ(actualReport.GetCString(), expectedReport.GetCString()) << where;
+  EXPECT_EQ(actual.GetInvalidRecordCount(), expected.GetInvalidRecordCount()) << where;
+}
+
 // The record pass on worker threads, the selection cut into many runs, gives the one-thread foundation matrix to the
 // last bit: every row's counts and expected sums, the statement lines' counts, the cases in no cell, the Hakulinen
 // follow-up maxima and the special intervals' cumulative expected sums; annual, three-month and one-month Ederer II,
@@ -501,9 +523,7 @@ TEST_F(SurvivalReferenceTest, AnyNumberOfThreadsGivesTheOneThreadFoundation) {
         for (int32_t row = 0; row < rows; ++row) {
           const CohortIntervalRow& a = one->GetFoundationRow(block, row);
           const CohortIntervalRow& b = many->GetFoundationRow(block, row);
-          EXPECT_TRUE(a.nEntered == b.nEntered && a.nDied == b.nDied && a.nDiedOther == b.nDiedOther &&
-                      a.nLost == b.nLost && a.nWithdrawn == b.nWithdrawn &&
-                      std::equal(std::begin(a.exp), std::end(a.exp), std::begin(b.exp)))
+          EXPECT_TRUE(SameCaseCounts(a, b) && std::equal(std::begin(a.exp), std::end(a.exp), std::begin(b.exp)))
               << where << ", block " << block << " row " << row;
           for (int16_t k = 1; k <= one->GetSpInt().GetNumSpInts() &&
                               one->GetSpInt().GetNumExpanded() == one->GetSpInt().GetNumSpInts();
@@ -516,17 +536,7 @@ TEST_F(SurvivalReferenceTest, AnyNumberOfThreadsGivesTheOneThreadFoundation) {
           EXPECT_EQ(many->GetCohortMaxFollowUp(block), one->GetCohortMaxFollowUp(block)) << where;
         }
       }
-      ASSERT_EQ(many->GetStmts().GetNumLines(), one->GetStmts().GetNumLines()) << where;
-      for (int32_t i = 0; i < one->GetStmts().GetNumLines(); ++i) {
-        EXPECT_EQ(many->GetStmts().GetStmtLine(i).GetCount(), one->GetStmts().GetStmtLine(i).GetCount())
-            << where << ", line " << i;
-      }
-      QmString oneReport;
-      QmString manyReport;
-      one->WriteExclCounts(oneReport);
-      many->WriteExclCounts(manyReport);
-      EXPECT_STREQ(manyReport.GetCString(), oneReport.GetCString()) << where;
-      EXPECT_EQ(many->GetInvalidRecordCount(), one->GetInvalidRecordCount()) << where;
+      ExpectSameSelectionCounts(*many, *one, where);
     }
   }
 }
@@ -601,9 +611,7 @@ TEST_F(SurvivalReferenceTest, CountsByStartOutgrowOnTheDistinctStartsAlone) {
             const CohortIntervalRow& a = usual->GetFoundationRow(block, row);
             const CohortIntervalRow& b = limited->GetFoundationRow(block, row);
             const std::string at = where + ", block " + std::to_string(block) + " row " + std::to_string(row);
-            EXPECT_TRUE(a.nEntered == b.nEntered && a.nDied == b.nDied && a.nDiedOther == b.nDiedOther &&
-                        a.nLost == b.nLost && a.nWithdrawn == b.nWithdrawn)
-                << at;
+            EXPECT_TRUE(SameCaseCounts(a, b)) << at;
             for (size_t e = 0; e < std::size(a.exp); ++e) {
               if (outgrown) {
                 EXPECT_LE(std::fabs(b.exp[e] - a.exp[e]), 1e-12 * std::fabs(a.exp[e])) << at << " exp " << e;
@@ -613,17 +621,7 @@ TEST_F(SurvivalReferenceTest, CountsByStartOutgrowOnTheDistinctStartsAlone) {
             }
           }
         }
-        ASSERT_EQ(limited->GetStmts().GetNumLines(), usual->GetStmts().GetNumLines()) << where;
-        for (int32_t i = 0; i < usual->GetStmts().GetNumLines(); ++i) {
-          EXPECT_EQ(limited->GetStmts().GetStmtLine(i).GetCount(), usual->GetStmts().GetStmtLine(i).GetCount())
-              << where << ", line " << i;
-        }
-        QmString usualReport;
-        QmString limitedReport;
-        usual->WriteExclCounts(usualReport);
-        limited->WriteExclCounts(limitedReport);
-        EXPECT_STREQ(limitedReport.GetCString(), usualReport.GetCString()) << where;
-        EXPECT_EQ(limited->GetInvalidRecordCount(), usual->GetInvalidRecordCount()) << where;
+        ExpectSameSelectionCounts(*limited, *usual, where);
       }
     }
   }
