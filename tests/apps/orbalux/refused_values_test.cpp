@@ -22,16 +22,10 @@
 #include "client/sessionui/survival/survival_parameters_page.h"
 #include "client/sessionui/survival/survival_statistic_page.h"
 #include "client/shell/shell_ids.h"
-#include "engine/calc/case_list_header.h"
 #include "engine/prefs/preferences.h"
-#include "engine/session/session.h"
-#include "engine/session/session_var.h"
-#include "engine/session/special_strings.h"
-#include "engine/session/variable_format.h"
-#include "library/core/qm_string.h"
-#include "library/io/qm_io.h"
 #include "tests/apps/orbalux/program_scenario.h"
 #include "tests/support/io_test_support.h"
+#include "tests/support/wide_event_table.h"
 
 namespace scenario {
 namespace {
@@ -134,30 +128,9 @@ class RefusedReferentTableTest : public ProgramScenario {
  protected:
   RefusedReferentTableTest() {
     std::filesystem::copy(ORBALUX_SAMPLES "/database", database_, std::filesystem::copy_options::recursive);
-    WriteWideEvent(database_ + "/DB1000/DBID.1000.rrb");
+    const std::string table = database_ + "/DB1000/DBID.1000.rrb";
+    rate_table_test::WriteWideEventTable(table, table);
     TPreferences().SetDataLocation((database_ + "/").c_str(), 1, true);
-  }
-
-  static void WriteWideEvent(const std::string& table) {
-    const std::string bytes = io_test::ReadAll(table);
-    const auto header = static_cast<uint32_t>(sizeof kCaseListSignature + sizeof kCaseListVersion);
-    TSession rates;
-    size_t end = 0;
-    {
-      QmIO stream(table.c_str(), QM_IO_READ);
-      stream.Seek(static_cast<int32_t>(header), 0);
-      rates.ReadEmbedded(stream);
-      end = static_cast<size_t>(stream.Tell());
-    }
-    QmString name;
-    TSessionVar* event = rates.GetVariable(rates.GetSpecialVariable(special_strings::kMpSirEventVar, name));
-    ASSERT_NE(event, nullptr);
-    event->SetMaxValue(83935328);
-    event->GetFormat(event->GetNumFormats() - 1)->SetValue("83935328");
-    QmIO stream(table.c_str(), QM_IO_WRITE | QM_IO_CREATE | QM_IO_TRUNCATE);
-    stream.Write(bytes.data(), header);
-    rates.Write(stream);
-    stream.Write(bytes.data() + end, static_cast<uint32_t>(bytes.size() - end));
   }
 
   const std::string database_ = Path("database");

@@ -20,23 +20,19 @@
 #include <thread>
 #include <vector>
 
-#include "engine/calc/case_list_header.h"
 #include "engine/session/rate_parameters.h"
-#include "engine/session/session.h"
-#include "engine/session/session_var.h"
-#include "engine/session/special_strings.h"
-#include "engine/session/variable_format.h"
-#include "library/core/qm_string.h"
 #include "library/io/qm_io.h"
 #include "tests/apps/run_session/run_session_child.h"
 #include "tests/support/io_test_support.h"
 #include "tests/support/scoped_environment.h"
+#include "tests/support/wide_event_table.h"
 
 namespace {
 
 using io_test::ReadAll;
 using io_test::TempDir;
 using io_test::WriteAll;
+using rate_table_test::WriteWideEventTable;
 using namespace run_session_test;
 
 const std::string kSamples = ORBALUX_SAMPLES;
@@ -298,30 +294,6 @@ Refused DamagedReferentRateTable(const TempDir& folder) {
     stream.Write("Q", 1);
   });
   return {{kSamples + "/mpsir.vm", "--data", database}, database + "/" + table + kNoSessionSignature};
-}
-
-// The sample's referent-rate table with the event variable of its stored session given a grouping and a MaxValue of
-// 83935328, which reading the table alone lets through (a grouping of a field wider than 16 bits reaches as far as it
-// names) and which sized the MP-SIR event rows at gigabytes; the database's "Primary Site" holds 5 bits.
-void WriteWideEventTable(const std::string& from, const std::string& to) {
-  const std::string bytes = ReadAll(from);
-  TSession rates;
-  size_t end = 0;
-  {
-    QmIO stream(from.c_str(), QM_IO_READ);
-    stream.Seek(static_cast<int32_t>(sizeof kCaseListSignature + sizeof kCaseListVersion), 0);
-    rates.ReadEmbedded(stream);
-    end = static_cast<size_t>(stream.Tell());
-  }
-  QmString name;
-  TSessionVar* event = rates.GetVariable(rates.GetSpecialVariable(special_strings::kMpSirEventVar, name));
-  ASSERT_NE(event, nullptr);
-  event->SetMaxValue(83935328);
-  event->GetFormat(event->GetNumFormats() - 1)->SetValue("83935328");
-  QmIO stream(to.c_str(), QM_IO_WRITE | QM_IO_CREATE | QM_IO_TRUNCATE);
-  stream.Write(bytes.data(), static_cast<uint32_t>(sizeof kCaseListSignature + sizeof kCaseListVersion));
-  rates.Write(stream);
-  stream.Write(bytes.data() + end, static_cast<uint32_t>(bytes.size() - end));
 }
 
 constexpr const char* kWideEvent =
