@@ -9,9 +9,10 @@
 
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
-extern char** environ;
+#include "tests/support/spawn_arguments.h"
 
 namespace bench_peak {
 
@@ -21,32 +22,12 @@ namespace bench_peak {
 inline double PeakMegabytesOfRun(const std::string& meter, const std::string& peakFile,
                                  std::vector<std::string> command, const std::vector<std::string>& settings = {}) {
   command.insert(command.begin(), {meter, peakFile});
-  std::vector<char*> argv;
-  for (std::string& word : command) {
-    argv.push_back(word.data());
-  }
-  argv.push_back(nullptr);
-  std::vector<std::string> variables = settings;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string variable = *entry;
-    bool replaced = false;
-    for (const std::string& setting : settings) {
-      replaced = replaced || variable.substr(0, variable.find('=') + 1) == setting.substr(0, setting.find('=') + 1);
-    }
-    if (!replaced) {
-      variables.push_back(variable);
-    }
-  }
-  std::vector<char*> envp;
-  for (std::string& variable : variables) {
-    envp.push_back(variable.data());
-  }
-  envp.push_back(nullptr);
+  const test_support::SpawnArguments arguments(std::move(command), settings);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   pid_t child = 0;
-  const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+  const int spawned = posix_spawn(&child, arguments.Program(), &actions, nullptr, arguments.Argv(), arguments.Envp());
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) {
     return -1;

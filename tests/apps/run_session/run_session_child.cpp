@@ -14,8 +14,9 @@
 #include <future>
 #include <sstream>
 #include <thread>
+#include <utility>
 
-extern char** environ;
+#include "tests/support/spawn_arguments.h"
 
 namespace run_session_test {
 
@@ -76,28 +77,13 @@ std::string Pipe::TakeWaiting() const {
 pid_t Start(const std::vector<std::string>& arguments, const std::string& temporary, int output, int errors) {
   std::vector<std::string> words = {RUN_SESSION_PROGRAM};
   words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) {
-    argv.push_back(word.data());
-  }
-  argv.push_back(nullptr);
-  std::vector<std::string> variables = {"TMPDIR=" + temporary};
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    if (std::string(*entry).rfind("TMPDIR=", 0) != 0) {
-      variables.emplace_back(*entry);
-    }
-  }
-  std::vector<char*> envp;
-  for (std::string& variable : variables) {
-    envp.push_back(variable.data());
-  }
-  envp.push_back(nullptr);
+  const test_support::SpawnArguments spawned(std::move(words), {"TMPDIR=" + temporary});
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, errors, STDERR_FILENO);
   pid_t pid = -1;
-  EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
+  EXPECT_EQ(posix_spawn(&pid, spawned.Program(), &actions, nullptr, spawned.Argv(), spawned.Envp()), 0);
   posix_spawn_file_actions_destroy(&actions);
   return pid;
 }
