@@ -7,15 +7,21 @@
 #include "engine/calc/calc_var.h"
 #include "engine/catalog/database_choice_lists.h"
 #include "engine/catalog/ob_database.h"
+#include "engine/prevalence/prev_age_values.h"
 #include "engine/prevalence/prev_calc_parameters.h"
+#include "engine/prevalence/prev_selection.h"
 #include "engine/session/prevalence_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_text_keys.h"
 #include "engine/session/session_var.h"
+#include "engine/session/subset.h"
+#include "engine/session/text_section.h"
 #include "engine/session/variable_format.h"
 #include "library/core/qm_ascii_case.h"
 #include "library/core/qm_exception.h"
 #include "library/formats/qm_format_line.h"
+#include "library/search/qm_search_line.h"
+#include "library/search/qm_search_statement.h"
 
 namespace prev_rules {
 
@@ -214,6 +220,60 @@ TSessionCheck CohortYears(const TSession& session) {
   return std::nullopt;
 }
 
+// The run reads the Age selection as the values of the age variable that it admits (PrevAgeSet) and admits the cases
+// whose age at the prevalence date those values hold: one "=" comparison of the age variable (the Age Var the session
+// names) with values that Age Var Values lists. Any other statement would select other cases than its text says, or
+// fail once the records are read.
+TSessionCheck AgeSelection(const TSession& session) {
+  if (session.GetNumSubsets(TSubset::kAge) == 0) {
+    return std::nullopt;
+  }
+  const std::string statement = session.GetSubset(TSubset::kAge, 0)->GetStatement();
+  int32_t section = 0;
+  while (session.GetSubset(TSubset::kAny, section)->GetType() != TSubset::kAge) {
+    ++section;
+  }
+  const std::string text = session.GetSpecialString(kAgeVar);
+  const std::string ageField = text.substr(0, text.find('~'));
+  std::string problem;
+  try {
+    QmSearchStatement lines(statement.c_str());
+    if (lines.GetNumLines() != 1) {
+      problem = "it holds " + std::to_string(lines.GetNumLines()) + " comparisons";
+    } else if (!ageField.empty() && !EqualsNoCase(lines.GetLine(0).GetFieldName(), ageField.c_str())) {
+      problem = "it compares the field \"" + std::string(lines.GetLine(0).GetFieldName()) + "\"";
+    } else if (lines.GetLine(0).GetOperatorType() != 0 ||
+               std::string(lines.GetLine(0).GetPrefix()).find_first_not_of(" (") != std::string::npos) {
+      problem = "its operator is not \"=\" alone";
+    }
+  } catch (const QmException& refused) {
+    const std::string message = refused.GetErrorMessage();
+    problem = message.substr(0, message.find('\n'));
+  }
+  if (problem.empty()) {
+    // A list that does not read is refused in its own words.
+    const PrevAgeValues ages(session.GetSpecialString(kAgeVarValues));
+    try {
+      PrevAgeSet(statement, ages);
+    } catch (const QmException& refused) {
+      const std::string message = refused.GetErrorMessage();
+      problem = message.substr(0, message.find('\n'));
+    }
+  }
+  if (problem.empty()) {
+    return std::nullopt;
+  }
+  const std::vector<std::string> lines = TTextSection::SplitLines(statement);
+  const std::string words = "The Age selection cannot be read as ages (" + problem + ").";
+  return RefuseValue(TRefusedSetting::kNone, "ALERT:\n\n" + words,
+                     Section(session_text::SectionsOf(false).subset, static_cast<size_t>(section) + 1), "Line1",
+                     lines.empty() ? "" : lines.front(),
+                     "one comparison of the age variable" + (ageField.empty() ? "" : " \"" + ageField + "\"") +
+                         " with \"=\" and values that Age Var Values lists, which the prevalence run reads as the "
+                         "ages at the prevalence date it admits",
+                     words);
+}
+
 }  // namespace
 
 void CheckForRun(const TSession& session) {
@@ -233,6 +293,9 @@ void CheckForRun(const TSession& session) {
   }
   if (!refusal) {
     refusal = CohortYears(session);
+  }
+  if (!refusal) {
+    refusal = AgeSelection(session);
   }
   if (refusal) {
     RaiseRefusal(*refusal, kClassName);

@@ -115,6 +115,48 @@ TEST(PrevCalcSetupTest, AgeSubset) {
   EXPECT_EQ(calc.GetPopSelection(), "({main.Age Group} = 1,2) and  ({main.Year} = 221)");
 }
 
+// The run reads the Age selection as the age variable's values it admits: a statement it cannot read so is refused
+// before any record is read, naming the subset's section, its first line and what is wrong, where it used to select
+// other cases than its text says (a NOT or another operator read as "=", the last line alone) or to fail after the
+// records (values Age Var Values does not list, such as years of diagnosis).
+TEST(PrevCalcSetupTest, AgeSubsetsTheRunCannotReadAreRefused) {
+  struct Case {
+    const char* statement;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"{main.Year} = 2000-2010", "it compares the field \"Year\""},
+      {"{main.Age Group} != 1", "its operator is not \"=\" alone"},
+      {"{main.Age Group} >= 1", "its operator is not \"=\" alone"},
+      {"NOT {main.Age Group} = 1", "its operator is not \"=\" alone"},
+      {"{main.Age Group} = 0\r\nOr {main.Age Group} = 2", "it holds 2 comparisons"},
+      {"{main.Age Group} = 1-3", "The Age selection admits the age value 3, which Age Var Values does not list"},
+      {"{main.Age Group} = {main.Year}", "Invalid item in the Age selection: \" {main.Year}\""},
+  };
+  for (const Case& c : cases) {
+    TSession session = PrevalenceSession(statistic_codes::kCrudePrevalence);
+    session.SetSpecialString(special_strings::kAgeVar, "Age Group");
+    session.SetSpecialString(special_strings::kAgeVarValues, "0~0-49;1~50-84;2~85-90");
+    session.AddSubset(c.statement, "Age", TSubset::kAge);
+    const std::string first = std::string(c.statement).substr(0, std::string(c.statement).find('\r'));
+    EXPECT_EQ(MessageOf([&] { PrevCalc calc(&session, nullptr); }),
+              "Invalid File - \"Line1\" in section [Subset1] is not one comparison of the age variable \"Age Group\" "
+              "with \"=\" and values that Age Var Values lists, which the prevalence run reads as the ages at the "
+              "prevalence date it admits: \"" +
+                  first + "\". The Age selection cannot be read as ages (" + c.problem + ").")
+        << c.statement;
+  }
+  TSession session = PrevalenceSession(statistic_codes::kCrudePrevalence);
+  session.SetSpecialString(special_strings::kAgeVar, "Age Group");
+  session.SetSpecialString(special_strings::kAgeVarValues, "0~0-49;1~50-84;2~85-90");
+  session.AddSubset("{main.[Age Group]} = 0,2", "Age", TSubset::kAge);
+  PrevCalc calc(&session, nullptr);
+  calc.Setup();
+  std::vector<bool> expected(91, true);
+  std::fill(expected.begin() + 50, expected.begin() + 85, false);
+  EXPECT_EQ(calc.GetAgeSet(), expected);
+}
+
 TEST(PrevCalcSetupTest, Refusals) {
   EXPECT_EQ(MessageOf([] {
               const TSession session = PrevalenceSession(statistic_codes::kAgeAdjustedPrevalence);
