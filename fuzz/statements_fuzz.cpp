@@ -3,7 +3,8 @@
 // interior node in parentheses); the rebuilt text must parse, and rebuild to the same text. The search itself runs
 // over the table. Comparisons with other fields are not visible in a tree, so a leaf without values is rebuilt as a
 // comparison of its field with the other field of its kind. The check of the statement's form without the table
-// refuses only what the parse refuses, in the same words at the same place.
+// refuses only what the parse refuses: in the same words at the same place, unless the parse first comes to a field or
+// value the table lacks or refuses.
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -166,22 +167,27 @@ std::string Parsed(const std::string& statement, bool mustParse) {
   return parsed && Rebuild(*root, text) ? text : std::string();
 }
 
-// The statement's form checked without the table refuses only what the parse over the table refuses, with the same
-// first line, at the same place.
+// The statement's form checked without the table refuses only what the parse over the table refuses. The parse reads
+// the same tokens and runs the same tables, but it looks each field and value up in the table as it reads its token:
+// a field or value the table lacks or refuses may end it first, at or before the form's place; otherwise it fails
+// with the same first line at the same place.
 void CheckGrammarAgreesWithTheParse(const std::string& statement) {
   const std::optional<QmSearchGrammarProblem> problem = QmSearchParser::CheckGrammar(statement.c_str());
   if (!problem) {
     return;
   }
   QmSearchParser parser(TheTable().stump, nullptr, nullptr);
-  std::string failure;
+  std::optional<std::string> failure;
   try {
     parser.ParseStatement(statement.c_str());
   } catch (const QmException& refused) {
-    failure = refused.GetErrorMessage();
+    const std::string message = refused.GetErrorMessage();
+    failure = message.substr(0, message.find('\n'));
   }
-  Check(failure.substr(0, failure.find('\n')) == problem->reason, "the form alone refuses what the parse does not");
-  Check(parser.GetFailurePosition() == problem->position, "the form alone fails at another place than the parse");
+  Check(failure.has_value(), "the form alone refuses what the parse does not");
+  Check(parser.GetFailurePosition() <= problem->position, "the parse fails after the place where the form alone does");
+  Check(*failure != problem->reason || parser.GetFailurePosition() == problem->position,
+        "the form alone fails at another place than the parse for the same reason");
 }
 
 }  // namespace

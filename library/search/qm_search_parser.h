@@ -12,7 +12,9 @@
 // each file once for all of its leaves. A statement of more than kMaxSimpleSearches simple searches is refused.
 //
 // CheckGrammar runs the same tables over the tokens of the statement's form alone (a tokenizer without a relate tree):
-// what it refuses every parse refuses, with the same message; what it passes may still fail where the file is needed.
+// what it refuses every parse refuses, with the same message at the same place, unless the parse first comes to a
+// field or value the file lacks or refuses (it looks each up as it reads the token), at or before that place; what
+// it passes may still fail where the file is needed.
 #pragma once
 
 #include <cstddef>

@@ -403,6 +403,20 @@ TEST_F(ParserTest, GrammarCheckRefusesWhatEveryParseRefusesAndNoMore) {
   }
   EXPECT_THAT(ParseError("{F} = 1 AND\r\n{Nope} = 1"), ::testing::StartsWith("Nope\n"));
   EXPECT_EQ(parser_.GetFailurePosition(), 13u);
+  // A form the parse would refuse too, whose file fails first: the parse names the file's failure, at the token it
+  // looks up (before the form's place, or at it when that token is the one the form cannot take).
+  const struct {
+    const char* statement;
+    size_t parseAt;
+  } fileFirst[] = {{"{Nope} = 1 {F} = 2", 0}, {"{F} = 1 {Nope} = 2", 8}, {"{F} = abc {F} = 2", 0}};
+  for (const auto& c : fileFirst) {
+    const std::optional<QmSearchGrammarProblem> problem = QmSearchParser::CheckGrammar(c.statement);
+    ASSERT_TRUE(problem.has_value()) << c.statement;
+    EXPECT_EQ(problem->reason, "Simple searches must be connected with AND or OR.") << c.statement;
+    EXPECT_NE(ParseError(c.statement).substr(0, problem->reason.size()), problem->reason) << c.statement;
+    EXPECT_EQ(parser_.GetFailurePosition(), c.parseAt) << c.statement;
+    EXPECT_LE(parser_.GetFailurePosition(), problem->position) << c.statement;
+  }
   for (const char* statement : {"{F} = 1", "NOT({F}=1)AND{F}<=2", "{A} != 1, #Missing#", "{F} = {G} OR ({A} = 'a b')",
                                 "{Cases.[Age at diagnosis]} >= 50\r\nAnd {F} = 3 - 1, 7\r\n"}) {
     EXPECT_FALSE(QmSearchParser::CheckGrammar(statement).has_value()) << statement;
