@@ -56,7 +56,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -72,6 +71,7 @@
 #include "bench/generated_registry.h"
 #include "bench/program_peak.h"
 #include "bench/progress_clock.h"
+#include "bench/resident_memory.h"
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/special_strings.h"
 #include "engine/session/statistic_codes.h"
@@ -233,17 +233,6 @@ void BM_WorkerScaling(benchmark::State& state) {
 }
 BENCHMARK(BM_WorkerScaling)->Apply(PassSessions)->Unit(benchmark::kMillisecond)->Iterations(bench_size::Iterations(2));
 
-// A line's number of KiB in this process's status ("VmRSS:", "VmHWM:"), -1 when it has none.
-int64_t StatusKib(const std::string& key) {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind(key, 0) == 0) {
-      return std::stoll(line.substr(key.size()));
-    }
-  }
-  return -1;
-}
-
 // Runs body in a child process that first gives its free heap back and resets its peak resident memory to what it
 // holds: the MiB its peak then grows by, -1 when the body or the measure fails.
 double ChildPeakMib(const std::function<bool()>& body) {
@@ -255,10 +244,10 @@ double ChildPeakMib(const std::function<bool()>& body) {
   if (child == 0) {
     close(ends[0]);
     malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const int64_t before = StatusKib("VmRSS:");
+    bench_memory::ResetPeak();
+    const int64_t before = bench_memory::StatusKib("VmRSS:");
     const bool done = body();
-    const int64_t peak = StatusKib("VmHWM:");
+    const int64_t peak = bench_memory::StatusKib("VmHWM:");
     const double mib = done && before >= 0 && peak >= 0 ? static_cast<double>(peak - before) / 1024 : -1;
     const bool written = write(ends[1], &mib, sizeof mib) == static_cast<ssize_t>(sizeof mib);
     _exit(written ? 0 : 1);
