@@ -90,6 +90,21 @@ struct Range {
   int64_t last;
 };
 
+// A grouping's ranges in rising order, those that share values joined: a value the grouping repeats is one of its
+// values once, as the run joins them before it fills the value rows.
+std::vector<Range> JoinRepeatedValues(std::vector<Range> ranges) {
+  std::sort(ranges.begin(), ranges.end(), [](const Range& a, const Range& b) { return a.first < b.first; });
+  std::vector<Range> joined;
+  for (const Range& range : ranges) {
+    if (!joined.empty() && range.first <= joined.back().last) {
+      joined.back().last = std::max(joined.back().last, range.last);
+    } else {
+      joined.push_back(range);
+    }
+  }
+  return joined;
+}
+
 // The ranges of each grouping, or none when a grouping does not read (the readers refuse it).
 std::optional<std::vector<std::vector<Range>>> Ranges(const TSessionVar& variable) {
   std::vector<std::vector<Range>> groupings;
@@ -144,8 +159,10 @@ void CheckValueRange(const TSessionVar& variable, const std::vector<std::vector<
 }
 
 // No value lies in more groupings than one of single values and each of ranges or lists (the value rows' room).
-void CheckOverlaps(const TSessionVar& variable, const std::vector<std::vector<Range>>& groupings,
-                   const std::string& section) {
+void CheckOverlaps(const TSessionVar& variable, std::vector<std::vector<Range>> groupings, const std::string& section) {
+  for (std::vector<Range>& ranges : groupings) {
+    ranges = JoinRepeatedValues(std::move(ranges));
+  }
   const int32_t room = std::max(variable.GetNonDiscrete(), int16_t{0}) + 1;
   // Each range's first value a step up of the groupings that hold a value, the value after its last a step down.
   std::vector<std::pair<int64_t, int32_t>> steps;

@@ -1,0 +1,63 @@
+// The room of a counted variable's value rows as the run checks it before any record is read: each value lies in no
+// more groupings than one of single values and each of ranges or lists, a value that one grouping repeats counting
+// once, as the run joins a grouping's repeated values before it fills the rows.
+#include "engine/session/run_value_checks.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engine/session/session.h"
+#include "engine/session/statistic_codes.h"
+#include "tests/support/qm_test_support.h"
+
+namespace {
+
+struct Case {
+  const char* rule;
+  std::vector<const char*> values;  // each grouping's values
+  int16_t nonDiscrete;
+  // The refusal's sentence, or "" when the session is accepted.
+  const char* refusal;
+};
+
+void PrintTo(const Case& check, std::ostream* out) {
+  *out << check.rule;
+}
+
+class RunValueChecksTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(RunValueChecksTest, ValueRowsHaveRoomForTheGroupingsOfEachValue) {
+  TSession session(statistic_codes::kFrequency);
+  TSessionVar variable("Sex", TSessionVar::kRow, 9, TSessionVar::kNotSpecial);
+  variable.SetName("X");
+  for (const char* value : GetParam().values) {
+    variable.AddFormat("label", value, nullptr);
+  }
+  variable.SetNonDiscrete(GetParam().nonDiscrete);
+  session.AddVariable(variable);
+  const std::string refusal = GetParam().refusal;
+  EXPECT_EQ(qm_test::RaisedMessage([&] { CheckRunValues(session); }), refusal.empty() ? "(nothing raised)" : refusal);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Overlaps, RunValueChecksTest,
+    ::testing::Values(
+        Case{"a range and a single value", {"1-5", "4"}, 1, ""},
+        Case{"a grouping that repeats the values it shares with a single value", {"1-5,3-7", "4"}, 1, ""},
+        Case{"a grouping that repeats a single value", {"5,5"}, 1, ""},
+        Case{"two single values",
+             {"3", "3"},
+             0,
+             "Invalid File - \"Value2\" in section [Var1] is not values no other grouping holds (3 lies in \"Value1\" "
+             "too): \"3\""},
+        Case{"a range and two single values",
+             {"1-5", "4", "4"},
+             1,
+             "Invalid File - \"Value3\" in section [Var1] is not values none of which lies in more than 2 groupings, "
+             "one of single values and each of the 1 of ranges or lists (4 lies in \"Value1\", \"Value2\" too): "
+             "\"4\""}));
+
+}  // namespace
