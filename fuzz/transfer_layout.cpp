@@ -5,6 +5,7 @@
 #include "client/server/server_comm.h"
 #include "fuzz/fuzz_target.h"
 #include "fuzz/gzip_bytes.h"
+#include "tests/support/peer_bytes.h"
 
 namespace orbalux_fuzz {
 
@@ -29,10 +30,10 @@ TransferOutcome ExpectedTransfer(std::string_view bytes, uint64_t freeSpace, con
     return outcome;
   }
   if (static_cast<uint64_t>(size) + static_cast<uint64_t>(expanded) > freeSpace) {
-    outcome.answer = LittleEndianBytes(1);
+    outcome.answer = server_peer::LittleEndian(1);
     return outcome;
   }
-  outcome.answer = LittleEndianBytes(0);
+  outcome.answer = server_peer::LittleEndian(0);
   const std::string_view sent = bytes.substr(8);
   if (sent.size() < static_cast<size_t>(size)) {
     return outcome;
@@ -55,14 +56,6 @@ TransferOutcome ExpectedTransfer(std::string_view bytes, uint64_t freeSpace, con
     outcome.file = std::move(expansion);
   }
   return outcome;
-}
-
-std::string LittleEndianBytes(int32_t value) {
-  std::string bytes(4, '\0');
-  for (size_t i = 0; i < 4; ++i) {
-    bytes[i] = static_cast<char>(static_cast<uint32_t>(value) >> (8 * i));
-  }
-  return bytes;
 }
 
 }  // namespace orbalux_fuzz

@@ -35,7 +35,4 @@ struct TransferOutcome {
 // The outcome of the transfer that the bytes begin with; scratch is a folder for zlib's reading.
 TransferOutcome ExpectedTransfer(std::string_view bytes, uint64_t freeSpace, const std::filesystem::path& scratch);
 
-// A 32-bit integer as it travels: 4 bytes, little-endian.
-std::string LittleEndianBytes(int32_t value);
-
 }  // namespace orbalux_fuzz
