@@ -78,13 +78,9 @@ std::string Broken(const std::string& statement, uint32_t way) {
   }
 }
 
-bool StartsWith(const std::string& line, std::string_view start) {
-  return line.compare(0, start.size(), start) == 0;
-}
-
 // Whether the line is a statement line of a subset section: "Line" and a number, then '='.
 bool IsStatementLine(const std::string& line) {
-  if (!StartsWith(line, "Line")) {
+  if (!line.starts_with("Line")) {
     return false;
   }
   const size_t equals = line.find('=');
@@ -96,8 +92,8 @@ std::vector<size_t> StatementLines(const std::vector<std::string>& lines) {
   std::vector<size_t> found;
   bool inSubset = false;
   for (size_t i = 0; i < lines.size(); ++i) {
-    if (StartsWith(lines[i], "[")) {
-      inSubset = StartsWith(lines[i], "[Subset") || StartsWith(lines[i], "[RateSubset");
+    if (lines[i].starts_with("[")) {
+      inSubset = lines[i].starts_with("[Subset") || lines[i].starts_with("[RateSubset");
     } else if (inSubset && IsStatementLine(lines[i])) {
       found.push_back(i);
     }
@@ -113,7 +109,7 @@ void AddSubset(std::vector<std::string>& lines, uint32_t type, const std::string
                                                  "10 (Unknown COD)", "11 (MPSIR)"};
   int32_t count = 0;
   for (std::string& line : lines) {
-    if (StartsWith(line, "Subsets=")) {
+    if (line.starts_with("Subsets=")) {
       const std::string_view value = std::string_view(line).substr(8);
       std::from_chars(value.data(), value.data() + value.size(), count);
       line = "Subsets=" + std::to_string(count + 1);
@@ -153,7 +149,7 @@ std::string StatementText(uint32_t pick) {
 void SetMaxValue(std::vector<std::string>& lines, uint32_t which, uint32_t value) {
   std::vector<size_t> found;
   for (size_t i = 0; i < lines.size(); ++i) {
-    if (StartsWith(lines[i], "MaxValue=")) {
+    if (lines[i].starts_with("MaxValue=")) {
       found.push_back(i);
     }
   }
