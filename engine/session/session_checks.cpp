@@ -72,9 +72,7 @@ void CheckLevels(const std::vector<std::unique_ptr<TSessionVar>>& variables, con
 
 // The largest value a calculation makes the variable's table rows up to: never beyond the codes its field can hold
 // or what its calculation gives it (variable_values.h), so that no stored number sizes a run's tables.
-void CheckMaxValue(const TSession& session, const variable_values::FieldGroupings& groupings,
-                   const TSessionVar& variable, const std::string& section) {
-  const variable_values::Bound largest = variable_values::LargestMaxValue(session, groupings, variable);
+void CheckMaxValue(const TSessionVar& variable, const variable_values::Bound& largest, const std::string& section) {
   if (variable.GetMaxValue() < 0 || variable.GetMaxValue() > largest.high) {
     TTextSection::RaiseInvalid(kClass, section, "MaxValue", std::to_string(variable.GetMaxValue()),
                                "a whole number from 0 to " + std::to_string(largest.high) + ", " + largest.what);
@@ -150,9 +148,9 @@ void CheckVariable(const TSession& session, const variable_values::FieldGrouping
                                                : "one of the variables the calculation makes: " + known);
     }
   }
-  CheckMaxValue(session, groupings, variable, section);
-  variable_values::CheckReplacementValues(
-      session, variable, variable_values::LargestMaxValue(session, groupings, variable), kClass, section);
+  const variable_values::Bound largest = variable_values::LargestMaxValue(session, groupings, variable);
+  CheckMaxValue(variable, largest, section);
+  variable_values::CheckReplacementValues(session, variable, largest, kClass, section);
   if (calculated) {
     CheckCalculatedValues(session, variable, section);
   }
