@@ -33,17 +33,6 @@ std::string Section(const char* prefix, size_t position) {
   return "[" + std::string(prefix) + std::to_string(position + 1) + "]";
 }
 
-std::string FlagsSection() {
-  return "[" + std::string(session_text::SectionsOf(false).flags) + "]";
-}
-
-// The refusal of a parameter of the Flags section, by its key for the session's kind.
-[[noreturn]] void RaiseParameter(const TSession& session, int32_t index, const std::string& expected) {
-  const session_text::ParameterKey* key = session_text::FindParameterKey(session.GetSessionType(), index);
-  TTextSection::RaiseInvalid(kClass, FlagsSection(), key->key,
-                             session_text::QuotedValue(*key, session.GetParameter(index)), expected);
-}
-
 bool OffTheTable(const TSessionVar& variable) {
   return variable.GetDimension() == TSessionVar::kNotApplicable;
 }
@@ -235,7 +224,7 @@ void CheckAgeRange(const TSession& session) {
   const std::string needs = ", which the statistic \"" +
                             std::string(session_text::ListEntryOf(session_text::kStatistics, statistic)) + "\" needs";
   if (maximum < minimum) {
-    RaiseParameter(session, maximumIndex,
+    RaiseParameter(kClass, session, maximumIndex,
                    "a whole number from " + session_text::ValueText(minimum) + ", the " +
                        QuotedKey(session, minimumIndex) + ", on" + needs);
   }
@@ -257,12 +246,12 @@ void CheckAgeRange(const TSession& session) {
     for (const Range& range : ranges) {
       if (range.last > maximum) {
         RaiseParameter(
-            session, maximumIndex,
+            kClass, session, maximumIndex,
             "a whole number from " + std::to_string(range.last) + ", the largest age" + where + ", on" + needs);
       }
       if (range.first < minimum) {
         RaiseParameter(
-            session, minimumIndex,
+            kClass, session, minimumIndex,
             "a whole number from 0 to " + std::to_string(range.first) + ", the smallest age" + where + needs);
       }
     }
@@ -294,12 +283,12 @@ void CheckRateChoices(const TSession& session) {
                       session.GetParameter(rate_parameters::kTrendsOnFrequencies) != 0;
   if (!frequency && !trends && session.GetParameter(rate_parameters::kIncludeRateRatios) != 0 &&
       session.GetParameter(rate_parameters::kStdErrorsAndIntervals) == 0) {
-    RaiseParameter(session, rate_parameters::kStdErrorsAndIntervals,
+    RaiseParameter(kClass, session, rate_parameters::kStdErrorsAndIntervals,
                    "true, which rate ratios (" + Mode(session, rate_parameters::kIncludeRateRatios) + ") need");
   }
   if (frequency && trends && session.GetParameter(rate_parameters::kPercentagesDimension) != 0) {
     RaiseParameter(
-        session, rate_parameters::kPercentagesDimension,
+        kClass, session, rate_parameters::kPercentagesDimension,
         "0 (None), which trends on frequencies (" + Mode(session, rate_parameters::kTrendsOnFrequencies) + ") need");
   }
 }

@@ -33,6 +33,26 @@ bool WholeNumber(std::string_view text, int32_t& value) {
   return true;
 }
 
+// A parameter's key for the session's kind (its index without one) and its value as the text form writes it
+// (session_text::QuotedValue).
+struct ParameterText {
+  std::string key;
+  std::string value;
+};
+
+ParameterText TextOf(const TSession& session, int32_t index) {
+  const session_text::ParameterKey* key = session_text::FindParameterKey(session.GetSessionType(), index);
+  const double value = session.GetParameter(index);
+  if (key == nullptr) {
+    return {std::to_string(index), session_text::ValueText(value)};
+  }
+  return {key->key, session_text::QuotedValue(*key, value)};
+}
+
+std::string FlagsSection() {
+  return std::string("[") + session_text::SectionsOf(false).flags + "]";
+}
+
 }  // namespace
 
 TSessionCheck RefuseFlag(TRefusedSetting setting, const char* key, double value, const std::string& expected,
@@ -52,24 +72,22 @@ TSessionCheck RefuseValue(TRefusedSetting setting, std::string message, const st
 
 TSessionCheck RefuseParameter(TRefusedSetting setting, std::string message, const TSession& session, int32_t index,
                               const std::string& expected, const std::string& words) {
-  const session_text::ParameterKey* key = session_text::FindParameterKey(session.GetSessionType(), index);
-  const double value = session.GetParameter(index);
-  return RefuseValue(setting, std::move(message), std::string("[") + session_text::SectionsOf(false).flags + "]",
-                     key != nullptr ? key->key : std::to_string(index),
-                     key != nullptr ? session_text::QuotedValue(*key, value) : session_text::ValueText(value), expected,
-                     words);
+  const ParameterText text = TextOf(session, index);
+  return RefuseValue(setting, std::move(message), FlagsSection(), text.key, text.value, expected, words);
+}
+
+void RaiseParameter(const char* className, const TSession& session, int32_t index, const std::string& expected) {
+  const ParameterText text = TextOf(session, index);
+  TTextSection::RaiseInvalid(className, FlagsSection(), text.key, text.value, expected);
 }
 
 std::string QuotedKey(const TSession& session, int32_t index) {
-  const session_text::ParameterKey* key = session_text::FindParameterKey(session.GetSessionType(), index);
-  return "\"" + (key != nullptr ? std::string(key->key) : std::to_string(index)) + "\"";
+  return "\"" + TextOf(session, index).key + "\"";
 }
 
 std::string Mode(const TSession& session, int32_t index) {
-  const session_text::ParameterKey* key = session_text::FindParameterKey(session.GetSessionType(), index);
-  const double value = session.GetParameter(index);
-  return QuotedKey(session, index) + " " +
-         (key != nullptr ? session_text::QuotedValue(*key, value) : session_text::ValueText(value));
+  const ParameterText text = TextOf(session, index);
+  return "\"" + text.key + "\" " + text.value;
 }
 
 TSessionCheck VitalStatusCodes(const TSession& session, bool dead) {

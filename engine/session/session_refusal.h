@@ -54,6 +54,11 @@ TSessionCheck RefuseValue(TRefusedSetting setting, std::string message, const st
 TSessionCheck RefuseParameter(TRefusedSetting setting, std::string message, const TSession& session, int32_t index,
                               const std::string& expected, const std::string& words = {});
 
+// The session readers' sentence alone refusing a parameter of the Flags section, its key and value as RefuseParameter
+// names them, raised as the library's exception of the class.
+[[noreturn]] void RaiseParameter(const char* className, const TSession& session, int32_t index,
+                                 const std::string& expected);
+
 // A parameter's key for the session's kind in quotes, as a rule names another value ("\"Period Method\"").
 std::string QuotedKey(const TSession& session, int32_t index);
 // A parameter's key in quotes and its value, as a rule names the mode that needs a value ("\"Period Method\" true").

@@ -15,10 +15,9 @@
 #include "engine/session/prevalence_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
-#include "engine/session/session_text_keys.h"
+#include "engine/session/session_refusal.h"
 #include "engine/session/special_strings.h"
 #include "engine/session/subset.h"
-#include "engine/session/text_section.h"
 #include "engine/subset/ob_subset.h"
 #include "library/core/qm_exception.h"
 #include "library/formats/qm_format.h"
@@ -152,10 +151,7 @@ void OpenDataFolderDatabase(const TSession& session, const char* folder,
     const QmString reason = catalogue.GetUnusableReason(id, kDatabaseList);
     const std::string rule = "the ID of a database of the folder " + std::string(folder) +
                              (reason.IsEmpty() ? std::string() : " that can be used (" + std::string(reason) + ")");
-    const session_text::ParameterKey* key =
-        session_text::FindParameterKey(session.GetSessionType(), session_parameters::kDatabaseId);
-    TTextSection::RaiseInvalid(kClass, "[" + std::string(session_text::SectionsOf(false).flags) + "]", key->key,
-                               session_text::ValueText(session.GetParameter(session_parameters::kDatabaseId)), rule);
+    RaiseParameter(kClass, session, session_parameters::kDatabaseId, rule);
   }
   TObDatabase database(catalogue);
   if (!database.Open(*section, static_cast<int32_t>(session.GetParameter(session_parameters::kLinkedDatabaseId)))) {
