@@ -121,8 +121,7 @@ int32_t QmSearchStringTokenizer::GetNextToken(std::unique_ptr<QmSearchNode>& nod
         if (missing_) {
           CheckMissingOperator();
         }
-        const bool values = !singles_.empty() || !ranges_.empty() || !comparisonFields_.empty();
-        unresolvedLeaves_ += missing_ && values ? 2 : 1;
+        unresolvedLeaves_ += missing_ && HasValues() ? 2 : 1;
         node.reset();
       } else if (missing_) {
         node = CreateLeafWithNull(leaves);
@@ -296,6 +295,10 @@ const char* QmSearchStringTokenizer::AddValue(std::string_view text) {
   return values_.emplace_back(text).c_str();
 }
 
+bool QmSearchStringTokenizer::HasValues() const noexcept {
+  return !singles_.empty() || !ranges_.empty() || !comparisonFields_.empty();
+}
+
 void QmSearchStringTokenizer::CheckMissingOperator() const {
   if (operator_ != 0 && operator_ != 1) {
     QmException::Throw("NULL valid only in '=' expression", kClassName);
@@ -306,7 +309,7 @@ std::unique_ptr<QmSearchNode> QmSearchStringTokenizer::CreateLeafWithNull(std::v
   CheckMissingOperator();
   const bool equals = operator_ == 0;
   const uint8_t missingCode = equals ? 12 : 13;
-  if (singles_.empty() && ranges_.empty() && comparisonFields_.empty()) {
+  if (!HasValues()) {
     std::unique_ptr<QmSearchLeaf> missing = Instantiate(missingCode);
     leaves.push_back(missing.get());
     return missing;

@@ -80,6 +80,9 @@ class QmSearchStringTokenizer {
   // The value text a label stands for, or the value as written.
   static std::string_view Unformat(QmFormat& format, std::string_view label, std::string_view written);
   const char* AddValue(std::string_view text);
+  // Whether the value list names a value besides #Missing#: with #Missing#, a leaf of its own beside the one of
+  // #Missing#.
+  bool HasValues() const noexcept;
   // A value list with #Missing# takes only "=" and "!=".
   void CheckMissingOperator() const;
   std::unique_ptr<QmSearchNode> CreateLeafWithNull(std::vector<QmSearchLeaf*>& leaves);
