@@ -574,32 +574,30 @@ TSessionCheck ContributingYears(const TSession& session) {
     return std::nullopt;  // refused as estimate years that do not read
   }
   const std::string section = VariableSection(session, contributing);
-  // The last year of grouping g's label, or none when the label does not read.
-  const auto labelEnd = [contributing](int32_t g) -> std::optional<int32_t> {
+  // The last year of each grouping's label, or none when the label does not read.
+  std::vector<std::optional<int32_t>> ends;
+  for (int32_t g = 0; g < contributing->GetNumFormats(); ++g) {
     try {
       const QmFormatLine label(contributing->GetFormat(g)->GetLabel(), nullptr, 'I');
       int32_t high = 0;
       if (label.GetNumRanges() > 0) {
         label.GetRange(0).GetHigh(&high, 'I');
       }
-      return label.GetNumRanges() > 0 ? std::optional(high) : std::nullopt;
+      ends.push_back(label.GetNumRanges() > 0 ? std::optional(high) : std::nullopt);
     } catch (const QmException&) {
-      return std::nullopt;
+      ends.emplace_back();
     }
-  };
+  }
   const int32_t maxYears = session.IntParameter(survival_parameters::kPeriodMaxYears);
   for (const int32_t year : years) {
-    int32_t first = -1;
-    for (int32_t g = 0; g < contributing->GetNumFormats() && first < 0; ++g) {
-      const std::optional<int32_t> end = labelEnd(g);
-      if (!end) {
-        return RefuseValue(TRefusedSetting::kNone, "ALERT:\n\nInvalid Contributing Life Page Years label.", section,
-                           "Label" + std::to_string(g + 1), contributing->GetFormat(g)->GetLabel(),
-                           "a diagnosis year or a range of them such as \"2016-2020\", the years of the grouping");
-      }
-      first = *end == year ? g : -1;
+    const auto found = std::find_if(ends.begin(), ends.end(), [year](const auto& end) { return !end || *end == year; });
+    const int32_t first = static_cast<int32_t>(found - ends.begin());
+    if (found != ends.end() && !*found) {
+      return RefuseValue(TRefusedSetting::kNone, "ALERT:\n\nInvalid Contributing Life Page Years label.", section,
+                         "Label" + std::to_string(first + 1), contributing->GetFormat(first)->GetLabel(),
+                         "a diagnosis year or a range of them such as \"2016-2020\", the years of the grouping");
     }
-    if (first < 0) {
+    if (found == ends.end()) {
       return RefuseEstimateYears(session,
                                  "ALERT:\n\nPeriod Estimate Years do NOT match Contributing Life Page Dx Year Groups.",
                                  "years each of which ends the label of a grouping of \"" +

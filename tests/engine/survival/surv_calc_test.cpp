@@ -122,6 +122,11 @@ TEST_F(SurvivalSetupTest, SetupRefusals) {
             "Invalid File - \"Period Survival Estimate Years~62\" in section [SpecialStrings] is not years each of "
             "which ends the label of a grouping of \"Contributing Life Page Years (Calc)\" (section [Var2]): \"2004\". "
             "Period Estimate Years do NOT match Contributing Life Page Dx Year Groups.");
+  // A label that does not read as years, met before the grouping the estimate year ends.
+  period.GetVariable("Contributing Life Page Years (Calc)")->AddFormat("Recent", "204", nullptr);
+  EXPECT_EQ(MessageOf([&] { SurvCalc calc(&period, nullptr); }),
+            "Invalid File - \"Label2\" in section [Var2] is not a diagnosis year or a range of them such as "
+            "\"2016-2020\", the years of the grouping: \"Recent\". Invalid Contributing Life Page Years label.");
 }
 
 // The job steps: 9 + files x per-file steps + files + 4 + 1 for an observed session with two standard selections.
