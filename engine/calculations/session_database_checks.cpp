@@ -126,8 +126,7 @@ void CheckVariables(const TSession& session, TObDatabase& database) {
     const TSessionVar& variable = *variables[i];
     const int32_t origin = variable.GetOrigin();
     if (origin == TSessionVar::kBase || origin == TSessionVar::kUser) {
-      const std::string section =
-          "[" + std::string(session_text::SectionsOf(false).variable) + std::to_string(i + 1) + "]";
+      const std::string section = session_text::NumberedSection(session_text::SectionsOf(false).variable, i);
       CheckField(database, section, "BaseName", variable.GetBaseName());
       const std::optional<std::pair<int64_t, std::string>> largest = LargestFieldCode(database, variable.GetBaseName());
       if (largest && variable.GetMaxValue() > largest->first) {
@@ -149,7 +148,8 @@ void CheckStatements(const TSession& session, TObDatabase& database) {
     for (int32_t k = 0; k < statement.GetNumLines(); ++k) {
       QmSearchLine& line = statement.GetLine(k);
       if (EqualsNoCase(line.GetFileName(), "main")) {
-        CheckField(database, "[" + std::string(session_text::SectionsOf(false).subset) + std::to_string(i + 1) + "]",
+        CheckField(database,
+                   session_text::NumberedSection(session_text::SectionsOf(false).subset, static_cast<size_t>(i)),
                    "Line" + std::to_string(k + 1), line.GetFieldName());
       }
     }

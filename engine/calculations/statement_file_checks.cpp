@@ -108,8 +108,9 @@ void CheckSubsets(const TSession& session, bool rate, const SearchFiles& files, 
     }
     if (const std::optional<ParseFailure> failure = ParseSubset(files, type, statement)) {
       RaiseStatementRefusal(
-          kClassName, "[" + std::string(session_text::SectionsOf(rate).subset) + std::to_string(i + 1) + "]", statement,
-          failure->position, std::string("a selection statement on the fields of the ") + filesName, failure->reason);
+          kClassName, session_text::NumberedSection(session_text::SectionsOf(rate).subset, static_cast<size_t>(i)),
+          statement, failure->position, std::string("a selection statement on the fields of the ") + filesName,
+          failure->reason);
     }
   }
 }
@@ -158,8 +159,7 @@ void CheckCountFields(const TSession& session, const TObCalcDatabase& source, bo
         source.GetFieldNumber(variable.GetBaseName()) >= 0) {
       continue;
     }
-    const std::string section =
-        "[" + std::string(session_text::SectionsOf(false).variable) + std::to_string(i + 1) + "]";
+    const std::string section = session_text::NumberedSection(session_text::SectionsOf(false).variable, i);
     if (summaries) {
       TTextSection::RaiseInvalid(kClassName, flags, "Use Summary Files", useSummaries,
                                  "\"false\", as the variable \"" + std::string(variable.GetName()) + "\" of section " +

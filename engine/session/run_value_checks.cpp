@@ -29,10 +29,6 @@ namespace {
 
 constexpr const char* kClass = "TSession";
 
-std::string Section(const char* prefix, size_t position) {
-  return "[" + std::string(prefix) + std::to_string(position + 1) + "]";
-}
-
 bool OffTheTable(const TSessionVar& variable) {
   return variable.GetDimension() == TSessionVar::kNotApplicable;
 }
@@ -202,7 +198,7 @@ void CheckCountedVariables(const TSession& session) {
     if (!groupings) {
       continue;
     }
-    const std::string section = Section(session_text::SectionsOf(false).variable, i);
+    const std::string section = session_text::NumberedSection(session_text::SectionsOf(false).variable, i);
     CheckValueRange(variable, *groupings, section);
     CheckOverlaps(variable, *groupings, section);
   }
@@ -239,9 +235,10 @@ void CheckAgeRange(const TSession& session) {
   if (!groupings) {
     return;
   }
-  const std::string where =
-      " of the groupings of \"" + std::string((*age)->GetName()) + "\" (section " +
-      Section(session_text::SectionsOf(false).variable, static_cast<size_t>(age - variables.begin())) + ")";
+  const std::string where = " of the groupings of \"" + std::string((*age)->GetName()) + "\" (section " +
+                            session_text::NumberedSection(session_text::SectionsOf(false).variable,
+                                                          static_cast<size_t>(age - variables.begin())) +
+                            ")";
   for (const std::vector<Range>& ranges : *groupings) {
     for (const Range& range : ranges) {
       if (range.last > maximum) {

@@ -27,10 +27,6 @@ namespace {
 
 constexpr const char* kClass = "TSession";
 
-std::string Numbered(const char* prefix, size_t position) {
-  return "[" + std::string(prefix) + std::to_string(position + 1) + "]";
-}
-
 void CheckCode(int32_t code, const session_text::CodeList& list, const std::string& section, const char* key) {
   if (code < 0 || code >= list.codes) {
     TTextSection::RaiseInvalid(kClass, section, key, std::to_string(code),
@@ -61,9 +57,11 @@ void CheckLevels(const std::vector<std::unique_ptr<TSessionVar>>& variables, con
       if (!inside || holders[static_cast<size_t>(level)] != variables.size()) {
         std::string expected = "a level from 0 to " + std::to_string(count - 1) + " of its own in its dimension";
         if (inside) {
-          expected += " (section " + Numbered(prefix, holders[static_cast<size_t>(level)]) + " holds it)";
+          expected +=
+              " (section " + session_text::NumberedSection(prefix, holders[static_cast<size_t>(level)]) + " holds it)";
         }
-        TTextSection::RaiseInvalid(kClass, Numbered(prefix, i), "Dimension Level", std::to_string(level), expected);
+        TTextSection::RaiseInvalid(kClass, session_text::NumberedSection(prefix, i), "Dimension Level",
+                                   std::to_string(level), expected);
       }
       holders[static_cast<size_t>(level)] = i;
     }
@@ -213,7 +211,7 @@ void TSession::CheckValues(bool rate) const {
   CheckSubsetStatements(*this, names.subset);
   const variable_values::FieldGroupings groupings = variable_values::LargestFieldGroupings(*this);
   for (size_t i = 0; i < variables_.size(); ++i) {
-    CheckVariable(*this, groupings, *variables_[i], Numbered(names.variable, i));
+    CheckVariable(*this, groupings, *variables_[i], session_text::NumberedSection(names.variable, i));
   }
   CheckLevels(variables_, names.variable);
   CheckNamedVariables(*this, names.specialStrings, false);
@@ -253,7 +251,7 @@ void TSession::CheckForCalculation() const try {
   }
   for (size_t i = 0; i < variables_.size(); ++i) {
     if (variables_[i]->IsOnTableAxis() && variables_[i]->GetNumFormats() == 0) {
-      TTextSection::RaiseInvalid(kClass, Numbered(names.variable, i), "Value1", "",
+      TTextSection::RaiseInvalid(kClass, session_text::NumberedSection(names.variable, i), "Value1", "",
                                  "present: a variable of the table's rows, columns or pages has groupings");
     }
   }

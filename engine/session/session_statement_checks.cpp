@@ -50,10 +50,6 @@ std::vector<int32_t> DatabaseSubsetTypes(int32_t kind) {
   return types;
 }
 
-std::string Section(const char* prefix, int32_t index) {
-  return "[" + std::string(prefix) + std::to_string(index + 1) + "]";
-}
-
 // "5 CaseList, 9 Person Specific, ..." for the kind.
 std::string HeldTypesText(int32_t kind) {
   std::vector<int32_t> types = DialogSubsetTypes(kind);
@@ -68,7 +64,7 @@ std::string HeldTypesText(int32_t kind) {
 
 void CheckType(const TSession& session, const char* prefix, int32_t index) {
   const int32_t type = session.GetSubset(TSubset::kAny, index)->GetType();
-  const std::string section = Section(prefix, index);
+  const std::string section = session_text::NumberedSection(prefix, static_cast<size_t>(index));
   if (type < 0 || type >= session_text::kSubsetTypes.codes) {
     TTextSection::RaiseInvalid(kClass, section, "Type", std::to_string(type),
                                "a code from 0 to " + std::to_string(session_text::kSubsetTypes.codes - 1));
@@ -84,7 +80,9 @@ void CheckType(const TSession& session, const char* prefix, int32_t index) {
   for (int32_t earlier = 0; earlier < index; ++earlier) {
     if (session.GetSubset(TSubset::kAny, earlier)->GetType() == type) {
       TTextSection::RaiseInvalid(kClass, section, "Type", value,
-                                 "a subset type of its own (section " + Section(prefix, earlier) + " holds it)");
+                                 "a subset type of its own (section " +
+                                     session_text::NumberedSection(prefix, static_cast<size_t>(earlier)) +
+                                     " holds it)");
     }
   }
 }
@@ -106,7 +104,7 @@ void CheckType(const TSession& session, const char* prefix, int32_t index) {
 
 void CheckStatement(const TSession& session, const char* prefix, int32_t index) {
   const std::string statement = session.GetSubset(TSubset::kAny, index)->GetStatement();
-  const std::string section = Section(prefix, index);
+  const std::string section = session_text::NumberedSection(prefix, static_cast<size_t>(index));
   // The lines as the statement editor reads them.
   try {
     const QmSearchStatement lines(statement.c_str());

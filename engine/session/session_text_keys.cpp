@@ -664,6 +664,10 @@ const SectionNames& SectionsOf(bool rate) {
   return rate ? kRateSections : kMainSections;
 }
 
+std::string NumberedSection(const char* prefix, size_t position) {
+  return "[" + std::string(prefix) + std::to_string(position + 1) + "]";
+}
+
 std::span<const char* const> CalculatedVariableNames(int32_t kind) {
   const std::span<const char* const> names(kCalculatedNames);
   switch (kind) {

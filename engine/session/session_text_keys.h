@@ -6,6 +6,7 @@
 // part of the name); a code outside the list gives "()". Reading refuses a code that the key's list does not allow.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -137,6 +138,8 @@ struct SectionNames {
   const char* flags;
 };
 const SectionNames& SectionsOf(bool rate);
+// The bracketed name of the numbered section at position (from 0) of those named prefix + n: "[Var3]".
+std::string NumberedSection(const char* prefix, size_t position);
 
 // The rule of a grouping's "Value"n, as messages state it.
 inline constexpr const char* kGroupingValues = "a grouping's values: whole numbers and ranges such as \"1-5,8\"";
