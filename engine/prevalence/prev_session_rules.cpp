@@ -34,10 +34,6 @@ bool IsSet(const TSession& session, int32_t index) {
   return session.GetParameter(index) != 0;
 }
 
-std::string Section(const char* name, size_t number) {
-  return "[" + std::string(name) + std::to_string(number) + "]";
-}
-
 }  // namespace
 
 TSessionCheck OutputAndMethod(const TSession& session) {
@@ -138,7 +134,8 @@ TSessionCheck DatabaseValues(const TSession& session, TObDatabase& database) {
     if (read && calculated && database.GetFieldByName(variable.GetBaseName(), false, false) == nullptr) {
       return RefuseValue(TRefusedSetting::kNone,
                          "ALERT:\n\nData Field Not Found In Case File:  " + std::string(variable.GetBaseName()),
-                         Section(session_text::SectionsOf(false).variable, i + 1), "BaseName", variable.GetBaseName(),
+                         session_text::NumberedSection(session_text::SectionsOf(false).variable, i), "BaseName",
+                         variable.GetBaseName(),
                          "a field of the database, which the record pass reads the variable's values from");
     }
   }
@@ -207,13 +204,13 @@ TSessionCheck CohortYears(const TSession& session) {
     for (int32_t code = first; code <= last; ++code) {
       if (std::none_of(groupings.begin(), groupings.end(),
                        [code](const QmFormatLine& line) { return IsInFormat(&line, code); })) {
-        return RefuseValue(TRefusedSetting::kNone, "ALERT:\n\nLost cases with no matching survival cohort.",
-                           Section(session_text::SectionsOf(false).variable, i + 1), "Name", variable.GetName(),
-                           "a survival cohort variable whose groupings hold every year of diagnosis the prevalence "
-                           "counts, " +
-                               std::to_string(first + kYearBase) + " to " + std::to_string(last + kYearBase) + " (" +
-                               std::to_string(code + kYearBase) + ", the code " + std::to_string(code) +
-                               ", lies in none)");
+        return RefuseValue(
+            TRefusedSetting::kNone, "ALERT:\n\nLost cases with no matching survival cohort.",
+            session_text::NumberedSection(session_text::SectionsOf(false).variable, i), "Name", variable.GetName(),
+            "a survival cohort variable whose groupings hold every year of diagnosis the prevalence "
+            "counts, " +
+                std::to_string(first + kYearBase) + " to " + std::to_string(last + kYearBase) + " (" +
+                std::to_string(code + kYearBase) + ", the code " + std::to_string(code) + ", lies in none)");
       }
     }
   }
@@ -265,13 +262,14 @@ TSessionCheck AgeSelection(const TSession& session) {
   }
   const std::vector<std::string> lines = TTextSection::SplitLines(statement);
   const std::string words = "The Age selection cannot be read as ages (" + problem + ").";
-  return RefuseValue(TRefusedSetting::kNone, "ALERT:\n\n" + words,
-                     Section(session_text::SectionsOf(false).subset, static_cast<size_t>(section) + 1), "Line1",
-                     lines.empty() ? "" : lines.front(),
-                     "one comparison of the age variable" + (ageField.empty() ? "" : " \"" + ageField + "\"") +
-                         " with \"=\" and values that Age Var Values lists, which the prevalence run reads as the "
-                         "ages at the prevalence date it admits",
-                     words);
+  return RefuseValue(
+      TRefusedSetting::kNone, "ALERT:\n\n" + words,
+      session_text::NumberedSection(session_text::SectionsOf(false).subset, static_cast<size_t>(section)), "Line1",
+      lines.empty() ? "" : lines.front(),
+      "one comparison of the age variable" + (ageField.empty() ? "" : " \"" + ageField + "\"") +
+          " with \"=\" and values that Age Var Values lists, which the prevalence run reads as the "
+          "ages at the prevalence date it admits",
+      words);
 }
 
 }  // namespace

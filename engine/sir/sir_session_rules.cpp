@@ -69,11 +69,11 @@ TSessionCheck SelectedEvents(const TSession& session) {
   if (events != nullptr && QmSet(*events).GetNumInSet() > 0) {
     return std::nullopt;
   }
-  return RefuseValue(
-      TRefusedSetting::kNone, "ALERT:\n\nNo events have been selected in the Events Tab.",
-      "[" + std::string(session_text::SectionsOf(false).variable) + std::to_string(event - variables.begin() + 1) + "]",
-      "Selected", std::to_string(events != nullptr ? events->GetNumRecords() : 0) + " Events",
-      "an event count with one selected event at least, which every MP-SIR run needs");
+  return RefuseValue(TRefusedSetting::kNone, "ALERT:\n\nNo events have been selected in the Events Tab.",
+                     session_text::NumberedSection(session_text::SectionsOf(false).variable,
+                                                   static_cast<size_t>(event - variables.begin())),
+                     "Selected", std::to_string(events != nullptr ? events->GetNumRecords() : 0) + " Events",
+                     "an event count with one selected event at least, which every MP-SIR run needs");
 }
 
 TSessionCheck ConfidenceLevel(const TSession& session) {

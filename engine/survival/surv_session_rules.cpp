@@ -479,7 +479,7 @@ std::string VariableSection(const TSession& session, const TSessionVar* variable
   const auto& variables = session.GetVariables();
   for (size_t i = 0; i < variables.size(); ++i) {
     if (variables[i].get() == variable) {
-      return Section((session_text::SectionsOf(false).variable + std::to_string(i + 1)).c_str());
+      return session_text::NumberedSection(session_text::SectionsOf(false).variable, i);
     }
   }
   return {};
@@ -496,7 +496,8 @@ TSessionCheck Selections(const TSession& session) {
       continue;
     }
     return RefuseValue(TRefusedSetting::kNone, "ALERT:\n\nSearch statement can not be empty.",
-                       Section((session_text::SectionsOf(false).subset + std::to_string(i + 1)).c_str()), "Line1", "",
+                       session_text::NumberedSection(session_text::SectionsOf(false).subset, static_cast<size_t>(i)),
+                       "Line1", "",
                        subset.GetType() == TSubset::kSurvival
                            ? std::string("a selection statement, which the survival run searches the cases with")
                            : "a selection statement, which " + PeriodMode(session) +
