@@ -1,6 +1,8 @@
 #include "engine/prevalence/prev_selection.h"
 
 #include <algorithm>
+#include <map>
+#include <vector>
 
 #include "engine/prevalence/prev_age_values.h"
 #include "engine/prevalence/prev_calc_parameters.h"
@@ -128,6 +130,11 @@ std::vector<bool> PrevAgeSet(const std::string& subsetText, const PrevAgeValues&
     text.erase(0, equals + 1);
   }
   std::vector<bool> admitted(static_cast<size_t>(ageValues.GetMaxAge()) + 1, false);
+  // The ages of each value, so that a value finds its ages without a look at every age.
+  std::map<int32_t, std::vector<int32_t>> agesOfValue;
+  for (int32_t age = 0; age <= ageValues.GetMaxAge(); ++age) {
+    agesOfValue[ageValues.GetValue(age)].push_back(age);
+  }
   size_t start = 0;
   while (start <= text.size()) {
     const size_t end = std::min(text.find(',', start), text.size());
@@ -139,16 +146,13 @@ std::vector<bool> PrevAgeSet(const std::string& subsetText, const PrevAgeValues&
       QmException::ThrowFormatted("Invalid item in the Age selection: \"%s\"", prev_calc::kClassName, item.c_str());
     }
     for (int32_t value = low; value <= high; ++value) {
-      bool listed = false;
-      for (int32_t age = 0; age <= ageValues.GetMaxAge(); ++age) {
-        if (ageValues.GetValue(age) == value) {
-          admitted[static_cast<size_t>(age)] = true;
-          listed = true;
-        }
-      }
-      if (!listed) {
+      const auto ages = agesOfValue.find(value);
+      if (ages == agesOfValue.end()) {
         QmException::ThrowFormatted("The Age selection admits the age value %d, which Age Var Values does not list",
                                     prev_calc::kClassName, value);
+      }
+      for (const int32_t age : ages->second) {
+        admitted[static_cast<size_t>(age)] = true;
       }
     }
     start = end + 1;
