@@ -21,20 +21,6 @@ const TMenuHooks* HooksOf(const QWidget& menu) {
   return static_cast<const TMenuHooks*>(menu.property(kHooksProperty).value<void*>());
 }
 
-// The character after the first "&" of text that does not stand for "&" itself, upper-case; 0 when none.
-QChar MnemonicOf(const QString& text) {
-  for (qsizetype i = 0; i + 1 < text.size(); ++i) {
-    if (text.at(i) != QLatin1Char('&')) {
-      continue;
-    }
-    if (text.at(i + 1) != QLatin1Char('&')) {
-      return text.at(i + 1).toUpper();
-    }
-    ++i;
-  }
-  return {};
-}
-
 }  // namespace
 
 bool OpenMenuBarTitle(const QWidget& window, uint32_t character) {
@@ -43,9 +29,11 @@ bool OpenMenuBarTitle(const QWidget& window, uint32_t character) {
   if (bar == nullptr || !bar->isVisible() || !bar->isEnabled() || character == 0 || character > 0x7F) {
     return false;
   }
-  const QChar wanted = QChar(static_cast<char16_t>(character)).toUpper();
+  const QKeySequence wanted(
+      QKeyCombination(Qt::ALT, static_cast<Qt::Key>(QChar(static_cast<char16_t>(character)).toUpper().unicode())));
   for (QAction* title : bar->actions()) {
-    if (title->isVisible() && title->isEnabled() && title->menu() != nullptr && MnemonicOf(title->text()) == wanted) {
+    if (title->isVisible() && title->isEnabled() && title->menu() != nullptr &&
+        QKeySequence::mnemonic(title->text()) == wanted) {
       bar->setActiveAction(title);
       // As the bar's own Alt and letter do, the menu opens with its first item chosen (a sub-menu not opened): what
       // Down chooses in a menu that has none chosen yet.
