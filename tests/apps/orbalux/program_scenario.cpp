@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 
 #include "apps/orbalux/program_parts.h"
@@ -26,6 +27,7 @@
 #include "client/shell/qel_app.h"
 #include "client/shell/zibb_app.h"
 #include "client/shell/zibb_mdi_client.h"
+#include "engine/catalog/ob_data.h"
 #include "engine/prefs/preferences.h"
 #include "platform/ui/qt/print_device.h"
 #include "platform/ui/qt/ui_runtime.h"
@@ -186,6 +188,14 @@ int ProgramScenario::RunProgram(const std::vector<std::string>& files, const std
   });
   ticks.start();
 
+  // The program's one catalogue, and the working folder, outlive a run of the program, and this process may run it
+  // for several scenarios: each run starts with a catalogue as fresh as a process of its own gives it (none verified
+  // yet), and ends in the working folder it started in, not in this scenario's user folder, which goes with it.
+  TObData& catalogue = GetObData();
+  std::destroy_at(&catalogue);
+  std::construct_at(&catalogue);
+  const std::filesystem::path workingFolder = std::filesystem::current_path();
+
   std::vector<std::string> arguments{"orbalux"};
   arguments.insert(arguments.end(), files.begin(), files.end());
   std::vector<char*> argv;
@@ -198,6 +208,7 @@ int ProgramScenario::RunProgram(const std::vector<std::string>& files, const std
   {
     const TToolkitWarnings heard;
     code = OwlMain(static_cast<int>(arguments.size()), argv.data());
+    std::filesystem::current_path(workingFolder);
     ticks.stop();
     if (!task.GetHandle().done()) {
       ADD_FAILURE() << "the program ended while the scenario waited for " << Waiting().what;
