@@ -12,6 +12,7 @@
 #include "client/shell/combo_box_gadget.h"
 #include "client/shell/exception_dialog.h"
 #include "client/shell/export_dialog.h"
+#include "client/shell/file_utilities.h"
 #include "client/shell/matrix_info_dialog.h"
 #include "client/shell/qel_app.h"
 #include "client/shell/shell_ids.h"
@@ -307,8 +308,7 @@ void TMDIMatrix::OpenPopupMenu(bool columns) {
 
 void TMDIMatrix::CmExportText() {
   try {
-    const std::string baseName =
-        fileName_.empty() ? (std::filesystem::current_path() / "export").string() : WithoutExtension(fileName_);
+    const std::string baseName = fileName_.empty() ? InWorkingFolder("export") : WithoutExtension(fileName_);
     const int32_t kind = session_.GetSessionType();
     const bool tables = (kind == TSession::kRate || kind == TSession::kFrequency) &&
                         (session_.GetNumVariablesInDimension(TSessionVar::kRow) > 0 ||

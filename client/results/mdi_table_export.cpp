@@ -1,6 +1,5 @@
 // The commands of a case-listing window that run a dialog over the listing: the text export, the number filter of
 // the selected fields and the grid's font.
-#include <filesystem>
 #include <memory>
 
 #include "client/jobs/progress_dialog.h"
@@ -9,6 +8,7 @@
 #include "client/results/mdi_table.h"
 #include "client/shell/exception_dialog.h"
 #include "client/shell/export_dialog.h"
+#include "client/shell/file_utilities.h"
 #include "engine/export/export_case_matrix.h"
 #include "engine/export/export_settings.h"
 #include "engine/session/session.h"
@@ -43,8 +43,7 @@ void TMDITable::CmExport() {
     return;
   }
   try {
-    const std::string defaultName =
-        fileName_.empty() ? (std::filesystem::current_path() / "export").string() : fileName_;
+    const std::string defaultName = fileName_.empty() ? InWorkingFolder("export") : fileName_;
     const std::string title = fileName_.empty() ? GetCaption() : fileName_;
     TExportSettings settings;
     TExportDialog dialog(this, settings, defaultName, true, false);

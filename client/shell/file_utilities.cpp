@@ -7,6 +7,8 @@
 #include <array>
 #include <filesystem>
 
+#include "engine/prefs/preferences.h"
+#include "library/core/qm_string.h"
 #include "platform/ui/modal_host.h"
 
 namespace {
@@ -34,6 +36,16 @@ std::string ProgramFolder() {
 
 void SetProgramFolder(const std::string& folder) {
   ProgramFolderOverride() = folder;
+}
+
+std::string InWorkingFolder(const std::string& name) {
+  std::error_code error;
+  std::filesystem::path folder = std::filesystem::current_path(error);
+  if (error) {
+    QmString user;
+    folder = TPreferences().GetDataUser(user, true).GetCString();
+  }
+  return (folder / name).string();
 }
 
 bool IsProgramOnFixedDisk() {
