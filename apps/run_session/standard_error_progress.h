@@ -1,5 +1,6 @@
-// A job's progress on the standard error: a line (its line breaks made blanks) for every new text and every
-// further tenth of the job (standard_streams.h: a line that would wait once a stop signal has come is dropped).
+// A job's progress on the standard error: a line (its text as shown_text.h shows it, its line breaks made blanks)
+// for every new text and every further tenth of the job (standard_streams.h: a line that would wait once a stop
+// signal has come is dropped).
 #pragma once
 
 #include <cstdint>

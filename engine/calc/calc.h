@@ -59,6 +59,8 @@ class TCalc {
   static constexpr int32_t kUserCancel = 55;
   static constexpr int32_t kVariableNotFound = 56;
   static constexpr int32_t kSizeLimit = 57;
+  // The last progress text of a run the user cancelled, whatever its kind (the job then says "Job cancelled").
+  static constexpr const char* kUserCancelText = "ERROR:  User cancel";
 
   // Copies the session; progress goes to the job window's sink (none: nowhere). A session variable whose dimension
   // code is none of 0 to 8 raises.

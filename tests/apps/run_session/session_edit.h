@@ -22,9 +22,9 @@ struct Edit {
 std::string TextForm(const Edit& edit, const std::string& folder);
 
 // The sample's binary record with the value written into the bytes where the key's value lives (a parameter of the
-// Flags section, a variable's Name, BaseName, Dimension Level, MaxValue, NonDiscrete or Value"n", a special string, a
-// subset's Type or its Line1, which stands for its whole statement), written into folder; the path. The record's own
-// writer would refuse most such values.
+// Flags section, a variable's Name, BaseName, Dimension, Dimension Level, MaxValue, NonDiscrete or Value"n", a special
+// string, a subset's Type or its Line1, which stands for its whole statement), written into folder; the path. The
+// record's own writer would refuse most such values.
 // A data file's path is section "Files" with the file's number as the key; the special and summary intervals are
 // section "Session" with the keys "Interval" and "MatrixInterval".
 std::string BinaryForm(const Edit& edit, const std::string& folder);
