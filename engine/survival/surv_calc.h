@@ -489,10 +489,17 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   RateCursor StartCursor(int32_t base, int32_t age, int32_t time) const noexcept;
   double NextAnnual(RateCursor& cursor) const;
   double NextNonAnnual(RateCursor& cursor) const;
+  // Calls each(first, end, m) for the intervals from the cursor's start in order, in runs of one expected survival m.
+  template <class Each>
+  void ForEachExpected(RateCursor cursor, size_t intervals, Each&& each) const;
   // The expected survival m of the first intervals from the cursor's start, and their cumulative products.
   void ExpectedTerms(RateCursor cursor, size_t intervals, double* m, double* product) const;
-  // The same from a start of expected survival.
-  void StartTermsOf(int32_t base, int32_t age, int32_t time, size_t intervals, double* m, double* product) const;
+  // The starts whose cumulative products are formed side by side.
+  static constexpr size_t kTermRows = 4;
+  // The same of each of at most kTermRows cursors, side by side: cursor i's m at m + i x stride, its cumulative
+  // product of interval k at products[k x cursors + i].
+  void ExpectedTerms(std::span<const RateCursor> cursors, size_t intervals, double* m, size_t stride,
+                     double* products) const;
   // A case's or a start's terms of the first intervals from the cursor's start (surv_case_sums.cpp).
   void FormTerms(RateCursor cursor, size_t intervals, double* terms) const;
   void RunDeadSets(QmFile& file, QmSet& subset);

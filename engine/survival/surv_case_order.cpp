@@ -65,20 +65,26 @@ uint32_t SurvCalc::StartTerms::Find(int32_t place) {
   if (known != kUnknown) {
     return known;
   }
-  // The start's terms over every interval.
-  const std::array<int32_t, 4> start = box_->StartAt(place);
-  std::vector<double> terms(count_);
-  bool formed = true;
-  try {
-    calc_.FormStartTerms(start[1], start[2], start[3], terms.data());
-  } catch (const QmException&) {
-    formed = false;
+  // The start's terms over every interval, unless the terms kept are full.
+  const bool room = !full_.load(std::memory_order_relaxed);
+  std::vector<double> terms(room ? count_ : 0);
+  bool formed = room;
+  if (room) {
+    const std::array<int32_t, 4> start = box_->StartAt(place);
+    try {
+      calc_.FormStartTerms(start[1], start[2], start[3], terms.data());
+    } catch (const QmException&) {
+      formed = false;
+    }
   }
   const std::lock_guard<std::mutex> hold(lock_);
   if (const uint32_t now = entry.load(std::memory_order_relaxed); now != kUnknown) {
     return now;
   }
   const size_t chunk = starts_ / chunkStarts_;
+  if (chunk == chunks_.size()) {
+    full_.store(true, std::memory_order_relaxed);
+  }
   if (!formed || chunk == chunks_.size()) {
     entry.store(kNotKept, std::memory_order_release);
     return kNotKept;

@@ -22,6 +22,7 @@
 // that the first case in record order to fail names the failure, as on one thread.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -78,6 +79,8 @@ class SurvCalc::StartTerms {
   std::vector<double*> chunks_;
   std::mutex lock_;
   size_t starts_ = 0;
+  // Whether the chunks are full: a start met now has its cases' terms formed alone, its own not formed in vain.
+  std::atomic<bool> full_{false};
 };
 
 class SurvCalc::CaseOrder {

@@ -349,41 +349,52 @@ class SurvCalc::StartSums {
   }
 
   // The sums of starts [from, to), by cell: a start's n x the cumulative product into exp[1] of each interval, and the
-  // cases followed into an interval x its m into its exp[0].
+  // cases followed into an interval x its m into its exp[0]. The terms of kTermRows starts are formed at a time,
+  // side by side, and then summed start by start.
   std::vector<CellSums> SumPart(size_t from, size_t to) const {
     constexpr size_t kAhead = 4;
     for (size_t i = from; i < std::min(to, from + kAhead); ++i) {
       Prefetch(i);
     }
-    std::vector<double> m(intervals_);
-    std::vector<double> product(intervals_);
+    std::array<RateCursor, kTermRows> cursors;
+    std::vector<double> m(kTermRows * intervals_);
+    std::vector<double> products(kTermRows * intervals_);
     std::vector<int32_t> stops(intervals_);
     std::vector<int32_t> more(intervals_);
     std::vector<CellSums> sums;
-    for (size_t i = from; i < to; ++i) {
-      // The counts of the starts kAhead on lie elsewhere in the tables: they are asked for now, and arrive while the
-      // terms of the starts before them are formed.
-      if (i + kAhead < to) {
-        Prefetch(i + kAhead);
+    for (size_t first = from; first < to; first += kTermRows) {
+      const size_t rows = std::min(kTermRows, to - first);
+      for (size_t row = 0; row < rows; ++row) {
+        const StartCounts::Key& key = KeyOf(first + row);
+        cursors[row] = calc_.StartCursor(key.base, key.age, key.time);
       }
-      Counts(i, stops.data(), more);
-      const StartCounts::Key& key = KeyOf(i);
-      calc_.StartTermsOf(key.base, key.age, key.time, intervals_, m.data(), product.data());
-      if (sums.empty() || sums.back().cell != key.cell) {
-        sums.push_back({key.cell, std::vector<double>(2 * intervals_, 0.0)});
-      }
-      double* const terms = sums.back().terms.data();
-      int64_t cases = 0;
-      for (size_t k = 0; k < intervals_; ++k) {
-        cases += stops[k];
-      }
-      int64_t followed = cases;
-      for (size_t k = 0; k < intervals_; ++k) {
-        terms[2 * k] += static_cast<double>(cases) * product[k];
-        if (followed != 0) {
-          terms[2 * k + 1] += static_cast<double>(followed) * m[k];
+      calc_.ExpectedTerms(std::span(cursors).first(rows), intervals_, m.data(), intervals_, products.data());
+      for (size_t row = 0; row < rows; ++row) {
+        const size_t i = first + row;
+        // The counts of the starts kAhead on lie elsewhere in the tables: they are asked for now, and arrive while
+        // the starts before them are summed and the next terms formed.
+        if (i + kAhead < to) {
+          Prefetch(i + kAhead);
         }
-        followed -= stops[k];
+        Counts(i, stops.data(), more);
+        const int32_t cell = KeyOf(i).cell;
+        if (sums.empty() || sums.back().cell != cell) {
+          sums.push_back({cell, std::vector<double>(2 * intervals_, 0.0)});
+        }
+        double* const terms = sums.back().terms.data();
+        const double* const rates = m.data() + row * intervals_;
+        int64_t cases = 0;
+        for (size_t k = 0; k < intervals_; ++k) {
+          cases += stops[k];
+        }
+        int64_t followed = cases;
+        for (size_t k = 0; k < intervals_; ++k) {
+          terms[2 * k] += static_cast<double>(cases) * products[k * rows + row];
+          if (followed != 0) {
+            terms[2 * k + 1] += static_cast<double>(followed) * rates[k];
+          }
+          followed -= stops[k];
+        }
       }
     }
     return sums;
