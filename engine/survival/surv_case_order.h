@@ -159,4 +159,7 @@ class SurvCalc::CaseOrder {
   std::vector<std::vector<double>> termBuffers_;
   std::exception_ptr failure_;
   bool stopped_ = false;
+  // The changes that may give a waiting worker something to do or let it go on (units put, formed, given back, the
+  // order stopped), so that a worker waits only while none has come since it last looked.
+  uint64_t changes_ = 0;
 };
