@@ -8,13 +8,13 @@
 // the high bits of its key's hash, into one of them, each counted under its own lock, so that the workers keep one
 // table of the starts between them rather than one each.
 //
-// Elsewhere the counts have a budget of MostBytes: the bytes StartCounts::Bytes takes them to be, each start's
-// besides its counts and its counts, whole where they take no more than kMostWholeBytes, else sparse (the stops its
-// cases reach). Every number of workers, one too, counts into the stripes from the first row, each start in one of
-// them, so that the bytes counted depend on the cases' starts and the stops they reach alone, never on the number of
-// workers or the order in which they count; counts past the budget outgrow it (Outgrown), and the record pass adds
-// the cases in record order instead. The tables serve every file of the run: a start seen in one file is found, not
-// added, in the next. Counts are whole numbers: the order in which the workers add them changes none.
+// Elsewhere the counts have a budget, MostBytes, of the bytes StartCounts::Bytes counts (each start's and its
+// counts'), and a start keeps its counts whole where they take no more than kMostWholeBytes, else sparse (the stops
+// its cases reach). Every number of workers, one too, counts into the stripes from the first row, each start in one
+// of them, so that the bytes counted depend on the cases' starts and the stops they reach alone, never on the number
+// of workers or the order in which they count; counts past the budget outgrow it (Outgrown), and the record pass
+// adds the cases in record order instead. The tables serve every file of the run: a start seen in one file is found,
+// not added, in the next. Counts are whole numbers: the order in which the workers add them changes none.
 #pragma once
 
 #include <array>
