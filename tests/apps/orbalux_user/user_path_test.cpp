@@ -2,10 +2,12 @@
 // a key or a click at the X server: started without files, the program is handed the six samples by a second start;
 // File > New > Frequency Session; on the Table page Age in Single Years (System-Supplied) goes to Row and Sex
 // (Demographics) to Column by their buttons; Execute; then on the result Ctrl+M, which copies every page under a
-// progress box, and Matrix > Export > Text File > OK. After each command the result window is still the program's
-// active MDI child and the frame the window manager's active window, not the first window of the run (a button of
-// the Table page that disabled itself while it had the focus once left the frame without a focus after the next
-// progress box, and the frame's activation then brought the first window forward).
+// progress box, and Matrix > Export > Text File > OK. Then File > New > Case Listing Session, Sex to Column by its
+// button, Execute, and on the listing File > Save As, once to a new file and once over it, answering the question
+// whether to replace it. After each command the result window is still the program's active MDI child and the frame
+// the window manager's active window, not the first window of the run (a button of the Table page that disabled
+// itself while it had the focus once left the frame without a focus after the next progress box, and the frame's
+// activation then brought the first window forward).
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -21,7 +23,6 @@
 #include <optional>
 #include <string>
 #include <thread>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -48,7 +49,6 @@ constexpr auto kPollStep = std::chrono::milliseconds(50);
 const std::string kSamples = ORBALUX_SAMPLES;
 const std::vector<std::string> kHandedOver = {"frequency.vf",  "crude-rates.vi", "survival-relative.vs",
                                               "prevalence.vp", "mpsir.vm",       "case-listing.vl"};
-const std::string kResult = "Frequency Matrix-1";
 
 bool IsFrame(const std::string& title) {
   return title.rfind("Orbalux", 0) == 0;
@@ -118,16 +118,16 @@ class UserPathTest : public ::testing::Test {
     return seen;
   }
 
-  // After the command, the result window is the active MDI child of the active frame.
-  void ExpectResultActive(TProbedProgram& program, const std::string& command) {
+  // After the command, the result window of that caption is the active MDI child of the active frame.
+  void ExpectResultActive(TProbedProgram& program, const std::string& command, const std::string& result) {
     std::string managerActive;
     const TProbedProgram::TActivation activation = Settled(program, managerActive);
     EXPECT_TRUE(IsFrame(managerActive)) << "after " << command << " the window manager's active window is \""
                                         << managerActive << "\", not the frame";
     EXPECT_TRUE(IsFrame(activation.window))
         << "after " << command << " the program's active window is \"" << activation.window << "\"";
-    EXPECT_EQ(activation.child, kResult) << "after " << command << " the program's active MDI child is \""
-                                         << activation.child << "\", not the result";
+    EXPECT_EQ(activation.child, result) << "after " << command << " the program's active MDI child is \""
+                                        << activation.child << "\", not the result";
   }
 
   // A click on the middle of the tab, button or tree item of that text in the active MDI child.
@@ -140,6 +140,34 @@ class UserPathTest : public ::testing::Test {
 
   static void Type(const std::vector<std::string>& chords) {
     ASSERT_TRUE(x_user::Keys(chords)) << "typing " << chords.front() << "... failed";
+  }
+
+  // File > New and the item's letter: a new session window of that caption, settled.
+  void NewSession(TProbedProgram& program, const std::string& letter, const std::string& caption) {
+    ASSERT_NO_FATAL_FAILURE(Type({"alt+f", "n", letter}));
+    ASSERT_TRUE(Until([&] { return program.Activation().child == caption; }, kShortWaitMs))
+        << "File > New made no " << caption;
+    std::string managerActive;
+    Settled(program, managerActive);
+    ASSERT_NO_FATAL_FAILURE(ClickOn(program, "Table"));
+    ASSERT_TRUE(Until([&] { return program.Where("Find...").has_value(); }, kShortWaitMs)) << "no Table page";
+  }
+
+  // On the Table page, the first variable of the folder, chosen with the keys, goes to the list of the button.
+  static void GiveVariable(TProbedProgram& program, const std::string& folder, const std::string& button) {
+    ASSERT_NO_FATAL_FAILURE(ClickOn(program, folder));
+    ASSERT_NO_FATAL_FAILURE(Type({"Right", "Down"}));
+    ASSERT_TRUE(Until([&] { return program.Where(button).has_value(); }, kShortWaitMs))
+        << button << " stays grey after the first variable of " << folder << " was chosen";
+    ASSERT_NO_FATAL_FAILURE(ClickOn(program, button));
+  }
+
+  // Session > Execute: the result window of that caption.
+  void Execute(TProbedProgram& program, const std::string& result) {
+    ASSERT_NO_FATAL_FAILURE(Type({"alt+s", "e"}));
+    ASSERT_TRUE(Until([&] { return program.Activation().child == result; }, kLongWaitMs))
+        << "Execute gave no result; the active window is \"" << program.Activation().child << "\"";
+    ExpectResultActive(program, "Execute", result);
   }
 
   // A second start of the program handing it the samples; its exit status, -1 when it did not end in time.
@@ -184,38 +212,47 @@ TEST_F(UserPathTest, CommandsOnANewSessionsResultLeaveTheResultActive) {
   ASSERT_TRUE(Until([&] { return program.Activation().child == kHandedOver.back(); }, kLongWaitMs))
       << "the samples did not open; the active window is \"" << program.Activation().child << "\"";
 
-  ASSERT_NO_FATAL_FAILURE(Type({"alt+f", "n", "f"}));
-  ASSERT_TRUE(Until([&] { return program.Activation().child == "Frequency Session-1"; }, kShortWaitMs))
-      << "File > New > Frequency Session made no window";
-  std::string managerActive;
-  Settled(program, managerActive);
-  ASSERT_NO_FATAL_FAILURE(ClickOn(program, "Table"));
-  ASSERT_TRUE(Until([&] { return program.Where("Find...").has_value(); }, kShortWaitMs)) << "no Table page";
-  for (const auto& [folder, variable, button] :
-       {std::tuple<std::string, std::string, std::string>{"System-Supplied", "Age in Single Years", "Row"},
-        std::tuple<std::string, std::string, std::string>{"Demographics", "Sex", "Column"}}) {
-    // The folder opened and its first variable chosen with the keys.
-    ASSERT_NO_FATAL_FAILURE(ClickOn(program, folder));
-    ASSERT_NO_FATAL_FAILURE(Type({"Right", "Down"}));
-    ASSERT_TRUE(Until([&] { return program.Where(button).has_value(); }, kShortWaitMs))
-        << button << " stays grey after " << variable << " was chosen";
-    ASSERT_NO_FATAL_FAILURE(ClickOn(program, button));
-  }
-  ASSERT_NO_FATAL_FAILURE(Type({"alt+s", "e"}));
-  ASSERT_TRUE(Until([&] { return program.Activation().child == kResult; }, kLongWaitMs))
-      << "Execute gave no result; the active window is \"" << program.Activation().child << "\"";
-  ExpectResultActive(program, "Execute");
+  const std::string matrix = "Frequency Matrix-1";
+  ASSERT_NO_FATAL_FAILURE(NewSession(program, "f", "Frequency Session-1"));
+  ASSERT_NO_FATAL_FAILURE(GiveVariable(program, "System-Supplied", "Row"));
+  ASSERT_NO_FATAL_FAILURE(GiveVariable(program, "Demographics", "Column"));
+  ASSERT_NO_FATAL_FAILURE(Execute(program, matrix));
 
   ASSERT_NO_FATAL_FAILURE(Type({"ctrl+m"}));
-  ExpectResultActive(program, "Ctrl+M");
+  ExpectResultActive(program, "Ctrl+M", matrix);
 
   ASSERT_NO_FATAL_FAILURE(Type({"alt+m", "x", "Return"}));
   ASSERT_TRUE(Until([] { return !IsFrame(x_user::ActiveWindowTitle()); }, kShortWaitMs)) << "no export box";
   ASSERT_NO_FATAL_FAILURE(Type({"Return"}));
   ASSERT_TRUE(Until([] { return IsFrame(x_user::ActiveWindowTitle()); }, kShortWaitMs))
       << "the export box stays: \"" << x_user::ActiveWindowTitle() << "\"";
-  ExpectResultActive(program, "Matrix > Export > Text File > OK");
+  ExpectResultActive(program, "Matrix > Export > Text File > OK", matrix);
   EXPECT_TRUE(std::filesystem::exists(Folder("work") + "/export.txt"));
+
+  ASSERT_NO_FATAL_FAILURE(NewSession(program, "c", "Case Listing Session-1"));
+  ASSERT_NO_FATAL_FAILURE(GiveVariable(program, "Demographics", "Column"));
+  ASSERT_NO_FATAL_FAILURE(Execute(program, "Case Listing Matrix-1"));
+  const std::string listing = Folder("work") + "/listing.vlm";
+  for (const bool over : {false, true}) {
+    const std::string command = over ? "File > Save As over the listing's file > Yes" : "File > Save As";
+    ASSERT_NO_FATAL_FAILURE(Type({"alt+f", "a"}));
+    ASSERT_TRUE(Until([&] { return program.Activation().window == "Save As"; }, kShortWaitMs)) << "no save box";
+    ASSERT_TRUE(Until([] { return x_user::ActiveWindowTitle() == "Save As"; }, kShortWaitMs))
+        << "the save box is not the window manager's active window";
+    const std::string box = x_user::ActiveWindowId();
+    ASSERT_TRUE(x_user::Text(listing)) << "typing the file name failed";
+    ASSERT_NO_FATAL_FAILURE(Type({"Return"}));
+    if (over) {
+      ASSERT_TRUE(
+          Until([&] { return x_user::ActiveWindowId() != box && !IsFrame(x_user::ActiveWindowTitle()); }, kShortWaitMs))
+          << "no question whether to replace " << listing;
+      ASSERT_NO_FATAL_FAILURE(Type({"alt+y"}));
+    }
+    ASSERT_TRUE(Until([] { return IsFrame(x_user::ActiveWindowTitle()); }, kShortWaitMs))
+        << "the save box stays: \"" << x_user::ActiveWindowTitle() << "\"";
+    ExpectResultActive(program, command, "listing.vlm");
+  }
+  EXPECT_TRUE(std::filesystem::exists(listing));
 }
 
 }  // namespace

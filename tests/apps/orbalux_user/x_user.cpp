@@ -47,6 +47,18 @@ int Run(const std::vector<std::string>& words, std::string* output = nullptr) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The one line xdotool answers, without its line end; empty when it failed.
+std::string Line(const std::vector<std::string>& words) {
+  std::string line;
+  if (Run(words, &line) != 0) {
+    return {};
+  }
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+    line.pop_back();
+  }
+  return line;
+}
+
 }  // namespace
 
 std::string Unavailable() {
@@ -71,15 +83,16 @@ bool Click(int x, int y) {
   return Run({"mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1"}) == 0;
 }
 
+bool Text(const std::string& text) {
+  return Run({"type", "--delay", "20", text}) == 0;
+}
+
 std::string ActiveWindowTitle() {
-  std::string title;
-  if (Run({"getactivewindow", "getwindowname"}, &title) != 0) {
-    return {};
-  }
-  while (!title.empty() && (title.back() == '\n' || title.back() == '\r')) {
-    title.pop_back();
-  }
-  return title;
+  return Line({"getactivewindow", "getwindowname"});
+}
+
+std::string ActiveWindowId() {
+  return Line({"getactivewindow"});
 }
 
 }  // namespace x_user

@@ -15,7 +15,11 @@ std::string Unavailable();
 bool Keys(const std::vector<std::string>& chords);
 // Moves the pointer to the point of the screen and clicks the left button there.
 bool Click(int x, int y);
+// Types the text as it stands, letter by letter; false when xdotool failed.
+bool Text(const std::string& text);
 // The title of the window that the window manager names as active; empty when none.
 std::string ActiveWindowTitle();
+// The X id of that window; empty when none.
+std::string ActiveWindowId();
 
 }  // namespace x_user
