@@ -1,6 +1,7 @@
 #include "client/shell/zibb_app.h"
 
 #include <cstring>
+#include <utility>
 
 #include "client/shell/file_types.h"
 #include "client/shell/file_utilities.h"
@@ -139,6 +140,12 @@ void TZibbApp::StopForwarding() {
   }
 }
 
+void TZibbApp::ResumeForwarding() {
+  if (std::exchange(forwardingHeld_, false) && GetMainWindow() != nullptr) {
+    GetMainWindow()->PostMessage(RegisterWindowMessage(kInstanceEventsMessage));
+  }
+}
+
 void TZibbApp::EvDropFiles(TDropInfo& dropInfo) {
   for (int i = 0; i < dropInfo.DragQueryFileCount(); ++i) {
     client_->OpenFile(dropInfo.DragQueryFile(i));
@@ -180,6 +187,13 @@ TResult TZibbApp::EvRecentFile(WPARAM wParam, LPARAM) {
 }
 
 TResult TZibbApp::EvForwarded(WPARAM, LPARAM) {
+  // While a box asks about the data locations, what a second start hands over waits (and the second start with it)
+  // until the check is over: a file opened meanwhile would ask the same question in a box of its own over the first,
+  // and the first would still ask once the locations were mended through the second.
+  if (client_ != nullptr && client_->IsCheckingDataLocations()) {
+    forwardingHeld_ = true;
+    return 0;
+  }
   TFrameWindow* frame = GetMainWindow();
   listener_->Deliver([frame](const TInstanceListener::TEvent& event) {
     switch (event.kind) {

@@ -254,6 +254,20 @@ bool TZibbMDIClient::DownloadUpdate(int16_t location) {
 }
 
 bool TZibbMDIClient::CheckDataLocations(bool mpsir) {
+  // Files a second start hands over meanwhile follow once the last check is over.
+  struct TUnderWay {
+    int& checks;
+    explicit TUnderWay(int& count) : checks(count) { ++checks; }
+    TUnderWay(const TUnderWay&) = delete;
+    TUnderWay& operator=(const TUnderWay&) = delete;
+    ~TUnderWay() {
+      if (--checks == 0) {
+        if (TZibbApp* application = GetZibbApp()) {
+          application->ResumeForwarding();
+        }
+      }
+    }
+  } underWay(checkingLocations_);
   TObData& catalogue = GetObData();
   const int16_t all = catalogue.GetNumLocations(false);
   if (!catalogue.IsVerified() && all != catalogue.GetNumLocations(true)) {

@@ -42,6 +42,8 @@ class TZibbMDIClient : public TMDIClient {
   // Whether the data locations can serve a session window (mpsir: of the MP-SIR kind); may offer the update, the
   // preferences, and verifies the locations.
   bool CheckDataLocations(bool mpsir);
+  // Whether such a check is under way (its box, the preferences or the verification may be up).
+  bool IsCheckingDataLocations() const noexcept { return checkingLocations_ > 0; }
   // Whether no session window is being created (the New Frequency button is enabled).
   bool IsNewEnabled() const;
   // Disables the six New buttons until the program next idles.
@@ -106,6 +108,8 @@ class TZibbMDIClient : public TMDIClient {
   std::unique_ptr<TShellCatalogUI> catalogUI_;
   std::unique_ptr<TShellDatabaseUI> databaseUI_;
   std::unique_ptr<TShellStatusGadgets> statusGadgets_;
+  // The data-location checks under way, nested ones included.
+  int checkingLocations_ = 0;
 };
 
 // The box text of an application printer's error (a PDERR_ code).
