@@ -187,10 +187,11 @@ TResult TZibbApp::EvRecentFile(WPARAM wParam, LPARAM) {
 }
 
 TResult TZibbApp::EvForwarded(WPARAM, LPARAM) {
-  // While a box asks about the data locations, what a second start hands over waits (and the second start with it)
-  // until the check is over: a file opened meanwhile would ask the same question in a box of its own over the first,
-  // and the first would still ask once the locations were mended through the second.
-  if (client_ != nullptr && client_->IsCheckingDataLocations()) {
+  // While a session window is being opened, with the box that asks about the data locations, what a second start
+  // hands over waits (and the second start with it) until the window is made: a file opened during the check would
+  // ask the same question in a box of its own over the first, and the first would still ask once the locations were
+  // mended through the second; a window made in the middle of another's making would lie under it.
+  if (client_ != nullptr && client_->IsOpeningSessionWindow()) {
     forwardingHeld_ = true;
     return 0;
   }

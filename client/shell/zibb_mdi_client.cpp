@@ -253,21 +253,19 @@ bool TZibbMDIClient::DownloadUpdate(int16_t location) {
   return true;
 }
 
-bool TZibbMDIClient::CheckDataLocations(bool mpsir) {
-  // Files a second start hands over meanwhile follow once the last check is over.
-  struct TUnderWay {
-    int& checks;
-    explicit TUnderWay(int& count) : checks(count) { ++checks; }
-    TUnderWay(const TUnderWay&) = delete;
-    TUnderWay& operator=(const TUnderWay&) = delete;
-    ~TUnderWay() {
-      if (--checks == 0) {
-        if (TZibbApp* application = GetZibbApp()) {
-          application->ResumeForwarding();
-        }
-      }
+TZibbMDIClient::TOpening::TOpening(TZibbMDIClient& client) : client_(client) {
+  ++client_.openings_;
+}
+
+TZibbMDIClient::TOpening::~TOpening() {
+  if (--client_.openings_ == 0) {
+    if (TZibbApp* application = GetZibbApp()) {
+      application->ResumeForwarding();
     }
-  } underWay(checkingLocations_);
+  }
+}
+
+bool TZibbMDIClient::CheckDataLocations(bool mpsir) {
   TObData& catalogue = GetObData();
   const int16_t all = catalogue.GetNumLocations(false);
   if (!catalogue.IsVerified() && all != catalogue.GetNumLocations(true)) {
@@ -350,6 +348,7 @@ void TZibbMDIClient::CeUserInfo(TCommandEnabler& enabler) {
 }
 
 void TZibbMDIClient::NewSession(int32_t kind) {
+  const TOpening opening(*this);
   if (!CheckDataLocations(kind == TSession::kMpSir) || !IsNewEnabled()) {
     return;
   }

@@ -3,7 +3,8 @@
 // preferences dialog slowly (the location's folder comes back meanwhile), the second start waits; once the dialog is
 // answered every one of the six sessions opens, and the second start ends with 0 without telling of files not
 // opened. When the box is already up for the user's own new session as the second start comes, the question is asked
-// once: the handed-over session waits for the answer and then opens without asking again.
+// once: the handed-over session waits for the answer and for the new session's window, and then opens, active,
+// without asking again.
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -134,6 +135,8 @@ TEST_F(SecondStartTest, AFileHandedOverWhileTheLocationBoxAsksWaitsForItsAnswer)
                          EXPECT_EQ(Asked("box", kLocationQuestion), 1u);
                          EXPECT_EQ(Asked("dialog", "PreferencesBox"), 1u);
                          EXPECT_EQ(OpenSessions(), (std::vector<std::string>{"Frequency Session-1", "crude-rates.vi"}));
+                         EXPECT_TRUE(Active() != nullptr && Active()->GetCaption() == "crude-rates.vi")
+                             << Describe(Active()) << " is active, not the handed-over session, which opened last";
                          co_await Shot("the new session and the handed-over one open");
                          Command(CM_EXIT);
                        }),
