@@ -53,15 +53,16 @@ class TPrinterAbortDlg : public TDialog {
   std::string title_;
 };
 
-// The PDF file a printout goes to when no file was named: its title in the documents folder.
+// The PDF file a printout goes to when no file was named: its title in the documents folder, or in the home folder
+// while the user has no documents folder (a new account), so that the file proposed can be written.
 std::string DefaultOutputFile(const std::string& title) {
   std::string name = title.empty() ? std::string("Printout") : title;
   std::replace_if(
       name.begin(), name.end(), [](char c) { return c == '/' || c == '\\' || static_cast<unsigned char>(c) < ' '; },
       '_');
-  const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-  return ui_runtime::FromQt(
-      QDir(folder.isEmpty() ? QDir::homePath() : folder).filePath(ui_runtime::ToQt(name + ".pdf")));
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  const QDir folder = !documents.isEmpty() && QDir(documents).exists() ? QDir(documents) : QDir::home();
+  return ui_runtime::FromQt(folder.filePath(ui_runtime::ToQt(name + ".pdf")));
 }
 
 }  // namespace

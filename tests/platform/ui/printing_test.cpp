@@ -24,6 +24,7 @@
 #include "platform/ui/qt/ui_runtime.h"
 #include "platform/ui/text_gadget.h"
 #include "tests/support/qm_test_support.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/ui/dialog_driver.h"
 #include "tests/support/ui/pdf_words.h"
 #include "tests/support/ui/recording_device.h"
@@ -264,6 +265,31 @@ TEST(Printing, AnAbortedOrFailedJobLeavesNoFile) {
   EXPECT_EQ(qm_test::RaisedMessage([&] { printer.Print(nullptr, failed, false); }),
             "The printout could not be written to \"/nonexistent-folder/out.pdf\".");
   EXPECT_EQ(failed.calls.back(), "EndPrinting");
+}
+
+TEST(Printing, TheFileProposedToANewAccountWithoutADocumentsFolderCanBeWritten) {
+  const std::filesystem::path home = std::filesystem::temp_directory_path() / "orbalux-print-home";
+  std::filesystem::remove_all(home);
+  std::filesystem::create_directories(home / "config");
+  const test_support::ScopedEnvironment homeVariable("HOME", home.c_str());
+  const test_support::ScopedEnvironment config("XDG_CONFIG_HOME", (home / "config").c_str());
+  TPdfOutput pdf;
+  TLandscapePrinter printer;
+  TScriptedModalHost ui;
+  std::string proposed;
+  ui.ExpectPrint().EditPrint([&proposed](TPrintDialogData& data) { proposed = data.OutputFile; });
+  TSamplePrintout printout;
+  EXPECT_TRUE(printer.Print(nullptr, printout, true));
+  EXPECT_EQ(proposed, (home / "Sample Printout.pdf").string());
+  EXPECT_TRUE(std::filesystem::exists(proposed));
+
+  // Once the user has a documents folder, printouts go there.
+  std::filesystem::create_directories(home / "Documents");
+  printer.GetSetup().OutputFile.clear();
+  ui.ExpectPrint().EditPrint([&proposed](TPrintDialogData& data) { proposed = data.OutputFile; });
+  EXPECT_TRUE(printer.Print(nullptr, printout, true));
+  EXPECT_EQ(proposed, (home / "Documents" / "Sample Printout.pdf").string());
+  std::filesystem::remove_all(home);
 }
 
 TEST(Printing, ThePrintersDeviceContextReportsItsCapabilitiesAndDrawsOnlyByCopying) {
