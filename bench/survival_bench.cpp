@@ -18,6 +18,11 @@
 //                      same iteration, by turns first, so that both meet the machine alike: "x_one_worker" is the one
 //                      worker's time over the four's (target at least 3; at least 2.5 for the last two, which add the
 //                      cases in record order);
+//   BM_LongScaling     the same over 120 and 600 one-month intervals of relative survival without a special interval,
+//                      its cases counted by start (the Ederer II sums by start) and, "outgrown", with the counts by
+//                      start given no budget, so that the pass adds each case in record order: "x_one_worker" as
+//                      above (the record order's must come near the counted pass's), and "x_counted" the record
+//                      order's time on four workers over the counted pass's;
 //   BM_PassMemory      the peak memory of the record pass of relative survival (20 annual intervals), without and
 //                      with the special interval 1-5 (the pass that adds each case in record order), over databases of
 //                      10^5, 10^6 and 10^7 cases on one worker and on four: a child process runs set-up, subsets and
@@ -211,21 +216,20 @@ void BM_RecordPass(benchmark::State& state) {
 }
 BENCHMARK(BM_RecordPass)->Apply(PassSessions)->Unit(benchmark::kMillisecond)->Iterations(bench_size::Iterations(2));
 
-void BM_WorkerScaling(benchmark::State& state) {
-  const TSession session =
-      SurvivalSession(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)),
-                      static_cast<int32_t>(state.range(2)), static_cast<int32_t>(state.range(3)), state.range(4) != 0);
-  double one = 0;
-  double many = 0;
+// The record loops' seconds of the session on one worker and on kScalingWorkers in each iteration, by turns first, so
+// that both meet the machine alike, each calculation set up by prepare first; false when a pass did not complete.
+bool TimeWorkers(benchmark::State& state, const TSession& session, const std::function<void(SurvCalc&)>& prepare,
+                 double& one, double& many) {
   bool oneFirst = true;
   for (auto _ : state) {
     for (const bool single : {oneFirst, !oneFirst}) {
       bench_timing::ProgressClock clock;
       SurvCalc calc(&session, &clock);
       calc.SetWorkerCount(single ? 1 : kScalingWorkers);
+      prepare(calc);
       if (calc.BuildFoundationMatrix() != TCalc::kNoError) {
         state.SkipWithError("the record pass did not complete");
-        return;
+        return false;
       }
       clock.Close();
       (single ? one : many) += clock.SecondsOf("Processing selected cases");
@@ -237,8 +241,47 @@ void BM_WorkerScaling(benchmark::State& state) {
   state.counters["workers_s"] = many / iterations;
   state.counters["workers"] = kScalingWorkers;
   state.counters["x_one_worker"] = one / many;
+  return true;
+}
+
+void BM_WorkerScaling(benchmark::State& state) {
+  const TSession session =
+      SurvivalSession(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)),
+                      static_cast<int32_t>(state.range(2)), static_cast<int32_t>(state.range(3)), state.range(4) != 0);
+  double one = 0;
+  double many = 0;
+  TimeWorkers(
+      state, session, [](SurvCalc&) {}, one, many);
 }
 BENCHMARK(BM_WorkerScaling)->Apply(PassSessions)->Unit(benchmark::kMillisecond)->Iterations(bench_size::Iterations(2));
+
+// The four workers' seconds of BM_LongScaling's pass without a budget, by intervals.
+std::map<int64_t, double> theCountedSeconds;
+
+void BM_LongScaling(benchmark::State& state) {
+  const auto intervals = static_cast<int32_t>(state.range(0));
+  const bool outgrown = state.range(1) != 0;
+  const TSession session = SurvivalSession(statistic_codes::kRelativeSurvival, intervals, 1, 0);
+  double one = 0;
+  double many = 0;
+  // A budget of one byte leaves the counts by start outgrown at the first case.
+  const bool timed = TimeWorkers(
+      state, session, [outgrown](SurvCalc& calc) { calc.SetMostCountedBytes(outgrown ? 1 : 0); }, one, many);
+  if (!timed) {
+    return;
+  }
+  const double seconds = many / static_cast<double>(state.iterations());
+  if (!outgrown) {
+    theCountedSeconds[intervals] = seconds;
+  } else if (const auto counted = theCountedSeconds.find(intervals); counted != theCountedSeconds.end()) {
+    state.counters["x_counted"] = seconds / counted->second;
+  }
+}
+BENCHMARK(BM_LongScaling)
+    ->ArgsProduct({{120, 600}, {0, 1}})
+    ->ArgNames({"intervals", "outgrown"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench_size::Iterations(2));
 
 // Runs body in a child process that first gives its free heap back and resets its peak resident memory to what it
 // holds: the MiB its peak then grows by, -1 when the body or the measure fails.

@@ -363,9 +363,9 @@ class SurvCalc : public TCalc, public VellPageCalculation {
 
     bool Takes(int32_t cell) const noexcept { return cellGroups == 1 || cell % cellGroups == cellGroup; }
   };
-  // The sums cut into at most most shares: the cohorts into groups, as many as the shares, and then each group's rows
-  // and special intervals into parts of about equal work, in order.
-  std::vector<SumShare> ShareSums(int32_t most) const;
+  // The sums cut into at most most shares: the cohorts into groups (where groups allows), as many as the shares, and
+  // then each group's rows and special intervals into parts of about equal work, in order.
+  std::vector<SumShare> ShareSums(int32_t most, bool groups) const;
   // The number of terms of a case's expected survival its sums take (surv_case_sums.cpp), none without the expected
   // rates; where special interval i's (from 1) begin among them.
   size_t CaseTermCount() const noexcept;
@@ -386,9 +386,23 @@ class SurvCalc : public TCalc, public VellPageCalculation {
     double* rowSums;
     std::vector<std::vector<double>>& cumulative;
   };
-  // Adds the cases, in their order, to the share's sums; terms[i] the terms of cases[i] as FormCaseTerms gives them.
+  // What a share needs to form the terms of its intervals itself for the cases whose start's terms are not kept:
+  // room for a case's terms (in FormCaseTerms's places; only the share's are formed) and for m of every interval, and
+  // of each case the cumulative product before the share's first row, which the share before it formed (null: the
+  // share begins at interval 1), and the product through its last row, for the share after it (null: none).
+  struct ShareForming {
+    double* terms;
+    double* m;
+    const double* before;
+    double* through;
+  };
+  // Adds the cases, in their order, to the share's sums; terms[i] the terms of cases[i] as FormCaseTerms gives them,
+  // or null: the share forms the terms of its rows and special intervals.
   void AddCasesToShare(const SumShare& share, const ShareTarget& target, std::span<const DecidedCase> cases,
-                       const double* const* terms);
+                       const double* const* terms, const ShareForming& forming);
+  // The terms of a case that a share adds (its rows' and special intervals'), into forming.terms as FormCaseTerms
+  // places them, from the case's cumulative product before the share's first row: its product through the last.
+  double FormShareTerms(const SumShare& share, const DecidedCase& c, double before, const ShareForming& forming) const;
   // Copies the share's rows and cumulative expected survival of every block of its cohorts from its copies into the
   // calculation's.
   void CopyShareSums(const SumShare& share, std::span<const CohortIntervalRow> matrix,
@@ -411,7 +425,7 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   static constexpr int32_t kHakulinenSums = 2;
   template <int32_t kSums>
   void AddShareCases(const SumShare& share, const ShareTarget& target, std::span<const DecidedCase> cases,
-                     const double* const* terms);
+                     const double* const* terms, const ShareForming& forming);
   CaseRules Rules() const noexcept;
   // The bits of the record in the dead, dead-of-other-causes and unknown-cause sets (none outside them).
   uint8_t SetsOf(int32_t record) const noexcept;
@@ -492,8 +506,12 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   // Calls each(first, end, m) for the intervals from the cursor's start in order, in runs of one expected survival m.
   template <class Each>
   void ForEachExpected(RateCursor cursor, size_t intervals, Each&& each) const;
-  // The expected survival m of the first intervals from the cursor's start, and their cumulative products.
-  void ExpectedTerms(RateCursor cursor, size_t intervals, double* m, double* product) const;
+  // The cursor moved on by so many intervals, as stepping through them leaves it but for its last rate.
+  RateCursor CursorAfter(RateCursor cursor, size_t intervals) const noexcept;
+  // The expected survival m of the first intervals from the cursor's start.
+  void ExpectedRates(RateCursor cursor, size_t intervals, double* m) const;
+  // The same and their cumulative products, the first the product before them (before) times its m: the last.
+  double ExpectedTerms(RateCursor cursor, size_t intervals, double before, double* m, double* product) const;
   // The starts whose cumulative products are formed side by side.
   static constexpr size_t kTermRows = 4;
   // The same of each of at most kTermRows cursors, side by side: cursor i's m at m + i x stride, its cumulative
@@ -502,6 +520,12 @@ class SurvCalc : public TCalc, public VellPageCalculation {
                      double* products) const;
   // A case's or a start's terms of the first intervals from the cursor's start (surv_case_sums.cpp).
   void FormTerms(RateCursor cursor, size_t intervals, double* terms) const;
+  // Hakulinen: the terms of intervals from to to - 1 (from 0) from their m and cumulative products, which stand
+  // where sqrt(m) and h(1 - m) go, and the product before them.
+  void FormHakulinenRows(size_t from, size_t to, double before, double* terms) const noexcept;
+  // The terms of special interval i over its intervals up to intervals, from m of every interval (m[k - 1] that of
+  // interval k).
+  void FormSpecialTerms(int16_t i, const double* m, size_t intervals, double* terms) const noexcept;
   void RunDeadSets(QmFile& file, QmSet& subset);
 
   // The case listing (surv_calc_listing.cpp).

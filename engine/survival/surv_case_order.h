@@ -4,22 +4,28 @@
 // workers and the memory held stays the same whatever the number of cases.
 //
 // The pass walks runs of at most kRunRecords selected records (TCalc::WalkSelectedRecords); the workers decide their
-// runs' cases and put them, a batch at a time, as units of at most so many cases that their terms take about
+// runs' cases and put them, a batch at a time, as units of at most so many cases that their terms would take about
 // kUnitTermBytes (one case a unit when a case's terms take more). A unit joins the order once every unit before it
-// has (the units of a run in turn, then the next run's); the first units of the order, a window of a few per worker,
-// have their cases' terms found by whichever thread is free (StartTerms: each start's terms are formed once and read
-// where they lie), and each share of the sums (ShareSums) takes the formed units in order, one thread at a time, into
-// a copy of the foundation matrix of its own whose rows of the share Finish copies back (no two threads write the
-// same lines). A unit is given back once every share has taken it. A worker helps with this work after each batch,
-// and waits (helping meanwhile) while the order holds more than kMostOrderUnits windows of units, which the threads
-// can add without it; and a worker ahead of the order (the order waits for another's run) also while the units put
-// hold more than kMostHeldCases cases or kMostHeldUnits units, so that the memory held does not grow with the cases.
-// The terms formed for the cases alone lie in buffers that only the units of the window hold, each given back to the
-// order's few buffers with its unit: whatever the number of cases and workers, the terms held are at most a window of
-// units' (a unit's terms are about kUnitTermBytes), never those of every unit waiting.
+// has (the units of a run in turn, then the next run's); the units of the order have their cases' starts found by
+// whichever thread is free (StartTerms: each start's terms are formed once and read where they lie), and each share of
+// the sums (ShareSums) takes the units in order, one thread at a time, into its sums (with groups of cohorts, a copy of
+// the foundation matrix of its own whose rows of the share Finish copies back; shares of the rows write rows apart): no
+// two threads write the same lines. A unit is given back once every share has taken it. A worker helps with this work
+// after each batch, and waits (helping meanwhile) while the order holds more than kOrderUnitsPerWorker units for each
+// worker and one more, which the threads can add without it; and a worker ahead of the order (the
+// order waits for another's run) also while the units put hold more than kMostHeldCases cases or kMostHeldUnits
+// units, so that the memory held does not grow with the cases.
 //
-// A failure to form a unit's terms (a missing rate) stops the order when it reaches the unit, and Finish raises it, so
-// that the first case in record order to fail names the failure, as on one thread.
+// The terms of a case whose start's terms are not kept are formed by each share that adds them, its own rows' and
+// special intervals' only, on the thread that adds them (SurvCalc::FormShareTerms): a share of rows after the first
+// goes on from each case's cumulative product before its first row, which the share before it passes on in the
+// unit, and takes a unit once that share has. So a case's terms stay in the cache of the core that adds them, and
+// what passes between the threads is a product per case and share rather than every term: forming the terms on one
+// thread and adding them on others moved each term between cores and cost the workers more than the work itself.
+//
+// A failure to find a unit's starts, or to form a case's terms (a missing rate), stops the order when a share meets
+// it, and Finish raises the failure of the first case in record order whose terms fail (each case of the units not
+// yet given back formed again, in order), as on one thread.
 #pragma once
 
 #include <atomic>
@@ -42,8 +48,8 @@
 // every interval, formed by the first thread that meets the start and read by every other. A start outside the box,
 // one whose terms fail (a missing rate; under the Hakulinen method a case may not need the failing interval) or one
 // met after the starts' terms have filled kMostBytes (or the bytes a test sets, SurvCalc::SetOrderTermBytes) has each
-// case's terms formed for it alone (FormCaseTerms), so that a case's terms, and a failure, are what forming them for
-// each case gives.
+// case's terms formed by the shares that add them (FormShareTerms), so that a case's terms, and a failure, are what
+// forming them for each case gives.
 class SurvCalc::StartTerms {
  public:
   explicit StartTerms(const SurvCalc& calc);
@@ -51,8 +57,8 @@ class SurvCalc::StartTerms {
   StartTerms& operator=(const StartTerms&) = delete;
   ~StartTerms();
 
-  // Each case's terms (terms[i] those of cases[i]): its start's, or formed for it alone into own.
-  void Form(std::span<const DecidedCase> cases, const double** terms, std::vector<double>& own);
+  // Each case's terms (terms[i] those of cases[i]): its start's, or null where they are not kept.
+  void Form(std::span<const DecidedCase> cases, const double** terms);
 
  private:
   static constexpr size_t kMostBytes = size_t{32} << 20;
@@ -114,32 +120,40 @@ class SurvCalc::CaseOrder {
     int32_t units = 0;
   };
 
-  static constexpr size_t kUnitTermBytes = size_t{128} << 10;
+  static constexpr size_t kUnitTermBytes = size_t{1} << 20;
   static constexpr size_t kMostUnitCases = 4096;
   static constexpr int64_t kMostHeldCases = int64_t{1} << 17;
   static constexpr int64_t kMostHeldUnits = 2048;
-  // The largest foundation matrix the shares each copy; a larger one takes one share.
+  // The largest foundation matrix the groups of cohorts each copy; a larger one is cut by rows alone.
   static constexpr size_t kMostCopyBytes = size_t{1} << 20;
-  static constexpr size_t kMostOrderUnits = 4;
+  static constexpr size_t kOrderUnitsPerWorker = 8;
 
   // Puts a unit of the worker's run into the order, or among those waiting for the units before them.
   void Submit(int32_t worker, int32_t run, std::span<const DecidedCase> cases, bool ends);
   // Joins the units put that come next in run order to the order. Under lock_.
   void Link();
-  // Forms the terms of a unit of the window or adds formed units to the shares; whether it did any of it.
-  bool Help();
-  bool AddShares();
+  // Finds the starts' terms of a unit of the order or adds units to the shares (the worker's first); whether it did
+  // any of it.
+  bool Help(int32_t worker);
+  bool AddShares(int32_t worker);
+  // A unit's starts, or a share's forming of its cases' terms, failed: the order stops. Under lock_.
+  void Fail(std::exception_ptr failure, int64_t ordinal);
+  // The failure of the first case in record order whose terms fail, up to the unit of the failure met first. Under
+  // lock_, once no thread adds.
+  std::exception_ptr FirstFailure() const;
   // The unit of the order at an ordinal if its terms are formed (null: not yet). Under lock_.
   Unit* FormedAt(int64_t ordinal) const;
-  // A share has taken the unit: the units every share has taken are given back (whether any was). Under lock_.
-  bool Passed(Unit& unit);
+  // A share has taken the unit: the units every share has taken are given back. Under lock_.
+  void Passed(Unit& unit);
 
   SurvCalc& calc_;
   StartTerms starts_;
   size_t termCount_;
   size_t unitCases_;
-  size_t window_;
+  size_t mostOrder_;
   std::vector<std::unique_ptr<Share>> shares_;
+  // Whether a share goes on from another's products (the rows cut into shares).
+  bool passing_ = false;
   std::vector<Writer> writers_;
   std::mutex lock_;
   std::condition_variable changed_;
@@ -155,9 +169,11 @@ class SurvCalc::CaseOrder {
   int64_t heldUnits_ = 0;
   // Units given back, kept for the units put later (no more of them than were held at once), without their terms.
   std::vector<std::unique_ptr<Unit>> spare_;
-  // The buffers of terms formed for cases alone that no unit holds (no more of them than the window's units).
-  std::vector<std::vector<double>> termBuffers_;
+  // The buffers of the products the shares pass on that no unit holds (no more of them than were in the order at once).
+  std::vector<std::vector<double>> carryBuffers_;
+  // The failure met first and the ordinal of its unit.
   std::exception_ptr failure_;
+  int64_t failedAt_ = 0;
   bool stopped_ = false;
   // The changes that may give a waiting worker something to do or let it go on (units put, formed, given back, the
   // order stopped), so that a worker waits only while none has come since it last looked.

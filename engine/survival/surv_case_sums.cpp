@@ -10,7 +10,11 @@
 //               special interval the cumulative expected survival inside it to the start of each of its intervals (v)
 //               and (1 - m)v.
 // A case's terms reach over every interval (Ederer II), or up to the partial interval of its potential follow-up
-// (Hakulinen): the later entries are not set. A start of expected survival has the terms of every interval.
+// (Hakulinen): the later entries are not set. A start of expected survival has the terms of every interval. A share of
+// the sums (surv_case_order.h) forms the terms of its own rows and special intervals of a case whose start's terms are
+// not kept, on the thread that adds them: its rows' m and P go on from the case's product before its first row, which
+// the share before it passed on, and a special interval looks up m of its intervals again; each term is the one
+// forming the case's terms whole gives, the same multiplications in the same order.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -130,40 +134,28 @@ void SurvCalc::FormTerms(RateCursor cursor, size_t intervals, double* terms) con
   const auto n = static_cast<size_t>(numIntervals_);
   const int16_t specials = spInt_->GetNumSpInts();
   if (!IsHakulinen()) {
-    double* const m = terms;
-    ExpectedTerms(cursor, intervals, m, terms + n);
+    ExpectedTerms(cursor, intervals, 1.0, terms, terms + n);
     for (int16_t i = 1; i <= specials; ++i) {
-      double* const inside = terms + SpecialTermsAt(i);
-      const int16_t low = spInt_->GetSpIntLow(i);
-      double g = 1.0;
-      for (int32_t j = low; j <= spInt_->GetSpIntHigh(i); ++j) {
-        g *= m[j - 1];
-        inside[j - low] = g;
-      }
+      FormSpecialTerms(i, terms, intervals, terms);
     }
     return;
   }
   // m and P first stand where sqrt(m) and h(1 - m) go.
+  double* const root = terms + 3 * n;
+  ExpectedTerms(cursor, intervals, 1.0, root, terms + n);
+  for (int16_t i = 1; i <= specials; ++i) {
+    FormSpecialTerms(i, root, intervals, terms);
+  }
+  FormHakulinenRows(0, intervals, 1.0, terms);
+}
+
+void SurvCalc::FormHakulinenRows(size_t from, size_t to, double before, double* terms) const noexcept {
+  const auto n = static_cast<size_t>(numIntervals_);
   double* const h = terms;
   double* const a = terms + n;
   double* const b = terms + 2 * n;
   double* const root = terms + 3 * n;
-  ExpectedTerms(cursor, intervals, root, a);
-  const auto last = static_cast<int32_t>(intervals);
-  for (int16_t i = 1; i <= specials; ++i) {
-    const size_t at = SpecialTermsAt(i);
-    const int16_t low = spInt_->GetSpIntLow(i);
-    const int32_t length = spInt_->GetSpIntLength(i);
-    double v = 1.0;
-    for (int32_t k = low; k <= std::min<int32_t>(spInt_->GetSpIntHigh(i), last); ++k) {
-      const double m = root[k - 1];
-      terms[at + static_cast<size_t>(k - low)] = v;
-      terms[at + static_cast<size_t>(length + k - low)] = (1 - m) * v;
-      v *= m;
-    }
-  }
-  double before = 1.0;
-  for (size_t k = 0; k < intervals; ++k) {
+  for (size_t k = from; k < to; ++k) {
     const double m = root[k];
     const double product = a[k];
     h[k] = before;
@@ -172,6 +164,64 @@ void SurvCalc::FormTerms(RateCursor cursor, size_t intervals, double* terms) con
     root[k] = SafeSqrt(m);
     before = product;
   }
+}
+
+void SurvCalc::FormSpecialTerms(int16_t i, const double* m, size_t intervals, double* terms) const noexcept {
+  double* const inside = terms + SpecialTermsAt(i);
+  const int16_t low = spInt_->GetSpIntLow(i);
+  const int32_t last = std::min<int32_t>(spInt_->GetSpIntHigh(i), static_cast<int32_t>(intervals));
+  double v = 1.0;
+  if (!IsHakulinen()) {
+    for (int32_t j = low; j <= last; ++j) {
+      v *= m[j - 1];
+      inside[j - low] = v;
+    }
+    return;
+  }
+  const int32_t length = spInt_->GetSpIntLength(i);
+  for (int32_t k = low; k <= last; ++k) {
+    const double mk = m[k - 1];
+    inside[k - low] = v;
+    inside[length + k - low] = (1 - mk) * v;
+    v *= mk;
+  }
+}
+
+double SurvCalc::FormShareTerms(const SumShare& share, const DecidedCase& c, double before,
+                                const ShareForming& forming) const {
+  const auto n = static_cast<size_t>(numIntervals_);
+  const RateCursor cursor = StartRates(c);
+  const auto intervals = static_cast<size_t>(IsHakulinen() ? HakulinenIntervals(c) : numIntervals_);
+  const auto from = static_cast<size_t>(share.firstRow - 1);
+  const size_t to = std::min(static_cast<size_t>(std::max<int16_t>(share.lastRow, 0)), intervals);
+  double* const terms = forming.terms;
+  if (from < to) {
+    const RateCursor at = CursorAfter(cursor, from);
+    if (!IsHakulinen()) {
+      before = ExpectedTerms(at, to - from, before, terms + from, terms + n + from);
+    } else {
+      const double product = ExpectedTerms(at, to - from, before, terms + 3 * n + from, terms + n + from);
+      FormHakulinenRows(from, to, before, terms);
+      before = product;
+    }
+  }
+  for (int16_t i = share.firstSpecial; i <= share.lastSpecial; ++i) {
+    const auto low = static_cast<size_t>(spInt_->GetSpIntLow(i) - 1);
+    const size_t high = std::min(static_cast<size_t>(spInt_->GetSpIntHigh(i)), intervals);
+    if (low < high) {
+      ExpectedRates(CursorAfter(cursor, low), high - low, forming.m + low);
+    }
+    FormSpecialTerms(i, forming.m, intervals, terms);
+    // Hakulinen: the sqrt(m) of the special interval's intervals, which the share's rows may not hold.
+    for (size_t k = low; IsHakulinen() && k < high; ++k) {
+      terms[3 * n + k] = SafeSqrt(forming.m[k]);
+    }
+  }
+  if (!IsHakulinen() && share.firstSpecial <= share.lastSpecial) {
+    // Ederer II: the product over every interval, which the special intervals' rows sum.
+    terms[2 * n - 1] = before;
+  }
+  return before;
 }
 
 void SurvCalc::FormCaseTerms(std::span<const DecidedCase> cases, double* terms) const try {
@@ -230,7 +280,7 @@ QM_TRAIL("AddCrudeSums()", kClassName)
 // The work of each row and special interval a case adds to: the interval rows first, then the special intervals, cut
 // where the work done reaches each share's part of the whole. A share takes at least kShareWork: each case costs each
 // share about as much as that work.
-std::vector<SurvCalc::SumShare> SurvCalc::ShareSums(int32_t most) const {
+std::vector<SurvCalc::SumShare> SurvCalc::ShareSums(int32_t most, bool groups) const {
   constexpr int64_t kShareWork = 24;
   const bool expected = UsesExpectedRates();
   const int16_t specials = spInt_->GetNumSpInts();
@@ -246,10 +296,10 @@ std::vector<SurvCalc::SumShare> SurvCalc::ShareSums(int32_t most) const {
   }
   // The rows cut into as many shares as there may be, where their work allows (long follow-up: every share takes
   // every case, a part of its rows); else the cohorts into groups.
-  const int32_t groups =
-      whole / kShareWork >= most ? 1 : std::clamp(std::min(most, numCohortCells_), 1, std::max(most, 1));
+  const int32_t cellGroups =
+      !groups || whole / kShareWork >= most ? 1 : std::clamp(std::min(most, numCohortCells_), 1, std::max(most, 1));
   const int64_t shares =
-      std::clamp<int64_t>(whole / kShareWork, 1, std::min<int64_t>(std::max(most / groups, 1), std::ssize(work)));
+      std::clamp<int64_t>(whole / kShareWork, 1, std::min<int64_t>(std::max(most / cellGroups, 1), std::ssize(work)));
   std::vector<SumShare> cut;
   int64_t done = 0;
   size_t first = 0;
@@ -261,12 +311,12 @@ std::vector<SurvCalc::SumShare> SurvCalc::ShareSums(int32_t most) const {
       // Items first to item: the rows among them, then the special intervals.
       cut.push_back({static_cast<int16_t>(first + 1), static_cast<int16_t>(std::min(item + 1, rows)),
                      static_cast<int16_t>(std::max(first, rows) - rows + 1),
-                     static_cast<int16_t>(item + 1 > rows ? item + 1 - rows : 0), 0, groups});
+                     static_cast<int16_t>(item + 1 > rows ? item + 1 - rows : 0), 0, cellGroups});
       first = item + 1;
     }
   }
   std::vector<SumShare> grouped;
-  for (int32_t group = 0; group < groups; ++group) {
+  for (int32_t group = 0; group < cellGroups; ++group) {
     for (SumShare share : cut) {
       share.cellGroup = group;
       grouped.push_back(share);
@@ -276,13 +326,13 @@ std::vector<SurvCalc::SumShare> SurvCalc::ShareSums(int32_t most) const {
 }
 
 void SurvCalc::AddCasesToShare(const SumShare& share, const ShareTarget& target, std::span<const DecidedCase> cases,
-                               const double* const* terms) try {
+                               const double* const* terms, const ShareForming& forming) try {
   if (!UsesExpectedRates()) {
-    AddShareCases<kNoExpectedSums>(share, target, cases, terms);
+    AddShareCases<kNoExpectedSums>(share, target, cases, terms, forming);
   } else if (IsHakulinen()) {
-    AddShareCases<kHakulinenSums>(share, target, cases, terms);
+    AddShareCases<kHakulinenSums>(share, target, cases, terms, forming);
   } else {
-    AddShareCases<kEdererSums>(share, target, cases, terms);
+    AddShareCases<kEdererSums>(share, target, cases, terms, forming);
   }
 }
 QM_TRAIL("AddCasesToShare()", kClassName)
@@ -370,7 +420,7 @@ QM_TRAIL("CopyShareSums()", kClassName)
 // The loop of one method of expected survival (none, Ederer II, Hakulinen) over the cases, in their order.
 template <int32_t kSums>
 void SurvCalc::AddShareCases(const SumShare& share, const ShareTarget& target, std::span<const DecidedCase> cases,
-                             const double* const* terms) {
+                             const double* const* terms, const ShareForming& forming) {
   const auto n = static_cast<size_t>(numIntervals_);
   const auto rowsPerBlock = static_cast<size_t>(GetRowsPerBlock());
   const bool hakulinen = IsHakulinen();
@@ -440,7 +490,7 @@ void SurvCalc::AddShareCases(const SumShare& share, const ShareTarget& target, s
       // The terms of the share's cases a few on lie anywhere among the starts' terms: the lines the share reads of
       // them are asked for now.
       constexpr size_t kAhead = 8;
-      if (next + kAhead < taken.size() && readFrom < readTo) {
+      if (next + kAhead < taken.size() && readFrom < readTo && terms[taken[next + kAhead]] != nullptr) {
         const auto at = reinterpret_cast<uintptr_t>(terms[taken[next + kAhead]]);
         for (uintptr_t line = (at + readFrom) & ~(kCacheLine - 1); line < at + readTo; line += kCacheLine) {
           __builtin_prefetch(reinterpret_cast<const void*>(line));
@@ -467,8 +517,19 @@ void SurvCalc::AddShareCases(const SumShare& share, const ShareTarget& target, s
       stop.nLost += one.outcome == kLost ? 1 : 0;
       stop.nWithdrawn += one.outcome == kWithdrawn ? 1 : 0;
     }
-    // Without the expected rates the cases have no terms.
-    const double* const t = kSums == kNoExpectedSums ? nullptr : terms[c];
+    // Without the expected rates the cases have no terms; a case whose start's terms are not kept has the share's
+    // formed, from its product before the share's rows.
+    const double* t = nullptr;
+    if constexpr (kSums != kNoExpectedSums) {
+      t = terms[c];
+      if (t == nullptr) {
+        const double through = FormShareTerms(share, one, forming.before != nullptr ? forming.before[c] : 1.0, forming);
+        if (forming.through != nullptr) {
+          forming.through[c] = through;
+        }
+        t = forming.terms;
+      }
+    }
     const RowSums blockSums{target.rowSums + static_cast<size_t>(numPeriodCells_ + one.cell) * blockRowSums, width,
                             firstRow};
     if constexpr (kSums == kEdererSums) {

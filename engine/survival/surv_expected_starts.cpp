@@ -11,7 +11,10 @@
 // Ederer II sums m and the cumulative product over every interval, also those after the case's stop interval; the
 // Hakulinen sums run over the potential follow-up to the study cut-off (cohort_interval_row.h). The cumulative
 // products are a chain of multiplications each: the sums by start form those of kTermRows starts side by side, so that
-// their multiplications overlap, every product the one the start alone gives.
+// their multiplications overlap, every product the one the start alone gives. A chain may go on from the product
+// before its first interval (the intervals of a share of the sums, surv_case_order.h), and a cursor may start at any
+// interval, since each month's rate is looked up by its own age and calendar time: every product is the one the chain
+// from the first interval gives.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -111,8 +114,19 @@ void SurvCalc::ForEachExpected(RateCursor cursor, size_t intervals, Each&& each)
   }
 }
 
-void SurvCalc::ExpectedTerms(RateCursor cursor, size_t intervals, double* m, double* product) const {
-  double cumulative = 1.0;
+SurvCalc::RateCursor SurvCalc::CursorAfter(RateCursor cursor, size_t intervals) const noexcept {
+  // Annual intervals step the age and year code by one, the others the age and calendar month by their months.
+  const auto steps = static_cast<int32_t>(intervals) * (monthsPerInterval_ == 12 ? 1 : monthsPerInterval_);
+  return {cursor.base, cursor.age + steps, cursor.time + steps};
+}
+
+void SurvCalc::ExpectedRates(RateCursor cursor, size_t intervals, double* m) const {
+  ForEachExpected(cursor, intervals,
+                  [m](size_t first, size_t end, double rate) { std::fill(m + first, m + end, rate); });
+}
+
+double SurvCalc::ExpectedTerms(RateCursor cursor, size_t intervals, double before, double* m, double* product) const {
+  double cumulative = before;
   ForEachExpected(cursor, intervals, [&](size_t first, size_t end, double rate) {
     for (size_t k = first; k < end; ++k) {
       m[k] = rate;
@@ -120,6 +134,7 @@ void SurvCalc::ExpectedTerms(RateCursor cursor, size_t intervals, double* m, dou
       product[k] = cumulative;
     }
   });
+  return cumulative;
 }
 
 namespace {
@@ -146,9 +161,7 @@ void CumulativeProducts(size_t intervals, const double* __restrict m, size_t str
 void SurvCalc::ExpectedTerms(std::span<const RateCursor> cursors, size_t intervals, double* m, size_t stride,
                              double* products) const {
   for (size_t i = 0; i < cursors.size(); ++i) {
-    double* const row = m + i * stride;
-    ForEachExpected(cursors[i], intervals,
-                    [row](size_t first, size_t end, double rate) { std::fill(row + first, row + end, rate); });
+    ExpectedRates(cursors[i], intervals, m + i * stride);
   }
   static_assert(kTermRows == 4);
   switch (cursors.size()) {

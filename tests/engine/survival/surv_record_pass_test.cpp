@@ -293,11 +293,12 @@ TEST_F(RecordPassTest, ManyCasesOfOneStartAndStop) {
 }
 
 // Cases of many starts, stops and outcomes in two cells (sex), whose sums the pass adds case by case in record order
-// (special intervals, the Hakulinen methods): on any number of workers, in runs of a few records, every sum of the
-// foundation matrix and of the special intervals' cumulative expected survival is the one a single worker makes, bit
-// for bit; also when each case is a unit of the order of its own and no start's terms are kept, so that every case's
-// terms are formed for it alone in the few buffers the order passes from unit to unit. Under Ederer II each is the
-// sum of the cases' terms taken in record order.
+// (special intervals, the Hakulinen methods, counts by start that outgrow their budget): on any number of workers, in
+// runs of a few records, every sum of the foundation matrix and of the special intervals' cumulative expected survival
+// is the one a single worker makes, bit for bit; also when each case is a unit of the order of its own and no start's
+// terms are kept, or only a few, so that the shares form the terms of their own rows, each going on from the products
+// the share before it passed on (60 monthly intervals cut into shares of rows). Under Ederer II over annual intervals
+// each is the sum of the cases' terms taken in record order.
 TEST_F(RecordPassTest, CaseSumsInRecordOrderOnAnyNumberOfWorkers) {
   constexpr int32_t kCases = 3000;
   struct Case {
@@ -330,6 +331,10 @@ TEST_F(RecordPassTest, CaseSumsInRecordOrderOnAnyNumberOfWorkers) {
       {statistic_codes::kRelativeSurvival, 1, 12, 5, "1-3,2-5", 1906},
       {statistic_codes::kRelativeSurvival, 2, 6, 10, "2-6", 1906},
       {statistic_codes::kObservedSurvival, 1, 12, 5, "1-3", 2022},
+      // Without a special interval the counts by start are given no budget, so that they outgrow it.
+      {statistic_codes::kRelativeSurvival, 0, 1, 60, "", 2022},
+      {statistic_codes::kCrudeProbSurvival, 0, 1, 60, "2-4,30-45", 2022},
+      {statistic_codes::kRelativeSurvival, 1, 1, 60, "3-8,50-60", 1905},
   };
   for (const Method& method : methods) {
     TSession session = Session(method.statistic, cases);
@@ -344,14 +349,14 @@ TEST_F(RecordPassTest, CaseSumsInRecordOrderOnAnyNumberOfWorkers) {
     session.SetParameter(survival_parameters::kLostYear, std::min(method.cutoffYear, 2020));
     session.SetInterval(method.specials);
     std::vector<std::unique_ptr<SurvCalc>> calcs;
-    for (const auto& [workers, alone] :
-         {std::pair{1, false}, std::pair{3, false}, std::pair{8, false}, std::pair{1, true}, std::pair{8, true}}) {
+    // Workers, and the bytes of a unit's terms and of the starts' terms kept (0: the usual).
+    const std::array<size_t, 3> runs[] = {{1, 0, 0}, {3, 0, 0}, {8, 0, 0}, {1, 1, 1}, {8, 1, 1}, {4, 0, 4096}};
+    for (const auto& [workers, unitBytes, startBytes] : runs) {
       SurvCalc& calc = *calcs.emplace_back(std::make_unique<SurvCalc>(&session, nullptr));
-      calc.SetWorkerCount(workers);
+      calc.SetWorkerCount(static_cast<int32_t>(workers));
       calc.SetMinimumRunRecords(16);
-      if (alone) {
-        calc.SetOrderTermBytes(1, 1);
-      }
+      calc.SetOrderTermBytes(unitBytes, startBytes);
+      calc.SetMostCountedBytes(1);
       ASSERT_EQ(calc.BuildFoundationMatrix(), TCalc::kNoError) << workers << " workers";
     }
     const SurvCalc& one = *calcs.front();
@@ -382,7 +387,7 @@ TEST_F(RecordPassTest, CaseSumsInRecordOrderOnAnyNumberOfWorkers) {
         }
       }
     }
-    if (method.heterogeneity != 0 || method.statistic != statistic_codes::kRelativeSurvival) {
+    if (method.heterogeneity != 0 || method.statistic != statistic_codes::kRelativeSurvival || method.months != 12) {
       continue;
     }
     // Ederer II in record order: each interval's m and cumulative product, and the special intervals' products over
@@ -442,30 +447,42 @@ TEST_F(RecordPassTest, CaseSumsInRecordOrderOnAnyNumberOfWorkers) {
 
 // A missing rate met by the pass that adds the cases in record order fails at the first case in record order that
 // meets one, on any number of workers: the rate of year 110 at age 3 (offset 43: 11 year groups) is missing and met
-// by a case in the middle of the file, that of year 101 at age 0 (offset 1) by every case after it.
+// by a case in the middle of the file, that of year 101 at age 0 (offset 1) by every case after it. Over 60 monthly
+// intervals, cut into shares of rows, the case in the middle meets the rate of year 108 at age 3 (offset 41) in its
+// 49th interval, which a later share forms, and the cases after it theirs in the first.
 TEST_F(RecordPassTest, AMissingRateFailsAtTheFirstCaseInRecordOrder) {
-  Rows cases(1500, {"1", "6", "100", "6", "102", "2", "6", "100", "1", "0"});
-  cases.push_back({"1", "6", "106", "6", "108", "3", "6", "106", "1", "0"});
-  cases.insert(cases.end(), 1500, {"1", "6", "101", "6", "103", "0", "6", "101", "1", "0"});
-  Rows rates;
-  for (int32_t year = 100; year <= 110; ++year) {
-    for (int32_t age = 0; age <= 3; ++age) {
-      if ((year != 101 || age != 0) && (year != 110 || age != 3)) {
-        rates.push_back({std::to_string(year), std::to_string(age), std::to_string(RateOf(year, age))});
+  struct Setting {
+    int32_t months;
+    int32_t intervals;
+    int32_t year;     // the case in the middle begins in January
+    int32_t failing;  // the year whose rate of age 3 is missing
+  };
+  for (const Setting& setting : {Setting{12, 5, 106, 110}, Setting{1, 60, 104, 108}}) {
+    const int32_t failing = setting.failing;
+    const std::string year = std::to_string(setting.year);
+    Rows cases(1500, {"1", "6", "100", "6", "102", "2", "6", "100", "1", "0"});
+    cases.push_back({"1", "1", year, "6", std::to_string(setting.year + 2), "3", "1", year, "1", "0"});
+    cases.insert(cases.end(), 1500, {"1", "6", "101", "6", "103", "0", "6", "101", "1", "0"});
+    Rows rates;
+    for (int32_t y = 100; y <= 110; ++y) {
+      for (int32_t age = 0; age <= 3; ++age) {
+        if ((y != 101 || age != 0) && (y != failing || age != 3)) {
+          rates.push_back({std::to_string(y), std::to_string(age), std::to_string(RateOf(y, age))});
+        }
       }
     }
+    TSession session = Session(statistic_codes::kRelativeSurvival, cases);
+    const std::string table = Table("gaps" + std::to_string(setting.months), kRateFields, rates);
+    UseTable(session, TVellFile::kRate, TVellFile::kRateHeader, table);
+    session.SetParameter(survival_parameters::kMonthsPerInterval, setting.months);
+    session.SetParameter(survival_parameters::kIntervalCount, setting.intervals);
+    session.SetInterval("1-3");
+    ExpectFailure(session, {1, 2, 8},
+                  "No expected rate value found in table for offset = " + std::to_string(33 + failing - 100) +
+                      ". Please contact Technical Support. The expected rate table \"" + table +
+                      "\" (42 records) has no record for YEAR " + std::to_string(failing) +
+                      ", AGE 3: the file is cut short or lacks that combination.");
   }
-  TSession session = Session(statistic_codes::kRelativeSurvival, cases);
-  const std::string table = Table("gaps", kRateFields, rates);
-  UseTable(session, TVellFile::kRate, TVellFile::kRateHeader, table);
-  session.SetParameter(survival_parameters::kIntervalCount, 5);
-  session.SetInterval("1-3");
-  ExpectFailure(session, {1, 2, 8},
-                "No expected rate value found in table for offset = 43. Please contact Technical Support. The "
-                "expected rate table \"" +
-                    table +
-                    "\" (42 records) has no record for YEAR 110, AGE 3: the file is cut short or lacks that "
-                    "combination.");
 }
 
 // A negative age (from a number field) is refused as a negative offset is, also where the other rate variables'
