@@ -16,9 +16,26 @@ void StandardErrorProgress::ShowProgress(const TJobProgress& progress) {
     std::replace(line.begin(), line.end(), '\n', ' ');
     char percent[16];
     std::snprintf(percent, sizeof percent, "[%3d%%] ", static_cast<int>(progress.overallPercent));
-    WriteProgressLine(percent + line + "\n");
+    if (held_) {
+      heldLines_.push_back(percent + line + "\n");
+    } else {
+      WriteProgressLine(percent + line + "\n");
+    }
     tenth_ = tenth;
   }
+}
+
+void StandardErrorProgress::Release() {
+  held_ = false;
+  for (const std::string& line : heldLines_) {
+    WriteProgressLine(line);
+  }
+  heldLines_.clear();
+}
+
+void StandardErrorProgress::Drop() noexcept {
+  held_ = false;
+  heldLines_.clear();
 }
 
 }  // namespace run_session

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/calc/calc_progress.h"
 
@@ -12,10 +13,17 @@ namespace run_session {
 class StandardErrorProgress : public TCalcProgressSink {
  public:
   void ShowProgress(const TJobProgress& progress) override;
+  // The lines of the progress from now on are held back until Release writes them, or Drop lets them go: the check
+  // of a session for its run is the calculation's own set-up, and a session it refuses ends in one line.
+  void Hold() noexcept { held_ = true; }
+  void Release();
+  void Drop() noexcept;
 
  private:
   std::string shown_;
   int32_t tenth_ = 0;
+  bool held_ = false;
+  std::vector<std::string> heldLines_;
 };
 
 }  // namespace run_session

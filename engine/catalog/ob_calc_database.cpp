@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "engine/catalog/encoded_header.h"
 #include "engine/catalog/ob_batch_walk.h"
@@ -118,6 +119,7 @@ void TObCalcDatabase::Init() try {
   const int32_t count = session_->GetNumFiles(FileTypesOf(fileType_).data);
   fileCount_ = static_cast<int16_t>(std::min<int32_t>(count, INT16_MAX));
   OpenFile(0);
+  firstKept_ = true;
   dataFieldCount_ = static_cast<int16_t>(std::min<int32_t>(file_->GetNumFields(), INT16_MAX));
   if (session_->GetNumFiles(TVellFile::kRelated) > 0 && fileType_ >= kCases && fileType_ <= kSummaries) {
     relatedFile_ = OpenDataFile(session_->GetFileName(TVellFile::kRelated, 0),
@@ -143,7 +145,20 @@ std::unique_ptr<CBFFile> TObCalcDatabase::OpenDataFile(const char* dataName, con
   return file;
 }
 
+int32_t TObCalcDatabase::DataFileType(int32_t type) noexcept {
+  return FileTypesOf(type).data;
+}
+
+int32_t TObCalcDatabase::HeaderFileType(int32_t type) noexcept {
+  return FileTypesOf(type).header;
+}
+
 void TObCalcDatabase::OpenFile(int16_t n) try {
+  if (std::exchange(firstKept_, false) && n == 0 && file_ != nullptr) {
+    walk_.reset();
+    data_.compiled = false;
+    return;
+  }
   CloseFile();
   const FileTypes types = FileTypesOf(fileType_);
   const char* dataName = session_->GetFileName(types.data, n);

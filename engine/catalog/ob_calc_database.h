@@ -62,9 +62,14 @@ class TObCalcDatabase {
   TObCalcDatabase& operator=(const TObCalcDatabase&) = delete;
   ~TObCalcDatabase();
 
+  // The session's file type of the data files and of the header files of a record source type.
+  static int32_t DataFileType(int32_t type) noexcept;
+  static int32_t HeaderFileType(int32_t type) noexcept;
+
   // The number of data files of the type in the session.
   int16_t GetNumFiles() const noexcept { return fileCount_; }
-  // Closes the open data file and opens data file n of the type, with the header of the type's header file 0.
+  // Closes the open data file and opens data file n of the type, with the header of the type's header file 0. The
+  // first file that the object opened itself stays open for the first call for it, which then only begins it anew.
   void OpenFile(int16_t n);
   void CloseFile();
   void CloseRelatedFile();
@@ -209,6 +214,8 @@ class TObCalcDatabase {
   const TSession* session_;
   int32_t fileType_;
   int16_t fileCount_ = 0;
+  // Whether the open data file is the first one, opened by the object itself and not yet asked for.
+  bool firstKept_ = false;
   std::unique_ptr<CBFFile> file_;
   std::unique_ptr<CBFFile> relatedFile_;
   std::unique_ptr<QmIniFile> header_;

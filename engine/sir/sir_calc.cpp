@@ -85,31 +85,40 @@ const int32_t* SIRCalc::TableRow(const std::vector<int32_t>& table, int32_t valu
   return table.data() + static_cast<size_t>(value) * static_cast<size_t>(eventValueWidth_);
 }
 
+void SIRCalc::PrepareRun() try {
+  if (OutputType() == kCaseListingOutput) {
+    caseListTable_ = std::make_unique<TCaseListTable>(nullptr);
+  } else {
+    resultMatrix_ = std::make_unique<VellMatrix3>();
+    resultMatrix_->SetMemoryLimit(kMatrixMemoryLimit);
+  }
+  Setup();
+  // A cancel during set-up leaves the value slots unset: nothing to open or register.
+  if (IsRunning()) {
+    struct Forget {
+      SIRCalc& calc;
+      ~Forget() { calc.recordSource_ = nullptr; }
+    } forget{*this};
+    SetRecordSource(&OpenRecordSource(TObCalcDatabase::kCases));
+    SetFieldNumbers();
+  }
+}
+QM_TRAIL("PrepareRun()", kClassName)
+
 int32_t SIRCalc::Calculate(const char* matrixName) try {
   int32_t result = kNoError;
   {
-    TCaseListTable table(matrixName);
     struct Forget {
       SIRCalc& calc;
       ~Forget() {
-        calc.caseListTable_ = nullptr;
+        calc.caseListTable_.reset();
         calc.recordSource_ = nullptr;
       }
     } forget{*this};
-    if (OutputType() == kCaseListingOutput) {
-      caseListTable_ = &table;
-    } else {
-      resultMatrix_ = std::make_unique<VellMatrix3>();
-      resultMatrix_->SetMemoryLimit(kMatrixMemoryLimit);
-    }
-    Setup();
-    std::unique_ptr<TObCalcDatabase> source;
+    Prepare();
+    std::unique_ptr<TObCalcDatabase> source = IsRunning() ? TakeRecordSource(TObCalcDatabase::kCases) : nullptr;
     if (IsRunning()) {
-      source = std::make_unique<TObCalcDatabase>(&session_, TObCalcDatabase::kCases);
       SetRecordSource(source.get());
-      SetFieldNumbers();
-    }
-    if (IsRunning()) {
       try {
         CreateSubsets();
       } catch (const QmCanceledException&) {
@@ -120,6 +129,7 @@ int32_t SIRCalc::Calculate(const char* matrixName) try {
       }
       if (result == kNoError && IsRunning()) {
         if (OutputType() == kCaseListingOutput) {
+          caseListTable_->SetTableName(matrixName);
           OpenCaseListFile();
         }
         ProcessCaseFiles();

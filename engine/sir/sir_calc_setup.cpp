@@ -15,8 +15,10 @@
 #include "engine/calc/calc_var.h"
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/mpsir_parameters.h"
+#include "engine/session/session_text_keys.h"
 #include "engine/session/session_var.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/text_section.h"
 #include "engine/session/variable_format.h"
 #include "engine/session/variable_values.h"
 #include "engine/sir/mpsir_rates.h"
@@ -224,8 +226,15 @@ void SIRCalc::SetupVarRefArrays() try {
       }
       // The events reach the table through "Selected Events"; the event variable itself has no cells.
       if (variable->GetType() == TSessionVar::kMpSirEvent) {
-        QmException::ThrowFormatted("The event variable %s cannot be a variable of the table", kClassName,
-                                    variable->GetName());
+        const auto& variables = session_.GetVariables();
+        const auto position =
+            static_cast<size_t>(std::find(variables.begin(), variables.end(), variable) - variables.begin());
+        TTextSection::RaiseInvalid(
+            kClassName, session_text::NumberedSection(session_text::SectionsOf(false).variable, position), "Type",
+            session_text::CodedValue(variable->GetType(), session_text::kSpecialTypes),
+            "a type other than " + session_text::CodedValue(TSessionVar::kMpSirEvent, session_text::kSpecialTypes) +
+                ": the event variable has no cells of the table, whose events reach it through "
+                "\"Selected Events\"");
       }
       DimensionList& list = dimensions_[static_cast<size_t>(ListOf(output, variable->GetDimension()))];
       list.session.push_back(-1);
@@ -573,38 +582,48 @@ void SIRCalc::SetupFilters() {
   filters_[2].SetRoundingVars(rounding);
 }
 
+// A variable's field the case files lack is refused naming its base name, or, for a variable of a calculated origin
+// that MP-SIR does not calculate (only "Calculated" ones), its origin.
 void SIRCalc::SetFieldNumbers() try {
   size_t slot = 0;
   const bool table = OutputType() != kCaseListingOutput;
-  const auto registerField = [this, &slot](const char* name, bool required) {
+  const auto registerField = [this, &slot](const char* name) {
     assert(slot < fieldSlots_.size());
-    const int16_t number = recordSource_->RegisterField(name, &fieldSlots_[slot++], true);
-    if (number < 0 && required) {
-      QmException::Throw((std::string("Data Field Not Found In Case File:  ") + name).c_str(), "SetFieldNumbers()");
-    }
+    return recordSource_->RegisterField(name, &fieldSlots_[slot++], true) >= 0;
   };
-  for (const auto& variable : session_.GetVariables()) {
-    if (variable->GetType() == TSessionVar::kMpSirEvent) {
-      registerField(variable->GetBaseName(), true);
-      if (!table) {
-        break;
+  const auto& variables = session_.GetVariables();
+  for (size_t v = 0; v < variables.size(); ++v) {
+    const TSessionVar& variable = *variables[v];
+    const bool event = variable.GetType() == TSessionVar::kMpSirEvent;
+    const bool read =
+        event || (table && ListOf(OutputType(), variable.GetDimension()) >= 0 &&
+                  variable.GetOrigin() != TSessionVar::kCalculated && variable.GetOrigin() != TSessionVar::kMerged);
+    if (read && !registerField(variable.GetBaseName())) {
+      const std::string section = session_text::NumberedSection(session_text::SectionsOf(false).variable, v);
+      if (variable.GetOrigin() == TSessionVar::kCalculatedAge) {
+        TTextSection::RaiseInvalid(kClassName, section, "Origin",
+                                   session_text::CodedValue(variable.GetOrigin(), session_text::kOrigins),
+                                   session_text::CodedValue(TSessionVar::kCalculated, session_text::kOrigins) +
+                                       ", the origin of the variables MP-SIR calculates, or one of a field of the case "
+                                       "files: the case files have no field \"" +
+                                       variable.GetBaseName() + "\"");
       }
-      continue;
+      TTextSection::RaiseInvalid(kClassName, section, "BaseName", variable.GetBaseName(),
+                                 "a field of the case files, which the record pass reads");
     }
-    if (table && ListOf(OutputType(), variable->GetDimension()) >= 0 &&
-        variable->GetOrigin() != TSessionVar::kCalculated && variable->GetOrigin() != TSessionVar::kMerged) {
-      registerField(variable->GetBaseName(), true);
+    if (event && !table) {
+      break;
     }
   }
   for (const int32_t special : kRecordBlockStrings) {
     QmString name;
-    registerField(session_.GetSpecialVariable(special, name), false);
+    registerField(session_.GetSpecialVariable(special, name));
   }
   for (const std::string& name : personIdVars_) {
-    registerField(name.c_str(), false);
+    registerField(name.c_str());
   }
   for (const std::string& name : rates_->GetTableVarNames()) {
-    registerField(name.c_str(), false);
+    registerField(name.c_str());
   }
   if (!table) {
     SetCaseListFields();

@@ -258,9 +258,10 @@ Outcome RunEdited(const std::string& path, TObDatabase& database, const std::str
   try {
     run_session::ReadSessionFile(path.c_str(), session);
     outcome.record = RecordOf(session);
-    CheckSessionDatabaseValues(session, database);
+    CheckSessionAgainstDatabase(session, database);
     PrepareSessionForRun(session);
     calculation = CreateSessionCalc(session, nullptr);
+    PrepareSessionCalc(session, *calculation);
   } catch (const QmException& refusal) {
     outcome.refusal = refusal.GetErrorMessage();
     return outcome;
