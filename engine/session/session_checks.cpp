@@ -132,6 +132,10 @@ void CheckVariable(const TSession& session, const variable_values::FieldGrouping
   }
   CheckNonDiscrete(variable, section);
   const int32_t origin = variable.GetOrigin();
+  // A rate inclusion's raw labels are its labels' own words, merged or not.
+  if (origin == TSessionVar::kMerged && variable.GetType() != TSessionVar::kMpSirRateInclusion) {
+    CheckMergedStatements(variable, section);
+  }
   const bool calculated = origin == TSessionVar::kCalculated || origin == TSessionVar::kCalculatedAge;
   if (calculated) {
     const std::span<const char* const> names = session_text::CalculatedVariableNames(session.GetSessionType());
@@ -256,6 +260,7 @@ void TSession::CheckForCalculation() const try {
     }
   }
   CheckNamedVariables(*this, names.specialStrings, true);
+  CheckSubsetTypesForRun(*this);
   CheckRunValues(*this);
   // The rate and proportion filters round to at least one decimal place, which the Output page stores.
   const int32_t kind = GetSessionType();
