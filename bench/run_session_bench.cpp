@@ -17,7 +17,14 @@
 //   BM_CaseListingMemory   the run-session program on the case-listing sample, once printing its first page alone
 //                          and once also writing every cell with --cells: each run's peak resident memory (of
 //                          run-session alone, measured by child-peak-memory), "cells_extra_MB" the difference,
-//                          "cells_MB" the size of what --cells wrote.
+//                          "cells_MB" the size of what --cells wrote;
+//   BM_FrequencyByNarrowField the frequency sample (summary files off) by one grouping of its 30 diagnosis years
+//                          (MaxValue 221) and sex: the time of the calculation as run-session runs it, and the peak
+//                          resident memory of run-session on it (measured by child-peak-memory);
+//   BM_FrequencyByWideField the same by one grouping of Patient ID, 1-83935328 (MaxValue 83935328, 1.7 GB and 9-11 s
+//                          over 20,000 cases before its value rows followed the groupings), and 1-2147483647 (the
+//                          format's top): "x_narrow" its time over the narrow field's, "x_narrow_rss" its peak
+//                          memory over the narrow field's.
 // "x_scan" is a calculation's time over the baseline's in the same run.
 #include <benchmark/benchmark.h>
 
@@ -26,6 +33,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "apps/make_database/registry_layout.h"
@@ -38,6 +46,7 @@
 #include "bench/program_peak.h"
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/session_parameters.h"
 #include "engine/session/session_var.h"
 #include "engine/session/statistic_codes.h"
 #include "library/core/qm_exception.h"
@@ -211,5 +220,61 @@ void BM_CaseListingMemory(benchmark::State& state) {
   state.counters["cells_MB"] = static_cast<double>(written) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_CaseListingMemory)->Unit(benchmark::kMillisecond)->Iterations(bench_size::Iterations(1));
+
+// The frequency sample, summary files off, by one grouping of the field (values, at most maxValue) and sex.
+TSession FrequencyByOneGrouping(registry::CaseField field, int32_t maxValue, const char* values) {
+  TSession session = SampleSession("frequency.vf");
+  const TSessionVar rows = *session.GetVariables()[0];
+  TSessionVar variable(registry::CaseFieldName(field), rows.GetDimension(), maxValue, rows.GetType());
+  variable.SetName(registry::CaseFieldName(field));
+  variable.SetDimensionLevel(rows.GetDimensionLevel());
+  variable.AddFormat("All", values, nullptr);
+  session.RemoveVariable(0);
+  session.AddVariable(variable);
+  session.SetParameter(session_parameters::kUseSummaryFiles, 0);
+  return session;
+}
+
+// The session's calculation timed as run-session runs it and run-session's peak resident memory on it (counter
+// "rss_MB"); the seconds of one calculation and the peak in MB, 0 when either failed.
+std::pair<double, double> TimeAndPeak(benchmark::State& state, const TSession& session) {
+  const std::string path = Database().Scratch("frequency.vf");
+  if (!session.WriteFile(path.c_str())) {
+    state.SkipWithError("The session could not be written");
+    return {0, 0};
+  }
+  const double seconds = RunSession(state, session);
+  const double peak = PeakMegabytesOfRun({path});
+  if (seconds <= 0 || peak < 0) {
+    state.SkipWithError("run-session failed");
+    return {0, 0};
+  }
+  state.counters["rss_MB"] = peak;
+  return {seconds, peak};
+}
+
+std::pair<double, double> theNarrowField;
+
+void BM_FrequencyByNarrowField(benchmark::State& state) {
+  theNarrowField = TimeAndPeak(state, FrequencyByOneGrouping(registry::kYearOfDiagnosis, 221, "192-221"));
+}
+BENCHMARK(BM_FrequencyByNarrowField)->Unit(benchmark::kMillisecond)->Iterations(bench_size::Iterations(5));
+
+void BM_FrequencyByWideField(benchmark::State& state) {
+  const int32_t largest = state.range(0) != 0 ? 2147483647 : 83935328;
+  const std::string values = "1-" + std::to_string(largest);
+  const auto [seconds, peak] =
+      TimeAndPeak(state, FrequencyByOneGrouping(registry::kPatientId, largest, values.c_str()));
+  if (seconds > 0 && theNarrowField.first > 0) {
+    state.counters["x_narrow"] = seconds / theNarrowField.first;
+    state.counters["x_narrow_rss"] = peak / theNarrowField.second;
+  }
+}
+BENCHMARK(BM_FrequencyByWideField)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("top")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench_size::Iterations(5));
 
 }  // namespace

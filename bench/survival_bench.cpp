@@ -24,12 +24,18 @@
 //                      pass, and "peak_mib" is its peak resident memory over what it held when it began (its free heap
 //                      given back first); it must not grow with the cases;
 //   BM_RunMemory       the peak resident memory of run-session (alone, through child-peak-memory) running the
-//                      relative-survival sample session with 10 annual, 120 monthly and 600 monthly intervals, with its
+//                      relative-survival sample session with 10 annual, 120, 600 and 9,999 monthly intervals, with its
 //                      special interval 1-5 (the pass that adds each case in record order) and without (the Ederer II
-//                      sums by start, until their counts outgrow their memory), over databases of 10^5 and 10^6 cases,
+//                      sums by start, unless their counts outgrow their budget), over databases of 10^5 and 10^6 cases,
 //                      on one worker and on four (ORBALUX_THREADS): "peak_MB"; "x_one_worker" the four workers' peak
 //                      over the one worker's (it must stay near 1) and "x_fewest_cases" the peak over the same run's on
 //                      10^5 cases (it must not grow with the cases);
+//   BM_LongFollowUp    run-session (alone, through child-peak-memory) running the relative-survival sample session
+//                      over 600 monthly intervals without its special interval (the Ederer II sums by start, each
+//                      start's counts sparse) against the same with it (each case in record order), over databases
+//                      of 10^6 and 10^7 cases on one worker and on four: the run's seconds and peak resident memory,
+//                      and "x_time_with_special" and "x_peak_with_special", the run's over that with the special
+//                      interval over as many cases on as many workers, measured just before it;
 //   BM_RateTableLoad   loading the expected-rate table (annual rates);
 //   BM_MatrixRun       a whole run from the session to the written result matrix: observed survival (statistic 6),
 //                      20 annual intervals, a page variable of 40 age groups, one life page each; "rate_vs_cbf_read" is
@@ -52,6 +58,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -344,7 +351,7 @@ std::vector<int64_t> RunMemoryCases() {
 // The runs of BM_RunMemory: intervals and months per interval, the special interval, cases, workers; the runs a ratio
 // divides by come first. A small run has the annual intervals only.
 void RunMemorySessions(benchmark::internal::Benchmark* benchmark) {
-  std::vector<std::pair<int64_t, int64_t>> settings{{10, 12}, {120, 1}, {600, 1}};
+  std::vector<std::pair<int64_t, int64_t>> settings{{10, 12}, {120, 1}, {600, 1}, {9999, 1}};
   settings.resize(bench_size::IsSmall() ? 1 : settings.size());
   for (const auto& [intervals, months] : settings) {
     for (const int64_t special : {1, 0}) {
@@ -396,6 +403,54 @@ void BM_RunMemory(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RunMemory)->Apply(RunMemorySessions)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The sizes of the runs of BM_LongFollowUp; a small run has only the shared database's.
+std::vector<int64_t> LongFollowUpCases() {
+  return bench_size::IsSmall() ? std::vector<int64_t>{kCases} : std::vector<int64_t>{1'000'000, kCases};
+}
+
+// The seconds and peak MB of the runs of BM_LongFollowUp so far, by cases, special interval and workers.
+std::map<std::array<int64_t, 3>, std::pair<double, double>> theLongRuns;
+
+void BM_LongFollowUp(benchmark::State& state) {
+  constexpr int32_t kIntervals = 600;
+  const int64_t cases = state.range(0);
+  const int64_t special = state.range(1);
+  const int64_t workers = state.range(2);
+  const bench_registry::GeneratedDatabase& database = DatabaseOf(cases);
+  const std::string session = RelativeSampleFile(database, kIntervals, 1, special != 0);
+  if (session.empty()) {
+    state.SkipWithError("the session could not be written");
+    return;
+  }
+  double seconds = 0;
+  double peak = -1;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    peak =
+        bench_peak::PeakMegabytesOfRun(ORBALUX_CHILD_PEAK_MEMORY, database.Scratch("peak.txt"),
+                                       {ORBALUX_RUN_SESSION, session}, {"ORBALUX_THREADS=" + std::to_string(workers)});
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  std::remove(session.c_str());
+  if (peak < 0) {
+    state.SkipWithError("run-session failed");
+    return;
+  }
+  theLongRuns[{cases, special, workers}] = {seconds, peak};
+  state.counters["seconds"] = seconds;
+  state.counters["peak_MB"] = peak;
+  const auto with = theLongRuns.find({cases, 1, workers});
+  if (special == 0 && with != theLongRuns.end()) {
+    state.counters["x_time_with_special"] = seconds / with->second.first;
+    state.counters["x_peak_with_special"] = peak / with->second.second;
+  }
+}
+BENCHMARK(BM_LongFollowUp)
+    ->ArgsProduct({LongFollowUpCases(), {1, 0}, {1, kScalingWorkers}})
+    ->ArgNames({"cases", "special", "workers"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 void BM_RateTableLoad(benchmark::State& state) {
   const TSession session = SurvivalSession(statistic_codes::kRelativeSurvival, 20, 12, 0);

@@ -54,7 +54,7 @@ ORBALUX_FUZZ_TARGET(mpsir_rates) {
   std::vector<int32_t> values(static_cast<size_t>(count), 0);
   // Each non-event variable in turn through values -1 .. rows, the others at 0; the event group 0 and past the end.
   for (int16_t k = 0; k + 1 < count; ++k) {
-    const int32_t rows = rates->GetCalcVar(k).GetRowCount();
+    const int64_t rows = rates->GetCalcVar(k).GetValueCount();
     for (int32_t value = -1; value <= rows && value < 4096; ++value) {
       values.assign(values.size(), 0);
       values[static_cast<size_t>(k)] = value;

@@ -7,6 +7,8 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
@@ -21,6 +23,23 @@ constexpr std::array<const char*, 25> kMaxValues = {
     "0",        "1",         "2",          "255",        "256",        "32767",      "32768", "65535",       "65536",
     "83935328", "268435456", "1000000000", "2147483647", "2147483648", "4294967296", "-1",    "-2147483648", "1.5",
     "1e6",      " 3",        "3 ",         "+3",         "0x10",       "007",        ""};
+
+// A wide field of the sample registry, and MaxValues with a first grouping of it.
+constexpr const char* kWideField = "Patient ID";
+struct WideGrouping {
+  int32_t maxValue;
+  const char* values;
+};
+constexpr std::array<WideGrouping, 5> kWideGroupings = {{{83935328, "1-83935328"},
+                                                         {std::numeric_limits<int32_t>::max(), "1-2147483647"},
+                                                         {99999, "20010-37000"},
+                                                         {std::numeric_limits<int32_t>::max(), "5000-<2147483647,7"},
+                                                         {65536, "0<-65536"}}};
+
+// Whether a grouping's values hold a range or a list (NonDiscrete counts them).
+bool HoldsRangeOrList(std::string_view values) {
+  return values.find_first_of("-,") != std::string_view::npos;
+}
 
 // Statements the sample registry's fields take as they are.
 constexpr std::array<const char*, 5> kStatements = {
@@ -142,6 +161,49 @@ int32_t MaxValueNumber(uint32_t pick) {
   return kNumbers[pick % kNumbers.size()];
 }
 
+void SetWideVariable(std::vector<std::string>& lines, uint32_t which, uint32_t pick) {
+  std::vector<size_t> found;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].starts_with("MaxValue=")) {
+      found.push_back(i);
+    }
+  }
+  if (found.empty()) {
+    return;
+  }
+  // The variable's section: from its header before its MaxValue to the next header.
+  const size_t at = found[which % found.size()];
+  size_t first = at;
+  while (first > 0 && !lines[first].starts_with("[")) {
+    --first;
+  }
+  size_t last = at;
+  while (last + 1 < lines.size() && !lines[last + 1].starts_with("[")) {
+    ++last;
+  }
+  const WideGrouping& wide = kWideGroupings[pick % kWideGroupings.size()];
+  int32_t ranges = 0;
+  size_t nonDiscrete = lines.size();
+  for (size_t i = first; i <= last; ++i) {
+    std::string& line = lines[i];
+    if (line.starts_with("Name=") || line.starts_with("BaseName=")) {
+      line = line.substr(0, line.find('=') + 1) + kWideField;
+    } else if (line.starts_with("MaxValue=")) {
+      line = "MaxValue=" + std::to_string(wide.maxValue);
+    } else if (line.starts_with("Value1=")) {
+      line = std::string("Value1=") + wide.values;
+    } else if (line.starts_with("NonDiscrete=")) {
+      nonDiscrete = i;
+    }
+    if (line.starts_with("Value") && HoldsRangeOrList(std::string_view(line).substr(line.find('=') + 1))) {
+      ++ranges;
+    }
+  }
+  if (nonDiscrete < lines.size()) {
+    lines[nonDiscrete] = "NonDiscrete=" + std::to_string(ranges);
+  }
+}
+
 std::string StatementText(uint32_t pick) {
   return Broken(kStatements[pick % kStatements.size()], pick / kStatements.size());
 }
@@ -196,15 +258,18 @@ std::string ChangedSessionText(std::string_view text, uint32_t pick) {
     lines.emplace_back(text.substr(start, stop - start));
     start = stop + end.size();
   }
-  switch (pick % 3) {
+  switch (pick % 4) {
     case 0:
-      SetMaxValue(lines, pick / 3, pick / 96);
+      SetMaxValue(lines, pick / 4, pick / 128);
       break;
     case 1:
-      SetStatement(lines, pick / 3, pick / 48);
+      SetStatement(lines, pick / 4, pick / 32);
+      break;
+    case 2:
+      SetCode(lines, pick / 4, pick / 128);
       break;
     default:
-      SetCode(lines, pick / 3, pick / 96);
+      SetWideVariable(lines, pick / 4, pick / 128);
       break;
   }
   std::string changed;
@@ -220,12 +285,13 @@ std::optional<std::string> ChangedSessionRecord(std::string_view record, uint32_
   const std::unique_ptr<QmMemoryStream> stream = record_test::StreamOf(std::string(record));
   session.Read(*stream);
   const auto& variables = session.GetVariables();
-  if (pick % 3 == 0 && !variables.empty()) {
-    variables[(pick / 3) % variables.size()]->SetMaxValue(MaxValueNumber(pick / 96));
-  } else if (pick % 3 == 2 && !variables.empty()) {
+  const uint32_t change = pick % 4;
+  if (change == 0 && !variables.empty()) {
+    variables[(pick / 4) % variables.size()]->SetMaxValue(MaxValueNumber(pick / 128));
+  } else if (change == 2 && !variables.empty()) {
     // A variable's type, dimension or origin another code of its list.
-    TSessionVar& variable = *variables[(pick / 3) % variables.size()];
-    const auto code = static_cast<int32_t>(pick / 96);
+    TSessionVar& variable = *variables[(pick / 4) % variables.size()];
+    const auto code = static_cast<int32_t>(pick / 128);
     switch (code % 3) {
       case 0:
         variable.SetType(code / 3 % 15);
@@ -237,10 +303,26 @@ std::optional<std::string> ChangedSessionRecord(std::string_view record, uint32_
         variable.SetOrigin(code / 3 % 5);
         break;
     }
+  } else if (change == 3 && !variables.empty()) {
+    TSessionVar& variable = *variables[(pick / 4) % variables.size()];
+    const WideGrouping& wide = kWideGroupings[(pick / 128) % kWideGroupings.size()];
+    variable.SetName(kWideField);
+    variable.SetBaseName(kWideField);
+    variable.SetMaxValue(wide.maxValue);
+    if (variable.GetNumFormats() > 0) {
+      variable.GetFormat(0)->SetValue(wide.values);
+    } else {
+      variable.AddFormat("Wide", wide.values, nullptr);
+    }
+    int16_t ranges = 0;
+    for (int32_t f = 0; f < variable.GetNumFormats(); ++f) {
+      ranges = static_cast<int16_t>(ranges + (HoldsRangeOrList(variable.GetFormat(f)->GetValue()) ? 1 : 0));
+    }
+    variable.SetNonDiscrete(ranges);
   } else {
-    const std::string statement = StatementText(pick / 48);
+    const std::string statement = StatementText(pick / 32);
     const int32_t subsets = session.GetNumSubsets(TSubset::kAny);
-    const auto at = static_cast<int32_t>((pick / 3) % static_cast<uint32_t>(subsets + 1));
+    const auto at = static_cast<int32_t>((pick / 4) % static_cast<uint32_t>(subsets + 1));
     if (at < subsets) {
       session.GetSubset(TSubset::kAny, at)->SetStatement(statement.c_str());
     } else {

@@ -65,7 +65,7 @@ std::string CaseListingPageText(CBFFile& table) try {
     }
     text.AddLine(std::move(line));
   }
-  std::string shown = std::to_string(records) + " records";
+  std::string shown = std::to_string(records) + (records == 1 ? " record" : " records");
   if (records > kPageRecords) {
     shown += ", the first " + std::to_string(kPageRecords) + " shown";
   }

@@ -4,6 +4,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "client/jobs/shown_text.h"
 #include "library/core/qm_exception.h"
 
 namespace run_session {
@@ -23,13 +24,14 @@ std::string RunFailureText(const std::exception_ptr& failure) {
   try {
     std::rethrow_exception(failure);
   } catch (const QmException& error) {
-    return IsAllocationText(error.GetErrorMessage()) ? kNoMemoryText : error.GetErrorMessage();
+    // A computation server's status text among them.
+    return IsAllocationText(error.GetErrorMessage()) ? kNoMemoryText : ShownText(error.GetErrorMessage());
   } catch (const std::bad_alloc&) {
     return kNoMemoryText;
   } catch (const std::length_error&) {
     return kNoMemoryText;
   } catch (const std::exception& error) {
-    return error.what();
+    return ShownText(error.what());
   }
 }
 

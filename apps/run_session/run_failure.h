@@ -1,7 +1,8 @@
-// The one sentence a failed run of run-session ends with: the library's own message, or, for a run that could not
-// get the memory it asked for (a std::bad_alloc or std::length_error from a calculation, also when a boundary of the
-// library has carried its text on as its own message), a sentence that says so rather than the standard library's
-// bare name of the failure.
+// The one sentence a failed run of run-session ends with: the library's own message (as shown_text.h shows it: a
+// computation server's status text may hold control characters), or, for a run that could not get the memory it
+// asked for (a std::bad_alloc or std::length_error from a calculation, also when a boundary of the library has
+// carried its text on as its own message), a sentence that says so rather than the standard library's bare name of
+// the failure.
 #pragma once
 
 #include <exception>

@@ -84,12 +84,12 @@ int main(int argc, char** argv) {
     setenv("TMPDIR", GetPrivateTempFolder(), 1);
     status = RunSession(command);
   } catch (const RunStopped&) {
-    WriteMessage("run-session: Job cancelled\n");
+    WriteCancelled();
     status = 55;
   } catch (const QmException& error) {
     // A wait that a stop signal ended fails what waited.
     if (StopRequested()) {
-      WriteMessage("run-session: Job cancelled\n");
+      WriteCancelled();
       status = 55;
     } else {
       WriteMessage("run-session: " + RunFailureText(std::current_exception()) + "\n");

@@ -94,7 +94,7 @@ int32_t RunSessionOnServer(const RunSessionCommand& command, const TSession& ses
                          kClassName);
     }
     case TJob::kCancelled:
-      WriteMessage("run-session: Job cancelled\n");
+      WriteCancelled();
       return code;
     case TJob::kNothingToShow:
       return code;

@@ -213,6 +213,10 @@ int32_t RunSession(const RunSessionCommand& command) try {
   const TemporaryFile output;
   const int32_t code =
       RunCancellable([&] { return calculation->Calculate(output.Name().c_str()); }, [&] { calculation->Cancel(); });
+  if (code == kCancelled) {
+    WriteCancelled();
+    return code;
+  }
   if (code != 0) {
     PrintMessage("run-session: %s\n", calculation->ErrorText().c_str());
     return code;

@@ -8,8 +8,10 @@
 #include <chrono>
 #include <cstdarg>
 #include <mutex>
+#include <string>
 
 #include "apps/run_session/stop_signals.h"
+#include "client/jobs/job.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_string.h"
 #include "library/io/qm_stop_wait.h"
@@ -64,6 +66,10 @@ void PrintMessage(const char* format, ...) {
   text.vprintf(format, arguments);
   va_end(arguments);
   WriteMessage(text.GetCString());
+}
+
+void WriteCancelled() {
+  WriteMessage(std::string("run-session: ") + TJob::kCancelledText + "\n");
 }
 
 void WriteToStandardOutput(std::string_view text) {

@@ -14,6 +14,9 @@ void WriteProgressLine(std::string_view line);
 void WriteMessage(std::string_view text);
 // The message formatted as printf formats it.
 [[gnu::format(printf, 1, 2)]] void PrintMessage(const char* format, ...);
+// The last words of a run that a stop signal or Ctrl-C cancelled, whatever its kind and wherever it ran: the words
+// of the program's job window (TJob::kCancelledText).
+void WriteCancelled();
 
 // Text on the standard output, waiting for room; a stop signal that ends the wait raises RunStopped, a failure a
 // QmException.

@@ -153,7 +153,7 @@ void TJob::CalcDone(int32_t code) {
       SetStatus("ERROR:  Unknown (non-Qm) exception", kKeepPercent, kKeepPercent);
       break;
     case kCancelled:
-      SetStatus("Job cancelled", kKeepPercent, kKeepPercent);
+      SetStatus(kCancelledText, kKeepPercent, kKeepPercent);
       deleteOutput();
       break;
     default:

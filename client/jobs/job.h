@@ -33,6 +33,8 @@ class TJob {
   static constexpr int32_t kLibraryException = 10;
   static constexpr int32_t kOtherException = 12;
   static constexpr int32_t kCancelled = 55;
+  // What a cancelled job shows, whatever its kind.
+  static constexpr const char* kCancelledText = "Job cancelled";
   // The nice value the worker adds to its own for the "Priority" preference's below normal.
   static constexpr int kBelowNormalNice = 10;
 

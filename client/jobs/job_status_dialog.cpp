@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "client/jobs/job_ids.h"
+#include "client/jobs/shown_text.h"
 #include "engine/calc/calc_progress.h"
 #include "engine/calc/number_text.h"
 #include "engine/session/mpsir_parameters.h"
@@ -158,10 +159,11 @@ void TJobStatusDialog::ShowStatus(const TJobProgress& progress) {
 }
 
 void TJobStatusDialog::ShowOperation(const std::string& text) {
-  if (text.empty() || text == operation_.GetText()) {
+  const std::string shown = ShownText(text);
+  if (shown.empty() || shown == operation_.GetText()) {
     return;
   }
-  operation_.SetText(text);
+  operation_.SetText(shown);
   FitOperation();
 }
 

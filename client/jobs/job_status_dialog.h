@@ -30,7 +30,8 @@ class TJobStatusDialog : public TDialog {
   // A text that is not empty and differs replaces the current operation (its first 99 characters); the gauges take
   // the percents, held to 100; a negative percent leaves its gauge as it is.
   void ShowStatus(const TJobProgress& progress);
-  // A text that is not empty and differs replaces the current operation, whole (the message a job ended with).
+  // A text that is not empty and differs replaces the current operation, whole (the message a job ended with), as
+  // shown_text.h shows it.
   void ShowOperation(const std::string& text);
   // The job has ended: Cancel enabled as "Close", Finish Offline disabled.
   void SetDone();

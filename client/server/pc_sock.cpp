@@ -272,6 +272,10 @@ void PCSock::ReadStatus() {
   }
   QmString text;
   ReadString(text);
+  if (text.IsEmpty()) {
+    QmOrbaluxException::ThrowFormatted("The server answered with the error status %d and no message", kClass, status,
+                                       status);
+  }
   QmOrbaluxException::Throw(text.GetCString(), kClass, status);
 }
 

@@ -63,7 +63,8 @@ class PCSock {
   // A string of length 0 or below leaves destination as it was; one longer than kMaxStringLength is refused.
   const char* ReadString(QmString& destination);
   void WriteString(const char* text);
-  // A non-zero status raises QmOrbaluxException with the status as its code and the server's text as its message.
+  // A non-zero status raises QmOrbaluxException with the status as its code and the server's text as its message
+  // (without a text, a sentence that names the status).
   void ReadStatus();
 
   // Drops the channel and closes the socket once; the handle is forgotten even when closing fails.

@@ -1,6 +1,7 @@
 #include "client/shell/zibb_app.h"
 
 #include <cstring>
+#include <utility>
 
 #include "client/shell/file_types.h"
 #include "client/shell/file_utilities.h"
@@ -139,6 +140,12 @@ void TZibbApp::StopForwarding() {
   }
 }
 
+void TZibbApp::ResumeForwarding() {
+  if (std::exchange(forwardingHeld_, false) && GetMainWindow() != nullptr) {
+    GetMainWindow()->PostMessage(RegisterWindowMessage(kInstanceEventsMessage));
+  }
+}
+
 void TZibbApp::EvDropFiles(TDropInfo& dropInfo) {
   for (int i = 0; i < dropInfo.DragQueryFileCount(); ++i) {
     client_->OpenFile(dropInfo.DragQueryFile(i));
@@ -180,6 +187,14 @@ TResult TZibbApp::EvRecentFile(WPARAM wParam, LPARAM) {
 }
 
 TResult TZibbApp::EvForwarded(WPARAM, LPARAM) {
+  // While a session window is being opened, with the box that asks about the data locations, what a second start
+  // hands over waits (and the second start with it) until the window is made: a file opened during the check would
+  // ask the same question in a box of its own over the first, and the first would still ask once the locations were
+  // mended through the second; a window made in the middle of another's making would lie under it.
+  if (client_ != nullptr && client_->IsOpeningSessionWindow()) {
+    forwardingHeld_ = true;
+    return 0;
+  }
   TFrameWindow* frame = GetMainWindow();
   listener_->Deliver([frame](const TInstanceListener::TEvent& event) {
     switch (event.kind) {

@@ -38,6 +38,8 @@ class TZibbApp : public TQelApp {
   bool IsQuitting() const noexcept { return quitting_; }
   // The frame is going: a second start from now on finds nobody listening.
   void StopForwarding();
+  // What a second start handed over while a session window was being opened, and was kept waiting, follows now.
+  void ResumeForwarding();
 
   void OpenCommandLineFiles();
   void RegisterFileTypes();
@@ -63,6 +65,8 @@ class TZibbApp : public TQelApp {
   // The frame's placement from the preferences, used when it is not maximised.
   TWindowPlacement placement_;
   bool quitting_ = false;
+  // A second start's records wait for the end of a session window's opening.
+  bool forwardingHeld_ = false;
   // The server dialogs' warning before the program's was installed.
   TRepeatWarning previousWarning_ = nullptr;
 };

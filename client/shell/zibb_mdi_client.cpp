@@ -253,6 +253,18 @@ bool TZibbMDIClient::DownloadUpdate(int16_t location) {
   return true;
 }
 
+TZibbMDIClient::TOpening::TOpening(TZibbMDIClient& client) : client_(client) {
+  ++client_.openings_;
+}
+
+TZibbMDIClient::TOpening::~TOpening() {
+  if (--client_.openings_ == 0) {
+    if (TZibbApp* application = GetZibbApp()) {
+      application->ResumeForwarding();
+    }
+  }
+}
+
 bool TZibbMDIClient::CheckDataLocations(bool mpsir) {
   TObData& catalogue = GetObData();
   const int16_t all = catalogue.GetNumLocations(false);
@@ -336,6 +348,7 @@ void TZibbMDIClient::CeUserInfo(TCommandEnabler& enabler) {
 }
 
 void TZibbMDIClient::NewSession(int32_t kind) {
+  const TOpening opening(*this);
   if (!CheckDataLocations(kind == TSession::kMpSir) || !IsNewEnabled()) {
     return;
   }

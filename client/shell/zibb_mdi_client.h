@@ -42,6 +42,9 @@ class TZibbMDIClient : public TMDIClient {
   // Whether the data locations can serve a session window (mpsir: of the MP-SIR kind); may offer the update, the
   // preferences, and verifies the locations.
   bool CheckDataLocations(bool mpsir);
+  // Whether a session window is being opened, from the check of the data locations (with its box, the preferences
+  // and the verification) until the window is made.
+  bool IsOpeningSessionWindow() const noexcept { return openings_ > 0; }
   // Whether no session window is being created (the New Frequency button is enabled).
   bool IsNewEnabled() const;
   // Disables the six New buttons until the program next idles.
@@ -56,6 +59,18 @@ class TZibbMDIClient : public TMDIClient {
   void EvHelp(const THelpInfo& info) override;
 
  private:
+  // Marks a session window's opening for its lifetime; the last to end lets a second start's files follow.
+  class TOpening {
+   public:
+    explicit TOpening(TZibbMDIClient& client);
+    ~TOpening();
+    TOpening(const TOpening&) = delete;
+    TOpening& operator=(const TOpening&) = delete;
+
+   private:
+    TZibbMDIClient& client_;
+  };
+
   void CheckStartupPreferences();
   // Runs the preferences dialog; false when it ended with Cancel.
   bool RunPreferences();
@@ -106,6 +121,8 @@ class TZibbMDIClient : public TMDIClient {
   std::unique_ptr<TShellCatalogUI> catalogUI_;
   std::unique_ptr<TShellDatabaseUI> databaseUI_;
   std::unique_ptr<TShellStatusGadgets> statusGadgets_;
+  // The session windows being opened, nested openings included.
+  int openings_ = 0;
 };
 
 // The box text of an application printer's error (a PDERR_ code).

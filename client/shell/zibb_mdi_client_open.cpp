@@ -218,6 +218,7 @@ bool TZibbMDIClient::OpenSessionFile(const std::string& path, bool extract) {
 }
 
 bool TZibbMDIClient::CreateSessionWindow(const TSession& session, const std::string& name) {
+  const TOpening opening(*this);
   CloseSplashWindow();
   const int32_t kind = session.GetSessionType();
   if (!CheckDataLocations(kind == TSession::kMpSir)) {

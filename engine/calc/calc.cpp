@@ -90,48 +90,83 @@ void TCalc::ScaleVarOffsets() {
 
 namespace {
 
-// One variable's pass over a chunk: the entry of each record's value (value(record bytes, row)) added to the
-// record's sum (the first variable's pass sets the sums). With kClamp a value at or above the row count takes the entry
-// of the row count; without, the table has an entry for every value.
-template <bool kFirst, bool kClamp, class Value>
-void AddEntries(const uint8_t* records, size_t stride, size_t rows, const uint64_t* table, uint32_t rowCount,
-                uint64_t* sums, Value value) {
+// One variable's pass over a chunk: the entry of each record's value (value(record bytes, row)), at the place index
+// gives it in the table, added to the record's sum (the first variable's pass sets the sums).
+template <bool kFirst, class Value, class Index>
+void AddEntries(const uint8_t* records, size_t stride, size_t rows, const uint64_t* table, uint64_t* sums, Value value,
+                Index index) {
   for (size_t row = 0; row < rows; ++row) {
-    const auto entry = static_cast<uint32_t>(value(records + row * stride, row));
-    const uint64_t added = table[kClamp && entry >= rowCount ? rowCount : entry];
+    const uint64_t added = table[index(static_cast<uint32_t>(value(records + row * stride, row)))];
     sums[row] = kFirst ? added : sums[row] + added;
   }
 }
 
-template <bool kFirst>
-void AddVariable(const CBFIntegerField& field, const int32_t* column, const uint8_t* records, size_t stride,
-                 size_t rows, const uint64_t* table, uint32_t rowCount, uint64_t* sums) {
+// Where a value's entry lies in a variable's table: with a row per value the value itself, a value at or above the
+// value count taking the entry after the rows (kClamp; without, the table has an entry for every value); with rows
+// of ranges of values the value's row, found among the rows' first values, a value without a row taking the entry
+// after the rows.
+template <bool kClamp>
+struct ByValue {
+  uint32_t valueCount;
+  uint32_t operator()(uint32_t value) const noexcept { return kClamp && value >= valueCount ? valueCount : value; }
+};
+struct ByRange {
+  const uint32_t* starts;
+  size_t count;
+  uint32_t valueCount;
+  uint32_t operator()(uint32_t value) const noexcept {
+    return value >= valueCount ? static_cast<uint32_t>(count)
+                               : static_cast<uint32_t>(TValueRows::RowAmong(starts, count, value));
+  }
+};
+
+// The places of a variable's values whose rows' first values lie in starts from at on (count of them; none: a row
+// per value).
+ByRange PlacesOf(const std::vector<uint32_t>& starts, size_t at, size_t count, uint32_t valueCount) {
+  return {count > 0 ? starts.data() + at : nullptr, count, valueCount};
+}
+
+template <bool kFirst, class Index, class BitsIndex>
+void AddVariableBy(const CBFIntegerField& field, const int32_t* column, const uint8_t* records, size_t stride,
+                   size_t rows, const uint64_t* table, uint64_t* sums, Index index, BitsIndex bitsIndex) {
   if (column != nullptr) {
-    AddEntries<kFirst, true>(records, stride, rows, table, rowCount, sums,
-                             [column](const uint8_t*, size_t row) { return column[row]; });
+    AddEntries<kFirst>(
+        records, stride, rows, table, sums, [column](const uint8_t*, size_t row) { return column[row]; }, index);
     return;
   }
   const uint8_t* bytes = records + field.offset;
   switch (field.kind) {
     case CBFIntegerField::Kind::kWord:
-      AddEntries<kFirst, true>(bytes, stride, rows, table, rowCount, sums,
-                               [](const uint8_t* at, size_t) { return CBFReadWord32(at); });
+      AddEntries<kFirst>(
+          bytes, stride, rows, table, sums, [](const uint8_t* at, size_t) { return CBFReadWord32(at); }, index);
       break;
     case CBFIntegerField::Kind::kSignedMagnitude:
-      AddEntries<kFirst, true>(bytes, stride, rows, table, rowCount, sums,
-                               [](const uint8_t* at, size_t) { return CBFSignedMagnitude(CBFReadWord32(at)); });
+      AddEntries<kFirst>(
+          bytes, stride, rows, table, sums,
+          [](const uint8_t* at, size_t) { return CBFSignedMagnitude(CBFReadWord32(at)); }, index);
       break;
     case CBFIntegerField::Kind::kBits: {
-      // A bit string across the bytes of its big-endian word (the others are byte fields); the table has an entry
-      // for every masked value.
+      // A bit string across the bytes of its big-endian word (the others are byte fields).
       const uint32_t shift = field.bitShift;
       const uint32_t mask = field.bitMask;
-      AddEntries<kFirst, false>(bytes, stride, rows, table, rowCount, sums, [shift, mask](const uint8_t* at, size_t) {
-        return (CBFReadWord16(at) >> shift) & mask;
-      });
+      AddEntries<kFirst>(
+          bytes, stride, rows, table, sums,
+          [shift, mask](const uint8_t* at, size_t) { return (CBFReadWord16(at) >> shift) & mask; }, bitsIndex);
       break;
     }
   }
+}
+
+// With a row per value the table has an entry for every masked value of a bit string.
+template <bool kFirst>
+void AddVariable(const CBFIntegerField& field, const int32_t* column, const uint8_t* records, size_t stride,
+                 size_t rows, const uint64_t* table, const ByRange& ranges, uint64_t* sums) {
+  if (ranges.starts != nullptr) {
+    AddVariableBy<kFirst>(field, column, records, stride, rows, table, sums, ranges, ranges);
+    return;
+  }
+  AddVariableBy<kFirst>(field, column, records, stride, rows, table, sums, ByValue<true>{ranges.valueCount},
+                        ByValue<false>{ranges.valueCount});
 }
 
 // A variable read from one byte of the records, through a table of an entry for each byte value.
@@ -231,26 +266,29 @@ void TCalc::PrepareBatchTables(const BatchLane& lane, const TObBatchWalk& walk, 
   batchTables_.clear();
   batchTableSpans_.clear();
   severalVars_.clear();
+  batchRowStarts_.clear();
   for (int16_t i = 0; i < n; ++i) {
     const TCalcVar& var = *vars_[static_cast<size_t>(firstVar_ + i)];
-    if (var.IsMerged() || var.GetRowCount() < 1) {
+    if (var.IsMerged() || var.GetValueCount() < 1) {
       // The record loop's steps decide every record; a variable without rows leaves each one out.
       batchMerged_ = true;
       continue;
     }
     const BatchVar& batchVar = lane.vars[static_cast<size_t>(i)];
-    const auto rowCount = static_cast<uint32_t>(var.GetRowCount());
+    const TValueRows& rows = var.GetValueRows();
+    const auto valueCount = static_cast<uint32_t>(rows.GetValueCount());
     const bool bits = batchVar.column == nullptr && batchVar.field.kind == CBFIntegerField::Kind::kBits;
-    const uint32_t size = std::max(rowCount + 1, bits ? batchVar.field.bitMask + 1u : 0u);
-    batchTableSpans_.push_back({batchTables_.size(), rowCount, kNoByteTable, 0});
-    const int32_t* table = var.GetRowData();
-    const auto length = static_cast<size_t>(var.GetRowLength());
+    const size_t size = rows.IsByValue() ? std::max(valueCount + 1, bits ? batchVar.field.bitMask + 1u : 0u)
+                                         : static_cast<size_t>(rows.GetRowCount()) + 1;
+    batchTableSpans_.push_back({batchTables_.size(), valueCount, kNoByteTable, 0, batchRowStarts_.size(),
+                                rows.IsByValue() ? 0 : rows.GetStarts().size()});
+    batchRowStarts_.insert(batchRowStarts_.end(), rows.GetStarts().begin(), rows.GetStarts().end());
     const bool several = var.HasSeveralGroups();
     if (several) {
       severalVars_.push_back(i);
     }
-    for (uint32_t value = 0; value < rowCount; ++value) {
-      const int32_t* entries = table + static_cast<size_t>(value) * length;
+    for (int32_t row = 0; row < rows.GetRowCount(); ++row) {
+      const int32_t* entries = rows.Row(row);
       if (entries[0] == -1) {
         batchTables_.push_back(kRecordLoop);
       } else {
@@ -258,7 +296,7 @@ void TCalc::PrepareBatchTables(const BatchLane& lane, const TObBatchWalk& walk, 
         batchTables_.push_back(static_cast<uint32_t>(entries[0]) | (more ? kSeveral : 0));
       }
     }
-    batchTables_.resize(batchTables_.size() + (size - rowCount), kRecordLoop);
+    batchTables_.resize(batchTables_.size() + (size - static_cast<size_t>(rows.GetRowCount())), kRecordLoop);
   }
   foldOffsets_.clear();
   foldStarts_.clear();
@@ -282,20 +320,24 @@ void TCalc::PrepareBatchTables(const BatchLane& lane, const TObBatchWalk& walk, 
         span.byteTable = batchTables_.size();
         span.byteOffset = offset;
         batchTables_.resize(span.byteTable + 256);
+        const ByRange place = PlacesOf(batchRowStarts_, span.rowStarts, span.startCount, span.valueCount);
         for (uint32_t byte = 0; byte < 256; ++byte) {
-          batchTables_[span.byteTable + byte] = batchTables_[span.start + ((byte >> shift) & mask)];
+          const uint32_t value = (byte >> shift) & mask;
+          batchTables_[span.byteTable + byte] =
+              batchTables_[span.start + (place.starts != nullptr ? place(value) : value)];
         }
       }
     }
   }
   severalDeltas_.clear();
   severalStarts_.clear();
+  severalRows_ = nullptr;
   if (severalVars_.size() == 1) {
-    const TCalcVar& var = *vars_[static_cast<size_t>(firstVar_ + severalVars_[0])];
-    const auto length = static_cast<size_t>(var.GetRowLength());
-    for (int32_t value = 0; value < var.GetRowCount(); ++value) {
+    const TValueRows& rows = vars_[static_cast<size_t>(firstVar_ + severalVars_[0])]->GetValueRows();
+    severalRows_ = &rows;
+    for (int32_t row = 0; row < rows.GetRowCount(); ++row) {
       severalStarts_.push_back(static_cast<uint32_t>(severalDeltas_.size()));
-      const int32_t* entries = var.GetRowData() + static_cast<size_t>(value) * length;
+      const int32_t* entries = rows.Row(row);
       for (const int32_t* entry = entries + 1; entries[0] != -1 && *entry != -1; ++entry) {
         severalDeltas_.push_back(*entry - entries[0]);
       }
@@ -307,11 +349,11 @@ void TCalc::PrepareBatchTables(const BatchLane& lane, const TObBatchWalk& walk, 
 // The values with the same list of groups share a block; a value in no group keeps its entry (the record loop's).
 // The entries of the other values hold no flag, so that each record is visited once.
 void TCalc::PrepareValueBlocks(const TCalcVar& var, size_t start) {
-  const auto length = static_cast<size_t>(var.GetRowLength());
+  const TValueRows& rows = var.GetValueRows();
   std::map<std::vector<int32_t>, uint32_t> blocks;
-  std::vector<std::pair<int32_t, uint32_t>> valueBlocks;
-  for (int32_t value = 0; value < var.GetRowCount(); ++value) {
-    const int32_t* entries = var.GetRowData() + static_cast<size_t>(value) * length;
+  std::vector<std::pair<int32_t, uint32_t>> rowBlocks;
+  for (int32_t row = 0; row < rows.GetRowCount(); ++row) {
+    const int32_t* entries = rows.Row(row);
     if (entries[0] == -1) {
       continue;
     }
@@ -320,7 +362,7 @@ void TCalc::PrepareValueBlocks(const TCalcVar& var, size_t start) {
       groups.push_back(*entry);
     }
     const auto found = blocks.emplace(std::move(groups), static_cast<uint32_t>(blocks.size())).first;
-    valueBlocks.emplace_back(value, found->second);
+    rowBlocks.emplace_back(row, found->second);
   }
   if (blocks.empty() || static_cast<int64_t>(blocks.size()) * additiveCells_ > kMostFoldedCells) {
     return;
@@ -334,8 +376,8 @@ void TCalc::PrepareValueBlocks(const TCalcVar& var, size_t start) {
     foldOffsets_.insert(foldOffsets_.end(), groups->begin(), groups->end());
   }
   foldStarts_.push_back(static_cast<uint32_t>(foldOffsets_.size()));
-  for (const auto& [value, block] : valueBlocks) {
-    batchTables_[start + static_cast<size_t>(value)] = uint64_t{block} * static_cast<uint64_t>(additiveCells_);
+  for (const auto& [row, block] : rowBlocks) {
+    batchTables_[start + static_cast<size_t>(row)] = uint64_t{block} * static_cast<uint64_t>(additiveCells_);
   }
 }
 
@@ -388,9 +430,11 @@ void TCalc::ComputeBatchCells(BatchLane& lane, const TObBatchWalk& walk, int16_t
     const uint64_t* table = batchTables_.data() + span.start;
     const int32_t* column = batchVar.column != nullptr ? batchVar.column + first : nullptr;
     if (set) {
-      AddVariable<false>(batchVar.field, column, records, stride, count, table, span.rowCount, sums);
+      AddVariable<false>(batchVar.field, column, records, stride, count, table,
+                         PlacesOf(batchRowStarts_, span.rowStarts, span.startCount, span.valueCount), sums);
     } else {
-      AddVariable<true>(batchVar.field, column, records, stride, count, table, span.rowCount, sums);
+      AddVariable<true>(batchVar.field, column, records, stride, count, table,
+                        PlacesOf(batchRowStarts_, span.rowStarts, span.startCount, span.valueCount), sums);
       set = true;
     }
   }

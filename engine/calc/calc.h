@@ -60,6 +60,8 @@ class TCalc {
   static constexpr int32_t kUserCancel = 55;
   static constexpr int32_t kVariableNotFound = 56;
   static constexpr int32_t kSizeLimit = 57;
+  // The last progress text of a run the user cancelled, whatever its kind (the job then says "Job cancelled").
+  static constexpr const char* kUserCancelText = "ERROR:  User cancel";
 
   // Copies the session; progress goes to the job window's sink (none: nowhere). A session variable whose dimension
   // code is none of 0 to 8 raises.
@@ -121,7 +123,7 @@ class TCalc {
     for (int16_t i = 0; i < n; ++i) {
       const TCalcVar& var = *vars_[static_cast<size_t>(firstVar_ + i)];
       const int32_t value = currentValues_[static_cast<size_t>(i)];
-      if (value < 0 || value >= var.GetRowCount()) {
+      if (value < 0 || value >= var.GetValueCount()) {
         ++invalidRecords_;
         return true;
       }
@@ -305,11 +307,11 @@ class TCalc {
         merged += var.GetGroupCount() + 1;
       } else {
         const int32_t row = value(i);
-        if (row < 0 || row >= var.GetRowCount()) {
+        if (row < 0 || row >= var.GetValueCount()) {
           ++invalid;
           return false;
         }
-        list = var.GetRowData() + static_cast<size_t>(row) * static_cast<size_t>(var.GetRowLength());
+        list = var.GetValueRows().ValueRow(row);
       }
       if (list[0] == -1) {
         return false;
@@ -394,16 +396,20 @@ class TCalc {
     CBFIntegerField field;
     const int32_t* column;
   };
-  // A variable's table: entries for the values 0 to more than the row count from start on, and at least to 2^bits - 1
-  // for a bit string read from the records, which then needs no test against the rows. A bit string within one byte
-  // of the records (at byteOffset) also has a table of the entries of each of the byte's 256 values from byteTable
-  // on (kNoByteTable: none).
+  // A variable's table from start on. With a value row per value: entries for the values 0 to more than the values
+  // with a row (valueCount), and at least to 2^bits - 1 for a bit string read from the records, which then needs no
+  // test against them. With rows of ranges of values: an entry per row and one for the values without a row, a value's
+  // row found among the rows' first values (startCount of them from rowStarts on in the calculation's starts). A bit
+  // string within one byte of the records (at byteOffset) also has a table of the entries of each of the byte's 256
+  // values from byteTable on (kNoByteTable: none).
   static constexpr size_t kNoByteTable = SIZE_MAX;
   struct BatchTable {
     size_t start;
-    uint32_t rowCount;
+    uint32_t valueCount;
     size_t byteTable;
     size_t byteOffset;
+    size_t rowStarts;
+    size_t startCount;
   };
   // What one walk's user of the batch loop keeps for itself: where the variables' values lie in the batch, the
   // chunk's cell sums and a record's lists of groups, odometer positions and merged groups.
@@ -481,10 +487,10 @@ class TCalc {
     if (count == 1) {
       // One variable with several groups (such as years with trend ranges): its groups' offsets over the first's,
       // in the order of its list.
-      const auto value = static_cast<size_t>(LaneValue(lane, walk, severalVars_[0], row));
+      const auto at = static_cast<size_t>(severalRows_->RowOf(LaneValue(lane, walk, severalVars_[0], row)));
       visit(first, row);
-      const int32_t* const end = severalDeltas_.data() + severalStarts_[value + 1];
-      for (const int32_t* delta = severalDeltas_.data() + severalStarts_[value]; delta != end; ++delta) {
+      const int32_t* const end = severalDeltas_.data() + severalStarts_[at + 1];
+      for (const int32_t* delta = severalDeltas_.data() + severalStarts_[at]; delta != end; ++delta) {
         visit(first + *delta, row);
       }
       return;
@@ -492,8 +498,7 @@ class TCalc {
     for (int16_t m = 0; m < count; ++m) {
       const int16_t i = severalVars_[static_cast<size_t>(m)];
       const TCalcVar& var = *vars_[static_cast<size_t>(firstVar_ + i)];
-      lane.lists[static_cast<size_t>(m)] = var.GetRowData() + static_cast<size_t>(LaneValue(lane, walk, i, row)) *
-                                                                  static_cast<size_t>(var.GetRowLength());
+      lane.lists[static_cast<size_t>(m)] = var.GetValueRows().ValueRow(LaneValue(lane, walk, i, row));
       lane.positions[static_cast<size_t>(m)] = 0;
     }
     for (;;) {
@@ -572,8 +577,11 @@ class TCalc {
   std::vector<uint64_t> batchTables_;
   std::vector<BatchTable> batchTableSpans_;
   std::vector<int16_t> severalVars_;
-  // For the only variable with several groups, each value's offsets of its groups after the first over the first's:
-  // value v's from severalStarts_[v] to severalStarts_[v + 1].
+  // The first values of the rows of the variables whose rows hold ranges of values (BatchTable::rowStarts).
+  std::vector<uint32_t> batchRowStarts_;
+  // For the only variable with several groups, its value rows and each row's offsets of its groups after the first
+  // over the first's: row r's from severalStarts_[r] to severalStarts_[r + 1].
+  const TValueRows* severalRows_ = nullptr;
   std::vector<int32_t> severalDeltas_;
   std::vector<uint32_t> severalStarts_;
   // The cells of an additive pass (0: none), and when it counts by value, the offsets of each block's groups: block

@@ -1,12 +1,13 @@
 #include "engine/calc/calc_var.h"
 
 #include <algorithm>
-#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "engine/session/grouping_ranges.h"
 #include "engine/session/session_var.h"
+#include "engine/session/variable_values.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_set.h"
 #include "library/formats/qm_format_line.h"
@@ -16,16 +17,6 @@ namespace {
 
 constexpr const char* kClassName = "TCalcVar";
 constexpr const char* kOtherLabel = "[OTHER]";
-
-int32_t IntegerBound(const QmFormatRange& range, bool high) {
-  int32_t value = 0;
-  if (high && range.GetRangeType() != QmFormatRange::kSingleValue) {
-    range.GetHigh(&value, 'I');
-  } else {
-    range.GetLow(&value, 'I');
-  }
-  return value;
-}
 
 }  // namespace
 
@@ -44,8 +35,7 @@ void TCalcVar::Setup(TSessionVar& variable) try {
     if (otherGroup_) {
       ++groupCount_;
     }
-    rowCount_ = 1;
-    rowLength_ = groupCount_ + 1;
+    rows_ = TValueRows(1, groupCount_ + 1);
     groupSets_.clear();
     groupSets_.resize(static_cast<size_t>(groupCount_));
     groupStatements_.assign(static_cast<size_t>(groupCount_), std::string());
@@ -65,15 +55,9 @@ void TCalcVar::Setup(TSessionVar& variable) try {
       QmException::ThrowFormatted("MaxValue %d of %s is invalid!", kClassName, variable.GetMaxValue(),
                                   variable.GetName());
     }
-    if (variable.GetMaxValue() == std::numeric_limits<int32_t>::max()) {
-      QmException::ThrowFormatted("MaxValue %d of %s leaves no room for a table row per value", kClassName,
-                                  variable.GetMaxValue(), variable.GetName());
-    }
-    rowCount_ = variable.GetMaxValue() + 1;
-    rowLength_ = ValueRowLength(variable);
+    rows_ = TValueRows(int64_t{variable.GetMaxValue()} + 1, ValueRowLength(variable));
   }
   position_ = 0;
-  rows_.assign(static_cast<size_t>(rowCount_) * static_cast<size_t>(rowLength_), -1);
   if (!merged_) {
     SetupOffsets(variable);
   }
@@ -81,6 +65,7 @@ void TCalcVar::Setup(TSessionVar& variable) try {
 QM_TRAIL("Setup(const TSessionVar& Variable)", kClassName)
 
 void TCalcVar::SetupOffsets(const TSessionVar& variable) try {
+  std::vector<TValueRows::GroupRange> ranges;
   for (int32_t group = 0; group < variable.GetNumFormats(); ++group) {
     const TVariableFormat& format = *variable.GetFormat(group);
     QmFormatLine line(format.GetValue(), format.GetLabel(), 'I');
@@ -92,67 +77,51 @@ void TCalcVar::SetupOffsets(const TSessionVar& variable) try {
     }
     for (int32_t r = 0; r < line.GetNumRanges(); ++r) {
       const QmFormatRange& range = line.GetRange(r);
-      const int32_t low = IntegerBound(range, false);
-      const int32_t high = IntegerBound(range, true);
-      if (low < 0 || high > variable.GetMaxValue()) {
+      const variable_values::WholeRange bounds = variable_values::WholeBounds(range);
+      if (bounds.low < 0 || bounds.high > variable.GetMaxValue()) {
         QmException::ThrowFormatted("Grouping %s of %s holds values outside 0 to %d", kClassName, format.GetLabel(),
                                     variable.GetName(), variable.GetMaxValue());
       }
-      for (int32_t value = low; value <= high; ++value) {
-        if (!range.GetIsInRange(value)) {
-          continue;
-        }
-        int32_t* row = rows_.data() + static_cast<size_t>(value) * static_cast<size_t>(rowLength_);
-        int32_t* end = row + rowLength_ - 1;
-        int32_t* slot = std::find(row, end, -1);
-        if (slot == end) {
-          QmException::ThrowFormatted("Value %d of %s lies in more groupings than %d", kClassName, value,
-                                      variable.GetName(), rowLength_ - 1);
-        }
-        *slot = group;
-      }
+      const grouping_ranges::ValueRange held = grouping_ranges::HeldValues(range);
+      ranges.push_back({group, held.first, held.last});
     }
+  }
+  if (const std::optional<int64_t> full = rows_.Fill(ranges)) {
+    QmException::ThrowFormatted("Value %lld of %s lies in more groupings than %d", kClassName,
+                                static_cast<long long>(*full), variable.GetName(), rows_.GetLength() - 1);
   }
 }
 QM_TRAIL("SetupOffsets(const TSessionVar& Variable)", kClassName)
 
-std::span<const int32_t> TCalcVar::GetRow(int32_t row) const try {
-  if (row < 0 || row >= rowCount_) {
-    QmException::ThrowFormatted("Row %d is not a row of %s", kClassName, row, name_.c_str());
+std::span<const int32_t> TCalcVar::GetRow(int32_t value) const try {
+  if (value < 0 || value >= rows_.GetValueCount()) {
+    QmException::ThrowFormatted("Row %d is not a row of %s", kClassName, value, name_.c_str());
   }
-  return {rows_.data() + static_cast<size_t>(row) * static_cast<size_t>(rowLength_), static_cast<size_t>(rowLength_)};
+  return {rows_.ValueRow(value), static_cast<size_t>(rows_.GetLength())};
 }
 QM_TRAIL("GetRow()", kClassName)
 
 bool TCalcVar::HasSeveralGroups() const noexcept {
-  if (rowLength_ <= 2) {
+  if (rows_.GetLength() <= 2) {
     return false;
   }
-  for (int32_t row = 0; row < rowCount_; ++row) {
-    if (rows_[static_cast<size_t>(row) * static_cast<size_t>(rowLength_) + 1] != -1) {
+  for (int32_t row = 0; row < rows_.GetRowCount(); ++row) {
+    if (rows_.Row(row)[1] != -1) {
       return true;
     }
   }
   return false;
 }
 
-void TCalcVar::SetAllOffsets(int32_t row) try {
-  if (row < 0 || row >= rowCount_) {
+void TCalcVar::SetAllOffsets(int32_t value) try {
+  if (value < 0 || value >= rows_.GetValueCount()) {
     QmException::Throw("Invalid row passed to SetAllOffsets", kClassName);
   }
-  if (groupCount_ + 1 > rowLength_) {
-    // Every row gets room for all groups and the end marker.
-    const int32_t length = groupCount_ + 1;
-    std::vector<int32_t, QmAllocator<int32_t>> wider(static_cast<size_t>(rowCount_) * static_cast<size_t>(length), -1);
-    for (int32_t r = 0; r < rowCount_; ++r) {
-      std::copy_n(rows_.begin() + static_cast<ptrdiff_t>(r) * rowLength_, rowLength_,
-                  wider.begin() + static_cast<ptrdiff_t>(r) * length);
-    }
-    rows_.swap(wider);
-    rowLength_ = length;
-  }
-  int32_t* entries = rows_.data() + static_cast<size_t>(row) * static_cast<size_t>(rowLength_);
-  std::fill(entries, entries + rowLength_, -1);
+  // The row gets room for all groups and the end marker.
+  rows_.SeparateValue(value);
+  rows_.Widen(groupCount_ + 1);
+  int32_t* entries = rows_.Row(rows_.RowOf(value));
+  std::fill(entries, entries + rows_.GetLength(), -1);
   for (int32_t group = 0; group < groupCount_; ++group) {
     entries[group] = group * stride_;
   }
@@ -160,7 +129,7 @@ void TCalcVar::SetAllOffsets(int32_t row) try {
 QM_TRAIL("SetAllOffsets()", kClassName)
 
 void TCalcVar::ScaleOffsets() {
-  for (int32_t& entry : rows_) {
+  for (int32_t& entry : rows_.GetEntries()) {
     if (entry != -1) {
       entry *= stride_;
     }
@@ -168,11 +137,12 @@ void TCalcVar::ScaleOffsets() {
 }
 
 void TCalcVar::SetOffsetTable(std::span<const int32_t> rows) try {
-  if (rows.size() != rows_.size()) {
+  const std::span<int32_t> entries = rows_.GetEntries();
+  if (rows.size() != entries.size()) {
     QmException::ThrowFormatted("An offset table of %zu entries cannot replace one of %zu", kClassName, rows.size(),
-                                rows_.size());
+                                entries.size());
   }
-  std::copy(rows.begin(), rows.end(), rows_.begin());
+  std::copy(rows.begin(), rows.end(), entries.begin());
 }
 QM_TRAIL("SetOffsetTable()", kClassName)
 
@@ -226,7 +196,7 @@ bool SetHolds(QmSet* set, int32_t recordNumber) {
 
 }  // namespace
 
-int32_t TCalcVar::SetMergedOffsets(int32_t recordNumber) try { return GetMergedOffsets(recordNumber, rows_.data()); }
+int32_t TCalcVar::SetMergedOffsets(int32_t recordNumber) try { return GetMergedOffsets(recordNumber, rows_.Row(0)); }
 QM_TRAIL("SetMergedOffsets()", kClassName)
 
 int32_t TCalcVar::GetMergedOffsets(int32_t recordNumber, int32_t* offsets) const try {
@@ -266,43 +236,15 @@ void TCalcVar::FreeMergedVarSets() noexcept {
 }
 
 int32_t ValueRowLength(const TSessionVar& variable) try {
-  // Each range's first and last value as a step up of the count of groupings at the first and down after the last.
-  std::vector<std::pair<int64_t, int32_t>> steps;
+  std::vector<grouping_ranges::ValueRange> ranges;
   for (int32_t group = 0; group < variable.GetNumFormats(); ++group) {
-    const TVariableFormat& format = *variable.GetFormat(group);
-    std::optional<QmFormatLine> line;
-    try {
-      line.emplace(format.GetValue(), format.GetLabel(), 'I');
-    } catch (const QmException&) {
-      continue;  // filling the rows refuses it
-    }
-    if (line->GetHasDuplicateValues('I')) {
-      line->CompressLine('I');
-      if (line->GetIsUniqueValue()) {
-        continue;  // filling the rows refuses it
-      }
-    }
-    for (int32_t r = 0; r < line->GetNumRanges(); ++r) {
-      const QmFormatRange& range = line->GetRange(r);
-      const int32_t low = IntegerBound(range, false);
-      const int32_t high = IntegerBound(range, true);
-      // A range holds the values between its bounds, and each bound unless that end is open.
-      const int64_t first = int64_t{low} + (range.GetIsInRange(low) ? 0 : 1);
-      const int64_t last = int64_t{high} - (range.GetIsInRange(high) ? 0 : 1);
-      if (first <= last) {
-        steps.emplace_back(first, 1);
-        steps.emplace_back(last + 1, -1);
-      }
+    // A grouping that does not read is refused by filling the rows.
+    if (auto held = grouping_ranges::GroupingRanges(variable, group)) {
+      const std::vector<grouping_ranges::ValueRange> joined = grouping_ranges::JoinRepeatedValues(std::move(*held));
+      ranges.insert(ranges.end(), joined.begin(), joined.end());
     }
   }
-  // At one value the ranges that ended before it go before those that begin at it.
-  std::sort(steps.begin(), steps.end());
-  int32_t depth = 0;
-  int32_t widest = 1;
-  for (const auto& [value, step] : steps) {
-    depth += step;
-    widest = std::max(widest, depth);
-  }
+  const int32_t widest = std::max(1, grouping_ranges::MostRangesOfAValue(ranges));
   return std::max(1, std::min(widest + 1, variable.GetNonDiscrete() + 2));
 }
 QM_TRAIL("ValueRowLength()", kClassName)

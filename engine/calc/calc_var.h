@@ -1,4 +1,5 @@
-// TCalcVar: one session variable prepared for counting. A plain variable has one value row per value 0 to MaxValue;
+// TCalcVar: one session variable prepared for counting. A plain variable has a value row for each value 0 to
+// MaxValue (TValueRows: a row per value where the values are few, else a row per range of values in the same groups);
 // a row lists the groups (groupings, in format order) that hold the value, as offsets ended by -1, so that a
 // record's flat cell index is the sum over the variables of the offset at each variable's position in the row of its
 // value. A value may lie in several groups (overlapping groupings); the positions then turn like an odometer and the
@@ -7,8 +8,7 @@
 // A merged variable has one row, filled for each record from the record sets of its groups (one per grouping, whose
 // selection statement defines it, and with AddOther the extra "[OTHER]" group of the records in no valid group).
 //
-// The rows are one dense table, row r at r x row length: a record costs one array access per variable. A row is as
-// long as the most groups any one value lies in, and its end marker (ValueRowLength).
+// A row is as long as the most groups any one value lies in, and its end marker (ValueRowLength).
 #pragma once
 
 #include <cstdint>
@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "library/core/qm_vector.h"
+#include "engine/calc/value_rows.h"
 
 class QmFormatLine;
 class QmSet;
@@ -34,7 +34,8 @@ class TCalcVar {
   // Group count and name from the variable; a merged variable gets one row of group count + 1 entries, its group
   // statements (the formats' raw labels; the formats' labels cut at their first "~") and, with AddOther, the
   // "[OTHER]" group, whose format (label "[OTHER]", value "-1") is appended to the variable; a plain variable gets
-  // MaxValue + 1 rows of ValueRowLength entries, filled by SetupOffsets.
+  // value rows for the values 0 to MaxValue of ValueRowLength entries, filled by SetupOffsets. A negative MaxValue is
+  // refused.
   void Setup(TSessionVar& variable);
   // Writes each grouping's number into the rows of its values. A grouping whose values repeat one value ("5,5") is
   // refused ("Grouping ... of ... is invalid!"), and so is one with a value outside 0 to MaxValue or a value that
@@ -51,27 +52,27 @@ class TCalcVar {
   bool IsTrendVar() const noexcept { return trend_; }
   bool IsMerged() const noexcept { return merged_; }
   bool HasOtherGroup() const noexcept { return otherGroup_; }
-  int32_t GetRowCount() const noexcept { return rowCount_; }
-  int32_t GetRowLength() const noexcept { return rowLength_; }
+  // The values that have a row: 0 to MaxValue (a merged variable's one row: 0).
+  int64_t GetValueCount() const noexcept { return rows_.GetValueCount(); }
+  int32_t GetRowLength() const noexcept { return rows_.GetLength(); }
+  const TValueRows& GetValueRows() const noexcept { return rows_; }
   int32_t GetGroupCount() const noexcept { return groupCount_; }
   int32_t GetPosition() const noexcept { return position_; }
-  // The entries of a row (row length of them).
-  std::span<const int32_t> GetRow(int32_t row) const;
-  // Every row's entries, row r from r x row length on.
-  const int32_t* GetRowData() const noexcept { return rows_.data(); }
+  // The entries of a value's row (row length of them); a value without a row raises.
+  std::span<const int32_t> GetRow(int32_t value) const;
   // Whether some row lists more than one group.
   bool HasSeveralGroups() const noexcept;
 
-  // Makes the row list every group: 0, stride, 2 x stride, ... then -1 (the rows widen when they are too short). A
-  // row outside the rows raises "Invalid row passed to SetAllOffsets".
-  void SetAllOffsets(int32_t row);
+  // Makes the value's row (a row of its own) list every group: 0, stride, 2 x stride, ... then -1 (the rows widen
+  // when they are too short). A value without a row raises "Invalid row passed to SetAllOffsets".
+  void SetAllOffsets(int32_t value);
   // Multiplies every entry that is not -1 by the stride.
   void ScaleOffsets();
-  // Replaces the rows by a table of row count x row length entries.
+  // Replaces the rows' entries by a table laid out as GetValueRows().GetEntries().
   void SetOffsetTable(std::span<const int32_t> rows);
-  // Advances the position in the row by one, or back to 0 after the row's last group; true when it advanced.
-  bool NextPosition(int32_t row) noexcept {
-    const int32_t* entries = rows_.data() + static_cast<size_t>(row) * static_cast<size_t>(rowLength_);
+  // Advances the position in the value's row by one, or back to 0 after the row's last group; true when it advanced.
+  bool NextPosition(int32_t value) noexcept {
+    const int32_t* entries = rows_.ValueRow(value);
     if (entries[position_ + 1] == -1) {
       position_ = 0;
       return false;
@@ -79,10 +80,8 @@ class TCalcVar {
     ++position_;
     return true;
   }
-  // The entry at the position in a row (the caller has checked the row).
-  int32_t OffsetAt(int32_t row) const noexcept {
-    return rows_[static_cast<size_t>(row) * static_cast<size_t>(rowLength_) + static_cast<size_t>(position_)];
-  }
+  // The entry at the position in a value's row (the caller has checked the value).
+  int32_t OffsetAt(int32_t value) const noexcept { return rows_.ValueRow(value)[position_]; }
 
   // The groups of a merged variable.
   void SetValidGroup(bool valid, int32_t group);
@@ -108,12 +107,10 @@ class TCalcVar {
  private:
   void CheckGroup(int32_t group) const;
 
-  std::vector<int32_t, QmAllocator<int32_t>> rows_;
+  TValueRows rows_;
   int32_t stride_ = 0;
   int32_t matrixStride_ = 0;
-  int32_t rowCount_ = 0;
   int32_t position_ = 0;
-  int32_t rowLength_ = 0;
   int32_t groupCount_ = 0;
   std::string name_;
   bool trend_ = false;

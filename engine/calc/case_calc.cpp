@@ -670,7 +670,7 @@ const char* TCaseCalc::GetErrorText(int32_t code, QmString& text) {
       text = "ERROR:  QmLogon";
       break;
     case kUserCancel:
-      text = "ERROR:  User cancel";
+      text = kUserCancelText;
       break;
     case kVariableNotFound:
       text = "ERROR:  Variable not found";

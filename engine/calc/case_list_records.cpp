@@ -193,9 +193,12 @@ void TCaseListRecords::WriteSorted(CBFFile& file, const TCaseQmSortCriterion& cr
     if (runs.size() <= kMergedRuns) {
       runs.push_back(count_);
       std::vector<int64_t> next(runs.begin(), runs.end() - 1);
+      // The one run of a table without records is empty: it has no head.
       std::vector<uint64_t> heads(next.size());
       for (size_t r = 0; r < next.size(); ++r) {
-        heads[r] = Key(GetRecord(next[r]), words);
+        if (next[r] < runs[r + 1]) {
+          heads[r] = Key(GetRecord(next[r]), words);
+        }
       }
       for (int64_t i = 0; i < count_; ++i) {
         size_t chosen = next.size();

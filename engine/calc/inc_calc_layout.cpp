@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/calc/calc.h"
 #include "engine/calc/inc_calc_parameters.h"
 #include "engine/matrix/qm_matrix_label.h"
 #include "engine/matrix/qm_table_desc.h"
@@ -165,7 +166,7 @@ const char* GetIncCalcErrorText(int32_t code, QmString& text) {
       text = "ERROR:  QmLogon";
       break;
     case 55:
-      text = "ERROR:  User cancel";
+      text = TCalc::kUserCancelText;
       break;
     case 56:
       text = "ERROR:  Field not found";

@@ -187,9 +187,9 @@ void CheckStatements(const TSession& session, TObDatabase& database) {
   }
 }
 
-// The session of the MP-SIR session's referent-rate table, whose variables size the tables of the table's cells and
-// of the calculation's event values: its variables checked as the session's own are, the refusal after the table
-// file's name. A table that does not open is left to the calculation, which refuses it.
+// The session of the MP-SIR session's referent-rate table, whose variables group the table's cells and the
+// calculation's event values: its variables checked as the session's own are, the refusal after the table file's
+// name. A table that does not open is left to the calculation, which refuses it.
 void CheckReferentRateSession(const TSession& session, TObDatabase& database) {
   const char* path = session.GetFileName(TVellFile::kRate, 0);
   if (path == nullptr || *path == '\0') {

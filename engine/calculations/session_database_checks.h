@@ -24,8 +24,8 @@ void CheckSessionNames(const TSession& session, TObDatabase& database);
 
 // CheckSessionNames, then the session's values checked against the lists of the opened database that the kind's
 // dialog offers them from; the first refusal is raised as the library's exception with the dialog's message. For an
-// MP-SIR session also the session its referent-rate table (its rate file) holds, before the calculation sizes any
-// table by it: each of its variables of the Base or User origin a field of the database and its MaxValue no larger
+// MP-SIR session also the session its referent-rate table (its rate file) holds, before the calculation groups any
+// rate by it: each of its variables of the Base or User origin a field of the database and its MaxValue no larger
 // than the codes that field holds, as the session's own; the refusal names the table file first.
 void CheckSessionAgainstDatabase(const TSession& session, TObDatabase& database);
 // The same against the database of the data folder its data files came from (SessionDataFolder), when that folder

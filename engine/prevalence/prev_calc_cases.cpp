@@ -44,9 +44,9 @@ void PrevCalc::SetupCohortRows() {
       continue;
     }
     std::vector<int32_t>& rows = survCohortRows_[v];
-    rows.resize(static_cast<size_t>(var.GetRowCount()));
+    rows.resize(static_cast<size_t>(var.GetValueRows().GetRowCount()));
     for (size_t r = 0; r < rows.size(); ++r) {
-      const int32_t offset = var.GetRowData()[r * static_cast<size_t>(var.GetRowLength())];
+      const int32_t offset = var.GetValueRows().Row(static_cast<int32_t>(r))[0];
       rows[r] = offset < 0 ? -1 : offset / numIntervals_;
     }
   }
@@ -63,10 +63,9 @@ int32_t PrevCalc::MergedCohortPart(size_t v, int32_t recordNumber, std::vector<i
 int32_t PrevCalc::CaseCohort(CaseLane& lane, int32_t recordNumber) const {
   int32_t cohort = 0;
   for (size_t v = 0; v < survVars_.size(); ++v) {
-    const std::vector<int32_t>& rows = survCohortRows_[v];
-    const auto row = static_cast<uint32_t>(lane.surv[v]);
+    const int32_t row = survVars_[v]->GetValueRows().FindRow(lane.surv[v]);
     const int32_t part = survVars_[v]->IsMerged() ? MergedCohortPart(v, recordNumber, lane.survGroups)
-                         : row < rows.size()      ? rows[row]
+                         : row >= 0               ? survCohortRows_[v][static_cast<size_t>(row)]
                                                   : -1;
     if (part < 0) {
       return -1;
@@ -91,10 +90,10 @@ void PrevCalc::SetRowCohorts(CaseLane& lane, int32_t rows) const {
     }
     const int32_t* values = lane.rows.data() + lane.starts[1] + v;
     const int32_t* table = survCohortRows_[v].data();
-    const size_t size = survCohortRows_[v].size();
+    const TValueRows& layout = survVars_[v]->GetValueRows();
     for (int32_t row = 0; row < rows; ++row) {
-      const auto value = static_cast<uint32_t>(values[static_cast<size_t>(row) * stride]);
-      const int32_t part = value < size ? table[value] : -1;
+      const int32_t at = layout.FindRow(values[static_cast<size_t>(row) * stride]);
+      const int32_t part = at >= 0 ? table[at] : -1;
       cohorts[row] = (cohorts[row] | part) < 0 ? -1 : cohorts[row] + part;
     }
   }
@@ -257,9 +256,9 @@ void PrevCalc::SetupCellRows() {
       cellRows_.clear();
       return;
     }
-    std::vector<int32_t> rows(static_cast<size_t>(var.GetRowCount()));
+    std::vector<int32_t> rows(static_cast<size_t>(var.GetValueRows().GetRowCount()));
     for (size_t r = 0; r < rows.size(); ++r) {
-      const int32_t* list = var.GetRowData() + r * static_cast<size_t>(var.GetRowLength());
+      const int32_t* list = var.GetValueRows().Row(static_cast<int32_t>(r));
       rows[r] = list[0] == -1 || list[1] == -1 ? list[0] : kSeveralGroups;
     }
     cellRows_.push_back(std::move(rows));
@@ -272,13 +271,12 @@ void PrevCalc::VisitCaseCells(CaseLane& lane, int32_t recordNumber, Visit&& visi
     int32_t cell = 0;
     int16_t i = 0;
     for (; i < numMatrixVars_; ++i) {
-      const std::vector<int32_t>& rows = cellRows_[static_cast<size_t>(i)];
-      const auto row = static_cast<uint32_t>(lane.matrix[i]);
-      if (row >= rows.size()) {
+      const int32_t row = vars_[static_cast<size_t>(firstVar_ + i)]->GetValueRows().FindRow(lane.matrix[i]);
+      if (row < 0) {
         ++lane.invalid;
         return;
       }
-      const int32_t offset = rows[row];
+      const int32_t offset = cellRows_[static_cast<size_t>(i)][static_cast<size_t>(row)];
       if (offset == -1) {
         return;
       }

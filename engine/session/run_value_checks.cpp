@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/session/grouping_ranges.h"
 #include "engine/session/mpsir_parameters.h"
 #include "engine/session/prevalence_parameters.h"
 #include "engine/session/rate_parameters.h"
@@ -20,10 +21,6 @@
 #include "engine/session/survival_parameters.h"
 #include "engine/session/text_section.h"
 #include "engine/session/variable_format.h"
-#include "engine/session/variable_values.h"
-#include "library/core/qm_exception.h"
-#include "library/formats/qm_format_line.h"
-#include "library/formats/qm_format_range.h"
 
 namespace {
 
@@ -70,46 +67,17 @@ bool IsCounted(const TSession& session, const TSessionVar& variable) {
 }
 
 // A range of a grouping, both bounds held, as the value rows are filled.
-struct Range {
-  int64_t first;
-  int64_t last;
-};
-
-// A grouping's ranges in rising order, those that share values joined: a value the grouping repeats is one of its
-// values once, as the run joins them before it fills the value rows.
-std::vector<Range> JoinRepeatedValues(std::vector<Range> ranges) {
-  std::sort(ranges.begin(), ranges.end(), [](const Range& a, const Range& b) { return a.first < b.first; });
-  std::vector<Range> joined;
-  for (const Range& range : ranges) {
-    if (!joined.empty() && range.first <= joined.back().last) {
-      joined.back().last = std::max(joined.back().last, range.last);
-    } else {
-      joined.push_back(range);
-    }
-  }
-  return joined;
-}
+using Range = grouping_ranges::ValueRange;
 
 // The ranges of each grouping, or none when a grouping does not read (the readers refuse it).
 std::optional<std::vector<std::vector<Range>>> Ranges(const TSessionVar& variable) {
   std::vector<std::vector<Range>> groupings;
-  try {
-    for (int32_t g = 0; g < variable.GetNumFormats(); ++g) {
-      const QmFormatLine line(variable.GetFormat(g)->GetValue(), nullptr, 'I');
-      std::vector<Range>& ranges = groupings.emplace_back();
-      for (int32_t r = 0; r < line.GetNumRanges(); ++r) {
-        const QmFormatRange& range = line.GetRange(r);
-        const auto [low, high] = variable_values::WholeBounds(range);
-        // A range holds the values between its bounds, and each bound unless that end is open.
-        const int64_t first = int64_t{low} + (range.GetIsInRange(low) ? 0 : 1);
-        const int64_t last = int64_t{high} - (range.GetIsInRange(high) ? 0 : 1);
-        if (first <= last) {
-          ranges.push_back({first, last});
-        }
-      }
+  for (int32_t g = 0; g < variable.GetNumFormats(); ++g) {
+    std::optional<std::vector<Range>> ranges = grouping_ranges::GroupingRanges(variable, g);
+    if (!ranges) {
+      return std::nullopt;
     }
-  } catch (const QmException&) {
-    return std::nullopt;
+    groupings.push_back(std::move(*ranges));
   }
   return groupings;
 }
@@ -119,8 +87,8 @@ std::string ValueKey(size_t grouping) {
 }
 
 // The groupings hold values from 0 to the MaxValue.
-void CheckValueRange(const TSessionVar& variable, const std::vector<std::vector<Range>>& groupings,
-                     const std::string& section) {
+void CheckRange(const TSessionVar& variable, const std::vector<std::vector<Range>>& groupings,
+                const std::string& section) {
   std::optional<std::pair<int64_t, size_t>> largest;
   for (size_t g = 0; g < groupings.size(); ++g) {
     for (const Range& range : groupings[g]) {
@@ -146,21 +114,14 @@ void CheckValueRange(const TSessionVar& variable, const std::vector<std::vector<
 // No value lies in more groupings than one of single values and each of ranges or lists (the value rows' room).
 void CheckOverlaps(const TSessionVar& variable, std::vector<std::vector<Range>> groupings, const std::string& section) {
   for (std::vector<Range>& ranges : groupings) {
-    ranges = JoinRepeatedValues(std::move(ranges));
+    ranges = grouping_ranges::JoinRepeatedValues(std::move(ranges));
   }
   const int32_t room = std::max(variable.GetNonDiscrete(), int16_t{0}) + 1;
-  // Each range's first value a step up of the groupings that hold a value, the value after its last a step down.
-  std::vector<std::pair<int64_t, int32_t>> steps;
-  for (const std::vector<Range>& ranges : groupings) {
-    for (const Range& range : ranges) {
-      steps.emplace_back(range.first, 1);
-      steps.emplace_back(range.last + 1, -1);
-    }
+  std::vector<Range> ranges;
+  for (const std::vector<Range>& grouping : groupings) {
+    ranges.insert(ranges.end(), grouping.begin(), grouping.end());
   }
-  std::sort(steps.begin(), steps.end());
-  int32_t depth = 0;
-  for (const auto& [value, step] : steps) {
-    depth += step;
+  for (const auto& [value, depth] : grouping_ranges::Depths(ranges)) {
     if (depth <= room) {
       continue;
     }
@@ -199,7 +160,7 @@ void CheckCountedVariables(const TSession& session) {
       continue;
     }
     const std::string section = session_text::NumberedSection(session_text::SectionsOf(false).variable, i);
-    CheckValueRange(variable, *groupings, section);
+    CheckRange(variable, *groupings, section);
     CheckOverlaps(variable, *groupings, section);
   }
 }

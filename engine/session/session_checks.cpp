@@ -69,7 +69,7 @@ void CheckLevels(const std::vector<std::unique_ptr<TSessionVar>>& variables, con
 }
 
 // The largest value a calculation makes the variable's table rows up to: never beyond the codes its field can hold
-// or what its calculation gives it (variable_values.h), so that no stored number sizes a run's tables.
+// or what its calculation gives it (variable_values.h).
 void CheckMaxValue(const TSessionVar& variable, const variable_values::Bound& largest, const std::string& section) {
   if (variable.GetMaxValue() < 0 || variable.GetMaxValue() > largest.high) {
     TTextSection::RaiseInvalid(kClass, section, "MaxValue", std::to_string(variable.GetMaxValue()),
@@ -111,8 +111,7 @@ void CheckCalculatedValues(const TSession& session, const TSessionVar& variable,
   }
 }
 
-void CheckVariable(const TSession& session, const variable_values::FieldGroupings& groupings,
-                   const TSessionVar& variable, const std::string& section) {
+void CheckVariable(const TSession& session, const TSessionVar& variable, const std::string& section) {
   CheckCode(variable.GetType(), session_text::kSpecialTypes, section, "Type");
   CheckCode(variable.GetDimension(), session_text::kDimensions, section, "Dimension");
   CheckCode(variable.GetOrigin(), session_text::kOrigins, section, "Origin");
@@ -150,7 +149,7 @@ void CheckVariable(const TSession& session, const variable_values::FieldGrouping
                                                : "one of the variables the calculation makes: " + known);
     }
   }
-  const variable_values::Bound largest = variable_values::LargestMaxValue(session, groupings, variable);
+  const variable_values::Bound largest = variable_values::LargestMaxValue(session, variable);
   CheckMaxValue(variable, largest, section);
   variable_values::CheckReplacementValues(session, variable, largest, kClass, section);
   if (calculated) {
@@ -213,9 +212,8 @@ void TSession::CheckValues(bool rate) const {
               ("Type" + std::to_string(i + 1)).c_str());
   }
   CheckSubsetStatements(*this, names.subset);
-  const variable_values::FieldGroupings groupings = variable_values::LargestFieldGroupings(*this);
   for (size_t i = 0; i < variables_.size(); ++i) {
-    CheckVariable(*this, groupings, *variables_[i], session_text::NumberedSection(names.variable, i));
+    CheckVariable(*this, *variables_[i], session_text::NumberedSection(names.variable, i));
   }
   CheckLevels(variables_, names.variable);
   CheckNamedVariables(*this, names.specialStrings, false);

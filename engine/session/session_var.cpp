@@ -5,9 +5,11 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <vector>
 
 #include "engine/matrix/counted_text.h"
 #include "engine/matrix/qm_array.h"
+#include "engine/session/grouping_ranges.h"
 #include "library/core/qm_set.h"
 #include "library/core/qm_stream.h"
 #include "library/formats/qm_format_line.h"
@@ -16,7 +18,6 @@ namespace {
 
 constexpr const char* kClass = "TSessionVar";
 constexpr int32_t kMaximumCount = std::numeric_limits<int16_t>::max();
-constexpr int64_t kMaximumSetSize = std::numeric_limits<int32_t>::max();
 
 bool IsNonDiscrete(const char* value) {
   return std::strpbrk(value, "-,") != nullptr;
@@ -121,38 +122,32 @@ std::unordered_map<long long, const TVariableFormat*> TSessionVar::GetSingleValu
   return formats;
 }
 
+// The ranges' values up to MaxValue are counted, not walked one by one, so that a wide range costs no more than a
+// narrow one. A value below 0 is refused when no range before its own shares a value with another.
 bool TSessionVar::HasOverlappingGroups() const try {
   if (maxValue_ == 0) {
     return false;
   }
-  QmSet seen(static_cast<int32_t>(std::min<int64_t>(maxValue_ + int64_t{1}, kMaximumSetSize)));
+  std::vector<grouping_ranges::ValueRange> ranges;
   for (const auto& format : formats_) {
     const QmFormatLine line(format->GetValue(), format->GetLabel(), 'I');
     for (int32_t r = 0; r < line.GetNumRanges(); ++r) {
-      const QmFormatRange& range = line.GetRange(r);
-      int32_t low = 0;
-      int32_t high = 0;
-      range.GetLow(&low, 'I');
-      range.GetHigh(&high, 'I');
-      const uint8_t kind = range.GetRangeType();
-      // The values that belong to the range, no further than MaxValue.
-      const int64_t first =
-          static_cast<int64_t>(low) + (kind == QmFormatRange::kLowOpen || kind == QmFormatRange::kOpen);
-      const int64_t last = std::min<int64_t>(
-          kind == QmFormatRange::kSingleValue
-              ? low
-              : static_cast<int64_t>(high) - (kind == QmFormatRange::kHighOpen || kind == QmFormatRange::kOpen),
-          maxValue_);
-      for (int64_t v = first; v <= last; ++v) {
-        const auto record = static_cast<int32_t>(v + 1);
-        if (seen.GetIsInSet(record)) {
+      grouping_ranges::ValueRange held = grouping_ranges::HeldValues(line.GetRange(r));
+      held.last = std::min<int64_t>(held.last, maxValue_);
+      if (held.first > held.last) {
+        continue;
+      }
+      if (held.first < 0) {
+        if (grouping_ranges::MostRangesOfAValue(ranges) > 1) {
           return true;
         }
-        seen.SelectRecord(record, true);
+        QmException::ThrowFormatted("Grouping %s of %s holds values below 0", kClass, format->GetLabel(),
+                                    name_.c_str());
       }
+      ranges.push_back(held);
     }
   }
-  return false;
+  return grouping_ranges::MostRangesOfAValue(ranges) > 1;
 }
 QM_TRAIL_STD("HasOverlappingGroups()", kClass)
 

@@ -92,8 +92,8 @@ class TSessionVar {
   TVariableFormat* FindFormat(const char* text, bool numeric) const;
   // The groupings FindFormat finds with numeric, by the number: for each number the first single-value grouping.
   std::unordered_map<long long, const TVariableFormat*> GetSingleValueFormats() const;
-  // Whether some value from 0 to MaxValue falls in more than one grouping; values above MaxValue are ignored, a
-  // value below 0 raises the record-number set's error.
+  // Whether some value from 0 to MaxValue falls in more than one grouping (or twice in one); values above MaxValue
+  // are ignored, a value below 0 raises "Grouping <label> of <name> holds values below 0".
   bool HasOverlappingGroups() const;
   // BaseName and Name differ (letter case counts).
   bool IsUserDefined() const noexcept { return baseName_ != name_; }

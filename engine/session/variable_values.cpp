@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string_view>
 #include <utility>
 
@@ -15,7 +16,6 @@
 #include "engine/session/survival_intervals.h"
 #include "engine/session/survival_parameters.h"
 #include "engine/session/text_section.h"
-#include "library/core/qm_ascii_case.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_year_code.h"
 #include "library/formats/qm_format_line.h"
@@ -79,23 +79,9 @@ Bound IntervalValues(const TSession& session, bool summary) {
               std::to_string(intervals) + ", and its " + std::to_string(special) + " special intervals after them"};
 }
 
-std::string FieldKey(std::string_view name) {
-  std::string key(name);
-  std::transform(key.begin(), key.end(), key.begin(), AsciiLower);
-  return key;
-}
-
 // The codes of the field a variable of the database holds, or a calculated one takes from its base field.
-Bound FieldCodes(const FieldGroupings& groupings, const TSessionVar& variable) {
-  int64_t largest = LargestGroupingValue(variable);
-  if (const auto field = groupings.find(FieldKey(variable.GetBaseName())); field != groupings.end()) {
-    largest = std::max(largest, field->second);
-  }
-  if (largest <= kLargestBitStringCode) {
-    return {0, kLargestBitStringCode,
-            "the largest code of a 16-bit field (a wider field's codes are those its groupings name)"};
-  }
-  return {0, largest, "the largest value of the groupings of " + Quoted(variable.GetBaseName())};
+Bound FieldCodes() {
+  return {0, std::numeric_limits<int32_t>::max(), "the largest code of a 32-bit field"};
 }
 
 // The lowest and the largest code a grouping's values ("1-5,8") name, or none when the text does not read as them.
@@ -140,22 +126,10 @@ int64_t LargestGroupingValue(const TSessionVar& variable) {
   return largest;
 }
 
-FieldGroupings LargestFieldGroupings(const TSession& session) {
-  FieldGroupings groupings;
-  for (const auto& variable : session.GetVariables()) {
-    const int32_t origin = variable->GetOrigin();
-    if (origin == TSessionVar::kBase || origin == TSessionVar::kUser) {
-      int64_t& largest = groupings.try_emplace(FieldKey(variable->GetBaseName()), -1).first->second;
-      largest = std::max(largest, LargestGroupingValue(*variable));
-    }
-  }
-  return groupings;
-}
-
-Bound LargestMaxValue(const TSession& session, const FieldGroupings& groupings, const TSessionVar& variable) {
+Bound LargestMaxValue(const TSession& session, const TSessionVar& variable) {
   const int32_t origin = variable.GetOrigin();
   if (origin != TSessionVar::kCalculated && origin != TSessionVar::kCalculatedAge) {
-    return FieldCodes(groupings, variable);
+    return FieldCodes();
   }
   if (IsNamed(variable, "Interval") || IsNamed(variable, "Summary Interval")) {
     return IntervalValues(session, IsNamed(variable, "Summary Interval"));
@@ -168,13 +142,7 @@ Bound LargestMaxValue(const TSession& session, const FieldGroupings& groupings, 
       return {0, kEventListMaximum, "the largest the MP-SIR dialog gives the event and exit codes"};
     }
   }
-  Bound codes = FieldCodes(groupings, variable);
-  if ((IsNamed(variable, "Cumulative Expected (Calculated)") || IsNamed(variable, "Final Interval Expected (Lookup)") ||
-       IsNamed(variable, "Person Time Years (Calculated)")) &&
-      codes.high < kListingNumberMaximum) {
-    return {0, kListingNumberMaximum, "the largest a case listing's column of numbers is given"};
-  }
-  return codes;
+  return FieldCodes();
 }
 
 std::optional<Bound> CalculatedValues(const TSession& session, const TSessionVar& variable) {

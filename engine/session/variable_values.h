@@ -1,22 +1,20 @@
 // What a session variable's values can be, as far as the session itself shows it: the largest value (MaxValue) a
 // calculation may give the variable a row for, and the values each variable that a calculation makes can take. The
 // session checks refuse a MaxValue beyond the largest and a grouping of a calculated variable beyond its values, so
-// that no table of a run is sized by a number the dialogs would never store, and no grouping waits for values the
-// calculation never gives (a table of zeros).
+// that no grouping waits for values the calculation never gives (a table of zeros). A MaxValue sizes no table: the
+// value rows of a wide variable follow its groupings (TValueRows).
 //
-// A variable of the database (Base, User or Merged origin) holds the codes of a field: a bit string holds 16 bits
-// at most, so a larger code is a 32-bit Number field's, and then one the session's groupings of that field name
-// (the dialogs give such a variable the largest code of the field's format, which its Base variable's groupings
-// list). A calculated variable (Calculated or Calculated Age origin) has no field of its own: it takes what its
-// calculation gives it, which the session's parameters and texts fix for some of them (the survival intervals, the
-// period years, the MP-SIR event counts and exit reasons, the prevalence durations); the others take the codes of
-// their base field, or the numbers of a case-listing column.
+// A variable of the database (Base, User or Merged origin) holds the codes of a field, which read alone may be any
+// value a record's 32-bit field holds (the checks against the database bound it by the field's bits or format). A
+// calculated variable (Calculated or Calculated Age origin) has no field of its own: it takes what its calculation
+// gives it, which the session's parameters and texts fix for some of them (the survival intervals, the period years,
+// the MP-SIR event counts and exit reasons, the prevalence durations); the others take the codes of their base
+// field, or the numbers of a case-listing column.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <unordered_map>
 
 class QmFormatRange;
 class TSession;
@@ -24,8 +22,6 @@ class TSessionVar;
 
 namespace variable_values {
 
-// The largest code of a bit-string field (16 bits).
-inline constexpr int64_t kLargestBitStringCode = 65535;
 // The MaxValue the dialogs give a calculated case-listing column of numbers that has no groupings (a column of its
 // own in the listing's table).
 inline constexpr int64_t kListingNumberMaximum = 10000000;
@@ -42,13 +38,8 @@ struct Bound {
   std::string what;
 };
 
-// The largest grouping value of the session's variables of the Base and User origin, by their base field (its name
-// in lower case): the codes of each field the session names.
-using FieldGroupings = std::unordered_map<std::string, int64_t>;
-FieldGroupings LargestFieldGroupings(const TSession& session);
-
-// The largest MaxValue the variable may hold in the session (whose groupings by field are given): 0 to high.
-Bound LargestMaxValue(const TSession& session, const FieldGroupings& groupings, const TSessionVar& variable);
+// The largest MaxValue the variable may hold in the session: 0 to high.
+Bound LargestMaxValue(const TSession& session, const TSessionVar& variable);
 
 // The values a calculated variable of the session can take, low to high; none for a variable of the database, one
 // the session does not fix, and one whose session texts do not read (their own checks refuse them).

@@ -45,15 +45,6 @@ int32_t LabelMaximum(const char* label) {
   return static_cast<int32_t>(std::strtol(dash != nullptr ? dash + 1 : label, nullptr, 10));
 }
 
-// The variable's MaxValue cut to the largest value its groupings name: the rows past it would hold no group, and a
-// value past the rows finds none alike, so that the number a table stores sizes no rows the look-ups never reach.
-void CutToGroupings(TSessionVar& variable) {
-  const int64_t largest = std::max<int64_t>(variable_values::LargestGroupingValue(variable), 0);
-  if (variable.GetMaxValue() > largest) {
-    variable.SetMaxValue(static_cast<int32_t>(largest));
-  }
-}
-
 // The first variable of the session with the type, or null.
 TSessionVar* FirstOfType(const TSession& session, int32_t type) {
   for (const auto& variable : session.GetVariables()) {
@@ -196,7 +187,6 @@ void MPSIRRates::SetupMPSirSessionEventVar() try {
         temp.SetMaxValue(named->GetMaxValue());
       }
     }
-    CutToGroupings(temp);
     eventCalcVar_ = std::make_unique<TCalcVar>(temp);
   }
 }
@@ -290,9 +280,8 @@ void MPSIRRates::SetupVarReferenceArrays(CBFFile& file) try {
       if (inclusion != nullptr) {
         calcVar = ReplacementCalcVar(*m, *inclusion);
       } else {
-        TSessionVar reach(*m);
-        CutToGroupings(reach);
-        calcVar = std::make_unique<TCalcVar>(reach);
+        TSessionVar own(*m);
+        calcVar = std::make_unique<TCalcVar>(own);
       }
       if (calcVar->IsMerged()) {
         QmException::Throw("One of the non-event variables is a merged variable.", kRaisedBy);
@@ -347,7 +336,6 @@ std::unique_ptr<TCalcVar> MPSIRRates::ReplacementCalcVar(const TSessionVar& tabl
         "Not all the MPSIR rate replacement values could be located in the associated rate table variable.",
         "MPSIRRates::SetupVarReferenceArrays()");
   }
-  CutToGroupings(replaced);
   return std::make_unique<TCalcVar>(replaced);
 }
 
@@ -430,7 +418,7 @@ void MPSIRRates::LoadRateFile(CBFFile& file) try {
     }
     const int32_t code = eventLabelValues_[static_cast<size_t>(label)];
     const TCalcVar& event = *calcVars_.back();
-    if (code == -1 || code >= event.GetRowCount()) {
+    if (code == -1 || code >= event.GetValueCount()) {
       continue;
     }
     for (const int32_t entry : event.GetRow(code)) {
@@ -450,7 +438,7 @@ int64_t MPSIRRates::CellOffset(const int32_t* values) const {
   int64_t offset = 0;
   for (int16_t k = 0; k + 1 < numVars_; ++k) {
     const TCalcVar& variable = *calcVars_[static_cast<size_t>(k)];
-    if (values[k] < 0 || values[k] >= variable.GetRowCount()) {
+    if (values[k] < 0 || values[k] >= variable.GetValueCount()) {
       return -1;
     }
     const int32_t entry = variable.OffsetAt(values[k]);

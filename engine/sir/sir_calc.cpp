@@ -67,8 +67,8 @@ void SIRCalc::FreeAll() noexcept {
   personIdValues_.clear();
   personIdTemplate_.clear();
   rateTemplate_.clear();
-  eventValues_.clear();
-  allEvents_.clear();
+  eventValues_ = TValueRows();
+  allEvents_ = TValueRows();
   countArray_.clear();
   personTally_.clear();
   rateFlags_.clear();
@@ -78,11 +78,11 @@ void SIRCalc::FreeAll() noexcept {
   mainLane_.reset();
 }
 
-const int32_t* SIRCalc::TableRow(const std::vector<int32_t>& table, int32_t value) const noexcept {
-  if (table.empty() || value < 0 || value >= eventValueRows_) {
+const int32_t* SIRCalc::TableRow(const TValueRows& table, int32_t value) noexcept {
+  if (value < 0 || value >= table.GetValueCount()) {
     return nullptr;
   }
-  return table.data() + static_cast<size_t>(value) * static_cast<size_t>(eventValueWidth_);
+  return table.ValueRow(value);
 }
 
 void SIRCalc::PrepareRun() try {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "engine/calc/calc.h"
+#include "engine/calc/value_rows.h"
 #include "engine/matrix/vell_page_calculation.h"
 #include "engine/session/mpsir_parameters.h"
 #include "engine/sir/sir_dates.h"
@@ -153,7 +154,7 @@ class SIRCalc : public TCalc, public VellPageCalculation {
   std::vector<int32_t>& ExclusionCounts() noexcept { return exclusionCounts_; }
   const std::vector<std::unique_ptr<QmSet>>& GetCaseFileSubsets() const noexcept { return caseFileSubsets_; }
   MPSIRRates* GetRates() const noexcept { return rates_.get(); }
-  int32_t GetEventValueRows() const noexcept { return eventValueRows_; }
+  int64_t GetEventValueRows() const noexcept { return eventValueRows_; }
   int32_t GetEventValueWidth() const noexcept { return eventValueWidth_; }
   // Row v of the event-value and all-events tables, ended by -1; null for a table not built and for an event value
   // outside the rows, which is no event.
@@ -214,7 +215,7 @@ class SIRCalc : public TCalc, public VellPageCalculation {
     std::vector<int16_t> calc;
   };
 
-  const int32_t* TableRow(const std::vector<int32_t>& table, int32_t value) const noexcept;
+  static const int32_t* TableRow(const TValueRows& table, int32_t value) noexcept;
   const SIRTimeGroups& CutPoints(CalculatedVar var) const;
   int32_t Parameter(int32_t index) const noexcept { return session_.IntParameter(index); }
   int32_t OutputType() const noexcept { return Parameter(mpsir_parameters::kOutputTableType); }
@@ -358,9 +359,9 @@ class SIRCalc : public TCalc, public VellPageCalculation {
   std::unique_ptr<TCaseListTable> caseListTable_;
   std::unique_ptr<MPSIRRates> rates_;
   std::vector<std::unique_ptr<QmSet>> caseFileSubsets_;
-  std::vector<int32_t> eventValues_;
-  std::vector<int32_t> allEvents_;
-  int32_t eventValueRows_ = 0;
+  TValueRows eventValues_;
+  TValueRows allEvents_;
+  int64_t eventValueRows_ = 0;
   int32_t eventValueWidth_ = 0;
   // The event variable's offset tables when it is in the table: its own, and the person-time table (row 0 lists
   // every group, so that person time reaches every event group).
@@ -397,14 +398,14 @@ class SIRCalc : public TCalc, public VellPageCalculation {
   std::array<QmString, 8> statements_;
   std::array<std::vector<int16_t>, 2> freqRecordIndicators_;
   std::array<uint8_t, kEventsOfInterest> eventsOfInterest_{};
-  // Each calculation variable's rows (the person-time table's too for the event variable), and whether it is merged
-  // (taking the index record's groups when it is a frequency record indicator) or the event variable.
+  // Each calculation variable's rows (the person-time table's too for the event variable, laid out as the
+  // variable's), and whether it is merged (taking the index record's groups when it is a frequency record indicator)
+  // or the event variable.
   struct CellVar {
     const TCalcVar* var;
     const int32_t* rows;
     const int32_t* timeRows;
     int32_t rowLength;
-    int32_t rowCount;
     bool merged;
     bool indexMerged;
     bool event;

@@ -20,9 +20,9 @@ void SIRCalc::SetupCellVars() {
       return;
     }
     const bool event = i == eventVar;
-    cellVars_.push_back({var, var->GetRowData(),
-                         event && !ptEventOffsets_.empty() ? ptEventOffsets_.data() : var->GetRowData(),
-                         var->GetRowLength(), var->GetRowCount(), var->IsMerged(),
+    const int32_t* rows = var->GetValueRows().GetEntries().data();
+    cellVars_.push_back({var, rows, event && !ptEventOffsets_.empty() ? ptEventOffsets_.data() : rows,
+                         var->GetRowLength(), var->IsMerged(),
                          std::find(indexMerged.begin(), indexMerged.end(), i) != indexMerged.end(), event});
   }
 }
@@ -47,13 +47,14 @@ bool SIRCalc::FindLaneCells(SIRPersonLane& lane, const CellSource& source) const
       list = merged;
       merged += cellVar.var->GetGroupCount() + 1;
     } else {
-      if (value < 0 || value >= cellVar.rowCount) {
+      const TValueRows& layout = cellVar.var->GetValueRows();
+      if (value < 0 || value >= layout.GetValueCount()) {
         ++lane.invalid;
         return false;
       }
       const int32_t* rows =
           cellVar.event && source.eventTable == EventTable::kPersonTime ? cellVar.timeRows : cellVar.rows;
-      list = rows + static_cast<size_t>(value) * static_cast<size_t>(cellVar.rowLength);
+      list = rows + static_cast<size_t>(layout.RowOf(value)) * static_cast<size_t>(cellVar.rowLength);
     }
     if (list[0] == -1) {
       return false;

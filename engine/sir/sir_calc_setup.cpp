@@ -7,13 +7,16 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/calc/calc_var.h"
+#include "engine/calc/value_rows.h"
 #include "engine/matrix/vell_matrix3.h"
+#include "engine/session/grouping_ranges.h"
 #include "engine/session/mpsir_parameters.h"
 #include "engine/session/session_text_keys.h"
 #include "engine/session/session_var.h"
@@ -140,19 +143,16 @@ void SIRCalc::SetupEventVariable() try {
     // As far as the larger MaxValue, but no row past the largest value a grouping names: a value past the rows is
     // no event, as one whose row holds no group is.
     const int64_t largest = std::max<int64_t>(variable_values::LargestGroupingValue(*event), 0);
-    eventValueRows_ =
-        static_cast<int32_t>(std::min<int64_t>(std::max(event->GetMaxValue(), rateEvent->GetMaxValue()), largest)) + 1;
+    eventValueRows_ = std::min<int64_t>(std::max(event->GetMaxValue(), rateEvent->GetMaxValue()), largest) + 1;
     eventValueWidth_ = ValueRowLength(*event);
   }
-  const size_t entries = static_cast<size_t>(eventValueRows_) * static_cast<size_t>(eventValueWidth_);
-  eventValues_.assign(entries, -1);
-  allEvents_.clear();
-  if (allEvents && !merged) {
-    allEvents_.assign(entries, -1);
-  }
+  eventValues_ = TValueRows(eventValueRows_, eventValueWidth_);
+  allEvents_ = allEvents && !merged ? TValueRows(eventValueRows_, eventValueWidth_) : TValueRows();
   if (!merged) {
     const QmSet* selected = event->GetEvents();
     const bool selectedOnly = Parameter(mpsir_parameters::kExitAtEvent) != 0;
+    std::vector<TValueRows::GroupRange> selectedRanges;
+    std::vector<TValueRows::GroupRange> allRanges;
     for (int32_t g = 0; g < event->GetNumFormats(); ++g) {
       const bool isSelected = selected != nullptr && const_cast<QmSet*>(selected)->GetIsInSet(g + 1);
       if (selectedOnly && !isSelected) {
@@ -172,27 +172,22 @@ void SIRCalc::SetupEventVariable() try {
         const QmFormatRange& range = line.GetRange(r);
         const IntegerRange bounds = Bounds(range);
         if (bounds.low < 0 || bounds.high >= eventValueRows_) {
-          QmException::ThrowFormatted("Grouping %s of %s holds values outside 0 to %d", kClassName, format.GetLabel(),
-                                      event->GetName(), eventValueRows_ - 1);
+          QmException::ThrowFormatted("Grouping %s of %s holds values outside 0 to %lld", kClassName, format.GetLabel(),
+                                      event->GetName(), static_cast<long long>(eventValueRows_ - 1));
         }
-        for (int32_t v = bounds.low; v <= bounds.high; ++v) {
-          if (!range.GetIsInRange(v)) {
-            continue;
-          }
-          for (std::vector<int32_t>* table : {&eventValues_, &allEvents_}) {
-            if (table->empty() || (table == &eventValues_ && !isSelected)) {
-              continue;
-            }
-            int32_t* row = table->data() + static_cast<size_t>(v) * static_cast<size_t>(eventValueWidth_);
-            int32_t* end = row + eventValueWidth_ - 1;
-            int32_t* slot = std::find(row, end, -1);
-            if (slot == end) {
-              QmException::ThrowFormatted("Value %d of %s lies in more groupings than %d", kClassName, v,
-                                          event->GetName(), eventValueWidth_ - 1);
-            }
-            *slot = g;
-          }
+        const grouping_ranges::ValueRange held = grouping_ranges::HeldValues(range);
+        if (isSelected) {
+          selectedRanges.push_back({g, held.first, held.last});
         }
+        if (allEvents) {
+          allRanges.push_back({g, held.first, held.last});
+        }
+      }
+    }
+    for (auto [table, ranges] : {std::pair{&eventValues_, &selectedRanges}, std::pair{&allEvents_, &allRanges}}) {
+      if (const std::optional<int64_t> full = table->Fill(*ranges)) {
+        QmException::ThrowFormatted("Value %lld of %s lies in more groupings than %d", kClassName,
+                                    static_cast<long long>(*full), event->GetName(), eventValueWidth_ - 1);
       }
     }
     return;
@@ -459,22 +454,15 @@ void SIRCalc::SetupFreqCohortReference() try {
 QM_TRAIL("SetupFreqCohortReference()", kClassName)
 
 void SIRCalc::SetupPTEventVarOffsets(TCalcVar& variable) try {
-  // Both tables get room for every group, so that either can be installed in the variable.
-  const auto own = variable.GetRowData();
-  eventOwnOffsets_.assign(own, own + static_cast<ptrdiff_t>(variable.GetRowCount()) * variable.GetRowLength());
-  const int32_t oldLength = variable.GetRowLength();
+  // Both tables get room for every group and value 0's row of its own, so that either can be installed in the
+  // variable.
+  TValueRows own = variable.GetValueRows();
   variable.SetAllOffsets(0);
-  ptEventOffsets_.assign(variable.GetRowData(), variable.GetRowData() + static_cast<ptrdiff_t>(variable.GetRowCount()) *
-                                                                            variable.GetRowLength());
-  const int32_t length = variable.GetRowLength();
-  if (length != oldLength) {
-    std::vector<int32_t> wider(ptEventOffsets_.size(), -1);
-    for (int32_t r = 0; r < variable.GetRowCount(); ++r) {
-      std::copy_n(eventOwnOffsets_.begin() + static_cast<ptrdiff_t>(r) * oldLength, oldLength,
-                  wider.begin() + static_cast<ptrdiff_t>(r) * length);
-    }
-    eventOwnOffsets_.swap(wider);
-  }
+  const std::span<const int32_t> allGroups = variable.GetValueRows().GetEntries();
+  ptEventOffsets_.assign(allGroups.begin(), allGroups.end());
+  own.SeparateValue(0);
+  own.Widen(variable.GetRowLength());
+  eventOwnOffsets_.assign(own.GetEntries().begin(), own.GetEntries().end());
   variable.SetOffsetTable(eventOwnOffsets_);
   if (mergedEventVar_ && eventCalcVar_ != nullptr) {
     // A merged event variable's groups are those of "Selected Events": its offsets, at that variable's stride,

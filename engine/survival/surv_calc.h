@@ -12,8 +12,8 @@
 // expected rates the workers count them by start of expected survival and stop interval into one table they share;
 // after the pass the counts are added and the Ederer II sums formed once per start on the worker threads, each row of
 // the foundation matrix taking its terms in the order of the starts, so that no sum depends on the order of the
-// records or the number of workers. Otherwise, and when the counts by start outgrow their memory (too many distinct
-// starts for the intervals, surv_start_stripes.h: the passes then run again from the first file), each case is added
+// records or the number of workers. Otherwise, and when the counts by start outgrow their budget (too many distinct
+// starts and stops for it, surv_start_stripes.h: the passes then run again from the first file), each case is added
 // interval by interval to its cohort's block of the foundation matrix in record order, so that every sum is the one a
 // single thread makes: the workers decide the cases of short runs and form their terms, and the sums, cut into shares,
 // take the cases in record order, each share on one thread at a time (surv_case_order.h). Last the result matrix is
@@ -132,23 +132,22 @@ class SurvCalc : public TCalc, public VellPageCalculation {
 
   // How the last run's counts by start of expected survival went (surv_start_stripes.h), for the tests of the rare
   // paths: the workers' own tables that spilled into the shared ones, whether the sums merged the tables' starts by
-  // key (surv_start_sums.cpp), whether the counts outgrew their memory, so that the pass added the cases in record
-  // order instead, and the distinct starts counted where the counts may outgrow (0 where the box of starts bounds
-  // them, StartStripes::MostStarts).
+  // key (surv_start_sums.cpp), whether the counts outgrew their budget, so that the pass added the cases in record
+  // order instead, and the bytes counted where the counts have a budget (StartCounts::Bytes; 0 where the box of
+  // starts bounds them, StartStripes::MostBytes).
   struct StartTrace {
     int32_t spilled = 0;
     bool mergedByKey = false;
     bool outgrown = false;
-    size_t starts = 0;
+    size_t bytes = 0;
   };
   const StartTrace& GetStartTrace() const noexcept { return startTrace_; }
   // The bytes of a worker's own counts by start at which they spill into the shared ones (0: the usual); tests set
   // fewer to reach the spill and the merge by key on small databases.
   void SetOwnCountBytes(size_t bytes) noexcept { ownCountBytes_ = bytes; }
-  // The most starts the counts by start may hold before they outgrow their memory (0: as their bytes allow,
-  // StartStripes::MostStarts); tests set a number to reach the counts that outgrow, or that never do, on small
-  // databases.
-  void SetMostCountedStarts(size_t starts) noexcept { mostCountedStarts_ = starts; }
+  // The budget of the counts by start, the bytes they may take before they outgrow it (0: the usual,
+  // StartStripes::MostBytes); tests set one to reach the counts that outgrow, or that never do, on small databases.
+  void SetMostCountedBytes(size_t bytes) noexcept { mostCountedBytes_ = bytes; }
   // The bytes of the terms of a unit of the cases added in record order and of the starts' terms kept (CaseOrder and
   // StartTerms, surv_case_order.h; 0: the usual); tests set fewer to reach units of one case and cases whose terms are
   // formed for each case alone on small databases.
@@ -492,10 +491,17 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   RateCursor StartCursor(int32_t base, int32_t age, int32_t time) const noexcept;
   double NextAnnual(RateCursor& cursor) const;
   double NextNonAnnual(RateCursor& cursor) const;
+  // Calls each(first, end, m) for the intervals from the cursor's start in order, in runs of one expected survival m.
+  template <class Each>
+  void ForEachExpected(RateCursor cursor, size_t intervals, Each&& each) const;
   // The expected survival m of the first intervals from the cursor's start, and their cumulative products.
   void ExpectedTerms(RateCursor cursor, size_t intervals, double* m, double* product) const;
-  // The same from a start of expected survival.
-  void StartTermsOf(int32_t base, int32_t age, int32_t time, size_t intervals, double* m, double* product) const;
+  // The starts whose cumulative products are formed side by side.
+  static constexpr size_t kTermRows = 4;
+  // The same of each of at most kTermRows cursors, side by side: cursor i's m at m + i x stride, its cumulative
+  // product of interval k at products[k x cursors + i].
+  void ExpectedTerms(std::span<const RateCursor> cursors, size_t intervals, double* m, size_t stride,
+                     double* products) const;
   // A case's or a start's terms of the first intervals from the cursor's start (surv_case_sums.cpp).
   void FormTerms(RateCursor cursor, size_t intervals, double* terms) const;
   void RunDeadSets(QmFile& file, QmSet& subset);
@@ -521,7 +527,7 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   std::unique_ptr<StartStripes, StartStripesEnd> starts_;
   StartTrace startTrace_;
   size_t ownCountBytes_ = 0;
-  size_t mostCountedStarts_ = 0;
+  size_t mostCountedBytes_ = 0;
   // The internal exclusions the record passes counted, added to the statement lines once the last pass is done.
   std::array<int32_t, kOtherNoTimeOrInvalidAge + 1> passExclusions_{};
   size_t unitTermBytes_ = 0;

@@ -6,25 +6,24 @@
 // The pass's parts: where expected survival starts and its terms (surv_expected_starts.cpp), the counts by start
 // (surv_start_counts.h) that the workers share (surv_start_stripes.h), the Ederer II sums of the counts
 // (surv_start_sums.cpp), the worker's step over a batch (surv_case_step.cpp), the cases added in record order
-// (surv_case_order.h); this file drives them. Which merge adds each case, with n workers (a box: the starts fit the
-// box of starts, surv_calc.h; spilled: a worker's own counts outgrew their bytes, StartStripes::kOwnBytes):
-//   the cases                             workers  box  spilled  into the sums by
-//   special intervals, Hakulinen, more     any      -    -        CaseOrder: each case in record order, a share of
-//     blocks than lane counts hold, or                              the sums one thread at a time
-//     counts by start that outgrew their
-//     memory (StartStripes::MostStarts:
-//     the passes run again from the first
-//     file)
-//   observed (no expected rates)          any      -    -        the lanes' counts, added in lane order (AddLaneSums)
-//   expected rates, counted by start      1        no   -        one table by hash: MergeByStripe
-//                                         1        yes  -        one table by place: MergeByPlace
-//                                         n        no   -        the stripes from the first row: MergeByStripe
-//                                         n        yes  no       the workers' own tables: MergeByPlace
-//                                         n        yes  yes      the stripes, the own tables spilled into them
-//                                                                 (during the pass and in Settle): MergeByKey
-//                                         n        yes  -        the stripes from the first row where the counts
-//                                                                 may outgrow their memory (the box does not bound
-//                                                                 them): MergeByKey
+// (surv_case_order.h); this file drives them. Which merge adds each case, with n workers (bounded: the box of
+// starts, surv_calc.h, bounds the counts a start keeps whole; spilled: a worker's own counts outgrew their bytes,
+// StartStripes::kOwnBytes):
+//   the cases                             workers  bounded  spilled  into the sums by
+//   special intervals, Hakulinen, more     any      -        -        CaseOrder: each case in record order, a share
+//     blocks than lane counts hold, or                                 of the sums one thread at a time
+//     counts by start past their budget
+//     (StartStripes::MostBytes: the passes
+//     run again from the first file)
+//   observed (no expected rates)          any      -        -        the lanes' counts, added in lane order
+//                                                                     (AddLaneSums)
+//   expected rates, counted by start      1        yes      -        one table by place: MergeByPlace
+//                                         n        yes      no       the workers' own tables: MergeByPlace
+//                                         n        yes      yes      the stripes, the own tables spilled into them
+//                                                                     (during the pass and in Settle): MergeByKey
+//                                         any      no       -        the stripes from the first row, within the
+//                                                                     counts' budget: MergeByStripe without a box,
+//                                                                     else MergeByKey
 //   (n workers with a box of which none counted a case take the empty stripes, MergeByKey.) Every merge gives the
 //   starts in key order (by stripe, then key, without a box), cut into parts by number alone, so that each sum is the
 //   one a single worker makes.
@@ -240,7 +239,7 @@ void SurvCalc::RunCasePass(const std::string& text) try {
       const auto stops = static_cast<size_t>(numIntervals_);
       starts_.reset(
           new StartStripes(stops, workers, *box, ownCountBytes_ != 0 ? ownCountBytes_ : StartStripes::kOwnBytes,
-                           mostCountedStarts_ != 0 ? mostCountedStarts_ : StartStripes::MostStarts(*box, stops)));
+                           mostCountedBytes_ != 0 ? mostCountedBytes_ : StartStripes::MostBytes(*box, stops)));
     }
     starts = starts_.get();
   }

@@ -25,7 +25,7 @@ struct SurvCalc::CaseLane {
   // The field each column of read holds in this batch (none for a value taken from the walk's columns).
   std::vector<std::optional<CBFIntegerField>> fields;
   // Each calculation variable's offset of its one group by value (kNoCell: none or several), from cellStarts[p];
-  // whether every variable has such a table (none is merged).
+  // whether every variable has such a table (none is merged or has rows of ranges of values).
   std::vector<int32_t> cellTables;
   std::vector<size_t> cellStarts;
   bool tableCells = false;

@@ -65,20 +65,26 @@ uint32_t SurvCalc::StartTerms::Find(int32_t place) {
   if (known != kUnknown) {
     return known;
   }
-  // The start's terms over every interval.
-  const std::array<int32_t, 4> start = box_->StartAt(place);
-  std::vector<double> terms(count_);
-  bool formed = true;
-  try {
-    calc_.FormStartTerms(start[1], start[2], start[3], terms.data());
-  } catch (const QmException&) {
-    formed = false;
+  // The start's terms over every interval, unless the terms kept are full.
+  const bool room = !full_.load(std::memory_order_relaxed);
+  std::vector<double> terms(room ? count_ : 0);
+  bool formed = room;
+  if (room) {
+    const std::array<int32_t, 4> start = box_->StartAt(place);
+    try {
+      calc_.FormStartTerms(start[1], start[2], start[3], terms.data());
+    } catch (const QmException&) {
+      formed = false;
+    }
   }
   const std::lock_guard<std::mutex> hold(lock_);
   if (const uint32_t now = entry.load(std::memory_order_relaxed); now != kUnknown) {
     return now;
   }
   const size_t chunk = starts_ / chunkStarts_;
+  if (chunk == chunks_.size()) {
+    full_.store(true, std::memory_order_relaxed);
+  }
   if (!formed || chunk == chunks_.size()) {
     entry.store(kNotKept, std::memory_order_release);
     return kNotKept;
@@ -158,11 +164,13 @@ bool SurvCalc::CaseOrder::Put(int32_t worker, int32_t run, std::span<const Decid
   while (!stopped_ && calc_.IsRunning() &&
          (order_.size() > kMostOrderUnits * window_ ||
           ((held_ > kMostHeldCases || heldUnits_ > kMostHeldUnits) && run != units_.NextRun()))) {
+    const uint64_t seen = changes_;
     hold.unlock();
     const bool helped = Help();
     hold.lock();
+    // A worker that found nothing to do waits for a change since it looked.
     if (!helped) {
-      changed_.wait_for(hold, kWaitStep);
+      changed_.wait_for(hold, kWaitStep, [this, seen] { return changes_ != seen; });
     }
   }
   return !stopped_;
@@ -180,6 +188,7 @@ void SurvCalc::CaseOrder::Stop() noexcept {
   {
     const std::lock_guard<std::mutex> hold(lock_);
     stopped_ = true;
+    ++changes_;
   }
   changed_.notify_all();
 }
@@ -235,23 +244,17 @@ void SurvCalc::CaseOrder::Submit(int32_t worker, int32_t run, std::span<const De
   unit->formed = ends || termCount_ == 0;
   unit->failure = nullptr;
   unit->sharesLeft = shares_.size();
-  bool front = false;
   {
     const std::lock_guard<std::mutex> hold(lock_);
     held_ += static_cast<int64_t>(cases.size());
     ++heldUnits_;
-    const int32_t before = units_.NextRun();
     units_.Put(run, number, ends, std::move(unit));
     Link();
-    front = units_.NextRun() != before;
+    ++changes_;
   }
   // A waiting worker may help with the unit; once the run the order waited for has ended, the worker of the next
   // may go on.
-  if (front) {
-    changed_.notify_all();
-  } else {
-    changed_.notify_one();
-  }
+  changed_.notify_all();
 }
 
 void SurvCalc::CaseOrder::Link() {
@@ -290,8 +293,9 @@ bool SurvCalc::CaseOrder::Help() {
   {
     const std::lock_guard<std::mutex> hold(lock_);
     unit->formed = true;
+    ++changes_;
   }
-  changed_.notify_one();
+  changed_.notify_all();
   AddShares();
   return true;
 }
@@ -356,6 +360,7 @@ bool SurvCalc::CaseOrder::Passed(Unit& unit) {
   if (--unit.sharesLeft != 0) {
     return false;
   }
+  ++changes_;
   // The shares take the units in order, so every unit before this one has been taken by all of them too.
   while (!order_.empty() && order_.front()->sharesLeft == 0) {
     std::unique_ptr<Unit> done = std::move(order_.front());

@@ -22,6 +22,7 @@
 // that the first case in record order to fail names the failure, as on one thread.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -78,6 +79,8 @@ class SurvCalc::StartTerms {
   std::vector<double*> chunks_;
   std::mutex lock_;
   size_t starts_ = 0;
+  // Whether the chunks are full: a start met now has its cases' terms formed alone, its own not formed in vain.
+  std::atomic<bool> full_{false};
 };
 
 class SurvCalc::CaseOrder {
@@ -156,4 +159,7 @@ class SurvCalc::CaseOrder {
   std::vector<std::vector<double>> termBuffers_;
   std::exception_ptr failure_;
   bool stopped_ = false;
+  // The changes that may give a waiting worker something to do or let it go on (units put, formed, given back, the
+  // order stopped), so that a worker waits only while none has come since it last looked.
+  uint64_t changes_ = 0;
 };

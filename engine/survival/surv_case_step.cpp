@@ -115,9 +115,15 @@ void SurvCalc::PrepareLane(CaseLane& lane) const {
       continue;
     }
     want(&currentValues_[static_cast<size_t>(p)], valueCount + static_cast<size_t>(p));
-    const auto length = static_cast<size_t>(var.GetRowLength());
-    for (int32_t row = 0; row < var.GetRowCount(); ++row) {
-      const int32_t* list = var.GetRowData() + static_cast<size_t>(row) * length;
+    const TValueRows& rows = var.GetValueRows();
+    if (!rows.IsByValue()) {
+      // Rows of ranges of values: each case finds its rows as the record loop does.
+      lane.tableCells = false;
+      continue;
+    }
+    const auto length = static_cast<size_t>(rows.GetLength());
+    for (int32_t row = 0; row < rows.GetRowCount(); ++row) {
+      const int32_t* list = rows.Row(row);
       lane.cellTables.push_back(list[0] != -1 && length > 1 && list[1] == -1 ? list[0] : kNoCell);
     }
   }

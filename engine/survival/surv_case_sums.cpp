@@ -244,7 +244,10 @@ std::vector<SurvCalc::SumShare> SurvCalc::ShareSums(int32_t most) const {
   for (const int64_t w : work) {
     whole += w;
   }
-  const int32_t groups = std::clamp(std::min(most, numCohortCells_), 1, std::max(most, 1));
+  // The rows cut into as many shares as there may be, where their work allows (long follow-up: every share takes
+  // every case, a part of its rows); else the cohorts into groups.
+  const int32_t groups =
+      whole / kShareWork >= most ? 1 : std::clamp(std::min(most, numCohortCells_), 1, std::max(most, 1));
   const int64_t shares =
       std::clamp<int64_t>(whole / kShareWork, 1, std::min<int64_t>(std::max(most / groups, 1), std::ssize(work)));
   std::vector<SumShare> cut;

@@ -9,10 +9,13 @@
 //                      age and calendar time stepped in months (age capped at the largest age x 12, calendar months
 //                      at 3060) and looked up at their whole years.
 // Ederer II sums m and the cumulative product over every interval, also those after the case's stop interval; the
-// Hakulinen sums run over the potential follow-up to the study cut-off (cohort_interval_row.h).
+// Hakulinen sums run over the potential follow-up to the study cut-off (cohort_interval_row.h). The cumulative
+// products are a chain of multiplications each: the sums by start form those of kTermRows starts side by side, so that
+// their multiplications overlap, every product the one the start alone gives.
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "engine/survival/surv_calc.h"
 #include "engine/survival/surv_exp_rates.h"
@@ -84,9 +87,8 @@ inline double SurvCalc::NextNonAnnual(RateCursor& cursor) const {
   return m;
 }
 
-void SurvCalc::ExpectedTerms(RateCursor cursor, size_t intervals, double* m, double* product) const {
-  const bool annual = monthsPerInterval_ == 12;
-  double cumulative = 1.0;
+template <class Each>
+void SurvCalc::ForEachExpected(RateCursor cursor, size_t intervals, Each&& each) const {
   if (monthsPerInterval_ == 1) {
     // One-month intervals: a rate holds for every month until the age in years or the calendar year changes.
     const int32_t lastAge = expRates_->GetMaxAge() * 12;
@@ -96,26 +98,73 @@ void SurvCalc::ExpectedTerms(RateCursor cursor, size_t intervals, double* m, dou
                                  static_cast<int16_t>(std::min(cursor.time, SurvExpRates::kLastMonth) / 12));
       const auto months =
           static_cast<size_t>(expRates_->MonthsOfOneRate(cursor.age, cursor.time, static_cast<int32_t>(intervals - k)));
-      for (const size_t end = k + months; k < end; ++k) {
-        m[k] = rate;
-        cumulative *= rate;
-        product[k] = cumulative;
-      }
+      each(k, k + months, rate);
+      k += months;
       cursor.age += static_cast<int32_t>(months);
       cursor.time += static_cast<int32_t>(months);
     }
     return;
   }
+  const bool annual = monthsPerInterval_ == 12;
   for (size_t k = 0; k < intervals; ++k) {
-    m[k] = annual ? NextAnnual(cursor) : NextNonAnnual(cursor);
-    cumulative *= m[k];
-    product[k] = cumulative;
+    each(k, k + 1, annual ? NextAnnual(cursor) : NextNonAnnual(cursor));
   }
 }
 
-void SurvCalc::StartTermsOf(int32_t base, int32_t age, int32_t time, size_t intervals, double* m,
-                            double* product) const {
-  ExpectedTerms(StartCursor(base, age, time), intervals, m, product);
+void SurvCalc::ExpectedTerms(RateCursor cursor, size_t intervals, double* m, double* product) const {
+  double cumulative = 1.0;
+  ForEachExpected(cursor, intervals, [&](size_t first, size_t end, double rate) {
+    for (size_t k = first; k < end; ++k) {
+      m[k] = rate;
+      cumulative *= rate;
+      product[k] = cumulative;
+    }
+  });
+}
+
+namespace {
+
+// The cumulative products of kRows rows of m side by side (row i at m + i x stride), product k of row i at
+// products[k x kRows + i]: each is its row's product in interval order, the one its row alone gives, while the
+// multiplications of the rows overlap (the products of a row each wait for the one before; those of the rows side by
+// side lie together, which lets them go on while the row before waits).
+template <size_t kRows>
+void CumulativeProducts(size_t intervals, const double* __restrict m, size_t stride,
+                        double* __restrict products) noexcept {
+  std::array<double, kRows> cumulative;
+  cumulative.fill(1.0);
+  for (size_t k = 0; k < intervals; ++k) {
+    for (size_t i = 0; i < kRows; ++i) {
+      cumulative[i] *= m[i * stride + k];
+      products[k * kRows + i] = cumulative[i];
+    }
+  }
+}
+
+}  // namespace
+
+void SurvCalc::ExpectedTerms(std::span<const RateCursor> cursors, size_t intervals, double* m, size_t stride,
+                             double* products) const {
+  for (size_t i = 0; i < cursors.size(); ++i) {
+    double* const row = m + i * stride;
+    ForEachExpected(cursors[i], intervals,
+                    [row](size_t first, size_t end, double rate) { std::fill(row + first, row + end, rate); });
+  }
+  static_assert(kTermRows == 4);
+  switch (cursors.size()) {
+    case 1:
+      CumulativeProducts<1>(intervals, m, stride, products);
+      break;
+    case 2:
+      CumulativeProducts<2>(intervals, m, stride, products);
+      break;
+    case 3:
+      CumulativeProducts<3>(intervals, m, stride, products);
+      break;
+    default:
+      CumulativeProducts<kTermRows>(intervals, m, stride, products);
+      break;
+  }
 }
 
 SurvCalc::RateCursor SurvCalc::StartCursor(int32_t base, int32_t age, int32_t time) const noexcept {

@@ -586,6 +586,26 @@ TSessionCheck ContributingYears(const TSession& session) {
   return std::nullopt;
 }
 
+// The variables the period method calculates stand on no table axis: the run leaves the estimate years out of the
+// table's variables (in any survival session) and adds the contributing life page years as its last one itself.
+TSessionCheck PeriodVariables(const TSession& session) {
+  for (const auto& [name, placed] :
+       {std::pair{kPeriodEstimateName, true}, std::pair{kContributingYears, Period(session)}}) {
+    const TSessionVar* variable = session.GetVariable(name);
+    if (!placed || variable == nullptr || !IsTableDimension(variable->GetDimension())) {
+      continue;
+    }
+    return RefuseValue(TRefusedSetting::kNone,
+                       "ALERT:\n\nThe period method places its calculated variables itself: they cannot be rows, "
+                       "columns or pages.",
+                       VariableSection(session, variable), "Dimension",
+                       session_text::CodedValue(variable->GetDimension(), session_text::kDimensions),
+                       "\"" + session_text::CodedValue(TSessionVar::kNotApplicable, session_text::kDimensions) +
+                           "\", the dimension of \"" + name + "\", which the period method calculates");
+  }
+  return std::nullopt;
+}
+
 // A year of the cut-off or lost-to-follow-up lists: one the end date's year variable holds.
 TSessionCheck DataYear(const TSession& session, TObDatabase& database, int32_t index) {
   const char* variable = session.GetSpecialString(special_strings::kEndYearVar);
@@ -676,6 +696,7 @@ void CheckForRun(const TSession& session) {
   next([&] { return ZTestInterval(session); });
   next([&] { return SummaryIntervalVariable(session); });
   next([&] { return ContributingYears(session); });
+  next([&] { return PeriodVariables(session); });
   if (refusal) {
     RaiseRefusal(*refusal, kClassName);
   }

@@ -8,7 +8,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <numeric>
+#include <memory>
+#include <mutex>
 #include <span>
 #include <utility>
 #include <vector>
@@ -21,10 +22,27 @@
 // capped at 255, annually; else the calendar month, capped at 3060), and its stop interval. Each start holds a count
 // for each stop interval (1 first); the table grows with the starts seen, not with the cases.
 //
-// A start is found through a direct index when its key lies in the table's box, else through a hash index. Each count
-// is kept in 16 bits and the 2^16s it passes in its carries (a count seldom passes one), so that the counts take half
-// the cache.
+// A start's counts are kept whole, a 16-bit count for every stop interval, or sparse: the stop intervals its cases
+// reach, each with an 8-bit count, in a block (StopBlocks) of twice the room of the one before when it fills (1, 2, 4,
+// ... stops), so that a start whose few cases stop in few of many intervals takes a few bytes instead of two for every
+// interval. A count passes the 2^16s (whole) or 2^8s (sparse) it reaches to its carries, which few counts have.
+//
+// A start is found through a direct index when its key lies in the table's box, else through a hash index whose
+// entries hold the start's slot and the high half of its key's hash, the key itself read from the start's slot.
 class SurvCalc::StartCounts {
+ private:
+  // An entry of the hash index: the slot + 1 of a start (0: none) and the high half of its key's hash.
+  struct Entry {
+    uint32_t slot;
+    uint32_t tag;
+  };
+  // Where a start's sparse counts lie: its block's place among the blocks, the stops it holds and its room.
+  struct Stops {
+    uint32_t at;
+    uint16_t size;
+    uint16_t room;
+  };
+
  public:
   struct Key {
     int32_t cell;
@@ -42,10 +60,46 @@ class SurvCalc::StartCounts {
     int32_t stop;
   };
 
-  // The table takes its memory from the arena, which outlives it.
-  StartCounts(size_t stops, const StartBox& box, QmHugeArena& arena)
+  // The blocks of the sparse counts of every table of a pass (surv_start_counts.cpp): each block holds its room's
+  // stop intervals (each - 1, 16 bits) and then their counts (8 bits), its bytes even. They lie one after another in
+  // chunks of the arena of at least a huge page and room for kChunkBlocks of the largest block, a block never across
+  // two, so that the chunks take at most the blocks' bytes and a part 1 / (kChunkBlocks - 1) of them (WithWaste), and
+  // the last chunk. Safe to use from several threads at once.
+  class StopBlocks {
+   public:
+    StopBlocks(size_t stops, QmHugeArena& arena);
+    // The bytes of a block of room stops.
+    static size_t BytesOf(size_t room) noexcept { return (3 * room + 1) / 2 * 2; }
+    // The bytes of the whole chunks that hold blocks of these bytes at most.
+    static size_t WithWaste(size_t bytes) noexcept { return bytes + (bytes + kChunkBlocks - 2) / (kChunkBlocks - 1); }
+    size_t ChunkBytes() const noexcept { return chunkBytes_; }
+    // The place of a new block of bytes (all zero). Raises QmMemoryException when the places, 32 bits, run out.
+    uint32_t Take(size_t bytes);
+    uint8_t* At(uint32_t at) const noexcept { return chunks_[at / chunkBytes_] + at % chunkBytes_; }
+
+   private:
+    static constexpr size_t kChunkBlocks = 32;
+
+    size_t chunkBytes_;
+    QmHugeArena& arena_;
+    std::mutex lock_;
+    // A place for every chunk the places reach (none moves while the blocks are read), set before a block in it is
+    // taken; the place of the next block.
+    std::vector<uint8_t*> chunks_;
+    size_t used_ = 0;
+  };
+
+  // What the sums' merge holds of a start (surv_start_sums.cpp): its place among the merged starts, and its slot while
+  // the tables are sorted.
+  static constexpr size_t kMergeBytes = 12;
+
+  // The table takes its memory from the arena, which outlives it; blocks: where it keeps its sparse counts (none:
+  // whole).
+  StartCounts(size_t stops, const StartBox& box, QmHugeArena& arena, StopBlocks* blocks)
       : stops_(stops),
-        chunkShift_(ChunkShift(stops)),
+        blocks_(blocks),
+        chunkShift_(
+            ChunkShift(blocks != nullptr ? sizeof(Key) + sizeof(Stops) : sizeof(Key) + stops * sizeof(uint16_t))),
         box_(box),
         arena_(arena),
         direct_(arena.Zeroed<int32_t>(box.Size()), box.Size()),
@@ -62,17 +116,24 @@ class SurvCalc::StartCounts {
       placed_[n] = {places[i], (verdicts[i] >> kOutcomeBits) - 1};
       n += places[i] >= 0 ? 1 : 0;
     }
-    Count(
-        n, [this](size_t i) { return &direct_[static_cast<size_t>(placed_[i].place)]; },
-        [this](size_t i) { return CountsOf(DirectSlot(placed_[i].place)) + placed_[i].stop; });
+    slots_.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+      if (i + kAhead < n) {
+        __builtin_prefetch(&direct_[static_cast<size_t>(placed_[i + kAhead].place)]);
+      }
+      slots_[i] = static_cast<uint32_t>(DirectSlot(placed_[i].place));
+    }
+    AddCases(n, [this](size_t i) { return placed_[i].stop; });
   }
   // Counts the cases. A table with a box counts few so (the rows of several cells, the starts outside the box), and
   // does not ask for their entries ahead.
   void Count(std::span<const Case> cases) {
     if (!direct_.empty()) {
-      Count(
-          cases.size(), [](size_t) { return nullptr; },
-          [this, cases](size_t i) { return CountsOf(SlotOf(cases[i].key)) + (cases[i].stop - 1); });
+      slots_.resize(cases.size());
+      for (size_t i = 0; i < cases.size(); ++i) {
+        slots_[i] = static_cast<uint32_t>(SlotOf(cases[i].key));
+      }
+      AddCases(cases.size(), [cases](size_t i) { return cases[i].stop - 1; });
       return;
     }
     hashes_.resize(cases.size());
@@ -81,23 +142,31 @@ class SurvCalc::StartCounts {
     }
     CountHashed(cases, hashes_.data());
   }
-  // Counts the cases into a table without a box, their keys' hashes known (hashes[i] of cases[i]).
+  // Counts the cases into a table without a box, their keys' hashes known (hashes[i] of cases[i]). A case's index
+  // entry is asked for kAhead cases before its turn, and the key of the start it names once the entry has come.
   void CountHashed(std::span<const Case> cases, const size_t* hashes) {
-    Count(
-        cases.size(), [this, hashes](size_t i) { return &index_[hashes[i] & (index_.size() - 1)]; },
-        [this, cases, hashes](size_t i) {
-          return CountsOf(HashedSlot(cases[i].key, hashes[i])) + (cases[i].stop - 1);
-        });
+    const size_t n = cases.size();
+    slots_.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+      const size_t mask = size_ - 1;
+      if (i + kAhead < n) {
+        __builtin_prefetch(&index_[hashes[i + kAhead] & mask]);
+      }
+      if (i + kAhead / 2 < n) {
+        if (const Entry& entry = index_[hashes[i + kAhead / 2] & mask]; entry.slot != 0) {
+          __builtin_prefetch(&KeyOf(entry.slot - 1));
+        }
+      }
+      slots_[i] = static_cast<uint32_t>(HashedSlot(cases[i].key, hashes[i]));
+    }
+    AddCases(n, [cases](size_t i) { return cases[i].stop - 1; });
   }
   // Adds a start's counts of each stop (from another table) to the key's.
   void Add(const Key& key, const int32_t* counts) {
     const size_t slot = SlotOf(key);
-    uint16_t* const own = CountsOf(slot);
     for (size_t k = 0; k < stops_; ++k) {
-      const int64_t sum = own[k] + int64_t{counts[k]};
-      own[k] = static_cast<uint16_t>(sum);
-      if (sum >> 16 != 0) {
-        carries_[slot * stops_ + k] += sum >> 16;
+      if (counts[k] != 0) {
+        AddTo(slot, static_cast<int32_t>(k), counts[k]);
       }
     }
   }
@@ -111,33 +180,51 @@ class SurvCalc::StartCounts {
   // Calls visit(key, slot) for each start outside the box.
   template <class Visit>
   void ForEachOutside(Visit&& visit) const {
-    for (const Entry& entry : index_) {
-      if (entry.slot >= 0) {
-        visit(entry.key, entry.slot);
+    for (size_t at = 0; at < size_; ++at) {
+      if (const uint32_t slot = index_[at].slot; slot != 0) {
+        visit(KeyOf(slot - 1), static_cast<int32_t>(slot - 1));
       }
     }
   }
-  const Key& KeyOf(size_t slot) const noexcept {
-    return keys_[slot >> chunkShift_][slot & ((size_t{1} << chunkShift_) - 1)];
-  }
-  // The bytes the table's counts take.
+  const Key& KeyOf(size_t slot) const noexcept { return keys_[slot >> chunkShift_][InChunk(slot)]; }
+  // The bytes of the whole chunks of counts a table of whole counts has taken.
   size_t CountBytes() const noexcept { return ChunkStart(chunks_.size()) * stops_ * sizeof(uint16_t); }
+  // The bytes of the table as the counts' budget takes them: its chunks, its hash index, the sums' merge of its
+  // starts and, sparse, the chunks' bytes for its blocks (StopBlocks::WithWaste; the last chunk the budget takes
+  // once for every table). Of a table without a box, they depend on the starts counted and the stops their cases
+  // reach alone, never on the order of the cases.
+  size_t Bytes() const noexcept {
+    return ChunkStart(keys_.size()) * (sizeof(Key) + (blocks_ != nullptr ? sizeof(Stops) : 0)) + CountBytes() +
+           size_ * sizeof(Entry) + starts_ * kMergeBytes + StopBlocks::WithWaste(blockBytes_);
+  }
   // A start's counts of each stop, whole, into counts.
   void Counts(size_t slot, int32_t* counts) const {
-    std::copy_n(CountsOf(slot), stops_, counts);
+    if (blocks_ != nullptr) {
+      std::fill_n(counts, stops_, 0);
+      const Stops& stops = StopsOf(slot);
+      if (stops.size != 0) {
+        const uint8_t* const block = blocks_->At(stops.at);
+        const uint16_t* const stopOf = StopsIn(block);
+        for (size_t k = 0; k < stops.size; ++k) {
+          counts[stopOf[k]] = block[2 * size_t{stops.room} + k];
+        }
+      }
+    } else {
+      std::copy_n(CountsOf(slot), stops_, counts);
+    }
+    const int64_t carry = blocks_ != nullptr ? kSparseCarry : kWholeCarry;
     const size_t first = slot * stops_;
     for (auto at = carries_.lower_bound(first); at != carries_.end() && at->first < first + stops_; ++at) {
-      counts[at->first - first] = static_cast<int32_t>(counts[at->first - first] + at->second * kCarry);
+      counts[at->first - first] = static_cast<int32_t>(counts[at->first - first] + at->second * carry);
     }
   }
   // Asks for a start's counts ahead of their reading. Inlined always: a function that only asks for memory does
   // nothing the compiler must keep, and a call to it would be dropped.
   [[gnu::always_inline]] void Prefetch(size_t slot) const noexcept {
-    // Every line the counts touch: they need not begin on a line's start.
-    const auto first = reinterpret_cast<uintptr_t>(CountsOf(slot));
-    const uintptr_t end = first + stops_ * sizeof(uint16_t);
-    for (uintptr_t line = first & ~uintptr_t{kCacheLine - 1}; line < end; line += kCacheLine) {
-      __builtin_prefetch(reinterpret_cast<const void*>(line));
+    if (blocks_ == nullptr) {
+      PrefetchLines(CountsOf(slot), stops_ * sizeof(uint16_t));
+    } else if (const Stops& stops = StopsOf(slot); stops.size != 0) {
+      PrefetchLines(blocks_->At(stops.at), StopBlocks::BytesOf(stops.room));
     }
   }
   static size_t Hash(const Key& key) noexcept {
@@ -148,80 +235,71 @@ class SurvCalc::StartCounts {
     h = (h ^ static_cast<uint32_t>(key.time)) * kMultiplier;
     return static_cast<size_t>(h ^ (h >> 29));
   }
-  // A start's key and its place in the table.
-  struct Placed {
-    Key key;
-    int32_t slot;
-  };
   // The stripe of a key's hash: its high stripeBits bits.
   static size_t StripeOf(size_t hash, int stripeBits) noexcept {
     return static_cast<size_t>(static_cast<uint64_t>(hash) >> (64 - stripeBits));
   }
-  // The starts in the order of their keys; with stripeBits, in the order of their stripes (StripeOf) first.
-  QmArenaVector<Placed> Sorted(QmHugeArena& arena, int stripeBits) const {
-    QmArenaVector<Placed> order(starts_, QmArenaAllocator<Placed>(arena));
-    std::vector<size_t> ends{0, starts_};
-    if (stripeBits == 0) {
-      for (size_t i = 0; i < order.size(); ++i) {
-        order[i] = {KeyOf(i), static_cast<int32_t>(i)};
-      }
-    } else {
-      std::vector<uint32_t> stripes(starts_);
-      ends.assign((size_t{1} << stripeBits) + 1, 0);
-      for (size_t i = 0; i < starts_; ++i) {
-        stripes[i] = static_cast<uint32_t>(StripeOf(Hash(KeyOf(i)), stripeBits));
-        ++ends[stripes[i] + 1];
-      }
-      std::partial_sum(ends.begin(), ends.end(), ends.begin());
-      std::vector<size_t> at(ends.begin(), ends.end() - 1);
-      for (size_t i = 0; i < starts_; ++i) {
-        order[at[stripes[i]]++] = {KeyOf(i), static_cast<int32_t>(i)};
-      }
-    }
+  // The slots of the starts in the order of their keys.
+  std::vector<uint32_t> Sorted() const {
     // The key order as two unsigned words of two fields each, each field's sign bit flipped.
-    const auto words = [](const Key& key) {
-      const auto word = [](int32_t high, int32_t low) {
-        return (uint64_t{static_cast<uint32_t>(high) ^ 0x80000000U} << 32) | (static_cast<uint32_t>(low) ^ 0x80000000U);
-      };
-      return std::pair(word(key.cell, key.base), word(key.age, key.time));
+    const auto word = [](int32_t high, int32_t low) {
+      return (uint64_t{static_cast<uint32_t>(high) ^ 0x80000000U} << 32) | (static_cast<uint32_t>(low) ^ 0x80000000U);
     };
-    for (size_t stripe = 0; stripe + 1 < ends.size(); ++stripe) {
-      std::sort(order.begin() + static_cast<ptrdiff_t>(ends[stripe]),
-                order.begin() + static_cast<ptrdiff_t>(ends[stripe + 1]),
-                [&words](const Placed& a, const Placed& b) { return words(a.key) < words(b.key); });
+    struct Placed {
+      std::pair<uint64_t, uint64_t> words;
+      uint32_t slot;
+    };
+    std::vector<Placed> order(starts_);
+    for (size_t i = 0; i < starts_; ++i) {
+      const Key& key = KeyOf(i);
+      order[i] = {{word(key.cell, key.base), word(key.age, key.time)}, static_cast<uint32_t>(i)};
     }
-    return order;
+    std::sort(order.begin(), order.end(), [](const Placed& a, const Placed& b) { return a.words < b.words; });
+    std::vector<uint32_t> slots(starts_);
+    for (size_t i = 0; i < starts_; ++i) {
+      slots[i] = order[i].slot;
+    }
+    return slots;
   }
 
  private:
-  struct Entry {
-    Key key;
-    int32_t slot = -1;
-  };
   // A row whose start lies in the box: the place and the stop interval - 1.
   struct BoxRow {
     int32_t place;
     int32_t stop;
   };
 
-  // The counts of a chunk's starts lie together; chunks are added as starts come, so none is ever moved. Each chunk
-  // holds 2^chunkShift_ starts, as many as kChunkBytes of counts hold (at least one, at most 2^kMostChunkShift): the
-  // memory the starts take is theirs and at most one chunk more, also in the stripes of a table, whose chunks lie
-  // among each other's.
+  // The keys of a chunk's starts lie together, and their whole counts (as many starts as kChunkBytes of keys and
+  // counts hold, at least one, at most 2^kMostChunkShift) or where their sparse counts lie; chunks are added as
+  // starts come, so none is ever moved. The memory the starts take is theirs and at most one chunk more, also in the
+  // stripes of a table, whose chunks lie among each other's.
   static constexpr int kMostChunkShift = 11;
   static constexpr size_t kChunkBytes = size_t{64} << 10;
-  static constexpr int64_t kCarry = int64_t{1} << 16;
+  static constexpr int64_t kWholeCarry = int64_t{1} << 16;
+  static constexpr int64_t kSparseCarry = int64_t{1} << 8;
   static constexpr size_t kCacheLine = 64;
+  // How many cases ahead a case's index entry, and then its counts, are asked for.
+  static constexpr size_t kAhead = 8;
 
-  static int ChunkShift(size_t stops) noexcept {
-    const size_t keys = kChunkBytes / (std::max<size_t>(stops, 1) * sizeof(uint16_t));
+  static int ChunkShift(size_t startBytes) noexcept {
+    const size_t keys = kChunkBytes / std::max<size_t>(startBytes, 1);
     return std::clamp(static_cast<int>(std::bit_width(keys)) - 1, 0, kMostChunkShift);
   }
   size_t ChunkStart(size_t chunk) const noexcept { return chunk << chunkShift_; }
-  uint16_t* CountsOf(size_t slot) const noexcept {
-    return chunks_[slot >> chunkShift_] + (slot & ((size_t{1} << chunkShift_) - 1)) * stops_;
+  size_t InChunk(size_t slot) const noexcept { return slot & ((size_t{1} << chunkShift_) - 1); }
+  uint16_t* CountsOf(size_t slot) const noexcept { return chunks_[slot >> chunkShift_] + InChunk(slot) * stops_; }
+  Stops& StopsOf(size_t slot) const noexcept { return stopChunks_[slot >> chunkShift_][InChunk(slot)]; }
+  // A block's stop intervals (its bytes are even, so they lie on a 16-bit boundary).
+  static uint16_t* StopsIn(uint8_t* block) noexcept { return reinterpret_cast<uint16_t*>(block); }
+  static const uint16_t* StopsIn(const uint8_t* block) noexcept { return reinterpret_cast<const uint16_t*>(block); }
+  [[gnu::always_inline]] static void PrefetchLines(const void* first, size_t bytes) noexcept {
+    // Every line the values touch: they need not begin on a line's start.
+    const auto from = reinterpret_cast<uintptr_t>(first);
+    for (uintptr_t line = from & ~uintptr_t{kCacheLine - 1}; line < from + bytes; line += kCacheLine) {
+      __builtin_prefetch(reinterpret_cast<const void*>(line));
+    }
   }
-  // A count that has passed a multiple of 2^16 (it is 0 again): its carry.
+  // A whole count that has passed a multiple of 2^16 (it is 0 again): its carry.
   [[gnu::noinline]] void Carry(const uint16_t* count) {
     const size_t values = (size_t{1} << chunkShift_) * stops_;
     for (size_t chunk = 0; chunk < chunks_.size(); ++chunk) {
@@ -236,35 +314,88 @@ class SurvCalc::StartCounts {
   void AddChunk() {
     const size_t keys = size_t{1} << chunkShift_;
     keys_.push_back(arena_.Zeroed<Key>(keys));
-    chunks_.push_back(arena_.Zeroed<uint16_t>(keys * stops_));
+    if (blocks_ != nullptr) {
+      stopChunks_.push_back(arena_.Zeroed<Stops>(keys));
+    } else {
+      chunks_.push_back(arena_.Zeroed<uint16_t>(keys * stops_));
+    }
   }
-  // Counts n rows, row i at count(i). The rows' starts lie scattered over the table: a row's index entry, entry(i),
-  // is asked for kAhead rows ahead of its turn, and its count as soon as its entry is found; the count is added
-  // kBehind rows later.
-  template <class EntryOf, class CountOf>
-  [[gnu::always_inline]] void Count(size_t n, EntryOf&& entry, CountOf&& count) {
-    constexpr size_t kAhead = 8;
-    constexpr size_t kBehind = 8;
-    places_.resize(n);
+  // Adds one to the count of each of the n rows whose slots are found (slots_) at its stop (stop(i), from 0). The
+  // rows' counts lie scattered over the table: each row's is asked for kAhead rows before its turn (sparse: where its
+  // counts lie, and their block once that has come).
+  template <class StopOfRow>
+  [[gnu::always_inline]] void AddCases(size_t n, StopOfRow&& stop) {
+    if (blocks_ == nullptr) {
+      for (size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n) {
+          __builtin_prefetch(CountsOf(slots_[i + kAhead]) + stop(i + kAhead), 1);
+        }
+        uint16_t* const count = CountsOf(slots_[i]) + stop(i);
+        if (++*count == 0) [[unlikely]] {
+          Carry(count);
+        }
+      }
+      return;
+    }
     for (size_t i = 0; i < n; ++i) {
       if (i + kAhead < n) {
-        __builtin_prefetch(entry(i + kAhead));
+        __builtin_prefetch(&StopsOf(slots_[i + kAhead]));
       }
-      uint16_t* const place = count(i);
-      __builtin_prefetch(place, 1);
-      places_[i] = place;
-      if (i >= kBehind) {
-        AddOne(places_[i - kBehind]);
+      if (i + kAhead / 2 < n) {
+        if (const Stops& stops = StopsOf(slots_[i + kAhead / 2]); stops.size != 0) {
+          __builtin_prefetch(blocks_->At(stops.at));
+        }
       }
-    }
-    for (size_t i = n > kBehind ? n - kBehind : 0; i < n; ++i) {
-      AddOne(places_[i]);
+      AddTo(slots_[i], stop(i), 1);
     }
   }
-  [[gnu::always_inline]] void AddOne(uint16_t* count) {
-    if (++*count == 0) [[unlikely]] {
-      Carry(count);
+  // Adds count cases to a start's count of a stop (from 0).
+  void AddTo(size_t slot, int32_t stop, int32_t count) {
+    uint16_t* whole = nullptr;
+    uint8_t* sparse = nullptr;
+    if (blocks_ == nullptr) {
+      whole = CountsOf(slot) + stop;
+    } else {
+      Stops& stops = StopsOf(slot);
+      uint8_t* block = stops.room != 0 ? blocks_->At(stops.at) : nullptr;
+      size_t k = 0;
+      while (k < stops.size && StopsIn(block)[k] != stop) {
+        ++k;
+      }
+      if (k == stops.size) {
+        if (stops.size == stops.room) {
+          block = Widen(stops);
+        }
+        StopsIn(block)[k] = static_cast<uint16_t>(stop);
+        ++stops.size;
+      }
+      sparse = block + 2 * size_t{stops.room} + k;
     }
+    const int64_t sum = (whole != nullptr ? *whole : *sparse) + int64_t{count};
+    const int bits = whole != nullptr ? 16 : 8;
+    if (whole != nullptr) {
+      *whole = static_cast<uint16_t>(sum);
+    } else {
+      *sparse = static_cast<uint8_t>(sum);
+    }
+    if (sum >> bits != 0) [[unlikely]] {
+      carries_[slot * stops_ + static_cast<size_t>(stop)] += sum >> bits;
+    }
+  }
+  // Moves a start's sparse counts to a block of twice the room (the first has room for one): the new block.
+  [[gnu::noinline]] uint8_t* Widen(Stops& stops) {
+    const size_t room = stops.room == 0 ? 1 : size_t{stops.room} * 2;
+    const size_t bytes = StopBlocks::BytesOf(room);
+    const Stops wider{blocks_->Take(bytes), stops.size, static_cast<uint16_t>(room)};
+    blockBytes_ += bytes;
+    uint8_t* const to = blocks_->At(wider.at);
+    if (stops.room != 0) {
+      const uint8_t* const from = blocks_->At(stops.at);
+      std::copy_n(StopsIn(from), stops.size, StopsIn(to));
+      std::copy_n(from + 2 * size_t{stops.room}, stops.size, to + 2 * room);
+    }
+    stops = wider;
+    return to;
   }
   size_t SlotOf(const Key& key) {
     const int32_t place = box_.PlaceOf(key.cell, key.base, key.age, key.time);
@@ -280,72 +411,80 @@ class SurvCalc::StartCounts {
     }
     return static_cast<size_t>(entry - 1);
   }
+  static uint32_t TagOf(size_t hash) noexcept { return static_cast<uint32_t>(static_cast<uint64_t>(hash) >> 32); }
   // The place among the starts of the key with that hash, a key outside the box (its counts zero when it is new).
   [[gnu::always_inline]] size_t HashedSlot(const Key& key, size_t hash) {
-    const size_t mask = index_.size() - 1;
+    const size_t mask = size_ - 1;
+    const uint32_t tag = TagOf(hash);
     for (size_t at = hash & mask;; at = (at + 1) & mask) {
       const Entry& entry = index_[at];
-      if (entry.slot < 0) {
-        return AddHashed(key, at);
+      if (entry.slot == 0) {
+        return AddHashed(key, tag, at);
       }
-      if (entry.key == key) {
-        return static_cast<size_t>(entry.slot);
+      if (entry.tag == tag && KeyOf(entry.slot - 1) == key) {
+        return entry.slot - 1;
       }
     }
   }
   // A new start at the free entry at, the index then grown when it is half full.
-  [[gnu::noinline]] size_t AddHashed(const Key& key, size_t at) {
+  [[gnu::noinline]] size_t AddHashed(const Key& key, uint32_t tag, size_t at) {
     const size_t slot = AddStart(key);
-    index_[at] = {key, static_cast<int32_t>(slot)};
-    if (2 * ++hashed_ >= index_.size()) {
+    index_[at] = {static_cast<uint32_t>(slot + 1), tag};
+    if (2 * ++hashed_ >= size_) {
       Grow();
     }
     return slot;
   }
   // A new start's slot, its counts zero.
   [[gnu::noinline]] size_t AddStart(const Key& key) {
-    if (starts_ == ChunkStart(chunks_.size())) {
+    if (starts_ == ChunkStart(keys_.size())) {
       AddChunk();
     }
     const size_t slot = starts_++;
-    keys_.back()[slot - ChunkStart(chunks_.size() - 1)] = key;
+    keys_.back()[InChunk(slot)] = key;
     return slot;
   }
+  // The hash index of twice the size (at first 64 entries); the one it replaces is given back.
   void Grow() {
-    const size_t size = std::max<size_t>(64, 2 * index_.size());
-    const std::span<Entry> index(arena_.Zeroed<Entry>(size), size);
-    std::fill(index.begin(), index.end(), Entry{});
-    const size_t mask = index.size() - 1;
+    const size_t size = std::max<size_t>(64, 2 * size_);
+    auto index = std::make_unique<Entry[]>(size);
     for (size_t i = 0; i < starts_; ++i) {
       const Key& key = KeyOf(i);
       if (box_.PlaceOf(key.cell, key.base, key.age, key.time) >= 0) {
         continue;
       }
-      size_t at = Hash(key) & mask;
-      while (index[at].slot >= 0) {
-        at = (at + 1) & mask;
+      const size_t hash = Hash(key);
+      size_t at = hash & (size - 1);
+      while (index[at].slot != 0) {
+        at = (at + 1) & (size - 1);
       }
-      index[at] = {key, static_cast<int32_t>(i)};
+      index[at] = {static_cast<uint32_t>(i + 1), TagOf(hash)};
     }
-    index_ = index;
+    index_ = std::move(index);
+    size_ = size;
   }
 
   size_t stops_;
+  StopBlocks* blocks_;
   int chunkShift_;
   StartBox box_;
   QmHugeArena& arena_;
-  // The starts' keys and counts, in chunks from the arena (an outgrown index stays there too, unused).
+  // The starts' keys and their whole counts or where their sparse counts lie, in chunks from the arena, and the
+  // bytes of the sparse counts' blocks the starts have taken (those they have moved from too).
   size_t starts_ = 0;
   std::vector<Key*> keys_;
   std::vector<uint16_t*> chunks_;
+  std::vector<Stops*> stopChunks_;
+  size_t blockBytes_ = 0;
   // The box's places (each its start's slot + 1, 0 before the start is seen), and the index of the other starts.
   std::span<int32_t> direct_;
   std::span<uint64_t> seen_;
-  std::span<Entry> index_;
+  std::unique_ptr<Entry[]> index_;
+  size_t size_ = 0;
   size_t hashed_ = 0;
-  // Each count's carries: the 2^16s it has passed.
+  // Each count's carries: the 2^16s (whole) or 2^8s (sparse) it has passed.
   std::map<size_t, int64_t> carries_;
   std::vector<size_t> hashes_;
   std::vector<BoxRow> placed_;
-  std::vector<uint16_t*> places_;
+  std::vector<uint32_t> slots_;
 };

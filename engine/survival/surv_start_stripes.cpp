@@ -4,24 +4,31 @@
 
 #include "library/core/qm_parallel_runs.h"
 
-size_t SurvCalc::StartStripes::MostStarts(const StartBox& box, size_t stops) noexcept {
+size_t SurvCalc::StartStripes::MostBytes(const StartBox& box, size_t stops) noexcept {
   const size_t countBytes = std::max<size_t>(stops, 1) * sizeof(uint16_t);
-  if (!box.Empty() && box.Size() <= kMostBytes / countBytes) {
-    return 0;
-  }
-  return kMostBytes / (countBytes + kStartBytes);
+  return !box.Empty() && box.Size() <= kMostBytes / countBytes ? 0 : kMostBytes;
 }
 
 SurvCalc::StartStripes::StartStripes(size_t stops, int32_t workers, const StartBox& box, size_t ownBytes,
-                                     size_t mostStarts)
-    : stops_(stops), box_(box), ownBytes_(ownBytes), stripes_(workers > 1 ? kStripes : 1), mostStarts_(mostStarts) {
-  for (Stripe& stripe : stripes_) {
-    stripe.counts = std::make_unique<StartCounts>(stops, workers > 1 ? box.Unboxed() : box, arena_);
+                                     size_t mostBytes)
+    : stops_(stops),
+      box_(box),
+      ownBytes_(ownBytes),
+      stripes_(workers > 1 || mostBytes != 0 ? kStripes : 1),
+      mostBytes_(mostBytes) {
+  // Sparse counts have a budget: it takes their last chunk of blocks once.
+  if (mostBytes != 0 && stops * sizeof(uint16_t) > kMostWholeBytes) {
+    blocks_ = std::make_unique<StartCounts::StopBlocks>(stops, arena_);
+    Gained(blocks_->ChunkBytes());
   }
-  if (workers > 1) {
-    own_.resize(static_cast<size_t>(workers));
+  for (Stripe& stripe : stripes_) {
+    stripe.counts =
+        std::make_unique<StartCounts>(stops, stripes_.size() > 1 ? box.Unboxed() : box, arena_, blocks_.get());
+  }
+  if (stripes_.size() > 1) {
+    own_.resize(static_cast<size_t>(std::max(workers, 1)));
     for (Own& own : own_) {
-      own.spilled = box.Empty() || mostStarts != 0;
+      own.spilled = mostBytes != 0;
     }
   }
 }
@@ -32,27 +39,15 @@ void SurvCalc::StartStripes::Count(size_t worker, std::span<const int32_t> place
     return;
   }
   if (stripes_.size() == 1) {
-    // Counts that may outgrow are taken a sixteenth of the most starts at a time (kPendingCases at least), so that
-    // they hold few starts more than the most.
     StartCounts& counts = *stripes_[0].counts;
-    const size_t step =
-        mostStarts_ != 0 ? std::max(kPendingCases, mostStarts_ / 16) : std::max(places.size(), cases.size());
-    for (size_t at = 0; at < places.size() && !Outgrown(); at += step) {
-      const size_t before = counts.NumStarts();
-      counts.CountPlaced(places.subspan(at, std::min(step, places.size() - at)), verdicts + at);
-      Gained(counts.NumStarts() - before);
-    }
-    for (size_t at = 0; at < cases.size() && !Outgrown(); at += step) {
-      const size_t before = counts.NumStarts();
-      counts.Count(cases.subspan(at, std::min(step, cases.size() - at)));
-      Gained(counts.NumStarts() - before);
-    }
+    counts.CountPlaced(places, verdicts);
+    counts.Count(cases);
     return;
   }
   Own& own = own_[worker];
   if (!own.spilled) {
     if (own.counts == nullptr) {
-      own.counts = std::make_unique<StartCounts>(stops_, box_, arena_);
+      own.counts = std::make_unique<StartCounts>(stops_, box_, arena_, nullptr);
     }
     own.counts->CountPlaced(places, verdicts);
     own.counts->Count(cases);
@@ -112,15 +107,15 @@ void SurvCalc::StartStripes::CountPending(Own& own, size_t stripe) {
   if (own.filled[stripe] != 0 && !Outgrown()) {
     const std::lock_guard<std::mutex> hold(stripes_[stripe].lock);
     StartCounts& counts = *stripes_[stripe].counts;
-    const size_t before = counts.NumStarts();
+    const size_t before = counts.Bytes();
     counts.CountHashed(std::span(own.pending).subspan(first, own.filled[stripe]), own.hashes.data() + first);
-    Gained(counts.NumStarts() - before);
+    Gained(counts.Bytes() - before);
   }
   own.filled[stripe] = 0;
 }
 
-void SurvCalc::StartStripes::Gained(size_t starts) noexcept {
-  if (mostStarts_ != 0 && starts_.fetch_add(starts, std::memory_order_relaxed) + starts > mostStarts_) {
+void SurvCalc::StartStripes::Gained(size_t bytes) noexcept {
+  if (mostBytes_ != 0 && bytes_.fetch_add(bytes, std::memory_order_relaxed) + bytes > mostBytes_) {
     outgrown_.store(true, std::memory_order_relaxed);
   }
 }

@@ -6,6 +6,8 @@
 #include <QToolBar>
 #include <QWidgetAction>
 
+#include <algorithm>
+
 #include "platform/ui/qt/ui_runtime.h"
 
 struct TTextGadget::Impl {
@@ -17,10 +19,23 @@ TTextGadget::TTextGadget(int id, TBorderStyle border, TAlign align, int numChars
 
 TTextGadget::~TTextGadget() = default;
 
+namespace {
+
+// numChars average characters wide, or as wide as the text where that is wider, with the frame's margins.
+void FitWidth(QLabel& label, int numChars) {
+  const QFontMetrics metrics(label.font());
+  const int margins = 2 * label.frameWidth() + 4;
+  label.setFixedWidth(std::max(metrics.averageCharWidth() * numChars, metrics.horizontalAdvance(label.text())) +
+                      margins);
+}
+
+}  // namespace
+
 void TTextGadget::SetText(const std::string& text) {
   text_ = text;
   if (impl_->label != nullptr) {
     impl_->label->setText(ui_runtime::ToQt(text_));
+    FitWidth(*impl_->label, numChars_);
   }
 }
 
@@ -34,8 +49,7 @@ QAction* TTextGadget::MakeAction(QToolBar& bar) {
                        : align_ == Right ? Qt::AlignRight
                                          : Qt::AlignLeft) |
                       Qt::AlignVCenter);
-  const int margins = 2 * label->frameWidth() + 4;
-  label->setFixedWidth(QFontMetrics(label->font()).averageCharWidth() * numChars_ + margins);
+  FitWidth(*label, numChars_);
   impl_->label = label;
   auto* action = new QWidgetAction(&bar);  // owned by the bar
   action->setDefaultWidget(label);

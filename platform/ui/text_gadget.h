@@ -1,4 +1,5 @@
-// TTextGadget: a text in a tool bar, as wide as numChars average characters, with a recessed (or no) border.
+// TTextGadget: a text in a tool bar, as wide as numChars average characters or, where the text needs more, as the
+// text, with a recessed (or no) border.
 #pragma once
 
 #include <memory>

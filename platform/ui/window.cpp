@@ -402,11 +402,14 @@ void TWindow::EnableWindow(bool enable) {
   // Qt hands the focus of a widget it disables to the next enabled widget of its tab chain (in a frame, some MDI
   // child other than the active one, which then takes the activation), or else, when the window is next activated,
   // to the first. As the system does, disabling a window leaves the focus nowhere instead: the focus widget inside
-  // it is kept for its top-level window from the first disabling that took it until it can have the focus again,
-  // whatever the order in which nested windows are enabled again. A control that disables itself lets the focus go
-  // on as Qt hands it. A place not given back by the time the widget whose disabling kept it is enabled again is
-  // forgotten then, or at the next disabling: kept longer, it would take the focus later from wherever the user has
-  // moved it since.
+  // it (or the control that disables itself) is kept for its top-level window from the first disabling that took it
+  // until it can have the focus again, whatever the order in which nested windows are enabled again. A kept place
+  // is forgotten once its window has a focus widget again (the user moved on from a control that disabled itself and
+  // stays so), and when the widget whose disabling kept it is enabled again without giving it back, or at the next
+  // disabling: kept longer, it would take the focus later from wherever the user has moved it since, and it would
+  // keep the next disabling of that window from keeping a focus of its own, so that the window, enabled again, would
+  // have no focus widget and its activation would give the focus (and, in a frame, the activation) to the first
+  // widget of its tab chain, in the first MDI child made.
   struct TKept {
     QPointer<QWidget> window;
     QPointer<QWidget> focus;
@@ -415,7 +418,7 @@ void TWindow::EnableWindow(bool enable) {
   static std::vector<TKept> kept;
   QWidget* window = widget->window();
   std::erase_if(kept, [enable, window](const TKept& entry) {
-    return entry.window == nullptr || entry.focus == nullptr ||
+    return entry.window == nullptr || entry.focus == nullptr || entry.window->focusWidget() != nullptr ||
            (!enable && entry.window == window && (entry.disabled == nullptr || entry.disabled->isEnabled()));
   });
   const auto entry = std::find_if(kept.begin(), kept.end(), [window](const TKept& e) { return e.window == window; });

@@ -159,13 +159,6 @@ std::string ReadRecord(const std::string& path) {
   return RecordOf(session);
 }
 
-// The period analysis whose estimate-year variable is moved onto the table ends the process in its set-up or gives a
-// table of zeros; that fault is mended and tested with the period variable's own rules.
-bool LeftOut(const char* sample, const CodedEdit& edit) {
-  return std::string(sample) == "survival-period.vs" && edit.line.section == "Var3" && edit.line.key == "Dimension" &&
-         edit.code <= TSessionVar::kPage;
-}
-
 // A subset given another type selects the cases its statement names: a table of zeros is the data's answer when
 // the small database holds none of them.
 bool MayLeaveNobody(const CodedEdit& edit) {
@@ -329,9 +322,6 @@ TEST_P(CodedKeysTest, EachCodeRunsOrIsRefusedNamingItsKey) {
       const io_test::TempDir folder;
       const std::string value = std::to_string(edit.code) + " (edited)";
       const session_edit::Edit change{sample.c_str(), edit.line.section.c_str(), edit.line.key.c_str(), value.c_str()};
-      if (LeftOut(GetParam().sample, edit)) {
-        continue;
-      }
       const Outcome text = RunEdited(session_edit::TextForm(change, folder.Path()), database, folder.Path(), results);
       ExpectExplained(text, edit, "text");
       if (RecordCanHold(edit)) {

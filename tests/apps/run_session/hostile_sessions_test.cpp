@@ -429,22 +429,22 @@ INSTANTIATE_TEST_SUITE_P(OtherEditors, HostileSessionsTest,
                                            Row{"a lone CR after the last line", Unedited("survival-relative.vs"), 0, "",
                                                Forms::kText, WithCarriageReturnAtTheEnd}));
 
-// A variable's MaxValue sizes its table rows: it is bounded by the codes its field holds (read alone, a 16-bit
-// field's, or as far as the groupings of a wider one reach; against the database, its field's bits or format), a
-// calculated variable's by what its calculation gives, and a calculated variable's groupings hold only values it
-// takes. The stored count of range groupings sizes each row and is the one the groupings give.
+// A variable's MaxValue is bounded by the codes its field holds (read alone, any a 32-bit field holds; against the
+// database, its field's bits or format), a calculated variable's by what its calculation gives, and a calculated
+// variable's groupings hold only values it takes; it sizes no table. The stored count of range groupings sizes each
+// row and is the one the groupings give.
 INSTANTIATE_TEST_SUITE_P(
     StoredNumbersSizeNoTable, HostileSessionsTest,
     ::testing::Values(
         Row{"a MaxValue no field holds made the rate tables 1.75 GB",
             {"crude-rates.vi", "Var1", "MaxValue", "83935328"},
             1,
-            "Invalid File - \"MaxValue\" in section [Var1] is not a whole number from 0 to 65535, the largest code "
-            "of a 16-bit field (a wider field's codes are those its groupings name): \"83935328\""},
+            "Invalid File - \"MaxValue\" in section [Var1] is not a whole number from 0 to 3, the largest code field "
+            "\"Sex\" holds (2 bits) or its format gives: \"83935328\""},
         Row{"a MaxValue of 2^28 ended in std::bad_alloc",
             {"crude-rates.vi", "Var1", "MaxValue", "268435456"},
             1,
-            "Invalid File - \"MaxValue\" in section [Var1] is not a whole number from 0 to 65535"},
+            "Invalid File - \"MaxValue\" in section [Var1] is not a whole number from 0 to 3"},
         Row{"a MaxValue beyond the 2 bits of the variable's field",
             {"crude-rates.vi", "Var1", "MaxValue", "60000"},
             1,
@@ -473,17 +473,16 @@ INSTANTIATE_TEST_SUITE_P(
             "1800) of the diagnosis years that contribute to the period estimate years \"2020\" over 5 maximum "
             "cohort years: \"0\""}));
 
-// An MP-SIR rate inclusion's labels are replacement values: codes of its field the run adds to a rate grouping, the
-// largest of them sizing that table variable's rows. They are bounded as a MaxValue is, read alone and against the
-// database.
+// An MP-SIR rate inclusion's labels are replacement values: codes of its field the run adds to a rate grouping. They
+// are bounded as a MaxValue is, read alone and against the database.
 INSTANTIATE_TEST_SUITE_P(
     ReplacementValuesSizeNoTable, HostileSessionsTest,
     ::testing::Values(
         Row{"a replacement value no field holds made the rate table's rows 1 GB",
             {"mpsir.vm", "Inclusion+", "Sex", "1-83935328"},
             1,
-            "Invalid File - \"Label1\" in section [Var7] is not replacement values from 0 to 65535, the largest code "
-            "of a 16-bit field (a wider field's codes are those its groupings name): \"1-83935328\""},
+            "Invalid File - \"Label1\" in section [Var7] is not replacement values from 0 to 3, the largest code field "
+            "\"Sex\" holds (2 bits) or its format gives: \"1-83935328\""},
         Row{"a replacement value beyond the 2 bits of the variable's field",
             {"mpsir.vm", "Inclusion+", "Sex", "60000"},
             1,

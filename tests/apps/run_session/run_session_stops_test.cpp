@@ -135,9 +135,7 @@ TEST_P(RunSessionStopTest, EndsTheRunWith55AndLeavesNothingBehind) {
   const std::string messages = errors.Drain();
   printed.get();
   EXPECT_EQ(ExitStatus(pid), 55) << messages;
-  EXPECT_NE(messages.find(stop.writing ? "run-session: Job cancelled" : "run-session: ERROR:  User cancel"),
-            std::string::npos)
-      << messages;
+  EXPECT_TRUE(messages.ends_with("run-session: Job cancelled\n")) << messages;
   outputs.ExpectOld();
   EXPECT_TRUE(temporary.Names().empty());
 }
@@ -331,7 +329,7 @@ void PrintTo(const LongSurvival& survival, std::ostream* out) {
 class RunSessionLongSurvivalTest : public ::testing::TestWithParam<LongSurvival> {};
 
 // The run ends with 55 soon after the signal, its cancel tested in the set-up of its interval tables and before each
-// case its record pass counts (a case adds to every interval it lives through).
+// case its record pass counts (a case adds to every interval it lives through), in the words every kind ends with.
 TEST_P(RunSessionLongSurvivalTest, EndsSoonAfterAStopSignal) {
   const LongSurvival& survival = GetParam();
   const TempDir folder;
@@ -360,7 +358,7 @@ TEST_P(RunSessionLongSurvivalTest, EndsSoonAfterAStopSignal) {
   std::future<std::string> messages = std::async(std::launch::async, [&] { return errors.Drain(); });
   EXPECT_EQ(ExitStatusWithin(pid, kEndsSoon), 55) << "ends within 10 s";
   shown += messages.get();
-  EXPECT_NE(shown.find("User cancel"), std::string::npos) << shown;
+  EXPECT_TRUE(shown.ends_with("run-session: Job cancelled\n")) << shown;
   printed.get();
   EXPECT_TRUE(temporary.Names().empty());
 }

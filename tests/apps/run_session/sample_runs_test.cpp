@@ -6,12 +6,9 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <map>
 #include <regex>
 #include <set>
 #include <string>
-#include <tuple>
-#include <utility>
 
 #include "apps/run_session/case_listing_text.h"
 #include "apps/run_session/matrix_text.h"
@@ -23,6 +20,7 @@
 #include "library/drivers/cbf_file.h"
 #include "library/io/qm_io.h"
 #include "library/startup/qm_library.h"
+#include "tests/apps/run_session/cells_file.h"
 #include "tests/apps/run_session/label_texts.h"
 #include "tests/apps/run_session/run_session_program.h"
 #include "tests/support/io_test_support.h"
@@ -161,21 +159,6 @@ TEST(SampleFormsTest, TheTextFormAndTheDataFolderGiveTheSameCells) {
   }
 }
 
-// The cells of a --cells file by page, row and column: the value text and the flag word.
-std::map<std::tuple<int, int, int>, std::pair<std::string, std::string>> CellsOf(const std::string& path) {
-  std::map<std::tuple<int, int, int>, std::pair<std::string, std::string>> cells;
-  std::ifstream file(path);
-  int page = 0;
-  int row = 0;
-  int column = 0;
-  std::string value;
-  std::string flags;
-  while (file >> page >> row >> column >> value >> flags) {
-    cells[{page, row, column}] = {value, flags};
-  }
-  return cells;
-}
-
 // The relative survival sample's text as observed survival (statistic 6) runs with the sample's other settings, its
 // Z-test interval included: its life pages hold the relative sample's observed columns (which check_cells.py checks
 // against the records), and every Z pair is not calculated ("+").
@@ -194,8 +177,8 @@ TEST(SampleFormsTest, TheRelativeSampleAsObservedSurvivalGivesItsObservedColumns
   ASSERT_EQ(RunProgram(RUN_SESSION_PROGRAM, {relative, "--cells", relativeCells}, folder.Path()).status, 0);
   const ProgramRun run = RunProgram(RUN_SESSION_PROGRAM, {observed, "--cells", observedCells}, folder.Path());
   ASSERT_EQ(run.status, 0) << run.errors;
-  const auto expected = CellsOf(relativeCells);
-  const auto cells = CellsOf(observedCells);
+  const auto expected = run_session_test::CellsOf(relativeCells);
+  const auto cells = run_session_test::CellsOf(observedCells);
   ASSERT_FALSE(cells.empty());
   std::set<int> lifePages;
   for (const auto& [where, cell] : cells) {

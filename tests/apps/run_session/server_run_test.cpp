@@ -171,6 +171,35 @@ TEST_F(ServerRunTest, EveryFailureOfTheServerEndsWithAStatusOtherThan0) {
   }
 }
 
+// The server's step and status texts reach the terminal with their control characters shown as text, so that a
+// carriage return or an escape sequence in a reply moves no cursor and changes no terminal; a status without a text
+// is said in a sentence.
+TEST_F(ServerRunTest, TheServersTextsShowTheirControlCharactersAsText) {
+  struct Case {
+    const char* status;
+    const char* said;
+  };
+  const std::vector<Case> cases = {
+      {"Refused\x1B[2J\rby the server", "run-session: Refused\\x1b[2J\\rby the server\n"},
+      {"", "run-session: The server answered with the error status 7 and no message\n"},
+  };
+  const std::string session = kSamples + "/crude-rates.vi";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    peer_.Expect([c](PeerConnection& connection) {
+      TakeJob(connection);
+      connection.WriteProgress(40, 20, "Counting\r\x1B]0;owned\x07 cases");
+      connection.WriteInt(0);
+      connection.WriteStatus(7, c.status);
+    });
+    const ProgramRun run = RunSession({session, "--server", Address(), "--user", "ann"});
+    EXPECT_EQ(run.status, 1) << run.errors;
+    EXPECT_NE(run.errors.find("] Counting\\r\\x1b]0;owned\\x07 cases\n"), std::string::npos) << run.errors;
+    EXPECT_TRUE(run.errors.ends_with(c.said)) << run.errors;
+    EXPECT_EQ(run.errors.find_first_of("\r\x1B\x07"), std::string::npos) << run.errors;
+  }
+}
+
 TEST_F(ServerRunTest, OfflineJobsAndResultsLeftOnTheServer) {
   const std::string session = kSamples + "/crude-rates.vi";
   peer_.Expect([](PeerConnection& c) { TakeJob(c); });

@@ -103,6 +103,8 @@ void EditVariable(std::string& bytes, size_t from, const TSession& session, cons
   } else if (key == "Name") {
     const size_t name = at + CountedSize(bytes, at);
     bytes.replace(name, CountedSize(bytes, name), Counted(edit.value));
+  } else if (key == "Dimension") {
+    Put(bytes, at + texts, static_cast<int32_t>(std::atoi(edit.value)));
   } else if (key == "Dimension Level") {
     Put(bytes, at + texts + sizeof dimension, static_cast<int16_t>(std::atoi(edit.value)));
   } else if (key == "MaxValue" || key == "NonDiscrete") {

@@ -13,8 +13,10 @@
 #include "apps/run_session/session_file.h"
 #include "engine/session/session.h"
 #include "engine/session/session_text_keys.h"
+#include "engine/session/session_var.h"
 #include "library/io/qm_io.h"
 #include "library/startup/qm_library.h"
+#include "tests/apps/run_session/sample_session.h"
 #include "tests/apps/run_session/session_edit.h"
 #include "tests/support/io_test_support.h"
 
@@ -135,7 +137,11 @@ INSTANTIATE_TEST_SUITE_P(
               false},
         Fault{{"survival-relative.vs", "Flags", "Standard Life Table", "abc"},
               "Invalid File - \"Standard Life Table\" in section [Flags] is not \"true\" or \"false\": \"abc\"",
-              false}));
+              false},
+        // The period estimate years on a row, which the run leaves out of the table's variables, crashed its set-up.
+        Fault{{"survival-period.vs", "Var3", "Dimension", "0 (Row)"},
+              "Invalid File - \"Dimension\" in section [Var3] is not \"3 (Not Applicable)\", the dimension of "
+              "\"Period Estimate Years (Calculated)\", which the period method calculates: \"0 (Row)\""}));
 
 INSTANTIATE_TEST_SUITE_P(
     Rate, SessionFaultsTest,
@@ -243,6 +249,27 @@ TEST(SessionStatementsTest, ASubsetOfATypeTheKindDoesNotUseIsReadAndRefusedForAR
           << refusal;
       EXPECT_TRUE(refusal.ends_with(std::string(": \"") + c.type + "\"")) << refusal;
     }
+  }
+}
+
+// The contributing life page years of the period analysis on the columns: the run adds them to the table's
+// variables itself, and a table of them beside the period estimates showed "!" past the first year. Both forms are
+// refused naming the variable's dimension.
+TEST(PeriodVariablesTest, TheContributingYearsOnTheColumnsAreRefused) {
+  QmInitializeLibrary();
+  const io_test::TempDir folder;
+  TSession session = run_session_test::ReadSample("survival-period.vs");
+  TSessionVar& contributing = *session.GetVariable("Contributing Life Page Years (Calc)");
+  contributing.SetDimension(TSessionVar::kColumn);
+  contributing.SetDimensionLevel(0);
+  const std::string binary = folder.Path("columns.vs");
+  ASSERT_TRUE(session.WriteFile(binary.c_str()));
+  session.ExportAsText((binary + ".txt").c_str());
+  for (const std::string& path : {binary, binary + ".txt"}) {
+    EXPECT_EQ(session_edit::Refusal(path),
+              "Invalid File - \"Dimension\" in section [Var4] is not \"3 (Not Applicable)\", the dimension of "
+              "\"Contributing Life Page Years (Calc)\", which the period method calculates: \"1 (Column)\"")
+        << path;
   }
 }
 

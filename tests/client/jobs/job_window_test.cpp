@@ -12,10 +12,13 @@
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "client/jobs/job_ids.h"
 #include "client/server/server_comm.h"
+#include "client/server/server_settings.h"
 #include "client/shell/help_topics.h"
 #include "client/shell/shell_ids.h"
 #include "engine/session/session_parameters.h"
@@ -23,6 +26,8 @@
 #include "platform/ui/gadgets.h"
 #include "platform/ui/help_window.h"
 #include "tests/client/jobs/job_window_fixture.h"
+#include "tests/client/server/server_fixture.h"
+#include "tests/support/test_server_peer.h"
 
 namespace job_window_test {
 namespace {
@@ -253,6 +258,33 @@ TEST_F(JobWindowTest, AServerJobOffersFinishOfflineAndShowsItsMessagesAndFailure
       },
       true);
   EXPECT_TRUE(WaitForClose(told.GetHandle()));
+}
+
+// A computation server's step and status texts reach the panel with their control characters shown as text.
+TEST_F(JobWindowTest, AServersStepAndStatusTextsShowTheirControlCharactersAsText) {
+  server_peer::TestServerPeer peer;
+  auto shown = std::make_shared<std::atomic<bool>>(false);
+  peer.Expect([shown](server_peer::PeerConnection& c) {
+    server_test::TakeJob(c, 1, std::make_shared<std::vector<std::string>>());
+    c.WriteProgress(40, 20, "Counting\r\x1B[2J cases");
+    while (!shown->load()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    c.WriteInt(0);
+    c.WriteStatus(7, "Refused\x1B]0;owned\x07 by the server");
+  });
+  ServerComm::SetChannelSettings(ServerChannelSettingsFromPreferences());
+  ServerComm server(("obp://127.0.0.1:" + std::to_string(peer.Port())).c_str());
+  server.SetUserName("ann");
+  server.SetPassword("pw-of-ann");
+  TServerThread& job =
+      Open(std::make_unique<TServerThread>(Client(), "Remote", Sample("crude-rates.vi"), server, false));
+  EXPECT_TRUE(ui_test::PumpUntil([&job] { return Text(job, 103) == "Counting\\r\\x1b[2J cases"; }, 60000))
+      << Text(job, 103);
+  shown->store(true);
+  ASSERT_TRUE(WaitForEnd(job));
+  EXPECT_EQ(Text(job, 103), "ERROR: Refused\\x1b]0;owned\\x07 by the server");
+  ServerComm::SetChannelSettings(ServerChannelSettings());
 }
 
 TEST_F(JobWindowTest, AWindowDestroyedWhileItsJobRunsCancelsAndWaitsForIt) {

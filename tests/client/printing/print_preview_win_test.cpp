@@ -1,10 +1,12 @@
 // The print preview over the session-information printout of a session long enough for several pages: every page
 // shown whatever range was set, first, last and go-to-page (with the page-number dialog's refusals), the page
-// layout with and without zoom, and Print handing the command to the frame's active MDI child.
+// layout with and without zoom, and Print handing the command to the frame's active MDI child; the page box shows
+// the whole number of the last page however many pages there are.
 #include "client/printing/print_preview_win.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -259,6 +261,39 @@ TEST_F(PrintPreviewTest, PrintClosesThePreviewAndHandsTheCommandToTheActiveChild
   EXPECT_FALSE(preview->IsWindow());
   ui_test::PumpUntil([&] { return child.printed > 0; });
   EXPECT_EQ(child.printed, 1);
+}
+
+// A printout of that many blank pages, which tells the printer its last page as it lays out its first, as the
+// program's printouts do.
+class TBlankPages : public TPrintout {
+ public:
+  TBlankPages(TPrinter& printer, int pages) : TPrintout("Blank"), printer_(printer), pages_(pages) {}
+  bool HasPage(int page) override { return page >= 1 && page <= pages_; }
+  void PrintPage(int, TRect&, uint32_t) override { printer_.GetSetup().MaxPage = pages_; }
+
+ private:
+  TPrinter& printer_;
+  int pages_;
+};
+
+TEST_F(PrintPreviewTest, ThePageBoxShowsTheWholeNumberOfTheLastPage) {
+  for (const int pages : {9, 10, 100}) {
+    TBlankPages blank(printer, pages);
+    TTestPreview window(nullptr, printer, blank, data, "Blank  Print Preview");
+    window.Create();
+    window.MoveWindow(0, 0, 800, 600);
+    window.ShowWindow(SW_SHOW);
+    ui_test::PumpUntil([&] { return window.Page1->GetClientRect().Width() > 100; });
+    ui_test::RecordPaint(*window.Page1);
+    ASSERT_EQ(printer.GetSetup().MaxPage, pages);
+    window.Command(CM_PREVLAST);
+    const std::string shown = "Page " + std::to_string(pages);
+    EXPECT_EQ(window.PageText(), shown);
+    const std::vector<std::string> cut = ui_test::CutTexts(window);
+    EXPECT_EQ(std::count(cut.begin(), cut.end(), shown), 0) << shown << " is cut in the page box";
+    window.Command(CM_PREVFIRST);
+    EXPECT_EQ(window.PageText(), "Page 1");
+  }
 }
 
 }  // namespace

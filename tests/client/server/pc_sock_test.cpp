@@ -71,7 +71,7 @@ TEST_F(PCSockTest, ValuesTravelAsTheServerSpeaksThem) {
   EXPECT_STREQ(refused.GetErrorMessage(), "no such job");
   const auto silent = Raised<QmOrbaluxException>([&] { socket.ReadStatus(); });
   EXPECT_EQ(silent.GetCode(), 3);
-  EXPECT_STREQ(silent.GetErrorMessage(), "");
+  EXPECT_STREQ(silent.GetErrorMessage(), "The server answered with the error status 3 and no message");
 
   socket.WriteInt(0x01020304);
   socket.WriteString("");

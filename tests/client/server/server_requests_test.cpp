@@ -275,7 +275,7 @@ TEST_F(ServerRequestsTest, RefusalsEndTheRequest) {
   EXPECT_EQ(refused.GetCode(), 9);
   EXPECT_STREQ(refused.GetErrorMessage(), "Password too short");
   EXPECT_STREQ(server_.GetPassword(), kPassword);
-  // A non-zero status with no text.
+  // A non-zero status with no text is said in a sentence that names it.
   peer_.Expect([](PeerConnection& c) {
     c.AcceptRequest();
     c.WriteInt(3);
@@ -285,7 +285,7 @@ TEST_F(ServerRequestsTest, RefusalsEndTheRequest) {
   QmString email("old");
   const auto unknown = Raised<QmOrbaluxException>([&] { server_.GetUserInfo(name, email); });
   EXPECT_EQ(unknown.GetCode(), 3);
-  EXPECT_STREQ(unknown.GetErrorMessage(), "");
+  EXPECT_STREQ(unknown.GetErrorMessage(), "The server answered with the error status 3 and no message");
   EXPECT_EQ(name, "old");
   EXPECT_EQ(peer_.WaitForRecords(4).size(), 4u);
 }

@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/calc/calc_var.h"
 #include "engine/calc/calc_walk.h"
+#include "engine/calc/value_rows.h"
 #include "engine/session/session_var.h"
 #include "engine/session/special_strings.h"
 #include "engine/session/statistic_codes.h"
@@ -25,6 +27,9 @@
 namespace {
 
 using qm_test::RaisedMessage;
+
+// The largest code of a record's 32-bit field: a variable with it as MaxValue has rows of ranges of values.
+constexpr int32_t kWide = 2147483647;
 
 TSessionVar Variable(const char* name, int32_t maxValue,
                      const std::vector<std::pair<const char*, const char*>>& groups) {
@@ -73,7 +78,7 @@ class TestCalc : public TCalc {
 TEST(TCalcVarTest, OverlappingGroupingsListBothGroupsInTheirRows) {
   TSessionVar variable = Variable("AGE", 9, {{"young", "0-4"}, {"middle", "3-9"}});
   const TCalcVar var(variable);
-  EXPECT_EQ(var.GetRowCount(), 10);
+  EXPECT_EQ(var.GetValueCount(), 10);
   EXPECT_EQ(var.GetRowLength(), 3);
   EXPECT_EQ(Row(var, 0), (std::vector<int32_t>{0, -1, -1}));
   EXPECT_EQ(Row(var, 3), (std::vector<int32_t>{0, 1, -1}));
@@ -130,7 +135,7 @@ TEST(TCalcVarTest, ManyGroupingsSideBySideGiveRowsOfOneGroup) {
   }
   ASSERT_EQ(variable.GetNonDiscrete(), 5000);
   const TCalcVar var(variable);
-  EXPECT_EQ(var.GetRowCount(), 65536);
+  EXPECT_EQ(var.GetValueCount(), 65536);
   EXPECT_EQ(var.GetRowLength(), 2);
   for (const int32_t value : {0, 12, 13, 12998, 64999}) {
     EXPECT_EQ(Row(var, value), (std::vector<int32_t>{value / 13, -1})) << value;
@@ -167,6 +172,67 @@ TEST(TCalcVarTest, AllOffsetsWidenTheRowsAndRefuseARowOutside) {
   EXPECT_EQ(Row(var, 1), (std::vector<int32_t>{0, 5, 10, -1}));
   EXPECT_EQ(Row(var, 0), (std::vector<int32_t>{0, -1, -1, -1}));
   EXPECT_EQ(RaisedMessage([&] { var.SetAllOffsets(3); }), "Invalid row passed to SetAllOffsets");
+}
+
+// Rows of ranges of values hold for every value the groups a row per value holds, and run out of room at the same
+// value: groupings nested, overlapping, meeting, repeated across groups, at both ends of the values, and too many.
+TEST(TValueRowsTest, RowsOfRangesHoldWhatARowPerValueHolds) {
+  using Ranges = std::vector<TValueRows::GroupRange>;
+  struct Case {
+    const char* what;
+    int32_t length;
+    Ranges ranges;
+  };
+  const Case cases[] = {
+      {"none", 2, {}},
+      {"one range over every value", 2, {{0, 0, 39}}},
+      {"single values at both ends", 2, {{0, 0, 0}, {1, 39, 39}}},
+      {"side by side", 2, {{0, 0, 9}, {1, 10, 19}, {2, 25, 30}}},
+      {"nested and overlapping", 4, {{0, 0, 39}, {1, 5, 20}, {2, 10, 12}, {1, 30, 31}, {3, 19, 25}}},
+      {"one group's ranges meeting", 2, {{0, 3, 5}, {0, 6, 9}}},
+      {"a value in more groups than its row holds", 3, {{0, 0, 20}, {1, 5, 15}, {2, 10, 12}}},
+  };
+  for (const Case& c : cases) {
+    TValueRows byValue(40, c.length);
+    TValueRows byRange(40, c.length, 0);
+    ASSERT_TRUE(byValue.IsByValue());
+    ASSERT_FALSE(byRange.IsByValue());
+    const std::optional<int64_t> full = byValue.Fill(c.ranges);
+    EXPECT_EQ(byRange.Fill(c.ranges), full) << c.what;
+    if (full) {
+      continue;
+    }
+    for (int32_t value = 0; value < 40; ++value) {
+      EXPECT_EQ(std::vector<int32_t>(byRange.ValueRow(value), byRange.ValueRow(value) + c.length),
+                std::vector<int32_t>(byValue.ValueRow(value), byValue.ValueRow(value) + c.length))
+          << c.what << ", value " << value;
+    }
+    // A row per range of values in the same groups, each range as long as it is.
+    EXPECT_LE(byRange.GetRowCount(), static_cast<int32_t>(2 * c.ranges.size() + 1)) << c.what;
+    EXPECT_EQ(byValue.FindRow(40), -1);
+    EXPECT_EQ(byRange.FindRow(40), -1);
+    EXPECT_EQ(byRange.FindRow(-1), -1);
+  }
+}
+
+// A grouping of the whole of a 32-bit field's codes has a few rows, not one per value; a value given all the groups
+// gets a row of its own.
+TEST(TCalcVarTest, AWideVariableHasARowPerRangeOfValues) {
+  TSessionVar variable = Variable("ID", kWide, {{"all", "1-2147483647"}, {"few", "5-10"}});
+  TCalcVar var(variable);
+  EXPECT_EQ(var.GetValueCount(), int64_t{kWide} + 1);
+  EXPECT_EQ(var.GetValueRows().GetRowCount(), 4);
+  EXPECT_EQ(Row(var, 0), (std::vector<int32_t>{-1, -1, -1}));
+  EXPECT_EQ(Row(var, 7), (std::vector<int32_t>{0, 1, -1}));
+  EXPECT_EQ(Row(var, 11), (std::vector<int32_t>{0, -1, -1}));
+  EXPECT_EQ(Row(var, kWide), (std::vector<int32_t>{0, -1, -1}));
+  var.SetMultiplier(5);
+  var.SetAllOffsets(8);
+  EXPECT_EQ(Row(var, 8), (std::vector<int32_t>{0, 5, -1}));
+  EXPECT_EQ(Row(var, 7), (std::vector<int32_t>{0, 1, -1}));
+  EXPECT_EQ(Row(var, 9), (std::vector<int32_t>{0, 1, -1}));
+  TSessionVar twice = Variable("ID", kWide, {{"a", "3"}, {"b", "3"}});
+  EXPECT_EQ(RaisedMessage([&] { TCalcVar refused(twice); }), "Value 3 of ID lies in more groupings than 1");
 }
 
 TEST(TCalcTest, ARecordCountsInEveryCombinationOfItsGroups) {
@@ -279,7 +345,9 @@ TEST_F(BatchLoopTest, TheBatchLoopCountsWhatTheRecordLoopCounts) {
 // in two's complement), a Number with divisor 1 (sign and magnitude), Short and Unsigned Short bits of all widths; a
 // Number with a larger divisor comes rounded from its column; a 16-bit Short's negative values lie outside the rows.
 // Over more records than one chunk, with values outside the rows (negative ones too), in no group and in several
-// groups, it counts what the record loop counts when each record is navigated to and fetched.
+// groups, it counts what the record loop counts when each record is navigated to and fetched. With every MaxValue
+// at a 32-bit field's largest code (rows of ranges of values) the cells are the same: the values above the narrow
+// rows lie in no group.
 TEST_F(BatchLoopTest, TheFieldsReadFromTheRecordsCountWhatTheRecordLoopCounts) {
   calc_test::Rows cases;
   for (int32_t r = 0; r < 1400; ++r) {
@@ -305,8 +373,12 @@ TEST_F(BatchLoopTest, TheFieldsReadFromTheRecordsCountWhatTheRecordLoopCounts) {
   session_.AddVariable(Variable("T", 3, {{"t", "0-1"}, {"u", "2-3"}}));
   session_.AddVariable(Variable("H", 3, {{"h", "0-1"}, {"i", "2-3"}}));
   constexpr int16_t kVars = 7;
-  const auto count = [this](bool batch, int32_t& invalid) {
-    TestCalc calc(session_);
+  TSession wide = session_;
+  for (const auto& variable : wide.GetVariables()) {
+    variable->SetMaxValue(kWide);
+  }
+  const auto count = [](const TSession& session, bool batch, int32_t& invalid) {
+    TestCalc calc(session);
     for (const auto& variable : calc.GetSession().GetVariables()) {
       calc.AddVar(*variable);
     }
@@ -332,11 +404,17 @@ TEST_F(BatchLoopTest, TheFieldsReadFromTheRecordsCountWhatTheRecordLoopCounts) {
   };
   int32_t batchInvalid = 0;
   int32_t recordInvalid = 0;
-  const std::vector<int32_t> batchCounts = count(true, batchInvalid);
-  EXPECT_EQ(batchCounts, count(false, recordInvalid));
+  const std::vector<int32_t> batchCounts = count(session_, true, batchInvalid);
+  EXPECT_EQ(batchCounts, count(session_, false, recordInvalid));
   EXPECT_EQ(batchInvalid, recordInvalid);
   EXPECT_GT(batchInvalid, 0);
   EXPECT_GT(std::count_if(batchCounts.begin(), batchCounts.end(), [](int32_t n) { return n > 0; }), 20);
+  int32_t wideInvalid = 0;
+  EXPECT_EQ(count(wide, true, wideInvalid), batchCounts);
+  EXPECT_EQ(count(wide, false, recordInvalid), batchCounts);
+  EXPECT_EQ(wideInvalid, recordInvalid);
+  EXPECT_GT(wideInvalid, 0);
+  EXPECT_LT(wideInvalid, batchInvalid);
 }
 
 // The record pass on worker threads: the selection cut into runs, each worker counting its runs into its own cells,
@@ -420,39 +498,41 @@ TEST_F(BatchLoopTest, OverlappingGroupsVisitTheRecordLoopsCellsInItsOrder) {
       {"two variables", {{"low", "0-4"}, {"high", "3-9"}}, {{"one", "1-2"}, {"two", "2"}, {"any", "0-3"}}},
   };
   for (const Grouping& grouping : groupings) {
-    TSession session = session_;
-    session.AddVariable(Variable("X", 9, grouping.x));
-    session.AddVariable(Variable("Y", 3, grouping.y));
-    session.AddVariable(Variable("M", 3, {{"zero", "0"}, {"some", "1-3"}}));
-    const auto visits = [&session](bool batch, int32_t& invalid) {
-      TestCalc calc(session);
-      for (const auto& variable : calc.GetSession().GetVariables()) {
-        calc.AddVar(*variable);
-      }
-      TObCalcDatabase source(&calc.GetSession(), TObCalcDatabase::kCases);
-      RegisterInRows(calc, source, 3);
-      QmSet& selection = source.GetFile()->GetSystemSet();
-      for (int32_t r = 2; r <= selection.GetNumRecords(); r += 5) {
-        selection.SelectRecord(r, false);
-      }
-      source.GetFile()->CheckSystemSet();
-      std::vector<int32_t> visited;
-      if (batch) {
-        EXPECT_TRUE(calc.CountSelectedRecords(3, [&visited](int32_t cell, int32_t) { visited.push_back(cell); }));
-      } else {
-        calc.ForEachSelectedRecord(
-            [&](int32_t) { calc.VisitCells(3, [&visited](int32_t cell) { visited.push_back(cell); }); });
-      }
-      invalid = calc.GetInvalidRecordCount();
-      return visited;
-    };
-    int32_t batchInvalid = 0;
-    int32_t recordInvalid = 0;
-    const std::vector<int32_t> batchVisits = visits(true, batchInvalid);
-    const std::vector<int32_t> recordVisits = visits(false, recordInvalid);
-    EXPECT_EQ(batchVisits, recordVisits) << grouping.name;
-    EXPECT_EQ(batchInvalid, recordInvalid) << grouping.name;
-    EXPECT_GT(batchVisits.size(), 900U) << grouping.name;
+    for (const int32_t largest : {9, kWide}) {
+      TSession session = session_;
+      session.AddVariable(Variable("X", largest, grouping.x));
+      session.AddVariable(Variable("Y", 3, grouping.y));
+      session.AddVariable(Variable("M", 3, {{"zero", "0"}, {"some", "1-3"}}));
+      const auto visits = [&session](bool batch, int32_t& invalid) {
+        TestCalc calc(session);
+        for (const auto& variable : calc.GetSession().GetVariables()) {
+          calc.AddVar(*variable);
+        }
+        TObCalcDatabase source(&calc.GetSession(), TObCalcDatabase::kCases);
+        RegisterInRows(calc, source, 3);
+        QmSet& selection = source.GetFile()->GetSystemSet();
+        for (int32_t r = 2; r <= selection.GetNumRecords(); r += 5) {
+          selection.SelectRecord(r, false);
+        }
+        source.GetFile()->CheckSystemSet();
+        std::vector<int32_t> visited;
+        if (batch) {
+          EXPECT_TRUE(calc.CountSelectedRecords(3, [&visited](int32_t cell, int32_t) { visited.push_back(cell); }));
+        } else {
+          calc.ForEachSelectedRecord(
+              [&](int32_t) { calc.VisitCells(3, [&visited](int32_t cell) { visited.push_back(cell); }); });
+        }
+        invalid = calc.GetInvalidRecordCount();
+        return visited;
+      };
+      int32_t batchInvalid = 0;
+      int32_t recordInvalid = 0;
+      const std::vector<int32_t> batchVisits = visits(true, batchInvalid);
+      const std::vector<int32_t> recordVisits = visits(false, recordInvalid);
+      EXPECT_EQ(batchVisits, recordVisits) << grouping.name << ", MaxValue " << largest;
+      EXPECT_EQ(batchInvalid, recordInvalid) << grouping.name << ", MaxValue " << largest;
+      EXPECT_GT(batchVisits.size(), 900U) << grouping.name << ", MaxValue " << largest;
+    }
   }
 }
 
@@ -478,59 +558,63 @@ TEST_F(BatchLoopTest, AnAdditivePassCountsByValueAndFoldsIntoTheRecordLoopsSums)
       {"two variables", {{"low", "0-4"}, {"high", "3-9"}}, {{"one", "1-2"}, {"two", "2"}, {"any", "0-3"}}, false},
   };
   for (const Grouping& grouping : groupings) {
-    TSession session = session_;
-    session.AddVariable(Variable("X", 9, grouping.x));
-    session.AddVariable(Variable("Y", 3, grouping.y));
-    session.AddVariable(Variable("M", 3, {{"zero", "0"}, {"some", "1-3"}}));
-    // workers 0: the record loop.
-    const auto sums = [&session, &grouping](int32_t workers, int32_t& invalid) {
-      TestCalc calc(session);
-      for (const auto& variable : calc.GetSession().GetVariables()) {
-        calc.AddVar(*variable);
-      }
-      TObCalcDatabase source(&calc.GetSession(), TObCalcDatabase::kCases);
-      const int32_t cells = RegisterInRows(calc, source, 3);
-      QmSet& selection = source.GetFile()->GetSystemSet();
-      for (int32_t r = 2; r <= selection.GetNumRecords(); r += 5) {
-        selection.SelectRecord(r, false);
-      }
-      source.GetFile()->CheckSystemSet();
-      std::vector<int64_t> sums(static_cast<size_t>(cells), 0);
-      if (workers == 0) {
-        EXPECT_TRUE(calc.ForEachSelectedRecord([&](int32_t record) {
-          calc.VisitCells(3, [&sums, record](int32_t cell) { sums[static_cast<size_t>(cell)] += record; });
-        }));
-      } else {
-        calc.SetMinimumRunRecords(64);
-        calc.SetAdditiveCells(cells);
-        std::vector<std::vector<int64_t>> blocks(static_cast<size_t>(workers));
-        EXPECT_TRUE(calc.WalkSelectedRecords(
-            3, workers,
-            [&calc, &blocks](TCalcWalk& walk, int32_t worker) {
-              std::vector<int64_t>& block = blocks[static_cast<size_t>(worker)];
-              block.resize(static_cast<size_t>(calc.GetVisitedCells()), 0);
-              for (int32_t read; (read = walk.Read()) > 0;) {
-                walk.VisitCells(3, read, [&block, &walk](int32_t cell, int32_t row) {
-                  block[static_cast<size_t>(cell)] += walk.GetRecordNumber(row);
-                });
-              }
-            },
-            [](int64_t) {}));
-        EXPECT_EQ(calc.GetVisitedCells() > cells, grouping.byValue) << grouping.name;
-        for (const std::vector<int64_t>& block : blocks) {
-          calc.FoldVisitedCells<int64_t, int64_t>(block, sums);
+    for (const int32_t largest : {9, kWide}) {
+      TSession session = session_;
+      session.AddVariable(Variable("X", largest, grouping.x));
+      session.AddVariable(Variable("Y", 3, grouping.y));
+      session.AddVariable(Variable("M", 3, {{"zero", "0"}, {"some", "1-3"}}));
+      // workers 0: the record loop.
+      const auto sums = [&session, &grouping](int32_t workers, int32_t& invalid) {
+        TestCalc calc(session);
+        for (const auto& variable : calc.GetSession().GetVariables()) {
+          calc.AddVar(*variable);
         }
+        TObCalcDatabase source(&calc.GetSession(), TObCalcDatabase::kCases);
+        const int32_t cells = RegisterInRows(calc, source, 3);
+        QmSet& selection = source.GetFile()->GetSystemSet();
+        for (int32_t r = 2; r <= selection.GetNumRecords(); r += 5) {
+          selection.SelectRecord(r, false);
+        }
+        source.GetFile()->CheckSystemSet();
+        std::vector<int64_t> sums(static_cast<size_t>(cells), 0);
+        if (workers == 0) {
+          EXPECT_TRUE(calc.ForEachSelectedRecord([&](int32_t record) {
+            calc.VisitCells(3, [&sums, record](int32_t cell) { sums[static_cast<size_t>(cell)] += record; });
+          }));
+        } else {
+          calc.SetMinimumRunRecords(64);
+          calc.SetAdditiveCells(cells);
+          std::vector<std::vector<int64_t>> blocks(static_cast<size_t>(workers));
+          EXPECT_TRUE(calc.WalkSelectedRecords(
+              3, workers,
+              [&calc, &blocks](TCalcWalk& walk, int32_t worker) {
+                std::vector<int64_t>& block = blocks[static_cast<size_t>(worker)];
+                block.resize(static_cast<size_t>(calc.GetVisitedCells()), 0);
+                for (int32_t read; (read = walk.Read()) > 0;) {
+                  walk.VisitCells(3, read, [&block, &walk](int32_t cell, int32_t row) {
+                    block[static_cast<size_t>(cell)] += walk.GetRecordNumber(row);
+                  });
+                }
+              },
+              [](int64_t) {}));
+          EXPECT_EQ(calc.GetVisitedCells() > cells, grouping.byValue) << grouping.name;
+          for (const std::vector<int64_t>& block : blocks) {
+            calc.FoldVisitedCells<int64_t, int64_t>(block, sums);
+          }
+        }
+        invalid = calc.GetInvalidRecordCount();
+        return sums;
+      };
+      int32_t expectedInvalid = 0;
+      const std::vector<int64_t> expected = sums(0, expectedInvalid);
+      // X's values 10 to 12 lie outside the narrow rows, in no group of the wide ones.
+      EXPECT_EQ(expectedInvalid > 0, largest == 9) << grouping.name;
+      for (const int32_t workers : {1, 3}) {
+        int32_t invalid = 0;
+        EXPECT_EQ(sums(workers, invalid), expected)
+            << grouping.name << ", MaxValue " << largest << ", " << workers << " workers";
+        EXPECT_EQ(invalid, expectedInvalid) << grouping.name << ", " << workers << " workers";
       }
-      invalid = calc.GetInvalidRecordCount();
-      return sums;
-    };
-    int32_t expectedInvalid = 0;
-    const std::vector<int64_t> expected = sums(0, expectedInvalid);
-    EXPECT_GT(expectedInvalid, 0) << grouping.name;
-    for (const int32_t workers : {1, 3}) {
-      int32_t invalid = 0;
-      EXPECT_EQ(sums(workers, invalid), expected) << grouping.name << ", " << workers << " workers";
-      EXPECT_EQ(invalid, expectedInvalid) << grouping.name << ", " << workers << " workers";
     }
   }
 }

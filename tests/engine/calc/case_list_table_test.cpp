@@ -277,51 +277,53 @@ TEST_F(CaseListTableTest, TooManyRecordsForTheLimitAreRefusedInSixtyFourBits) {
 }
 
 // The sorted order is the order of the keys as the criterion reads them: a 32-bit key as its stored word unsigned
-// (a negative sign-magnitude value after every other, in order of magnitude), a bit string unsigned.
+// (a negative sign-magnitude value after every other, in order of magnitude), a bit string unsigned. A table
+// without records (a selection that left nobody) and one of a single record sort as well.
 TEST_F(CaseListTableTest, TheSortedRecordsAgreeWithTheirDecodedKeys) {
-  const std::string path = Name("sorted");
-  TCaseListTable table(path.c_str());
-  table.AddField(Variable("Group", 7, 0), false, true, false);
-  // With a divisor the value is stored as sign and magnitude.
-  table.AddField("Value", 1, 10, true);
-  table.AddField("Payload", 0, 0, true);
-  ASSERT_TRUE(table.AddSortField("Group", 2));
-  ASSERT_TRUE(table.AddSortField("Value", 2));
-  constexpr int32_t kRecords = 5000;
-  ASSERT_TRUE(table.CreateTableFile("", kRecords, false, nullptr));
-  table.OpenForWriting();
-  std::mt19937 random(7);
-  std::vector<std::tuple<int32_t, int32_t, int32_t>> written;
-  for (int32_t i = 0; i < kRecords; ++i) {
-    const auto group = static_cast<int32_t>(random() % 8);
-    const int32_t value = static_cast<int32_t>(random() % 2001) - 1000;
-    table.PutField(int16_t{0}, group, false);
-    table.PutField(int16_t{1}, value, false);
-    table.PutField(int16_t{2}, i, false);
-    table.WriteRecord(false, false);
-    written.emplace_back(group, value, i);
+  for (const int32_t records : {5000, 1, 0}) {
+    SCOPED_TRACE(records);
+    const std::string path = Name(("sorted" + std::to_string(records)).c_str());
+    TCaseListTable table(path.c_str());
+    table.AddField(Variable("Group", 7, 0), false, true, false);
+    // With a divisor the value is stored as sign and magnitude.
+    table.AddField("Value", 1, 10, true);
+    table.AddField("Payload", 0, 0, true);
+    ASSERT_TRUE(table.AddSortField("Group", 2));
+    ASSERT_TRUE(table.AddSortField("Value", 2));
+    ASSERT_TRUE(table.CreateTableFile("", records, false, nullptr));
+    table.OpenForWriting();
+    std::mt19937 random(7);
+    for (int32_t i = 0; i < records; ++i) {
+      const auto group = static_cast<int32_t>(random() % 8);
+      const int32_t value = static_cast<int32_t>(random() % 2001) - 1000;
+      table.PutField(int16_t{0}, group, false);
+      table.PutField(int16_t{1}, value, false);
+      table.PutField(int16_t{2}, i, false);
+      table.WriteRecord(false, false);
+    }
+    table.CloseForWriting();
+    table.Sort(nullptr, false);
+    CBFFile file;
+    calc_test::OpenHeaderlessTable(path, file);
+    ASSERT_EQ(file.GetNumRecords(), records);
+    const auto keyOf = [](int32_t value) {
+      return value < 0 ? 0x80000000u | static_cast<uint32_t>(-value * 10) : static_cast<uint32_t>(value * 10);
+    };
+    std::vector<std::tuple<uint32_t, uint32_t>> keys;
+    std::vector<int32_t> payloads;
+    for (int32_t r = file.GotoFirstRecord(); r != 0; r = file.NextRecord()) {
+      QmFileRecord& record = *file.GetCurrentRecord();
+      keys.emplace_back(record.GetShort(0), keyOf(static_cast<int32_t>(record.GetNumber(1))));
+      payloads.push_back(record.GetLong(2));
+    }
+    EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+    std::sort(payloads.begin(), payloads.end());
+    ASSERT_EQ(payloads.size(), static_cast<size_t>(records));
+    for (int32_t i = 0; i < records; ++i) {
+      ASSERT_EQ(payloads[static_cast<size_t>(i)], i);
+    }
+    file.Close();
   }
-  table.CloseForWriting();
-  table.Sort(nullptr, false);
-  CBFFile file;
-  calc_test::OpenHeaderlessTable(path, file);
-  ASSERT_EQ(file.GetNumRecords(), kRecords);
-  const auto keyOf = [](int32_t value) {
-    return value < 0 ? 0x80000000u | static_cast<uint32_t>(-value * 10) : static_cast<uint32_t>(value * 10);
-  };
-  std::vector<std::tuple<uint32_t, uint32_t>> keys;
-  std::vector<int32_t> payloads;
-  for (int32_t r = file.GotoFirstRecord(); r != 0; r = file.NextRecord()) {
-    QmFileRecord& record = *file.GetCurrentRecord();
-    keys.emplace_back(record.GetShort(0), keyOf(static_cast<int32_t>(record.GetNumber(1))));
-    payloads.push_back(record.GetLong(2));
-  }
-  EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
-  std::sort(payloads.begin(), payloads.end());
-  for (int32_t i = 0; i < kRecords; ++i) {
-    ASSERT_EQ(payloads[static_cast<size_t>(i)], i);
-  }
-  file.Close();
 }
 
 class SortCriterionTest : public calc_test::CalcFixture {};

@@ -92,29 +92,30 @@ TSessionVar WithMaxValue(TSessionVar variable, int32_t maxValue) {
   return variable;
 }
 
+// Read alone, a variable of the database may hold any code of a record's 32-bit field: the dialogs give a variable
+// the largest code of its field's format (a five-digit recode's 99999 with groupings of some of its codes), and the
+// value rows follow the groupings, not the MaxValue.
 INSTANTIATE_TEST_SUITE_P(
     DatabaseVariables, VariableValuesTest,
     ::testing::Values(
-        Case{"a 16-bit field's largest code", With(statistic_codes::kCrudeRates, {WithMaxValue(kSex, 65535)}), ""},
         Case{"a code beyond 16 bits that no grouping names",
-             With(statistic_codes::kCrudeRates, {WithMaxValue(kSex, 65536)}),
-             "Invalid File - \"MaxValue\" in section [Var1] is not a whole number from 0 to 65535, the largest code "
-             "of a 16-bit field (a wider field's codes are those its groupings name): \"65536\""},
+             With(statistic_codes::kCrudeRates, {WithMaxValue(kSex, 65536)}), ""},
         Case{"a 32-bit field whose grouping reaches its largest code",
              With(statistic_codes::kCaseListing,
                   {Variable("Patient ID", "Patient ID", TSessionVar::kBase, 2147483647, {{"All", "1-2147483647"}})}),
              ""},
-        // The dialogs give a user's regrouping the largest code of its field, which the field's own variable lists.
-        Case{"a regrouping of a 32-bit field beside the field's own variable",
+        Case{"a five-digit recode whose groupings name some of its codes",
              With(statistic_codes::kFrequency,
-                  {Variable("Zip", "Zip Regions", TSessionVar::kUser, 99999, {{"West", "90000-96199"}}),
-                   Variable("Zip", "Zip", TSessionVar::kBase, 99999, {{"All", "0-99999"}})}),
+                  {Variable("Site Recode", "Site Recode", TSessionVar::kBase, 99999,
+                            {{"Oral Cavity", "20010-20100"}, {"Lung", "22030"}, {"Other", "37000"}})}),
              ""},
         Case{"a regrouping of a 32-bit field alone",
              With(statistic_codes::kFrequency,
                   {Variable("Zip", "Zip Regions", TSessionVar::kUser, 99999, {{"West", "90000-96199"}})}),
-             "Invalid File - \"MaxValue\" in section [Var1] is not a whole number from 0 to 96199, the largest value "
-             "of the groupings of \"Zip\": \"99999\""}));
+             ""},
+        Case{"a negative MaxValue", With(statistic_codes::kFrequency, {WithMaxValue(kSex, -1)}),
+             "Invalid File - \"MaxValue\" in section [Var1] is not a whole number from 0 to 2147483647, the largest "
+             "code of a 32-bit field: \"-1\""}));
 
 INSTANTIATE_TEST_SUITE_P(
     CalculatedVariables, VariableValuesTest,
@@ -140,10 +141,6 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"a listing's column of numbers",
              With(statistic_codes::kRelativeSurvival, {Calculated("Cumulative Expected (Calculated)", 10000000, {})}),
              ""},
-        Case{"beyond a listing's column of numbers",
-             With(statistic_codes::kRelativeSurvival, {Calculated("Cumulative Expected (Calculated)", 10000001, {})}),
-             "Invalid File - \"MaxValue\" in section [Var1] is not a whole number from 0 to 10000000, the largest a "
-             "case listing's column of numbers is given: \"10000001\""},
         Case{"more events than the MP-SIR calculation counts",
              With(statistic_codes::kMpSir, {Calculated("Total Number of Events", 50, {{"3+", "3-51"}})}),
              "Invalid File - \"Value1\" in section [Var1] is not values from 0 to 50, the values the MP-SIR "

@@ -145,42 +145,32 @@ TEST_F(MPSIRRatesTest, ReplacementValuesTakeTheRateOfTheirGroup) {
   EXPECT_DOUBLE_EQ(rate, 0.004);
 }
 
-// The stored session's event variable "Site" (groupings up to 7) with a MaxValue of 83935328 in place of 9 sized
-// the event rows of the set-up at 2.3 GB: the table's session is refused when it is read, naming the value.
-TEST_F(MPSIRRatesTest, ASessionWhoseMaxValueNoFieldHoldsIsRefusedWhenTheTableIsRead) {
-  std::filesystem::copy_file(ORBALUX_FIXTURES "/fuzz/mpsir_rates/event-maxvalue-83935328.vlm", table_);
-  const std::string failure = Failure([&] { MPSIRRates rates(mpsir_); });
-  EXPECT_NE(failure.find(": Invalid File - \"MaxValue\" in section [Var5] is not a whole number from 0 to 65535, "
-                         "the largest code of a 16-bit field (a wider field's codes are those its groupings name): "
-                         "\"83935328\""),
-            std::string::npos)
-      << failure;
-}
-
-// The stored session's event variable "Site" with a grouping and a MaxValue of 83935328, which reading the table
-// alone lets through (a grouping of a field wider than 16 bits names its codes), sized 84 million event rows: the
-// rows go only as far as the events the MP-SIR session selects name, and every rate is the table's as it was.
-TEST_F(MPSIRRatesTest, EventRowsGoNoFurtherThanTheSelectedEvents) {
-  const std::string wide = dir_.Path("wide.vlm");
+// The stored session's event variable "Site" with a MaxValue of 83935328 in place of 9 (groupings up to 7; or with a
+// grouping "83935328" too) sized the event rows of the set-up at 2.3 GB, and then was refused when the table was
+// read: the rows follow the groupings, a handful of them, and every rate is the table's as it was.
+TEST_F(MPSIRRatesTest, AWideEventVariableTakesTheRatesOfTheTableAsItWas) {
   std::filesystem::copy_file(ORBALUX_FIXTURES "/fuzz/mpsir_rates/referent.vlm", table_);
-  std::filesystem::copy_file(ORBALUX_FIXTURES "/fuzz/mpsir_rates/event-grouping-83935328.vlm", wide);
   const MPSIRRates original(mpsir_);
-  mpsir_.SetFileName(TVellFile::kRate, 0, wide.c_str());
-  const MPSIRRates rates(mpsir_);
-  const TCalcVar& event = rates.GetCalcVar(rates.GetEventIndex());
-  EXPECT_EQ(event.GetRowCount(), 6);  // the selected Lung and Colon, codes 3 and 5
-  ASSERT_EQ(rates.GetNumRates(), original.GetNumRates());
-  for (int32_t sex = -1; sex <= 3; ++sex) {
-    for (int32_t group = 0; group < event.GetGroupCount(); ++group) {
-      const int32_t values[] = {sex, group};
-      double rate = 0;
-      double was = 0;
-      uint8_t flag = 9;
-      uint8_t wasFlag = 9;
-      rates.GetRate(values, rate, flag);
-      original.GetRate(values, was, wasFlag);
-      EXPECT_EQ(rate, was) << sex << ", " << group;
-      EXPECT_EQ(flag, wasFlag) << sex << ", " << group;
+  for (const char* fixture : {"event-maxvalue-83935328.vlm", "event-grouping-83935328.vlm"}) {
+    const std::string wide = dir_.Path(fixture);
+    std::filesystem::copy_file(std::string(ORBALUX_FIXTURES "/fuzz/mpsir_rates/") + fixture, wide);
+    mpsir_.SetFileName(TVellFile::kRate, 0, wide.c_str());
+    const MPSIRRates rates(mpsir_);
+    const TCalcVar& event = rates.GetCalcVar(rates.GetEventIndex());
+    EXPECT_LE(event.GetValueRows().GetRowCount(), 8) << fixture;
+    ASSERT_EQ(rates.GetNumRates(), original.GetNumRates()) << fixture;
+    for (int32_t sex = -1; sex <= 3; ++sex) {
+      for (int32_t group = 0; group < event.GetGroupCount(); ++group) {
+        const int32_t values[] = {sex, group};
+        double rate = 0;
+        double was = 0;
+        uint8_t flag = 9;
+        uint8_t wasFlag = 9;
+        rates.GetRate(values, rate, flag);
+        original.GetRate(values, was, wasFlag);
+        EXPECT_EQ(rate, was) << fixture << ": " << sex << ", " << group;
+        EXPECT_EQ(flag, wasFlag) << fixture << ": " << sex << ", " << group;
+      }
     }
   }
 }

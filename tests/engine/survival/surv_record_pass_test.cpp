@@ -252,26 +252,42 @@ TEST_F(RecordPassTest, AnnualRatesOfCasesThatStartAlike) {
 }
 
 // More cases of one start and stop interval than 16 bits count (70000: 65536 and 4464) give their whole number
-// times the start's terms, on one worker and on several, whose counts meet when the pass ends.
+// times the start's terms, on one worker and on several, whose counts meet when the pass ends: kept whole over 3 annual
+// intervals, and sparse (8 bits a count) over 36 one-month intervals under a budget.
 TEST_F(RecordPassTest, ManyCasesOfOneStartAndStop) {
   constexpr int32_t kCases = 70000;
   const Rows cases(kCases, {"1", "6", "100", "6", "102", "2", "6", "100", "1", "0"});
-  TSession session = Session(statistic_codes::kRelativeSurvival, cases);
-  session.SetParameter(survival_parameters::kIntervalCount, 3);
-  for (const int32_t workers : {1, 4}) {
-    SurvCalc calc(&session, nullptr);
-    calc.SetWorkerCount(workers);
-    calc.SetMinimumRunRecords(16);
-    ASSERT_EQ(calc.BuildFoundationMatrix(), TCalc::kNoError) << workers << " workers";
-    EXPECT_EQ(calc.GetFoundationRow(0, 1).nEntered, kCases);
-    // Two years of follow-up end in interval 3.
-    double product = 1.0;
-    for (int32_t k = 1; k <= 3; ++k) {
-      const double rate = RateOf(99 + k, std::min(1 + k, 3)) * 0.000001;
-      product *= rate;
-      const CohortIntervalRow& row = calc.GetFoundationRow(0, k);
-      EXPECT_EQ(row.exp[0], kCases * rate) << workers << " workers, interval " << k;
-      EXPECT_EQ(row.exp[1], kCases * product) << workers << " workers, interval " << k;
+  struct Setting {
+    int32_t intervals;
+    int32_t months;
+    size_t mostBytes;
+  };
+  for (const Setting& setting : {Setting{3, 12, 0}, Setting{36, 1, SIZE_MAX}}) {
+    TSession session = Session(statistic_codes::kRelativeSurvival, cases);
+    session.SetParameter(survival_parameters::kIntervalCount, setting.intervals);
+    session.SetParameter(survival_parameters::kMonthsPerInterval, setting.months);
+    // Two years of follow-up end in the interval after 24 months; the age (2 at June 100) and the year step on with
+    // the months, the rate taken at their whole years (a month's, the twelfth root of the year's).
+    const int32_t stop = 24 / setting.months + 1;
+    for (const int32_t workers : {1, 4}) {
+      const std::string where =
+          std::to_string(setting.intervals) + " intervals, " + std::to_string(workers) + " workers";
+      SurvCalc calc(&session, nullptr);
+      calc.SetWorkerCount(workers);
+      calc.SetMinimumRunRecords(16);
+      calc.SetMostCountedBytes(setting.mostBytes);
+      ASSERT_EQ(calc.BuildFoundationMatrix(), TCalc::kNoError) << where;
+      EXPECT_EQ(calc.GetFoundationRow(0, 1).nEntered, kCases);
+      double product = 1.0;
+      for (int32_t k = 1; k <= setting.intervals; ++k) {
+        const int32_t months = (k - 1) * setting.months;
+        const double year = RateOf((100 * 12 + 5 + months) / 12, std::min((2 * 12 + months) / 12, 3)) * 0.000001;
+        const double rate = setting.months == 12 ? year : std::pow(year, 1.0 / 12.0);
+        product *= rate;
+        const CohortIntervalRow& row = calc.GetFoundationRow(0, k);
+        EXPECT_EQ(row.exp[0], k <= stop ? kCases * rate : 0.0) << where << ", interval " << k;
+        EXPECT_EQ(row.exp[1], kCases * product) << where << ", interval " << k;
+      }
     }
   }
 }

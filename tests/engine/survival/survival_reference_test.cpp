@@ -94,16 +94,16 @@ class SurvivalReferenceTest : public ::testing::Test {
 
   static std::string Database() { return registry_->Folder(); }
 
-  // A foundation-matrix session of the reference against the calculation; mostStarts: the most starts its counts by
-  // start may hold (SurvCalc::SetMostCountedStarts, 0: the usual).
-  static void CheckFoundation(const std::string& name, size_t mostStarts = 0) {
-    SCOPED_TRACE(name + ", most starts " + std::to_string(mostStarts));
+  // A foundation-matrix session of the reference against the calculation; mostBytes: the budget of its counts by
+  // start (SurvCalc::SetMostCountedBytes, 0: the usual).
+  static void CheckFoundation(const std::string& name, size_t mostBytes = 0) {
+    SCOPED_TRACE(name + ", most bytes " + std::to_string(mostBytes));
     const Reference& reference = references_->at(name);
     const TSession session = survival_test::MakeSurvivalSession(Database(), SettingsOf(reference.settings));
     SurvCalc calc(&session, nullptr);
-    calc.SetMostCountedStarts(mostStarts);
+    calc.SetMostCountedBytes(mostBytes);
     ASSERT_EQ(calc.BuildFoundationMatrix(), TCalc::kNoError);
-    EXPECT_EQ(calc.GetStartTrace().outgrown, mostStarts != 0);
+    EXPECT_EQ(calc.GetStartTrace().outgrown, mostBytes != 0);
     const SurvStmts& stmts = calc.GetStmts();
     EXPECT_EQ(stmts.GetTotal(), reference.total);
     ASSERT_EQ(stmts.GetNumLines(), static_cast<int32_t>(reference.lines.size()));
@@ -179,14 +179,14 @@ TEST_F(SurvivalReferenceTest, ObservedSurvivalWithSelectionsAndSpecialIntervals)
 }
 
 // The sessions without special intervals take the Ederer II sums by start, and each case in record order where the
-// counts by start outgrow their memory (here at the first start): both agree with the reference.
+// counts by start outgrow their budget (here of a byte, at the first start): both agree with the reference.
 TEST_F(SurvivalReferenceTest, RelativeSurvivalAnnualAndMonthly) {
   CheckFoundation("relative-annual");
   CheckFoundation("relative-monthly");
   CheckFoundation("relative-one-month");
-  for (const size_t mostStarts : {size_t{0}, size_t{1}}) {
-    CheckFoundation("relative-annual-plain", mostStarts);
-    CheckFoundation("relative-one-month-plain", mostStarts);
+  for (const size_t mostBytes : {size_t{0}, size_t{1}}) {
+    CheckFoundation("relative-annual-plain", mostBytes);
+    CheckFoundation("relative-one-month-plain", mostBytes);
   }
 }
 
@@ -447,8 +447,8 @@ void ExpectSameSelectionCounts(const SurvCalc& actual, const SurvCalc& expected,
 // monthly without one. With a box, each worker counts into a table of its own; where a worker's own counts may take
 // a byte, each worker's counts spill into the shared stripes after its first batch, its later cases are counted into
 // the stripes, and the sums merge the stripes by key; with the usual bytes no worker's counts spill here. Counts by
-// start that may hold a single start outgrow their memory on every number of workers, and the passes run again adding
-// each case in record order.
+// start of a budget of a byte outgrow it on every number of workers, and the passes run again adding each case in
+// record order.
 TEST_F(SurvivalReferenceTest, AnyNumberOfThreadsGivesTheOneThreadFoundation) {
   struct Case {
     const char* name;
@@ -461,8 +461,8 @@ TEST_F(SurvivalReferenceTest, AnyNumberOfThreadsGivesTheOneThreadFoundation) {
     bool byAge;
     // The bytes of a worker's own counts by start at which they spill (0: the usual).
     size_t ownBytes;
-    // The most starts the counts by start may hold (0: the usual).
-    size_t mostStarts = 0;
+    // The budget of the counts by start (0: the usual).
+    size_t mostBytes = 0;
   };
   const Case cases[] = {
       {"relative annual", statistic_codes::kRelativeSurvival, 10, 12, 0, "", "Sex", false, 0},
@@ -506,9 +506,9 @@ TEST_F(SurvivalReferenceTest, AnyNumberOfThreadsGivesTheOneThreadFoundation) {
       calc->SetWorkerCount(workers);
       calc->SetMinimumRunRecords(16);
       calc->SetOwnCountBytes(c.ownBytes);
-      calc->SetMostCountedStarts(c.mostStarts);
+      calc->SetMostCountedBytes(c.mostBytes);
       EXPECT_EQ(calc->BuildFoundationMatrix(), TCalc::kNoError);
-      EXPECT_EQ(calc->GetStartTrace().outgrown, c.mostStarts != 0) << c.name << ", " << workers << " workers";
+      EXPECT_EQ(calc->GetStartTrace().outgrown, c.mostBytes != 0) << c.name << ", " << workers << " workers";
       return calc;
     };
     const std::unique_ptr<SurvCalc> one = run(1);
@@ -541,15 +541,17 @@ TEST_F(SurvivalReferenceTest, AnyNumberOfThreadsGivesTheOneThreadFoundation) {
   }
 }
 
-// Where the counts by start may outgrow their memory, the starts they count are the distinct starts of the cases on
-// any number of workers (each counted in one stripe, the cases the workers kept for the stripes counted when the last
-// file ends). Counts that may hold every start give the sums the usual counts give, bit for bit; one start fewer makes
-// them outgrow, on one worker and on eight, when the passes run again from the first file adding each case in record
-// order: the foundation's counts, the statement lines, the exclusion report and the invalid records are the usual
-// ones, counted once, and the Ederer II sums agree to rounding. Annually by sex (the usual counts bounded by their
-// box, in the workers' own tables), annually by sex and age over 50 intervals (a box whose counts may outgrow: the
-// workers count into the stripes) and a period analysis by sex (monthly: by hash, in stripes).
-TEST_F(SurvivalReferenceTest, CountsByStartOutgrowOnTheDistinctStartsAlone) {
+// Where the counts by start have a budget, the bytes they count are those of the cases' distinct starts and the stops
+// they reach on any number of workers (each start counted in one stripe, the cases the workers kept for the stripes
+// counted when the last file ends). A budget of every byte counted gives the sums the usual counts give, bit for bit
+// (also where the usual counts keep each start's counts whole, within the box, and the counts with a budget sparse);
+// a byte fewer makes them outgrow, on one worker and on eight, when the passes run again from the first file adding
+// each case in record order: the foundation's counts, the statement lines, the exclusion report and the invalid
+// records are the usual ones, counted once, and the Ederer II sums agree to rounding. Annually by sex over 10
+// intervals and over 50 (the usual counts bounded by their box, in the workers' own tables; with a budget, whole and
+// sparse), annually by sex and age over 50 intervals (a box whose counts the budget bounds: the workers count into the
+// stripes) and a period analysis by sex (monthly: by hash, in stripes).
+TEST_F(SurvivalReferenceTest, CountsByStartOutgrowOnTheStartsAndStopsAlone) {
   struct Case {
     const char* name;
     int32_t intervals;
@@ -560,6 +562,7 @@ TEST_F(SurvivalReferenceTest, CountsByStartOutgrowOnTheDistinctStartsAlone) {
   };
   const Case cases[] = {
       {"annual by sex", 10, false, false, true},
+      {"annual by sex over 50 intervals", 50, false, false, true},
       {"annual by sex and age", 50, true, false, false},
       {"period by sex", 10, false, true, false},
   };
@@ -583,28 +586,28 @@ TEST_F(SurvivalReferenceTest, CountsByStartOutgrowOnTheDistinctStartsAlone) {
       sample_sessions::AddSurvivalPeriodVariables(session, "2020", 5, 1);
       session.SetParameter(survival_parameters::kPeriodMaxYears, 5);
     }
-    const auto run = [&session](int32_t workers, size_t mostStarts) {
+    const auto run = [&session](int32_t workers, size_t mostBytes) {
       auto calc = std::make_unique<SurvCalc>(&session, nullptr);
       calc->SetWorkerCount(workers);
       calc->SetMinimumRunRecords(16);
-      calc->SetMostCountedStarts(mostStarts);
+      calc->SetMostCountedBytes(mostBytes);
       EXPECT_EQ(calc->BuildFoundationMatrix(), TCalc::kNoError);
       return calc;
     };
     const std::unique_ptr<SurvCalc> usual = run(1, 0);
-    const size_t distinct = run(8, SIZE_MAX)->GetStartTrace().starts;
-    ASSERT_GT(distinct, 1U);
-    EXPECT_EQ(usual->GetStartTrace().starts, c.bounded ? 0 : distinct);
-    // Counts: every start, or one fewer.
-    for (const auto& [mostStarts, outgrown] :
-         {std::pair{SIZE_MAX, false}, std::pair{distinct, false}, std::pair{distinct - 1, true}}) {
+    const size_t counted = run(8, SIZE_MAX)->GetStartTrace().bytes;
+    ASSERT_GT(counted, 1U);
+    EXPECT_EQ(usual->GetStartTrace().bytes, c.bounded ? 0 : counted);
+    // Budgets: any, every byte counted, or one fewer.
+    for (const auto& [mostBytes, outgrown] :
+         {std::pair{SIZE_MAX, false}, std::pair{counted, false}, std::pair{counted - 1, true}}) {
       for (const int32_t workers : {1, 8}) {
-        const std::unique_ptr<SurvCalc> limited = run(workers, mostStarts);
-        const std::string where = std::to_string(workers) + " workers, most starts " +
-                                  (mostStarts == SIZE_MAX ? "any" : std::to_string(mostStarts));
+        const std::unique_ptr<SurvCalc> limited = run(workers, mostBytes);
+        const std::string where = std::to_string(workers) + " workers, most bytes " +
+                                  (mostBytes == SIZE_MAX ? "any" : std::to_string(mostBytes));
         const SurvCalc::StartTrace& trace = limited->GetStartTrace();
         ASSERT_EQ(trace.outgrown, outgrown) << where;
-        EXPECT_EQ(trace.starts, outgrown ? 0U : distinct) << where;
+        EXPECT_EQ(trace.bytes, outgrown ? 0U : counted) << where;
         ASSERT_EQ(limited->GetNumBlocks(), usual->GetNumBlocks()) << where;
         for (int32_t block = 0; block < usual->GetNumBlocks(); ++block) {
           for (int32_t row = 0; row < usual->GetRowsPerBlock(); ++row) {

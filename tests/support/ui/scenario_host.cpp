@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/ui/dialog.h"
 #include "platform/ui/qt/ui_runtime.h"
@@ -99,14 +100,15 @@ TScenarioHost::~TScenarioHost() {
   SetModalHost(previous_);
 }
 
-void TScenarioHost::AnswerBox(const std::string& part, int answer) {
+void TScenarioHost::AnswerBox(const std::string& part, int answer, std::function<void()> meanwhile) {
   ForgetBox(part);
-  boxes_.emplace_back(part, answer);
+  boxes_.push_back({part, answer, std::move(meanwhile)});
 }
 
 void TScenarioHost::ForgetBox(const std::string& part) {
-  boxes_.erase(std::remove_if(boxes_.begin(), boxes_.end(), [&part](const auto& box) { return box.first == part; }),
-               boxes_.end());
+  boxes_.erase(
+      std::remove_if(boxes_.begin(), boxes_.end(), [&part](const TBoxAnswer& box) { return box.part == part; }),
+      boxes_.end());
 }
 
 void TScenarioHost::OnDialog(const std::string& templateName, std::function<void(TDialogDriver&)> script) {
@@ -136,12 +138,16 @@ void TScenarioHost::Record(const std::string& kind, const std::string& text, con
   }
 }
 
-void TScenarioHost::StandIn(TWindow* owner, const std::string& caption, const std::string& text, uint32_t type) {
+void TScenarioHost::StandIn(TWindow* owner, const std::string& caption, const std::string& text, uint32_t type,
+                            const std::function<void()>& meanwhile) {
   QMessageBox standIn(IconOf(type), ui_runtime::ToQt(caption), ui_runtime::ToQt(text), ButtonsOf(type));
   standIn.setWindowModality(Qt::ApplicationModal);
   ui_runtime::SetTransientOwner(&standIn, owner);
   standIn.show();
   RunWhileOpen(standIn);
+  if (meanwhile) {
+    meanwhile();
+  }
   if (shown_) {
     shown_(caption + " " + text);
   }
@@ -179,11 +185,13 @@ int TScenarioHost::ExecuteDialog(TDialog& dialog) {
 
 int TScenarioHost::MessageBox(TWindow* owner, const std::string& text, const std::string& caption, uint32_t type) {
   const auto fits = std::find_if(boxes_.rbegin(), boxes_.rend(),
-                                 [&text](const auto& box) { return text.find(box.first) != std::string::npos; });
+                                 [&text](const TBoxAnswer& box) { return text.find(box.part) != std::string::npos; });
   const bool answered = fits != boxes_.rend() && !givingUp_;
   Record("box", text, caption, answered);
-  StandIn(owner, caption, text, type);
-  return answered ? fits->second : Declined(type);
+  // The answer is taken now: what happens meanwhile may change the standing answers.
+  const TBoxAnswer answer = answered ? *fits : TBoxAnswer{text, Declined(type), nullptr};
+  StandIn(owner, caption, text, type, answer.meanwhile);
+  return answer.answer;
 }
 
 bool TScenarioHost::OpenFileDialog(TWindow* owner, TOpenSaveData& data) {

@@ -42,7 +42,8 @@ class TScenarioHost : public TModalHost {
   TScenarioHost& operator=(const TScenarioHost&) = delete;
 
   // A box whose text contains part is answered with answer (IDYES, IDNO ...); the latest answer that fits is used.
-  void AnswerBox(const std::string& part, int answer);
+  // meanwhile, when given, runs while the box is up, before the user answers it (what else happens then).
+  void AnswerBox(const std::string& part, int answer, std::function<void()> meanwhile = nullptr);
   void ForgetBox(const std::string& part);
   // The dialog of that template is worked by the script each time it opens; a dialog still open when the script
   // returns fails the test and is cancelled.
@@ -76,9 +77,15 @@ class TScenarioHost : public TModalHost {
   void Record(const std::string& kind, const std::string& text, const std::string& caption, bool answered);
   // Shows a box owned by owner, titled caption, showing text with the buttons and icon of the MB_ type, until it has
   // the activation and the program idled; then closes it.
-  void StandIn(TWindow* owner, const std::string& caption, const std::string& text, uint32_t type);
+  void StandIn(TWindow* owner, const std::string& caption, const std::string& text, uint32_t type,
+               const std::function<void()>& meanwhile = nullptr);
 
-  std::vector<std::pair<std::string, int>> boxes_;
+  struct TBoxAnswer {
+    std::string part;
+    int answer;
+    std::function<void()> meanwhile;
+  };
+  std::vector<TBoxAnswer> boxes_;
   std::map<std::string, std::function<void(TDialogDriver&)>> dialogs_;
   std::function<std::string(const TOpenSaveData&)> save_;
   std::function<void(TPrintDialogData&)> print_;

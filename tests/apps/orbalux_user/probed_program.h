@@ -1,0 +1,47 @@
+// TProbedProgram: the program with its window probe (window_probe.cpp) started as a process of its own, as a user
+// starts it, with the environment of this process and the settings given in place of its own. What the probe says
+// is read as it comes: the activation it saw last, and the answers to "where" questions. The process is ended with
+// the object if it still runs.
+#pragma once
+
+#include <sys/types.h>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+class TProbedProgram {
+ public:
+  // The program's activation: the active top-level window's title and the frame's active MDI child's caption.
+  struct TActivation {
+    std::string window;
+    std::string child;
+  };
+
+  TProbedProgram(const std::string& program, const std::vector<std::string>& settings, const std::string& folder);
+  ~TProbedProgram();
+  TProbedProgram(const TProbedProgram&) = delete;
+  TProbedProgram& operator=(const TProbedProgram&) = delete;
+
+  bool Runs();
+  TActivation Activation() const;
+  // The middle on the screen of the shown button or tree item of that text in the active MDI child; none when the
+  // probe finds none or does not answer within a few seconds.
+  std::optional<std::pair<int, int>> Where(const std::string& text);
+
+ private:
+  void Read(int from);
+
+  pid_t process_ = -1;
+  int ask_ = -1;
+  std::thread reader_;
+  mutable std::mutex mutex_;
+  std::condition_variable answered_;
+  TActivation activation_;
+  std::deque<std::string> answers_;
+};

@@ -1,0 +1,258 @@
+// A user's path through the program started as a process of its own on a display with a window manager, every step
+// a key or a click at the X server: started without files, the program is handed the six samples by a second start;
+// File > New > Frequency Session; on the Table page Age in Single Years (System-Supplied) goes to Row and Sex
+// (Demographics) to Column by their buttons; Execute; then on the result Ctrl+M, which copies every page under a
+// progress box, and Matrix > Export > Text File > OK. Then File > New > Case Listing Session, Sex to Column by its
+// button, Execute, and on the listing File > Save As, once to a new file and once over it, answering the question
+// whether to replace it. After each command the result window is still the program's active MDI child and the frame
+// the window manager's active window, not the first window of the run (a button of the Table page that disabled
+// itself while it had the focus once left the frame without a focus after the next progress box, and the frame's
+// activation then brought the first window forward).
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "engine/prefs/preferences.h"
+#include "tests/apps/orbalux_user/probed_program.h"
+#include "tests/apps/orbalux_user/x_user.h"
+#include "tests/support/io_test_support.h"
+#include "tests/support/scoped_environment.h"
+#include "tests/support/spawn_arguments.h"
+#include "tests/support/ui/ui_test_support.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long the program, a second start or a job may take under the sanitizers.
+constexpr int kLongWaitMs = 120000;
+// How long a box or a window may take to come or go.
+constexpr int kShortWaitMs = 20000;
+// The activation counts as settled once neither the program nor the window manager changed it for this long.
+constexpr int kSettledMs = 1200;
+constexpr auto kPollStep = std::chrono::milliseconds(50);
+
+const std::string kSamples = ORBALUX_SAMPLES;
+const std::vector<std::string> kHandedOver = {"frequency.vf",  "crude-rates.vi", "survival-relative.vs",
+                                              "prevalence.vp", "mpsir.vm",       "case-listing.vl"};
+
+bool IsFrame(const std::string& title) {
+  return title.rfind("Orbalux", 0) == 0;
+}
+
+class UserPathTest : public ::testing::Test {
+ protected:
+  UserPathTest()
+      : home_("HOME", Folder("home").c_str()),
+        config_("XDG_CONFIG_HOME", Folder("config").c_str()),
+        data_("XDG_DATA_HOME", Folder("data").c_str()),
+        temp_("TMPDIR", Folder("tmp").c_str()) {}
+
+  void SetUp() override {
+    if (!ui_test::DisplayUnavailable().empty()) {
+      GTEST_SKIP() << "No display with a window manager: " << ui_test::DisplayUnavailable();
+    }
+    if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
+      GTEST_SKIP() << "A user's keys and clicks need an X display (ORBALUX_UI_TEST_DISPLAY=virtual gives one)";
+    }
+    if (const std::string why = x_user::Unavailable(); !why.empty()) {
+      GTEST_SKIP() << why;
+    }
+    const TPreferences preferences;
+    preferences.SetDataLocation((kSamples + "/database/").c_str(), 1, true);
+    preferences.SetDataUser((Folder("user") + "/").c_str());
+    preferences.SetDataTemp((Folder("tmp") + "/").c_str());
+    for (const std::string& sample : kHandedOver) {
+      std::filesystem::copy_file(kSamples + "/" + sample, Folder("work") + "/" + sample);
+    }
+  }
+
+  std::string Folder(const std::string& name) {
+    std::filesystem::create_directories(dir_.Path(name));
+    return dir_.Path(name);
+  }
+
+  // Waits until ready answers true; false after timeoutMs.
+  static bool Until(const std::function<bool()>& ready, int timeoutMs) {
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!ready()) {
+      if (Clock::now() >= deadline) {
+        return false;
+      }
+      std::this_thread::sleep_for(kPollStep);
+    }
+    return true;
+  }
+
+  // The program's activation once it and the window manager's have stayed the same for a while.
+  TProbedProgram::TActivation Settled(TProbedProgram& program, std::string& managerActive) {
+    TProbedProgram::TActivation seen = program.Activation();
+    managerActive = x_user::ActiveWindowTitle();
+    Clock::time_point since = Clock::now();
+    Until(
+        [&] {
+          const TProbedProgram::TActivation now = program.Activation();
+          const std::string manager = x_user::ActiveWindowTitle();
+          if (now.window != seen.window || now.child != seen.child || manager != managerActive) {
+            seen = now;
+            managerActive = manager;
+            since = Clock::now();
+          }
+          return Clock::now() - since >= std::chrono::milliseconds(kSettledMs);
+        },
+        kShortWaitMs);
+    return seen;
+  }
+
+  // After the command, the result window of that caption is the active MDI child of the active frame.
+  void ExpectResultActive(TProbedProgram& program, const std::string& command, const std::string& result) {
+    std::string managerActive;
+    const TProbedProgram::TActivation activation = Settled(program, managerActive);
+    EXPECT_TRUE(IsFrame(managerActive)) << "after " << command << " the window manager's active window is \""
+                                        << managerActive << "\", not the frame";
+    EXPECT_TRUE(IsFrame(activation.window))
+        << "after " << command << " the program's active window is \"" << activation.window << "\"";
+    EXPECT_EQ(activation.child, result) << "after " << command << " the program's active MDI child is \""
+                                        << activation.child << "\", not the result";
+  }
+
+  // A click on the middle of the tab, button or tree item of that text in the active MDI child.
+  static void ClickOn(TProbedProgram& program, const std::string& text) {
+    std::optional<std::pair<int, int>> point;
+    ASSERT_TRUE(Until([&] { return (point = program.Where(text)).has_value(); }, kShortWaitMs))
+        << "no \"" << text << "\" shows in the active window";
+    ASSERT_TRUE(x_user::Click(point->first, point->second)) << "the click on \"" << text << "\" failed";
+  }
+
+  static void Type(const std::vector<std::string>& chords) {
+    ASSERT_TRUE(x_user::Keys(chords)) << "typing " << chords.front() << "... failed";
+  }
+
+  // File > New and the item's letter: a new session window of that caption, settled.
+  void NewSession(TProbedProgram& program, const std::string& letter, const std::string& caption) {
+    ASSERT_NO_FATAL_FAILURE(Type({"alt+f", "n", letter}));
+    ASSERT_TRUE(Until([&] { return program.Activation().child == caption; }, kShortWaitMs))
+        << "File > New made no " << caption;
+    std::string managerActive;
+    Settled(program, managerActive);
+    ASSERT_NO_FATAL_FAILURE(ClickOn(program, "Table"));
+    ASSERT_TRUE(Until([&] { return program.Where("Find...").has_value(); }, kShortWaitMs)) << "no Table page";
+  }
+
+  // On the Table page, the first variable of the folder, chosen with the keys, goes to the list of the button.
+  static void GiveVariable(TProbedProgram& program, const std::string& folder, const std::string& button) {
+    ASSERT_NO_FATAL_FAILURE(ClickOn(program, folder));
+    ASSERT_NO_FATAL_FAILURE(Type({"Right", "Down"}));
+    ASSERT_TRUE(Until([&] { return program.Where(button).has_value(); }, kShortWaitMs))
+        << button << " stays grey after the first variable of " << folder << " was chosen";
+    ASSERT_NO_FATAL_FAILURE(ClickOn(program, button));
+  }
+
+  // Session > Execute: the result window of that caption.
+  void Execute(TProbedProgram& program, const std::string& result) {
+    ASSERT_NO_FATAL_FAILURE(Type({"alt+s", "e"}));
+    ASSERT_TRUE(Until([&] { return program.Activation().child == result; }, kLongWaitMs))
+        << "Execute gave no result; the active window is \"" << program.Activation().child << "\"";
+    ExpectResultActive(program, "Execute", result);
+  }
+
+  // A second start of the program handing it the samples; its exit status, -1 when it did not end in time.
+  int HandOver() {
+    std::vector<std::string> words{ORBALUX_PROGRAM};
+    words.insert(words.end(), kHandedOver.begin(), kHandedOver.end());
+    const test_support::SpawnArguments arguments(words, {});
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, Folder("work").c_str());
+    pid_t process = -1;
+    const int spawned =
+        posix_spawn(&process, arguments.Program(), &actions, nullptr, arguments.Argv(), arguments.Envp());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+      return -1;
+    }
+    int status = 0;
+    if (!Until([&] { return waitpid(process, &status, WNOHANG) == process; }, kLongWaitMs)) {
+      kill(process, SIGKILL);
+      waitpid(process, nullptr, 0);
+      return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  io_test::TempDir dir_;
+  test_support::ScopedEnvironment home_;
+  test_support::ScopedEnvironment config_;
+  test_support::ScopedEnvironment data_;
+  test_support::ScopedEnvironment temp_;
+};
+
+TEST_F(UserPathTest, CommandsOnANewSessionsResultLeaveTheResultActive) {
+  TProbedProgram program(ORBALUX_WINDOW_PROBE, {}, Folder("work"));
+  ASSERT_TRUE(Until([&] { return IsFrame(program.Activation().window); }, kLongWaitMs)) << "the frame never came";
+  // The program's picture goes with a click anywhere.
+  std::this_thread::sleep_for(std::chrono::milliseconds(kSettledMs));
+  ASSERT_TRUE(x_user::Click(1, 1));
+
+  ASSERT_EQ(HandOver(), 0) << "the second start failed";
+  ASSERT_TRUE(Until([&] { return program.Activation().child == kHandedOver.back(); }, kLongWaitMs))
+      << "the samples did not open; the active window is \"" << program.Activation().child << "\"";
+
+  const std::string matrix = "Frequency Matrix-1";
+  ASSERT_NO_FATAL_FAILURE(NewSession(program, "f", "Frequency Session-1"));
+  ASSERT_NO_FATAL_FAILURE(GiveVariable(program, "System-Supplied", "Row"));
+  ASSERT_NO_FATAL_FAILURE(GiveVariable(program, "Demographics", "Column"));
+  ASSERT_NO_FATAL_FAILURE(Execute(program, matrix));
+
+  ASSERT_NO_FATAL_FAILURE(Type({"ctrl+m"}));
+  ExpectResultActive(program, "Ctrl+M", matrix);
+
+  ASSERT_NO_FATAL_FAILURE(Type({"alt+m", "x", "Return"}));
+  ASSERT_TRUE(Until([] { return !IsFrame(x_user::ActiveWindowTitle()); }, kShortWaitMs)) << "no export box";
+  ASSERT_NO_FATAL_FAILURE(Type({"Return"}));
+  ASSERT_TRUE(Until([] { return IsFrame(x_user::ActiveWindowTitle()); }, kShortWaitMs))
+      << "the export box stays: \"" << x_user::ActiveWindowTitle() << "\"";
+  ExpectResultActive(program, "Matrix > Export > Text File > OK", matrix);
+  EXPECT_TRUE(std::filesystem::exists(Folder("work") + "/export.txt"));
+
+  ASSERT_NO_FATAL_FAILURE(NewSession(program, "c", "Case Listing Session-1"));
+  ASSERT_NO_FATAL_FAILURE(GiveVariable(program, "Demographics", "Column"));
+  ASSERT_NO_FATAL_FAILURE(Execute(program, "Case Listing Matrix-1"));
+  const std::string listing = Folder("work") + "/listing.vlm";
+  for (const bool over : {false, true}) {
+    const std::string command = over ? "File > Save As over the listing's file > Yes" : "File > Save As";
+    ASSERT_NO_FATAL_FAILURE(Type({"alt+f", "a"}));
+    ASSERT_TRUE(Until([&] { return program.Activation().window == "Save As"; }, kShortWaitMs)) << "no save box";
+    ASSERT_TRUE(Until([] { return x_user::ActiveWindowTitle() == "Save As"; }, kShortWaitMs))
+        << "the save box is not the window manager's active window";
+    const std::string box = x_user::ActiveWindowId();
+    ASSERT_TRUE(x_user::Text(listing)) << "typing the file name failed";
+    ASSERT_NO_FATAL_FAILURE(Type({"Return"}));
+    if (over) {
+      ASSERT_TRUE(
+          Until([&] { return x_user::ActiveWindowId() != box && !IsFrame(x_user::ActiveWindowTitle()); }, kShortWaitMs))
+          << "no question whether to replace " << listing;
+      ASSERT_NO_FATAL_FAILURE(Type({"alt+y"}));
+    }
+    ASSERT_TRUE(Until([] { return IsFrame(x_user::ActiveWindowTitle()); }, kShortWaitMs))
+        << "the save box stays: \"" << x_user::ActiveWindowTitle() << "\"";
+    ExpectResultActive(program, command, "listing.vlm");
+  }
+  EXPECT_TRUE(std::filesystem::exists(listing));
+}
+
+}  // namespace

@@ -1,0 +1,124 @@
+// The program as its main() starts it, with a probe that the user-path scenarios read, which changes nothing in it
+// (their keys and clicks come from the X server as a user's do). On its standard output it says, whenever either
+// changes, the title of the active top-level window and the caption of the frame's active MDI child:
+// "active TITLE|CAPTION". On its standard input it takes "where TEXT" and answers "at X Y", the middle on the screen
+// of the shown tab, the shown and enabled button, or the shown tree item, of that text inside the active MDI child,
+// or "none".
+#include <unistd.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "apps/orbalux/program_parts.h"
+#include "client/sessionui/common/property_tab.h"
+#include "client/shell/program_entry.h"
+#include "platform/ui/ui_environment.h"
+
+namespace {
+
+// How often the probe looks at the activation.
+constexpr int kLookMs = 20;
+
+QMdiSubWindow* ActiveChild() {
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (auto* area = window->findChild<QMdiArea*>(); area != nullptr && area->activeSubWindow() != nullptr) {
+      return area->activeSubWindow();
+    }
+  }
+  return nullptr;
+}
+
+std::string Activation() {
+  const QWidget* window = QApplication::activeWindow();
+  const QMdiSubWindow* child = ActiveChild();
+  return (window != nullptr ? window->windowTitle().toStdString() : std::string()) + "|" +
+         (child != nullptr ? child->windowTitle().toStdString() : std::string());
+}
+
+// A control's text as it shows: without the "&" of its mnemonic.
+std::string Shown(QString text) {
+  text.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(QLatin1Char('&'));
+  return text.replace(QLatin1Char('\x01'), QLatin1Char('&')).toStdString();
+}
+
+std::optional<QPoint> Where(const std::string& text) {
+  QMdiSubWindow* child = ActiveChild();
+  if (child == nullptr) {
+    return std::nullopt;
+  }
+  for (QWidget* widget : child->findChildren<QWidget*>()) {
+    const auto* strip = dynamic_cast<const TPropertyTab*>(TWindow::OwnWindowOf(widget));
+    TRect tab;
+    for (int index = 0; strip != nullptr && widget->isVisible() && index < strip->EntryCount(); ++index) {
+      if (strip->Entries[static_cast<size_t>(index)].Text == text && strip->GetTabRect(index, -1, tab)) {
+        return widget->mapToGlobal(QPoint((tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2));
+      }
+    }
+  }
+  for (QAbstractButton* button : child->findChildren<QAbstractButton*>()) {
+    if (button->isVisible() && button->isEnabled() && Shown(button->text()) == text) {
+      return button->mapToGlobal(button->rect().center());
+    }
+  }
+  for (QTreeWidget* tree : child->findChildren<QTreeWidget*>()) {
+    if (!tree->isVisible()) {
+      continue;
+    }
+    for (QTreeWidgetItem* item : tree->findItems(QString::fromStdString(text), Qt::MatchExactly | Qt::MatchRecursive)) {
+      const QRect place = tree->visualItemRect(item);
+      if (!place.isEmpty() && tree->viewport()->rect().contains(place.center())) {
+        return tree->viewport()->mapToGlobal(place.center());
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+void Say(const std::string& line) {
+  std::fputs((line + "\n").c_str(), stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  TUiEnvironment environment(argc, argv);
+  InstallProgramParts();
+  std::string said;
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, [&said] {
+    if (const std::string now = Activation(); now != said) {
+      said = now;
+      Say("active " + now);
+    }
+  });
+  look.start(kLookMs);
+  std::string asked;
+  QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+  QObject::connect(&input, &QSocketNotifier::activated, [&asked, &input] {
+    char buffer[256];
+    const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
+    if (got <= 0) {
+      input.setEnabled(false);
+      return;
+    }
+    asked.append(buffer, static_cast<size_t>(got));
+    for (size_t end = asked.find('\n'); end != std::string::npos; end = asked.find('\n')) {
+      const std::string question = asked.substr(0, end);
+      asked.erase(0, end + 1);
+      const std::optional<QPoint> point =
+          question.rfind("where ", 0) == 0 ? Where(question.substr(6)) : std::optional<QPoint>();
+      Say(point ? "at " + std::to_string(point->x()) + " " + std::to_string(point->y()) : "none");
+    }
+  });
+  return OwlMain(argc, argv);
+}
