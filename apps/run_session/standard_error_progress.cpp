@@ -18,6 +18,9 @@ constexpr std::chrono::seconds kLongestHold{1};
 }  // namespace
 
 void StandardErrorProgress::ShowProgress(const TJobProgress& progress) {
+  if (held_ && std::chrono::steady_clock::now() - heldSince_ >= kLongestHold) {
+    Release();
+  }
   const int32_t tenth = progress.overallPercent / 10;
   if (shown_ != progress.text || tenth > tenth_) {
     shown_ = progress.text;
@@ -27,9 +30,6 @@ void StandardErrorProgress::ShowProgress(const TJobProgress& progress) {
     std::snprintf(percent, sizeof percent, "[%3d%%] ", static_cast<int>(progress.overallPercent));
     if (held_) {
       heldLines_.push_back(percent + line + "\n");
-      if (std::chrono::steady_clock::now() - heldSince_ >= kLongestHold) {
-        Release();
-      }
     } else {
       WriteProgressLine(percent + line + "\n");
     }
