@@ -236,8 +236,10 @@ int16_t TObCalcDatabase::RegisterField(const char* name, FldVal_Struct* slot, bo
     return -1;
   }
   if (number >= dataFieldCount_) {
-    if (linkCount_ == 0) {
-      RegisterLinkVariables();
+    // A field of the related file is read by joining on the link variables; without them in both files it is not
+    // one of these records' fields.
+    if (linkCount_ == 0 && !RegisterLinkVariables()) {
+      return -1;
     }
     const auto relatedNumber = static_cast<uint16_t>(number - dataFieldCount_);
     slot->sourceType = relatedFile_->FieldGetInfo(relatedNumber).GetType();
@@ -258,7 +260,7 @@ QM_TRAIL("RegisterField()", kClassName)
 
 // Empty tokens ("A~~B", "A~B~") are dropped before anything is placed, so that every link variable has its own pair
 // of link-value entries.
-void TObCalcDatabase::RegisterLinkVariables() {
+bool TObCalcDatabase::RegisterLinkVariables() {
   const std::vector<std::string> names = session_->GetSpecialStringNames(special_strings::kLinkVars);
   if (names.empty()) {
     QmException::Throw("The related file cannot be joined: the session names no link variables", kClassName);
@@ -266,9 +268,13 @@ void TObCalcDatabase::RegisterLinkVariables() {
   // Every link field is looked up before any is registered: a missing one leaves the registrations as they were.
   std::vector<uint16_t> dataNumbers;
   std::vector<uint16_t> relatedNumbers;
-  for (const std::string& name : names) {
-    dataNumbers.push_back(static_cast<uint16_t>(file_->GetFieldNumber(name.c_str())));
-    relatedNumbers.push_back(static_cast<uint16_t>(relatedFile_->GetFieldNumber(name.c_str())));
+  try {
+    for (const std::string& name : names) {
+      dataNumbers.push_back(static_cast<uint16_t>(file_->GetFieldNumber(name.c_str())));
+      relatedNumbers.push_back(static_cast<uint16_t>(relatedFile_->GetFieldNumber(name.c_str())));
+    }
+  } catch (const QmException&) {
+    return false;
   }
   const auto count = static_cast<int16_t>(names.size());
   linkValues_.assign(static_cast<size_t>(2 * count), 0);
@@ -286,6 +292,7 @@ void TObCalcDatabase::RegisterLinkVariables() {
   linkCount_ = count;
   data_.compiled = false;
   lastRelatedRow_ = -1;
+  return true;
 }
 
 FldVal_Struct* TObCalcDatabase::GetFieldSlot(const char* name) {

@@ -84,8 +84,9 @@ class TObCalcDatabase {
   // The field of a variable number.
   QmField& GetField(int16_t variableNumber) const;
   // Registers a variable for fetching with a copy of the caller's slot, its source type filled in; returns its
-  // variable number, or -1 when the name is in neither file. Without a target the record source makes a double for
-  // it (also for a name not found). A link variable that one of the files lacks raises the field-not-found error.
+  // variable number, or -1 when the name is in neither file, or only in the related file and a link variable is
+  // missing from one of the files (no join reads it). Without a target the record source makes a double for it (also
+  // for a name not found).
   int16_t RegisterField(const char* name, FldVal_Struct* slot, bool hasTarget);
   // The registered slot of a name: the first data slot of its field, or for a related variable the first related
   // slot; null when there is none.
@@ -181,7 +182,8 @@ class TObCalcDatabase {
   // Opens a CBF file with the header named (empty: the file's own; ending in ".qde": decoded into header).
   static std::unique_ptr<CBFFile> OpenDataFile(const char* dataName, const char* headerName,
                                                std::unique_ptr<QmIniFile>& header);
-  void RegisterLinkVariables();
+  // Registers the link variables in both files; false, registering none, when one of the files lacks one.
+  bool RegisterLinkVariables();
   // Compiles a registration against its file, checking every slot's source type.
   static void Compile(Registration& registration, const CBFFile& file);
   // Makes the columns for rows records of the registration.
