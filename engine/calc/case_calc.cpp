@@ -189,7 +189,7 @@ void TCaseCalc::CreateFieldArray() try {
                             variables.begin());
     TTextSection::RaiseInvalid(kClassName,
                                session_text::NumberedSection(session_text::SectionsOf(false).variable, position),
-                               "BaseName", variable.GetBaseName(),
+                               session_text::kVariableKeys.baseName, variable.GetBaseName(),
                                recordSource_->GetRelatedFile() != nullptr
                                    ? "a field of the case files or of the file related to them, which the listing reads"
                                    : "a field of the case files, which the listing reads");

@@ -84,7 +84,8 @@ void TIncCalc::CheckAgeAdjustment(bool hasAgeVariable) const {
   }
   if (!ageAdjusted && hasAgeVariable) {
     const TSessionVar& age = *session_.GetVariables().back();
-    TTextSection::RaiseInvalid(kClassName, session_text::NumberedSection(prefix, positions_.back()), "Type",
+    TTextSection::RaiseInvalid(kClassName, session_text::NumberedSection(prefix, positions_.back()),
+                               session_text::kVariableKeys.type,
                                session_text::CodedValue(age.GetType(), session_text::kSpecialTypes),
                                "a type other than 2 (Population) for a variable off the table, which adjusts the "
                                "rates for age, and the statistic \"" +
@@ -95,7 +96,8 @@ void TIncCalc::CheckAgeAdjustment(bool hasAgeVariable) const {
   for (size_t v = 0; v < variables.size(); ++v) {
     if (variables[v]->GetType() == TSessionVar::kUserAge &&
         variables[v]->GetDimension() == TSessionVar::kNotApplicable) {
-      TTextSection::RaiseInvalid(kClassName, session_text::NumberedSection(prefix, positions_[v]), "Dimension",
+      TTextSection::RaiseInvalid(kClassName, session_text::NumberedSection(prefix, positions_[v]),
+                                 session_text::kVariableKeys.dimension,
                                  session_text::CodedValue(TSessionVar::kNotApplicable, session_text::kDimensions),
                                  "a dimension of the table: the statistic \"" + statisticName +
                                      "\" counts the cases and populations of a User Age variable's groups in the "

@@ -80,7 +80,7 @@ uint16_t ReshapeRateSession(TSession& session, std::vector<size_t>* positions) t
     const std::string section = session_text::NumberedSection(names.variable, static_cast<size_t>(i));
     // A variable of another type on the table would leave its part of the table out without a word.
     if (!offDimensions && type > TSessionVar::kTrend) {
-      TTextSection::RaiseInvalid(kLayoutClass, section, "Type",
+      TTextSection::RaiseInvalid(kLayoutClass, section, session_text::kVariableKeys.type,
                                  session_text::CodedValue(type, session_text::kSpecialTypes),
                                  "a type of a variable of a rate or frequency table: 0 (Not Special), 1 (User Age), 2 "
                                  "(Population) or 3 (Trend)");
@@ -88,13 +88,14 @@ uint16_t ReshapeRateSession(TSession& session, std::vector<size_t>* positions) t
     if (type == TSessionVar::kTrend) {
       if (!trends) {
         TTextSection::RaiseInvalid(
-            kLayoutClass, section, "Type", session_text::CodedValue(type, session_text::kSpecialTypes),
+            kLayoutClass, section, session_text::kVariableKeys.type,
+            session_text::CodedValue(type, session_text::kSpecialTypes),
             "a type other than 3 (Trend): the trend variable is the one trends are computed over, and the session "
             "computes none");
       }
       if (!offDimensions && variable.GetDimension() != TSessionVar::kRow) {
         TTextSection::RaiseInvalid(
-            kLayoutClass, section, "Dimension",
+            kLayoutClass, section, session_text::kVariableKeys.dimension,
             session_text::CodedValue(variable.GetDimension(), session_text::kDimensions),
             session_text::CodedValue(TSessionVar::kRow, session_text::kDimensions) + " or " +
                 session_text::CodedValue(TSessionVar::kNotApplicable, session_text::kDimensions) +
@@ -102,8 +103,8 @@ uint16_t ReshapeRateSession(TSession& session, std::vector<size_t>* positions) t
       }
       if (trend != nullptr) {
         TTextSection::RaiseInvalid(
-            kLayoutClass, session_text::NumberedSection(names.variable, trendPosition), "Type",
-            session_text::CodedValue(type, session_text::kSpecialTypes),
+            kLayoutClass, session_text::NumberedSection(names.variable, trendPosition),
+            session_text::kVariableKeys.type, session_text::CodedValue(type, session_text::kSpecialTypes),
             "a type other than 3 (Trend): section " + section + " holds the trend variable, and a session has one");
       }
       trend = std::make_unique<TSessionVar>(variable);

@@ -98,11 +98,12 @@ void TIncCalc::SetFieldNumbers(CountType type, TObCalcDatabase& source) try {
     if (type == kCountPopulations) {
       const int32_t given = givenTypes_[positions_[static_cast<size_t>(first + i)]];
       TTextSection::RaiseInvalid(
-          kClassName, section, "Type", session_text::CodedValue(given, session_text::kSpecialTypes),
+          kClassName, section, session_text::kVariableKeys.type,
+          session_text::CodedValue(given, session_text::kSpecialTypes),
           "0 (Not Special): a variable of its type is counted in the population files too, which lack its field \"" +
               std::string(variable.GetBaseName()) + "\"");
     }
-    TTextSection::RaiseInvalid(kClassName, section, "BaseName", variable.GetBaseName(),
+    TTextSection::RaiseInvalid(kClassName, section, session_text::kVariableKeys.baseName, variable.GetBaseName(),
                                source.GetRelatedFile() != nullptr
                                    ? "a field of the case files or of the file related to them, which the count reads"
                                    : "a field of the case files, which the count reads (the session names no file "

@@ -133,8 +133,8 @@ TSessionCheck DatabaseValues(const TSession& session, TObDatabase& database) {
     if (read && calculated && database.GetFieldByName(variable.GetBaseName(), false, false) == nullptr) {
       return RefuseValue(TRefusedSetting::kNone,
                          "ALERT:\n\nData Field Not Found In Case File:  " + std::string(variable.GetBaseName()),
-                         session_text::NumberedSection(session_text::SectionsOf(false).variable, i), "BaseName",
-                         variable.GetBaseName(),
+                         session_text::NumberedSection(session_text::SectionsOf(false).variable, i),
+                         session_text::kVariableKeys.baseName, variable.GetBaseName(),
                          "a field of the database, which the record pass reads the variable's values from");
     }
   }
@@ -202,13 +202,14 @@ TSessionCheck CohortYears(const TSession& session) {
     for (int32_t code = first; code <= last; ++code) {
       if (std::none_of(groupings.begin(), groupings.end(),
                        [code](const QmFormatLine& line) { return IsInFormat(&line, code); })) {
-        return RefuseValue(
-            TRefusedSetting::kNone, "ALERT:\n\nLost cases with no matching survival cohort.",
-            session_text::NumberedSection(session_text::SectionsOf(false).variable, i), "Name", variable.GetName(),
-            "a survival cohort variable whose groupings hold every year of diagnosis the prevalence "
-            "counts, " +
-                std::to_string(first + kYearBase) + " to " + std::to_string(last + kYearBase) + " (" +
-                std::to_string(code + kYearBase) + ", the code " + std::to_string(code) + ", lies in none)");
+        return RefuseValue(TRefusedSetting::kNone, "ALERT:\n\nLost cases with no matching survival cohort.",
+                           session_text::NumberedSection(session_text::SectionsOf(false).variable, i),
+                           session_text::kVariableKeys.name, variable.GetName(),
+                           "a survival cohort variable whose groupings hold every year of diagnosis the prevalence "
+                           "counts, " +
+                               std::to_string(first + kYearBase) + " to " + std::to_string(last + kYearBase) + " (" +
+                               std::to_string(code + kYearBase) + ", the code " + std::to_string(code) +
+                               ", lies in none)");
       }
     }
   }

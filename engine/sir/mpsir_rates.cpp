@@ -138,8 +138,8 @@ void MPSIRRates::SetupMPSirSessionEventVar() try {
         std::find_if(variables.begin(), variables.end(), [event](const auto& own) { return own.get() == event; }) -
         variables.begin());
     TTextSection::RaiseInvalid(
-        kClassName, session_text::NumberedSection(session_text::SectionsOf(false).variable, position), "Origin",
-        session_text::CodedValue(event->GetOrigin(), session_text::kOrigins),
+        kClassName, session_text::NumberedSection(session_text::SectionsOf(false).variable, position),
+        session_text::kVariableKeys.origin, session_text::CodedValue(event->GetOrigin(), session_text::kOrigins),
         (rateEvent->GetOrigin() == TSessionVar::kMerged ? "" : "an origin other than ") +
             session_text::CodedValue(TSessionVar::kMerged, session_text::kOrigins) +
             ", as the referent-rate table's event variable \"" + rateEvent->GetName() +

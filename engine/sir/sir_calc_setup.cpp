@@ -43,26 +43,11 @@ constexpr int32_t kMonthsPerYear = 12;
 constexpr int64_t kMostBytes = 2147483647;
 constexpr const char* kTooLarge = "Calculation would require over 2 gigabytes of contiguous memory!";
 
-struct IntegerRange {
-  int32_t low;
-  int32_t high;
-};
-
-IntegerRange Bounds(const QmFormatRange& range) {
-  IntegerRange bounds{0, 0};
-  range.GetLow(&bounds.low, 'I');
-  bounds.high = bounds.low;
-  if (range.GetRangeType() != QmFormatRange::kSingleValue) {
-    range.GetHigh(&bounds.high, 'I');
-  }
-  return bounds;
-}
-
 // The integer ranges of a value text, in order.
-std::vector<IntegerRange> Ranges(const QmFormatLine& line) {
-  std::vector<IntegerRange> ranges;
+std::vector<variable_values::WholeRange> Ranges(const QmFormatLine& line) {
+  std::vector<variable_values::WholeRange> ranges;
   for (int32_t r = 0; r < line.GetNumRanges(); ++r) {
-    ranges.push_back(Bounds(line.GetRange(r)));
+    ranges.push_back(variable_values::WholeBounds(line.GetRange(r)));
   }
   return ranges;
 }
@@ -170,7 +155,7 @@ void SIRCalc::SetupEventVariable() try {
       }
       for (int32_t r = 0; r < line.GetNumRanges(); ++r) {
         const QmFormatRange& range = line.GetRange(r);
-        const IntegerRange bounds = Bounds(range);
+        const variable_values::WholeRange bounds = variable_values::WholeBounds(range);
         if (bounds.low < 0 || bounds.high >= eventValueRows_) {
           QmException::ThrowFormatted("Grouping %s of %s holds values outside 0 to %lld", kClassName, format.GetLabel(),
                                       event->GetName(), static_cast<long long>(eventValueRows_ - 1));
@@ -225,7 +210,8 @@ void SIRCalc::SetupVarRefArrays() try {
         const auto position =
             static_cast<size_t>(std::find(variables.begin(), variables.end(), variable) - variables.begin());
         TTextSection::RaiseInvalid(
-            kClassName, session_text::NumberedSection(session_text::SectionsOf(false).variable, position), "Type",
+            kClassName, session_text::NumberedSection(session_text::SectionsOf(false).variable, position),
+            session_text::kVariableKeys.type,
             session_text::CodedValue(variable->GetType(), session_text::kSpecialTypes),
             "a type other than " + session_text::CodedValue(TSessionVar::kMpSirEvent, session_text::kSpecialTypes) +
                 ": the event variable has no cells of the table, whose events reach it through "
@@ -342,7 +328,7 @@ void SIRCalc::SetupCutPointStorage(const TSessionVar& variable, CalculatedVar wh
   SIRTimeGroups cuts;
   for (int32_t f = 0; f + 1 < variable.GetNumFormats(); ++f) {
     const QmFormatLine line(variable.GetFormat(f)->GetValue(), "", 'I');
-    const std::vector<IntegerRange> ranges = Ranges(line);
+    const std::vector<variable_values::WholeRange> ranges = Ranges(line);
     if (ranges.size() != 1 || ranges[0].low < 0 || ranges[0].high < ranges[0].low || ranges[0].high > SHRT_MAX) {
       QmException::ThrowFormatted("Grouping %s of %s is not one range of months", kClassName,
                                   variable.GetFormat(f)->GetLabel(), variable.GetName());
@@ -512,7 +498,7 @@ void SIRCalc::SetupFreqEventsOfInterest() try {
         "The Events Records Of Interest (Freq option, Statistics tab) can NOT have overlapping groupings.",
         "SIRCalc::SetupFreqEventsOfInterest()");
   }
-  for (const IntegerRange& range : Ranges(line)) {
+  for (const variable_values::WholeRange& range : Ranges(line)) {
     if (range.low < 0 || range.high >= kEventsOfInterest || range.high < range.low) {
       QmException::ThrowFormatted("The Events Records Of Interest hold %d-%d; event numbers run from 0 to %d",
                                   "SIRCalc::SetupFreqEventsOfInterest()", range.low, range.high, kEventsOfInterest - 1);
@@ -589,14 +575,14 @@ void SIRCalc::SetFieldNumbers() try {
     if (read && !registerField(variable.GetBaseName())) {
       const std::string section = session_text::NumberedSection(session_text::SectionsOf(false).variable, v);
       if (variable.GetOrigin() == TSessionVar::kCalculatedAge) {
-        TTextSection::RaiseInvalid(kClassName, section, "Origin",
+        TTextSection::RaiseInvalid(kClassName, section, session_text::kVariableKeys.origin,
                                    session_text::CodedValue(variable.GetOrigin(), session_text::kOrigins),
                                    session_text::CodedValue(TSessionVar::kCalculated, session_text::kOrigins) +
                                        ", the origin of the variables MP-SIR calculates, or one of a field of the case "
                                        "files: the case files have no field \"" +
                                        variable.GetBaseName() + "\"");
       }
-      TTextSection::RaiseInvalid(kClassName, section, "BaseName", variable.GetBaseName(),
+      TTextSection::RaiseInvalid(kClassName, section, session_text::kVariableKeys.baseName, variable.GetBaseName(),
                                  "a field of the case files, which the record pass reads");
     }
     if (event && !table) {

@@ -79,14 +79,14 @@ TSessionCheck SelectedEvents(const TSession& session) {
                              session_text::CodedValue(TSessionVar::kMpSirEvent, session_text::kSpecialTypes) +
                              ", which every MP-SIR run needs");
     }
-    return RefuseValue(TRefusedSetting::kNone, "ALERT:\n\nNo events have been selected in the Events Tab.",
-                       session_text::NumberedSection(session_text::SectionsOf(false).variable,
-                                                     static_cast<size_t>(named - variables.begin())),
-                       "Type", session_text::CodedValue((*named)->GetType(), session_text::kSpecialTypes),
-                       session_text::CodedValue(TSessionVar::kMpSirEvent, session_text::kSpecialTypes) +
-                           ": it is the session's event variable (" +
-                           session_text::SpecialStringKey(special_strings::kMpSirEventVar) +
-                           "), whose events every MP-SIR run needs");
+    return RefuseValue(
+        TRefusedSetting::kNone, "ALERT:\n\nNo events have been selected in the Events Tab.",
+        session_text::NumberedSection(session_text::SectionsOf(false).variable,
+                                      static_cast<size_t>(named - variables.begin())),
+        session_text::kVariableKeys.type, session_text::CodedValue((*named)->GetType(), session_text::kSpecialTypes),
+        session_text::CodedValue(TSessionVar::kMpSirEvent, session_text::kSpecialTypes) +
+            ": it is the session's event variable (" + session_text::SpecialStringKey(special_strings::kMpSirEventVar) +
+            "), whose events every MP-SIR run needs");
   }
   QmSet* events = (*event)->GetEvents();
   if (events != nullptr && QmSet(*events).GetNumInSet() > 0) {

@@ -338,11 +338,12 @@ void SurvCalc::SetupCohortReference() try {
     }
     // The intervals and the other variables the calculation makes are the pages' rows and columns, no cohorts.
     if (variable.GetOrigin() == TSessionVar::kCalculated || variable.GetOrigin() == TSessionVar::kCalculatedAge) {
-      TTextSection::RaiseInvalid(
-          kClassName, session_text::NumberedSection(session_text::SectionsOf(false).variable, i), "Dimension",
-          session_text::CodedValue(variable.GetDimension(), session_text::kDimensions),
-          session_text::CodedValue(TSessionVar::kNotApplicable, session_text::kDimensions) + ": \"" +
-              variable.GetName() + "\" is one the calculation makes, and the table's dimensions hold its cohorts");
+      TTextSection::RaiseInvalid(kClassName, session_text::NumberedSection(session_text::SectionsOf(false).variable, i),
+                                 session_text::kVariableKeys.dimension,
+                                 session_text::CodedValue(variable.GetDimension(), session_text::kDimensions),
+                                 session_text::CodedValue(TSessionVar::kNotApplicable, session_text::kDimensions) +
+                                     ": \"" + variable.GetName() +
+                                     "\" is one the calculation makes, and the table's dimensions hold its cohorts");
     }
     ++p;
     if (!listing || listingHasMerged) {
@@ -470,9 +471,10 @@ void SurvCalc::SetFieldNumbers() try {
         static_cast<size_t>(std::find_if(variables.begin(), variables.end(),
                                          [variable](const auto& own) { return own.get() == variable; }) -
                             variables.begin());
-    TTextSection::RaiseInvalid(
-        kClassName, session_text::NumberedSection(session_text::SectionsOf(false).variable, position), "BaseName",
-        variable->GetBaseName(), "a field of the case files, which the record pass reads");
+    TTextSection::RaiseInvalid(kClassName,
+                               session_text::NumberedSection(session_text::SectionsOf(false).variable, position),
+                               session_text::kVariableKeys.baseName, variable->GetBaseName(),
+                               "a field of the case files, which the record pass reads");
   }
   auto slot = static_cast<size_t>(numCalcVars_);
   const std::pair<int32_t, int32_t> fixed[] = {{kVitalStatusVar, 0},  {kBeginMonthVar, 1}, {kBeginYearVar, 2},

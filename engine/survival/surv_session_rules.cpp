@@ -598,7 +598,7 @@ TSessionCheck PeriodVariables(const TSession& session) {
     return RefuseValue(TRefusedSetting::kNone,
                        "ALERT:\n\nThe period method places its calculated variables itself: they cannot be rows, "
                        "columns or pages.",
-                       VariableSection(session, variable), "Dimension",
+                       VariableSection(session, variable), session_text::kVariableKeys.dimension,
                        session_text::CodedValue(variable->GetDimension(), session_text::kDimensions),
                        "\"" + session_text::CodedValue(TSessionVar::kNotApplicable, session_text::kDimensions) +
                            "\", the dimension of \"" + name + "\", which the period method calculates");
@@ -648,7 +648,8 @@ TSessionCheck DatabaseValues(const TSession& session, TObDatabase& database) {
       database.GetFieldByName(contributing->GetBaseName(), false, false) == nullptr) {
     return RefuseValue(TRefusedSetting::kNone,
                        "ALERT:\n\nData Field Not Found In Case File:  " + std::string(contributing->GetBaseName()),
-                       VariableSection(session, contributing), "BaseName", contributing->GetBaseName(),
+                       VariableSection(session, contributing), session_text::kVariableKeys.baseName,
+                       contributing->GetBaseName(),
                        "a field of the database, which " + PeriodMode(session) +
                            " reads the diagnosis years of the contributing life pages from");
   }
