@@ -368,9 +368,29 @@ class TCalc {
   // Refuses the data files of a record source type, naming the session's first file of the type ("Invalid File -
   // "<n>" in section [Files] is not <expected>: "<path>""), or its count of files when it has none.
   [[noreturn]] void RefuseDataFiles(int32_t type, const std::string& expected) const;
+  // Refuses a field the population files lack: that of the variable at position among the session's variables as
+  // read, whose session gives it the type given (counted in the population files as one of its type is), naming its
+  // "Type"; or the count variable the population pass adds up, naming its special string.
+  [[noreturn]] void RefusePopulationField(size_t position, int32_t given, const char* field) const;
+  [[noreturn]] void RefusePopulationCount() const;
   // The rule of a record source's data files that did not open: "a <kind> file the run can open with the session's
   // <kind header> file (<the failure's first line>)".
   static std::string DataFileRule(int32_t type, const QmException& failure);
+
+  // Runs a step of the run (its case selections): kNoError when it ended, kUserCancel when the cancel request stopped
+  // a search it made; any other failure passes on.
+  int32_t RunUnlessCancelled(const std::function<void()>& step);
+  // Sets the record source of the current run back to none when the scope that lent it one ends.
+  class RecordSourceForgotten {
+   public:
+    explicit RecordSourceForgotten(TCalc& calc) noexcept : calc_(calc) {}
+    RecordSourceForgotten(const RecordSourceForgotten&) = delete;
+    RecordSourceForgotten& operator=(const RecordSourceForgotten&) = delete;
+    ~RecordSourceForgotten() { calc_.recordSource_ = nullptr; }
+
+   private:
+    TCalc& calc_;
+  };
 
   std::unique_ptr<QmCalcProgress> progress_;
   // The record source of the current run; not owned.

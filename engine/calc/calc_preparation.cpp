@@ -3,7 +3,9 @@
 #include <utility>
 
 #include "engine/calc/calc.h"
+#include "engine/session/session.h"
 #include "engine/session/session_text_keys.h"
+#include "engine/session/special_strings.h"
 #include "engine/session/text_section.h"
 #include "engine/session/vell_file.h"
 #include "library/core/qm_exception.h"
@@ -23,6 +25,21 @@ std::string Reason(const QmException& failure) {
 }
 
 }  // namespace
+
+void TCalc::RefusePopulationField(size_t position, int32_t given, const char* field) const {
+  TTextSection::RaiseInvalid(
+      kClassName, session_text::NumberedSection(session_text::SectionsOf(false).variable, position),
+      session_text::kVariableKeys.type, session_text::CodedValue(given, session_text::kSpecialTypes),
+      "0 (Not Special): a variable of its type is counted in the population files too, which lack its field \"" +
+          std::string(field) + "\"");
+}
+
+void TCalc::RefusePopulationCount() const {
+  TTextSection::RaiseInvalid(kClassName, "[" + std::string(session_text::SectionsOf(false).specialStrings) + "]",
+                             session_text::SpecialStringKey(special_strings::kCountVar),
+                             session_.GetSpecialString(special_strings::kCountVar),
+                             "a field of the population files, which the population pass adds up");
+}
 
 void TCalc::RefuseDataFiles(int32_t type, const std::string& expected) const {
   const int32_t dataType = TObCalcDatabase::DataFileType(type);

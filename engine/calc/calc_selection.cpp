@@ -480,3 +480,15 @@ void CheckIndexes(QmFile& file) try {
   }
 }
 QM_TRAIL("CheckIndexes", "calc")
+
+int32_t TCalc::RunUnlessCancelled(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const QmCanceledException&) {
+    if (IsRunning()) {
+      throw;
+    }
+    return kUserCancel;
+  }
+  return kNoError;
+}

@@ -168,10 +168,7 @@ void TCaseCalc::PrepareRun() try {
   if (!IsRunning()) {
     return;
   }
-  struct Forget {
-    TCaseCalc& calc;
-    ~Forget() { calc.recordSource_ = nullptr; }
-  } forget{*this};
+  const RecordSourceForgotten forget(*this);
   recordSource_ = &OpenRecordSource(TObCalcDatabase::kCases);
   CreateFieldArray();
   CheckPersonFields(*recordSource_);

@@ -287,22 +287,18 @@ QM_TRAIL("Calculate(const char *sTempMatrixName)", kClassName)
 
 // The count pass, then for rates the population pass, each with the record source the set-up opened for it.
 int32_t TIncCalc::RunPasses() {
-  struct Forget {
-    TIncCalc& calc;
-    ~Forget() { calc.recordSource_ = nullptr; }
-  };
   int32_t result = kNoError;
   {
     const std::unique_ptr<TObCalcDatabase> source =
         TakeRecordSource(IntParameter(session_parameters::kUseSummaryFiles) != 0 ? TObCalcDatabase::kSummaries
                                                                                  : TObCalcDatabase::kCases);
-    const Forget forget{*this};
+    const RecordSourceForgotten forget(*this);
     recordSource_ = source.get();
     result = CreateCounts(kCountCases);
   }
   if (result == kNoError && IsRunning() && IsRateStatistic()) {
     const std::unique_ptr<TObCalcDatabase> source = TakeRecordSource(TObCalcDatabase::kPopulations);
-    const Forget forget{*this};
+    const RecordSourceForgotten forget(*this);
     recordSource_ = source.get();
     result = SetupPops();
     if (result == kNoError && IsRunning()) {

@@ -96,12 +96,8 @@ void TIncCalc::SetFieldNumbers(CountType type, TObCalcDatabase& source) try {
                                      "\", which the summary files lack");
     }
     if (type == kCountPopulations) {
-      const int32_t given = givenTypes_[positions_[static_cast<size_t>(first + i)]];
-      TTextSection::RaiseInvalid(
-          kClassName, section, session_text::kVariableKeys.type,
-          session_text::CodedValue(given, session_text::kSpecialTypes),
-          "0 (Not Special): a variable of its type is counted in the population files too, which lack its field \"" +
-              std::string(variable.GetBaseName()) + "\"");
+      const size_t position = positions_[static_cast<size_t>(first + i)];
+      RefusePopulationField(position, givenTypes_[position], variable.GetBaseName());
     }
     TTextSection::RaiseInvalid(kClassName, section, session_text::kVariableKeys.baseName, variable.GetBaseName(),
                                source.GetRelatedFile() != nullptr
@@ -121,10 +117,7 @@ void TIncCalc::SetFieldNumbers(CountType type, TObCalcDatabase& source) try {
                                      std::string(countVar.GetCString()) + "\" (" +
                                      session_text::SpecialStringKey(special_strings::kCountVar) + ")");
     }
-    TTextSection::RaiseInvalid(kClassName, "[" + std::string(names.specialStrings) + "]",
-                               session_text::SpecialStringKey(special_strings::kCountVar),
-                               session_.GetSpecialString(special_strings::kCountVar),
-                               "a field of the population files, which the population pass adds up");
+    RefusePopulationCount();
   } else {
     currentValues_[static_cast<size_t>(n)] = 1;
   }

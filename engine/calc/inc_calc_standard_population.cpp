@@ -63,10 +63,7 @@ void TIncCalc::SetupStandardPopulation() try {
 QM_TRAIL("SetupStandardPopulation()", kClassName)
 
 int32_t TIncCalc::SetupStdMils(TObCalcDatabase& source) try {
-  struct Forget {
-    TIncCalc& calc;
-    ~Forget() { calc.recordSource_ = nullptr; }
-  } forget{*this};
+  const RecordSourceForgotten forget(*this);
   recordSource_ = &source;
   const int32_t result = SelectFileRecords(kCountStandardPopulation, 1, 0, source.GetFile());
   if (result != kNoError) {

@@ -260,21 +260,37 @@ QM_TRAIL("RegisterField()", kClassName)
 
 // Empty tokens ("A~~B", "A~B~") are dropped before anything is placed, so that every link variable has its own pair
 // of link-value entries.
+bool TObCalcDatabase::HasLinkFields() const {
+  try {
+    for (const std::string& name : session_->GetSpecialStringNames(special_strings::kLinkVars)) {
+      file_->GetFieldNumber(name.c_str());
+      relatedFile_->GetFieldNumber(name.c_str());
+    }
+  } catch (const QmException&) {
+    return false;
+  }
+  return true;
+}
+
+bool TObCalcDatabase::CanRead(const char* name) const {
+  const int16_t number = GetFieldNumber(name);
+  return number >= 0 && (number < dataFieldCount_ || linkCount_ > 0 || HasLinkFields());
+}
+
 bool TObCalcDatabase::RegisterLinkVariables() {
   const std::vector<std::string> names = session_->GetSpecialStringNames(special_strings::kLinkVars);
   if (names.empty()) {
     QmException::Throw("The related file cannot be joined: the session names no link variables", kClassName);
   }
   // Every link field is looked up before any is registered: a missing one leaves the registrations as they were.
+  if (!HasLinkFields()) {
+    return false;
+  }
   std::vector<uint16_t> dataNumbers;
   std::vector<uint16_t> relatedNumbers;
-  try {
-    for (const std::string& name : names) {
-      dataNumbers.push_back(static_cast<uint16_t>(file_->GetFieldNumber(name.c_str())));
-      relatedNumbers.push_back(static_cast<uint16_t>(relatedFile_->GetFieldNumber(name.c_str())));
-    }
-  } catch (const QmException&) {
-    return false;
+  for (const std::string& name : names) {
+    dataNumbers.push_back(static_cast<uint16_t>(file_->GetFieldNumber(name.c_str())));
+    relatedNumbers.push_back(static_cast<uint16_t>(relatedFile_->GetFieldNumber(name.c_str())));
   }
   const auto count = static_cast<int16_t>(names.size());
   linkValues_.assign(static_cast<size_t>(2 * count), 0);

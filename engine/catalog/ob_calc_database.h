@@ -88,6 +88,9 @@ class TObCalcDatabase {
   // missing from one of the files (no join reads it). Without a target the record source makes a double for it (also
   // for a name not found).
   int16_t RegisterField(const char* name, FldVal_Struct* slot, bool hasTarget);
+  // Whether a field of the name is one RegisterField registers: one of the data file, or one of the related file
+  // that the link variables of both files join.
+  bool CanRead(const char* name) const;
   // The registered slot of a name: the first data slot of its field, or for a related variable the first related
   // slot; null when there is none.
   FldVal_Struct* GetFieldSlot(const char* name);
@@ -182,6 +185,8 @@ class TObCalcDatabase {
   // Opens a CBF file with the header named (empty: the file's own; ending in ".qde": decoded into header).
   static std::unique_ptr<CBFFile> OpenDataFile(const char* dataName, const char* headerName,
                                                std::unique_ptr<QmIniFile>& header);
+  // Whether both files hold every link variable.
+  bool HasLinkFields() const;
   // Registers the link variables in both files; false, registering none, when one of the files lacks one.
   bool RegisterLinkVariables();
   // Compiles a registration against its file, checking every slot's source type.

@@ -135,13 +135,10 @@ void PrevCalc::PrepareRun() try {
   if (!IsRunning()) {
     return;
   }
-  struct Forget {
-    PrevCalc& calc;
-    ~Forget() { calc.recordSource_ = nullptr; }
-  } forget{*this};
+  const RecordSourceForgotten forget(*this);
   RegisterCaseFields(OpenRecordSource(TObCalcDatabase::kCases));
   if (populations_) {
-    OpenRecordSource(TObCalcDatabase::kPopulations);
+    CheckPopulationFields(OpenRecordSource(TObCalcDatabase::kPopulations));
   }
 }
 QM_TRAIL("PrepareRun()", kClassName)
@@ -159,14 +156,7 @@ int32_t PrevCalc::Calculate(const char* sMatrixName) try {
   if (IsRunning()) {
     const std::unique_ptr<TObCalcDatabase> source = TakeRecordSource(TObCalcDatabase::kCases);
     recordSource_ = source.get();
-    try {
-      CreateSubsets();
-    } catch (const QmCanceledException&) {
-      if (IsRunning()) {
-        throw;
-      }
-      result = kUserCancel;
-    }
+    result = RunUnlessCancelled([this] { CreateSubsets(); });
     if (statistic_ == kAgeAdjustedPrevalence && populations_ && IsRunning()) {
       CreateStdPops();
       recordSource_ = source.get();

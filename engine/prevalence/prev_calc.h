@@ -114,6 +114,8 @@ class PrevCalc : public TCalc, public VellPageCalculation {
   // Each case file's records that take part: the Std Primary selection, the case selection and the multiple-primary
   // rule; a file with none gets no subset.
   void CreateSubsets();
+  // Refuses a session whose population pass would need a field the population files lack, naming its key.
+  void CheckPopulationFields(const TObCalcDatabase& source) const;
   // The population record source with the calculation variables adapted to its files and its fields registered,
   // then the population pass (with populations only).
   void RegisterPopulationFields(TObCalcDatabase& source);

@@ -95,10 +95,7 @@ void SIRCalc::PrepareRun() try {
   Setup();
   // A cancel during set-up leaves the value slots unset: nothing to open or register.
   if (IsRunning()) {
-    struct Forget {
-      SIRCalc& calc;
-      ~Forget() { calc.recordSource_ = nullptr; }
-    } forget{*this};
+    const RecordSourceForgotten forget(*this);
     SetRecordSource(&OpenRecordSource(TObCalcDatabase::kCases));
     SetFieldNumbers();
   }
@@ -119,14 +116,7 @@ int32_t SIRCalc::Calculate(const char* matrixName) try {
     std::unique_ptr<TObCalcDatabase> source = IsRunning() ? TakeRecordSource(TObCalcDatabase::kCases) : nullptr;
     if (IsRunning()) {
       SetRecordSource(source.get());
-      try {
-        CreateSubsets();
-      } catch (const QmCanceledException&) {
-        if (IsRunning()) {
-          throw;
-        }
-        result = kUserCancel;
-      }
+      result = RunUnlessCancelled([this] { CreateSubsets(); });
       if (result == kNoError && IsRunning()) {
         if (OutputType() == kCaseListingOutput) {
           caseListTable_->SetTableName(matrixName);

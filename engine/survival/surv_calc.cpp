@@ -497,12 +497,7 @@ void SurvCalc::CreateRunSubsets(int32_t& result) {
   if (!IsRunning()) {
     return;
   }
-  try {
-    CreateSubsets();
-  } catch (const QmCanceledException&) {
-    if (IsRunning()) {
-      throw;
-    }
+  if (RunUnlessCancelled([this] { CreateSubsets(); }) == kUserCancel) {
     result = kUserCancel;
   }
 }
@@ -521,10 +516,7 @@ void SurvCalc::PrepareRun() try {
   if (!IsRunning()) {
     return;
   }
-  struct Forget {
-    SurvCalc& calc;
-    ~Forget() { calc.recordSource_ = nullptr; }
-  } forget{*this};
+  const RecordSourceForgotten forget(*this);
   recordSource_ = &OpenRecordSource(TObCalcDatabase::kCases);
   SetFieldNumbers();
 }
