@@ -9,6 +9,11 @@
 //                          so "x_trends" (the trend sample's time over this one's) is what the ranges cost;
 //   BM_CaseListing         the case-listing sample likewise (every case listed with person shading, sorted by
 //                          patient and record number);
+//   BM_SummaryFrequency    the frequency sample (counted from the summary files) calculated alone;
+//   BM_CheckedSummaryFrequency  the same as run-session runs it: first checked for its run against the data files it
+//                          reads (its calculation's set-up and its statements parsed over the files that set-up
+//                          opened, PrepareSessionCalc), then calculated; "x_unchecked" is its time over the run alone,
+//                          what the check costs;
 //   BM_CaseListingMemory   the run-session program on the case-listing sample, once printing its first page alone
 //                          and once also writing every cell with --cells: each run's peak resident memory (of
 //                          run-session alone, measured by child-peak-memory), "cells_extra_MB" the difference,
@@ -98,8 +103,9 @@ TSession SampleSession(const char* fileName) {
   return session;
 }
 
-// The session run as run-session runs it; the time of one run in seconds, 0 when it failed.
-double RunSession(benchmark::State& state, const TSession& session) {
+// The session run as run-session runs it (checked for its run first when asked); the time of one run in seconds, 0
+// when it failed.
+double RunSession(benchmark::State& state, const TSession& session, bool checked = false) {
   const bench_registry::GeneratedDatabase& database = Database();
   const std::string output = database.Scratch("result.tmp");
   std::string failure;
@@ -107,6 +113,9 @@ double RunSession(benchmark::State& state, const TSession& session) {
     try {
       const std::unique_ptr<run_session::SessionCalculation> calculation =
           run_session::MakeSessionCalculation(session, false);
+      if (checked) {
+        calculation->Prepare();
+      }
       if (const int32_t code = calculation->Calculate(output.c_str()); code != 0) {
         failure = calculation->ErrorText();
       } else {
@@ -161,6 +170,21 @@ void BM_CaseListing(benchmark::State& state) {
   RunSession(state, SampleSession("case-listing.vl"));
 }
 BENCHMARK(BM_CaseListing)->Unit(benchmark::kMillisecond)->Iterations(bench_size::Iterations(1));
+
+double theFrequencySeconds = 0;
+
+void BM_SummaryFrequency(benchmark::State& state) {
+  theFrequencySeconds = RunSession(state, SampleSession("frequency.vf"));
+}
+BENCHMARK(BM_SummaryFrequency)->Unit(benchmark::kMillisecond)->Iterations(bench_size::Iterations(50));
+
+void BM_CheckedSummaryFrequency(benchmark::State& state) {
+  const double seconds = RunSession(state, SampleSession("frequency.vf"), true);
+  if (seconds > 0 && theFrequencySeconds > 0) {
+    state.counters["x_unchecked"] = seconds / theFrequencySeconds;
+  }
+}
+BENCHMARK(BM_CheckedSummaryFrequency)->Unit(benchmark::kMillisecond)->Iterations(bench_size::Iterations(50));
 
 // Runs run-session with the arguments, its standard output going nowhere, through child-peak-memory (which measures
 // run-session alone); its peak resident memory in MB, or a negative number when it could not run or failed.

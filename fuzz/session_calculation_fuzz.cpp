@@ -1,10 +1,12 @@
 // A whole session calculation as run-session makes it: the input is a session file in its text form, set up from
 // a small synthetic registry database (made once, with its sample referent-rate table) and checked against it as
-// run-session --data checks it, prepared as the program prepares it and calculated. After a zero byte the input may
-// go on with an ini document whose keys are set into the database's database.ini (in a copy of the database whose
-// data files are links to the fixed ones). A calculation that ends with its own result code has refused the session;
-// one that finishes leaves a result that reads, whose cells are written, and which saved as a result file and opened
-// again gives the same session kind and the same cells. Besides the changes of its bytes, the fuzz program sets
+// run-session --data checks it, prepared as the program prepares it, its calculation set up (the check of the session
+// for its run) and calculated. After a zero byte the input may go on with an ini document whose keys are set into the
+// database's database.ini (in a copy of the database whose data files are links to the fixed ones). A session the
+// set-up accepted runs without the codes of a selection that cannot run or a field that is missing (50 and 56); a
+// calculation that ends with another result code of its own has refused the session; one that finishes leaves a
+// result that reads, whose cells are written, and which saved as a result file and opened again gives the same
+// session kind and the same cells. Besides the changes of its bytes, the fuzz program sets
 // variables' MaxValue to large and odd values and puts broken selection statements into subset sections of the
 // session text (session_mutations.h).
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include "apps/run_session/session_calculation.h"
 #include "apps/run_session/session_file.h"
 #include "apps/run_session/session_result.h"
+#include "engine/calc/calc.h"
 #include "engine/calculations/run_preparation.h"
 #include "engine/calculations/session_database_checks.h"
 #include "engine/session/session.h"
@@ -59,14 +62,18 @@ ORBALUX_FUZZ_TARGET(session_calculation) {
         run_session::ReadSessionFile(sessionFile.c_str(), session);
         // As run-session --data: a name the database does not hold is the session's fault, not the calculation's.
         SetSessionFromDataFolder(session, database.c_str(),
-                                 [&session](TObDatabase& opened) { CheckSessionDatabaseValues(session, opened); });
+                                 [&session](TObDatabase& opened) { CheckSessionAgainstDatabase(session, opened); });
         PrepareSessionForRun(session);
         calculation = run_session::MakeSessionCalculation(session, false);
+        calculation->Prepare();
       })) {
     return;
   }
   const std::string output = (folder / "output").string();
-  if (calculation->Calculate(output.c_str()) != 0) {
+  const int32_t code = calculation->Calculate(output.c_str());
+  Check(code != TCalc::kInvalidSearch && code != TCalc::kVariableNotFound,
+        "a session its calculation's set-up accepted ends its run with a code the set-up refuses");
+  if (code != 0) {
     return;
   }
   const std::unique_ptr<run_session::SessionResult> result = run_session::ReadSessionResult(output.c_str(), session);

@@ -220,6 +220,23 @@ void SetMaxValue(std::vector<std::string>& lines, uint32_t which, uint32_t value
   }
 }
 
+void SetCode(std::vector<std::string>& lines, uint32_t which, uint32_t code) {
+  constexpr uint32_t kCodes = 16;
+  std::vector<size_t> found;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const size_t equals = lines[i].find('=');
+    const size_t blank = lines[i].find(" (", equals);
+    if (equals != std::string::npos && blank != std::string::npos && blank > equals + 1 &&
+        lines[i].find_first_not_of("0123456789", equals + 1) == blank) {
+      found.push_back(i);
+    }
+  }
+  if (!found.empty()) {
+    std::string& line = lines[found[which % found.size()]];
+    line = line.substr(0, line.find('=') + 1) + std::to_string(code % kCodes) + " (picked)";
+  }
+}
+
 void SetStatement(std::vector<std::string>& lines, uint32_t which, uint32_t statement) {
   const std::vector<size_t> found = StatementLines(lines);
   const uint32_t at = which % static_cast<uint32_t>(found.size() + 1);
@@ -241,12 +258,19 @@ std::string ChangedSessionText(std::string_view text, uint32_t pick) {
     lines.emplace_back(text.substr(start, stop - start));
     start = stop + end.size();
   }
-  if (pick % 3 == 0) {
-    SetMaxValue(lines, pick / 3, pick / 96);
-  } else if (pick % 3 == 1) {
-    SetStatement(lines, pick / 3, pick / 24);
-  } else {
-    SetWideVariable(lines, pick / 3, pick / 96);
+  switch (pick % 4) {
+    case 0:
+      SetMaxValue(lines, pick / 4, pick / 128);
+      break;
+    case 1:
+      SetStatement(lines, pick / 4, pick / 32);
+      break;
+    case 2:
+      SetCode(lines, pick / 4, pick / 128);
+      break;
+    default:
+      SetWideVariable(lines, pick / 4, pick / 128);
+      break;
   }
   std::string changed;
   for (const std::string& line : lines) {
@@ -261,11 +285,27 @@ std::optional<std::string> ChangedSessionRecord(std::string_view record, uint32_
   const std::unique_ptr<QmMemoryStream> stream = record_test::StreamOf(std::string(record));
   session.Read(*stream);
   const auto& variables = session.GetVariables();
-  if (pick % 3 == 0 && !variables.empty()) {
-    variables[(pick / 3) % variables.size()]->SetMaxValue(MaxValueNumber(pick / 96));
-  } else if (pick % 3 == 2 && !variables.empty()) {
-    TSessionVar& variable = *variables[(pick / 3) % variables.size()];
-    const WideGrouping& wide = kWideGroupings[(pick / 96) % kWideGroupings.size()];
+  const uint32_t change = pick % 4;
+  if (change == 0 && !variables.empty()) {
+    variables[(pick / 4) % variables.size()]->SetMaxValue(MaxValueNumber(pick / 128));
+  } else if (change == 2 && !variables.empty()) {
+    // A variable's type, dimension or origin another code of its list.
+    TSessionVar& variable = *variables[(pick / 4) % variables.size()];
+    const auto code = static_cast<int32_t>(pick / 128);
+    switch (code % 3) {
+      case 0:
+        variable.SetType(code / 3 % 15);
+        break;
+      case 1:
+        variable.SetDimension(code / 3 % 9);
+        break;
+      default:
+        variable.SetOrigin(code / 3 % 5);
+        break;
+    }
+  } else if (change == 3 && !variables.empty()) {
+    TSessionVar& variable = *variables[(pick / 4) % variables.size()];
+    const WideGrouping& wide = kWideGroupings[(pick / 128) % kWideGroupings.size()];
     variable.SetName(kWideField);
     variable.SetBaseName(kWideField);
     variable.SetMaxValue(wide.maxValue);
@@ -280,9 +320,9 @@ std::optional<std::string> ChangedSessionRecord(std::string_view record, uint32_
     }
     variable.SetNonDiscrete(ranges);
   } else {
-    const std::string statement = StatementText(pick / 24);
+    const std::string statement = StatementText(pick / 32);
     const int32_t subsets = session.GetNumSubsets(TSubset::kAny);
-    const auto at = static_cast<int32_t>((pick / 3) % static_cast<uint32_t>(subsets + 1));
+    const auto at = static_cast<int32_t>((pick / 4) % static_cast<uint32_t>(subsets + 1));
     if (at < subsets) {
       session.GetSubset(TSubset::kAny, at)->SetStatement(statement.c_str());
     } else {

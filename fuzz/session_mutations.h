@@ -1,8 +1,10 @@
 // The changes the session targets make to a session besides those of its bytes, so that they meet what a session text
 // from another editor may hold and no dialog writes: a variable's MaxValue set to a large or odd value, a variable
-// moved onto a wide field with a wide grouping (whose value rows are rows of ranges of values), and selection
+// moved onto a wide field with a wide grouping (whose value rows are rows of ranges of values), selection
 // statements with trailing words, a dangling operator, unbalanced parentheses or a value that is no code, in a subset
-// section the session has or in one added to it. Each change is picked by a number (every number picks one).
+// section the session has or in one added to it, and a coded value (a statistic, a file's, subset's or variable's
+// type, a dimension, an origin) set to another code, most of them of its list. Each change is picked by a number
+// (every number picks one).
 #pragma once
 
 #include <cstdint>
@@ -30,6 +32,9 @@ void SetWideVariable(std::vector<std::string>& lines, uint32_t which, uint32_t p
 // The statement picked becomes the which-th statement line of a subset section ("Line1" and on), or, for one number
 // more than there are, the first line of a subset section added to the session's (its type picked by which).
 void SetStatement(std::vector<std::string>& lines, uint32_t which, uint32_t statement);
+
+// The lines of a session text: the which-th coded value ("<key>=<code> (<name>)") takes the code picked, from 0 to 15.
+void SetCode(std::vector<std::string>& lines, uint32_t which, uint32_t code);
 
 // A session text with one of the changes; the line ends stay as the text has them.
 std::string ChangedSessionText(std::string_view text, uint32_t pick);

@@ -8,10 +8,12 @@
 // subset section's statement line the byte picks, or into a subset section added to the session (session_mutations.h);
 // any other takes the next byte as a length and that many of the bytes after it as the value of the key=value line.
 // The sample registry and the samples' texts are made on the first input, the empty one the fuzz program gives before
-// it times any. The session is read, checked against its database, prepared and calculated; an accepted session also
-// goes through the binary record and back to the same text. A refusal by the library's exceptions, the session's own or
-// a calculation's result code ends the input; a calculation that finishes leaves a result whose cells are written.
-// Anything else, a crash or a sanitizer report included, is a fault.
+// it times any. The session is read, checked against its database, prepared and its calculation set up (the check of
+// the session for its run), then calculated; an accepted session also goes through the binary record and back to the
+// same text. A refusal by the library's exceptions or the session's own ends the input; a session the set-up accepted
+// runs without the codes of a selection that cannot run or a field that is missing (50 and 56), which the set-up
+// refuses, and a calculation that finishes leaves a result whose cells are written. Anything else, a crash or a
+// sanitizer report included, is a fault.
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -24,6 +26,7 @@
 #include "apps/run_session/session_calculation.h"
 #include "apps/run_session/session_file.h"
 #include "apps/run_session/session_result.h"
+#include "engine/calc/calc.h"
 #include "engine/calculations/run_preparation.h"
 #include "engine/calculations/session_database_checks.h"
 #include "engine/session/session.h"
@@ -121,9 +124,10 @@ ORBALUX_FUZZ_TARGET(session_values) {
   std::unique_ptr<run_session::SessionCalculation> calculation;
   if (!orbalux_fuzz::AcceptsSession([&] {
         run_session::ReadSessionFile(sessionFile.c_str(), session);
-        CheckSessionStoredDatabaseValues(session);
+        CheckSessionAgainstStoredDatabase(session);
         PrepareSessionForRun(session);
         calculation = run_session::MakeSessionCalculation(session, false);
+        calculation->Prepare();
       })) {
     return;
   }
@@ -139,7 +143,10 @@ ORBALUX_FUZZ_TARGET(session_values) {
   orbalux_fuzz::Check(orbalux_fuzz::ReadFile(first) == orbalux_fuzz::ReadFile(second),
                       "an accepted session written as a record and read back exports another text");
   const std::string output = (folder / "output").string();
-  if (calculation->Calculate(output.c_str()) != 0) {
+  const int32_t code = calculation->Calculate(output.c_str());
+  orbalux_fuzz::Check(code != TCalc::kInvalidSearch && code != TCalc::kVariableNotFound,
+                      "a session its calculation's set-up accepted ends its run with a code the set-up refuses");
+  if (code != 0) {
     return;
   }
   const std::unique_ptr<run_session::SessionResult> result = run_session::ReadSessionResult(output.c_str(), session);

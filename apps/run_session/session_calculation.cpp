@@ -11,14 +11,28 @@ namespace {
 class SessionCalculationOfKind : public SessionCalculation {
  public:
   SessionCalculationOfKind(const TSession& session, bool showProgress)
-      : calculation_(CreateSessionCalc(session, showProgress ? &progress_ : nullptr)) {}
+      : session_(session), calculation_(CreateSessionCalc(session, showProgress ? &progress_ : nullptr)) {}
 
-  int32_t Calculate(const char* outputFile) override { return calculation_->Calculate(outputFile); }
+  // The set-up's progress is shown with the calculation's, once the set-up has not refused the session.
+  void Prepare() override {
+    progress_.Hold();
+    try {
+      PrepareSessionCalc(session_, *calculation_);
+    } catch (...) {
+      progress_.Drop();
+      throw;
+    }
+  }
+  int32_t Calculate(const char* outputFile) override {
+    progress_.Release();
+    return calculation_->Calculate(outputFile);
+  }
   void Cancel() noexcept override { calculation_->Cancel(); }
   // A run that failed ends by reporting the text of its result code.
   std::string ErrorText() const override { return calculation_->GetProgress().GetRecord().text; }
 
  private:
+  const TSession& session_;
   StandardErrorProgress progress_;
   std::unique_ptr<TCalc> calculation_;
 };

@@ -12,6 +12,9 @@ namespace run_session {
 class SessionCalculation {
  public:
   virtual ~SessionCalculation() = default;
+  // The calculation's set-up for its run, which checks the session against its data files (PrepareSessionCalc); a
+  // refusal passes on. Calculate makes it first where it was not made.
+  virtual void Prepare() = 0;
   // Runs the whole calculation (on a worker thread), writing its output into outputFile; the result code.
   virtual int32_t Calculate(const char* outputFile) = 0;
   // From another thread: the calculation ends at its next test with code 55.
@@ -21,7 +24,7 @@ class SessionCalculation {
 };
 
 // The calculation of the session's kind, reporting its progress on the standard error when asked. Another kind
-// raises "The calculation of <kind> sessions is not supported yet".
+// raises "The calculation of <kind> sessions is not supported yet". The session must outlive the calculation.
 std::unique_ptr<SessionCalculation> MakeSessionCalculation(const TSession& session, bool showProgress);
 
 }  // namespace run_session

@@ -193,16 +193,23 @@ int32_t RunSession(const RunSessionCommand& command) try {
   // What the kind's dialog offers only from the database's lists is refused before anything is read.
   if (!command.data.empty() && command.server.empty()) {
     SetSessionFromDataFolder(session, command.data.c_str(),
-                             [&session](TObDatabase& database) { CheckSessionDatabaseValues(session, database); });
+                             [&session](TObDatabase& database) { CheckSessionAgainstDatabase(session, database); });
   } else if (command.server.empty()) {
-    CheckSessionStoredDatabaseValues(session);
+    CheckSessionAgainstStoredDatabase(session);
   }
   // What the program's Execute settles without asking.
   PrepareSessionForRun(session);
   if (!command.server.empty()) {
     return RunSessionOnServer(command, session);
   }
+  // The check of the session for its run is the calculation's own set-up, whose files the run then reads.
   const std::unique_ptr<SessionCalculation> calculation = MakeSessionCalculation(session, true);
+  RunCancellable(
+      [&] {
+        calculation->Prepare();
+        return 0;
+      },
+      [&] { calculation->Cancel(); });
   const TemporaryFile output;
   const int32_t code =
       RunCancellable([&] { return calculation->Calculate(output.Name().c_str()); }, [&] { calculation->Cancel(); });

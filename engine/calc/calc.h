@@ -41,6 +41,7 @@
 #include "library/drivers/cbf_column_decoder.h"
 #include "library/search/qm_search_batch.h"
 
+class QmException;
 class QmFile;
 class QmSet;
 class TCalcSearch;
@@ -70,7 +71,19 @@ class TCalc {
   virtual ~TCalc();
 
   // Runs the whole calculation on the worker thread, writing its output to the named file; returns a result code.
+  // Its first step is Prepare, unless that was made before.
   virtual int32_t Calculate(const char* tempMatrixName) = 0;
+
+  // The run's set-up, which reads no record of the session's data files: the calculation variables and the tables
+  // the run fills, the record sources the run reads opened and kept for it, the fields its passes read registered with
+  // them. It is the check of the session for its run: a value the run cannot work with is refused as the session
+  // readers refuse a value, in one sentence that names its section and key (TTextSection::RaiseInvalid). Made once;
+  // a cancel while it runs leaves the run to end with 55.
+  void Prepare();
+  bool IsPrepared() const noexcept { return prepared_; }
+  // The record source of a type (TObCalcDatabase::kCases, kPopulations or kSummaries) that the set-up opened for the
+  // run, or null: the files the check of the session's statements parses them over.
+  TObCalcDatabase* GetPreparedSource(int32_t type) const noexcept;
 
   // From the GUI thread: the calculation stops at its next test with code 55.
   void Cancel() noexcept;
@@ -336,6 +349,49 @@ class TCalc {
     return false;
   }
 
+  // The kind's own part of Prepare (none by default).
+  virtual void PrepareRun() {}
+  // The fields of a person's key: the Person ID Vars (special string 25; none raises) and the record-order field
+  // (special variable 27).
+  std::vector<std::string> GetPersonFields() const;
+  // A selection of persons or of first matches (session_parameters::kSelectionType) compares the records by their
+  // person fields: the data file of the record source must hold them, else the selection type is refused naming the
+  // field.
+  void CheckPersonFields(const TObCalcDatabase& source) const;
+  // The record source of a type that the run reads, opened now and kept for the run (GetPreparedSource) until it
+  // takes it (TakeRecordSource). A data file that does not open is refused naming the session's file: "Invalid File -
+  // "<n>" in section [Files] is not a <kind> file the run can open (<reason>): "<path>"", and a session without one
+  // naming its count of files.
+  TObCalcDatabase& OpenRecordSource(int32_t type);
+  // The prepared record source of a type, or one opened now when there is none.
+  std::unique_ptr<TObCalcDatabase> TakeRecordSource(int32_t type);
+  // Refuses the data files of a record source type, naming the session's first file of the type ("Invalid File -
+  // "<n>" in section [Files] is not <expected>: "<path>""), or its count of files when it has none.
+  [[noreturn]] void RefuseDataFiles(int32_t type, const std::string& expected) const;
+  // Refuses a field the population files lack: that of the variable at position among the session's variables as
+  // read, whose session gives it the type given (counted in the population files as one of its type is), naming its
+  // "Type"; or the count variable the population pass adds up, naming its special string.
+  [[noreturn]] void RefusePopulationField(size_t position, int32_t given, const char* field) const;
+  [[noreturn]] void RefusePopulationCount() const;
+  // The rule of a record source's data files that did not open: "a <kind> file the run can open with the session's
+  // <kind header> file (<the failure's first line>)".
+  static std::string DataFileRule(int32_t type, const QmException& failure);
+
+  // Runs a step of the run (its case selections): kNoError when it ended, kUserCancel when the cancel request stopped
+  // a search it made; any other failure passes on.
+  int32_t RunUnlessCancelled(const std::function<void()>& step);
+  // Sets the record source of the current run back to none when the scope that lent it one ends.
+  class RecordSourceForgotten {
+   public:
+    explicit RecordSourceForgotten(TCalc& calc) noexcept : calc_(calc) {}
+    RecordSourceForgotten(const RecordSourceForgotten&) = delete;
+    RecordSourceForgotten& operator=(const RecordSourceForgotten&) = delete;
+    ~RecordSourceForgotten() { calc_.recordSource_ = nullptr; }
+
+   private:
+    TCalc& calc_;
+  };
+
   std::unique_ptr<QmCalcProgress> progress_;
   // The record source of the current run; not owned.
   TObCalcDatabase* recordSource_ = nullptr;
@@ -527,6 +583,9 @@ class TCalc {
   void RunSearch(QmFile& file, const char* statement, QmFile* related, QmProgressInterface& progress);
 
   TCalcSearch* search_;
+  bool prepared_ = false;
+  // The record sources the set-up opened, by type, until the run takes them.
+  std::vector<std::pair<int32_t, std::unique_ptr<TObCalcDatabase>>> preparedSources_;
   int32_t workerCount_ = 0;
   int32_t minimumRunRecords_;
   // The tables of the walk they were made for, one per variable, and the variables with several groups; whether a

@@ -10,6 +10,8 @@
 #include "engine/calc/calc.h"
 #include "engine/calc/calc_search.h"
 #include "engine/session/session_parameters.h"
+#include "engine/session/session_refusal.h"
+#include "engine/session/session_text_keys.h"
 #include "engine/session/special_strings.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_progress.h"
@@ -92,26 +94,49 @@ std::vector<std::string> TCalc::LinkFields() const {
   return session_.GetSpecialStringNames(special_strings::kLinkVars);
 }
 
-TCalc::PersonKey TCalc::GetPersonKey(QmFile& file) const {
-  PersonKey key;
-  const std::vector<std::string> ids = session_.GetSpecialStringNames(special_strings::kPersonIdVars);
+std::vector<std::string> TCalc::GetPersonFields() const {
+  std::vector<std::string> fields = session_.GetSpecialStringNames(special_strings::kPersonIdVars);
   // Decision: without ID fields there is no person to compare, and the session is refused.
-  if (ids.empty()) {
+  if (fields.empty()) {
     QmException::Throw("Person selection needs the Person ID Vars of the database", kClassName);
   }
   QmString orderVar;
   session_.GetSpecialVariable(special_strings::kRecordOrderVar, orderVar);
+  fields.emplace_back(orderVar.GetCString());
+  return fields;
+}
+
+void TCalc::CheckPersonFields(const TObCalcDatabase& source) const {
+  if (session_.GetParameter(session_parameters::kSelectionType) == selection_type::kAllMatches) {
+    return;
+  }
+  const session_text::ParameterKey* key =
+      session_text::FindParameterKey(session_.GetSessionType(), session_parameters::kSelectionType);
+  for (const std::string& name : GetPersonFields()) {
+    const int16_t field = source.GetFieldNumber(name.c_str());
+    if (field < 0 || field >= source.GetDataFieldCount()) {
+      RaiseParameter(kClassName, session_, session_parameters::kSelectionType,
+                     session_text::QuotedValue(*key, selection_type::kAllMatches) +
+                         ": a selection of persons compares the person fields of the records, and the files the run "
+                         "reads lack \"" +
+                         name + "\"");
+    }
+  }
+}
+
+TCalc::PersonKey TCalc::GetPersonKey(QmFile& file) const {
+  PersonKey key;
+  const std::vector<std::string> names = GetPersonFields();
   std::vector<CBFColumn> fields;
-  for (const std::string& name : ids) {
+  for (const std::string& name : names) {
     fields.push_back({static_cast<uint16_t>(file.GetFieldNumber(name.c_str())), CBFColumnType::kInt32});
   }
-  fields.push_back({static_cast<uint16_t>(file.GetFieldNumber(orderVar.GetCString())), CBFColumnType::kInt32});
   key.file = dynamic_cast<CBFFile*>(&file);
   if (key.file == nullptr) {
     QmException::Throw("Person selection needs a CBF data file", kClassName);
   }
   key.decoder = CBFColumnDecoder(*key.file, fields);
-  key.idCount = ids.size();
+  key.idCount = names.size() - 1;
   key.values.assign(fields.size(), 0);
   key.columns.resize(fields.size());
   return key;
@@ -455,3 +480,15 @@ void CheckIndexes(QmFile& file) try {
   }
 }
 QM_TRAIL("CheckIndexes", "calc")
+
+int32_t TCalc::RunUnlessCancelled(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const QmCanceledException&) {
+    if (IsRunning()) {
+      throw;
+    }
+    return kUserCancel;
+  }
+  return kNoError;
+}

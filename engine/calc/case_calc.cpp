@@ -14,7 +14,9 @@
 #include "engine/calc/number_text.h"
 #include "engine/session/case_listing_parameters.h"
 #include "engine/session/session_parameters.h"
+#include "engine/session/session_text_keys.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/text_section.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_set.h"
 #include "library/drivers/cbf_file.h"
@@ -103,21 +105,22 @@ int16_t TCaseCalc::CalcNumJobSteps() const {
 
 int32_t TCaseCalc::Calculate(const char* tempMatrixName) try {
   int32_t result = kNoError;
+  Prepare();
   {
-    // The table and the record source live for the run; the calculation forgets them when they go.
-    TCaseListTable table(tempMatrixName);
-    TObCalcDatabase source(&session_, TObCalcDatabase::kCases);
+    // The table and the record source live for the run; the calculation forgets them when they go. A cancel during
+    // the set-up leaves no record source to take.
+    const std::unique_ptr<TObCalcDatabase> source = IsRunning() ? TakeRecordSource(TObCalcDatabase::kCases) : nullptr;
     struct Forget {
       TCaseCalc& calc;
       ~Forget() {
-        calc.table_ = nullptr;
+        calc.table_.reset();
         calc.recordSource_ = nullptr;
       }
     } forget{*this};
-    table_ = &table;
-    recordSource_ = &source;
+    table_->SetTableName(tempMatrixName);
+    recordSource_ = source.get();
     try {
-      result = RunSteps();
+      result = IsRunning() ? RunSteps() : kUserCancel;
     } catch (const QmCanceledException&) {
       // A search or sort stopped by the cancel request: the user's cancel, not a failure.
       if (IsRunning()) {
@@ -131,10 +134,7 @@ int32_t TCaseCalc::Calculate(const char* tempMatrixName) try {
 QM_TRAIL("Calculate(const char *sTempMatrixName)", kClassName)
 
 int32_t TCaseCalc::RunSteps() {
-  int32_t result = Setup();
-  if (result == kNoError && IsRunning()) {
-    result = CreateSubsets();
-  }
+  int32_t result = CreateSubsets();
   if (result == kNoError && IsRunning()) {
     result = CreateMtxTable();
   }
@@ -153,7 +153,7 @@ int32_t TCaseCalc::RunSteps() {
   return result;
 }
 
-int32_t TCaseCalc::Setup() {
+void TCaseCalc::PrepareRun() try {
   progress_->SetNumSteps(CalcNumJobSteps());
   UpdateProgress("Setting up calculation", 0);
   previousKey_.assign(static_cast<size_t>(personIdFieldCount_), 0);
@@ -164,11 +164,33 @@ int32_t TCaseCalc::Setup() {
     fieldSlots_[i].targetType = 'I';
     fieldSlots_[i].target = &fieldValues_[i];
   }
-  return CreateFieldArray();
+  table_ = std::make_unique<TCaseListTable>(nullptr);
+  if (!IsRunning()) {
+    return;
+  }
+  const RecordSourceForgotten forget(*this);
+  recordSource_ = &OpenRecordSource(TObCalcDatabase::kCases);
+  CreateFieldArray();
+  CheckPersonFields(*recordSource_);
 }
+QM_TRAIL("PrepareRun()", kClassName)
 
-int32_t TCaseCalc::CreateFieldArray() try {
+// A variable's field that the record source lacks is refused naming its base name.
+void TCaseCalc::CreateFieldArray() try {
   TCaseListTable& table = *table_;
+  const auto refuse = [this](const TSessionVar& variable) {
+    const auto& variables = session_.GetVariables();
+    const auto position =
+        static_cast<size_t>(std::find_if(variables.begin(), variables.end(),
+                                         [&variable](const auto& own) { return own.get() == &variable; }) -
+                            variables.begin());
+    TTextSection::RaiseInvalid(kClassName,
+                               session_text::NumberedSection(session_text::SectionsOf(false).variable, position),
+                               session_text::kVariableKeys.baseName, variable.GetBaseName(),
+                               recordSource_->GetRelatedFile() != nullptr
+                                   ? "a field of the case files or of the file related to them, which the listing reads"
+                                   : "a field of the case files, which the listing reads");
+  };
   QmString countVar;
   session_.GetSpecialVariable(special_strings::kCountVar, countVar);
   const bool expectedRates =
@@ -193,7 +215,7 @@ int32_t TCaseCalc::CreateFieldArray() try {
       }
       const int16_t number = registerField(*variable);
       if (number < 0) {
-        return kVariableNotFound;
+        refuse(*variable);
       }
       table.AddField(recordSource_->GetField(number), fieldSlots_[static_cast<size_t>(q)], variable->GetName(),
                      decimals, false, 0, isCountVar);
@@ -209,27 +231,31 @@ int32_t TCaseCalc::CreateFieldArray() try {
     } else {
       const int16_t number = registerField(*variable);
       if (number < 0) {
-        return kVariableNotFound;
+        refuse(*variable);
       }
       table.AddField(recordSource_->GetField(number), fieldSlots_[static_cast<size_t>(q)], variable->GetName(), 0,
                      false, 0, false);
     }
     if (!table.AddSortField(variable->GetName(), sortVarCount_)) {
-      return kVariableNotFound;
+      QmException::ThrowFormatted("The table has no room for the sort key %s", kClassName, variable->GetName());
     }
     ++q;
   }
   SetNumVars(static_cast<int16_t>(vars_.size()));
   currentValues_.assign(vars_.size(), 0);
   if (session_.GetParameter(case_listing_parameters::kPersonShading) != 0) {
-    // Decision: a person-ID field the record source cannot register is a missing variable.
+    // The person-ID fields shade the records by person: each must be one the record source holds.
     for (const std::string& name : session_.GetSpecialStringNames(special_strings::kPersonIdVars)) {
       if (recordSource_->RegisterField(name.c_str(), &fieldSlots_[static_cast<size_t>(q++)], true) < 0) {
-        return kVariableNotFound;
+        TTextSection::RaiseInvalid(kClassName, "[" + std::string(session_text::SectionsOf(false).specialStrings) + "]",
+                                   session_text::SpecialStringKey(special_strings::kPersonIdVars),
+                                   session_.GetSpecialString(special_strings::kPersonIdVars),
+                                   "fields of the case files, by which the listing shades the records of each person "
+                                   "(its field \"" +
+                                       name + "\" is none)");
       }
     }
   }
-  return kNoError;
 }
 QM_TRAIL("CreateFieldArray()", kClassName)
 

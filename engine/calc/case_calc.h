@@ -35,10 +35,11 @@ class TCaseCalc : public TCalc {
   class RecordMaker;
 
   void init();
-  // Setup, the subsets, the table, the records and the sort, while each gives 0 and the run goes on.
+  // The table's fields, the record source and the fields it delivers.
+  void PrepareRun() override;
+  // The subsets, the table, the records and the sort, while each gives 0 and the run goes on.
   int32_t RunSteps();
-  int32_t Setup();
-  int32_t CreateFieldArray();
+  void CreateFieldArray();
   int32_t CreateSubsets();
   int32_t GetSubsettedFile(int16_t fileCount, int16_t fileIndex);
   int32_t CreateMtxTable();
@@ -54,7 +55,7 @@ class TCaseCalc : public TCalc {
   QmFile* SearchLink() const;
   std::vector<TSessionVar*> VariablesOf(int32_t dimension) const;
 
-  TCaseListTable* table_ = nullptr;
+  std::unique_ptr<TCaseListTable> table_;
   std::vector<std::unique_ptr<QmSet>> selections_;
   int16_t sortVarCount_ = 0;
   int16_t listedVarCount_ = 0;

@@ -92,6 +92,10 @@ bool EndsWithCaseless(const std::string& text, const char* suffix) {
 
 TCaseListTable::TCaseListTable(const char* tableName) : tableName_(tableName != nullptr ? tableName : "") {}
 
+void TCaseListTable::SetTableName(const char* tableName) {
+  tableName_ = tableName != nullptr ? tableName : "";
+}
+
 TCaseListTable::~TCaseListTable() {
   try {
     Close();

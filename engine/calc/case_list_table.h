@@ -60,6 +60,8 @@ class TCaseListTable {
 
   // Over the table file name (its full name); nothing is created yet.
   explicit TCaseListTable(const char* tableName);
+  // The table file's name, given once the fields are defined and before the file is created.
+  void SetTableName(const char* tableName);
   TCaseListTable(const TCaseListTable&) = delete;
   TCaseListTable& operator=(const TCaseListTable&) = delete;
   // Close, its errors ignored.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 #include "engine/calc/inc_calc_footnotes.h"
 #include "engine/calc/inc_calc_parameters.h"
@@ -10,8 +11,11 @@
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session_parameters.h"
+#include "engine/session/session_refusal.h"
+#include "engine/session/session_text_keys.h"
 #include "engine/session/special_strings.h"
 #include "engine/session/statistic_codes.h"
+#include "engine/session/text_section.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_string.h"
 
@@ -42,9 +46,65 @@ TIncCalc::TIncCalc(const TSession* session, TCalcProgressSink* window) try : TCa
         "The session's rate scale (Rates As Cases Per) is %.17g: rates are per 1 to 2147483647 cases (0 for 100000)",
         kClassName, scale);
   }
-  ageGroupCount_ = ReshapeRateSession(session_);
+  // Population and accounting data add up amounts that only a frequency shows.
+  const int32_t dataType = IntParameter(session_parameters::kPrimaryDataType);
+  if (IsRateStatistic() && (dataType == kPopulationData || dataType == kAccountingData)) {
+    const session_text::ParameterKey& key =
+        *session_text::FindParameterKey(session_.GetSessionType(), session_parameters::kPrimaryDataType);
+    RaiseParameter(kClassName, session_, session_parameters::kPrimaryDataType,
+                   "a type of data other than " + session_text::QuotedValue(key, kPopulationData) + " and " +
+                       session_text::QuotedValue(key, kAccountingData) +
+                       ": the rates divide counts of cases by the populations, and those data add up amounts");
+  }
+  for (const auto& variable : session_.GetVariables()) {
+    givenTypes_.push_back(variable->GetType());
+  }
+  ageGroupCount_ = ReshapeRateSession(session_, &positions_);
+  // The reshaped session's last variable is the age-adjustment variable, when it has one.
+  const auto& variables = session_.GetVariables();
+  CheckAgeAdjustment(!variables.empty() && variables.back()->GetDimension() == TSessionVar::kNotApplicable &&
+                     variables.back()->GetType() == TSessionVar::kPopulation);
 }
 QM_TRAIL_STD("TIncCalc(const TSession *pSession)", kClassName)
+
+// Age adjustment weighs the age groups of the age-adjustment variable (the first variable of the Population type off
+// the table), within the groups of a User Age variable of the table; a statistic without it has no such variable, and
+// a User Age variable is one of the table.
+void TIncCalc::CheckAgeAdjustment(bool hasAgeVariable) const {
+  const int32_t statistic = IntParameter(session_parameters::kStatistic);
+  const bool ageAdjusted =
+      statistic == statistic_codes::kAgeAdjustedRates || statistic == statistic_codes::kAgeAdjustedTrends;
+  const std::string statisticName(session_text::ListEntryOf(session_text::kStatistics, statistic));
+  const char* prefix = session_text::SectionsOf(false).variable;
+  if (ageAdjusted && ageGroupCount_ == 0) {
+    RaiseParameter(kClassName, session_, session_parameters::kStatistic,
+                   "a statistic without age adjustment: it weighs the age groups of the age-adjustment variable (the "
+                   "first variable of type 2 (Population) off the table), and the session has none or it has no "
+                   "groupings");
+  }
+  if (!ageAdjusted && hasAgeVariable) {
+    const TSessionVar& age = *session_.GetVariables().back();
+    TTextSection::RaiseInvalid(kClassName, session_text::NumberedSection(prefix, positions_.back()),
+                               session_text::kVariableKeys.type,
+                               session_text::CodedValue(age.GetType(), session_text::kSpecialTypes),
+                               "a type other than 2 (Population) for a variable off the table, which adjusts the "
+                               "rates for age, and the statistic \"" +
+                                   statisticName + "\" does not");
+  }
+  // The counts and populations of a User Age variable's groups are the table's cells by those groups.
+  const auto& variables = session_.GetVariables();
+  for (size_t v = 0; v < variables.size(); ++v) {
+    if (variables[v]->GetType() == TSessionVar::kUserAge &&
+        variables[v]->GetDimension() == TSessionVar::kNotApplicable) {
+      TTextSection::RaiseInvalid(kClassName, session_text::NumberedSection(prefix, positions_[v]),
+                                 session_text::kVariableKeys.dimension,
+                                 session_text::CodedValue(TSessionVar::kNotApplicable, session_text::kDimensions),
+                                 "a dimension of the table: the statistic \"" + statisticName +
+                                     "\" counts the cases and populations of a User Age variable's groups in the "
+                                     "table's cells by them");
+    }
+  }
+}
 
 TIncCalc::~TIncCalc() = default;
 
@@ -133,10 +193,32 @@ void TIncCalc::Setup() try {
   if (IntParameter(session_parameters::kPopulationDivisor) != 0) {
     popDivisor_ = IntParameter(session_parameters::kPopulationDivisor);
   }
+  popVarCount_ = GetNumPopVars();
   UpdateProgress("Setting up calculation", 100);
   progress_->AdvanceStep();
 }
 QM_TRAIL("Setup()", kClassName)
+
+// The calculation variables and the table, the record source of the count pass with its fields, for rates the
+// population files' with theirs, and for age adjustment the standard population.
+void TIncCalc::PrepareRun() try {
+  Setup();
+  if (!IsRunning()) {
+    return;
+  }
+  TObCalcDatabase& counts = OpenRecordSource(
+      IntParameter(session_parameters::kUseSummaryFiles) != 0 ? TObCalcDatabase::kSummaries : TObCalcDatabase::kCases);
+  SetFieldNumbers(kCountCases, counts);
+  CheckPersonFields(counts);
+  if (IsRateStatistic()) {
+    SetFieldNumbers(kCountPopulations, OpenRecordSource(TObCalcDatabase::kPopulations));
+  }
+  const int32_t statistic = IntParameter(session_parameters::kStatistic);
+  if (statistic == statistic_codes::kAgeAdjustedRates || statistic == statistic_codes::kAgeAdjustedTrends) {
+    SetupStandardPopulation();
+  }
+}
+QM_TRAIL("PrepareRun()", kClassName)
 
 void TIncCalc::CalcNumJobSteps(bool hasMergedVariable, bool hasMergedPopulationVariable) try {
   const int32_t statistic = IntParameter(session_parameters::kStatistic);
@@ -179,7 +261,7 @@ int32_t TIncCalc::Calculate(const char* tempMatrixName) try {
   matrixName_ = tempMatrixName != nullptr ? tempMatrixName : "";
   int32_t result = kNoError;
   try {
-    Setup();
+    Prepare();
     if (IsRunning()) {
       result = RunPasses();
     }
@@ -203,41 +285,25 @@ int32_t TIncCalc::Calculate(const char* tempMatrixName) try {
 }
 QM_TRAIL("Calculate(const char *sTempMatrixName)", kClassName)
 
-// The count pass, then for rates the population pass, each with a record source of its own, then the standard
-// population of age-adjusted statistics.
+// The count pass, then for rates the population pass, each with the record source the set-up opened for it.
 int32_t TIncCalc::RunPasses() {
-  struct Forget {
-    TIncCalc& calc;
-    ~Forget() { calc.recordSource_ = nullptr; }
-  };
   int32_t result = kNoError;
   {
-    TObCalcDatabase source(&session_, IntParameter(session_parameters::kUseSummaryFiles) != 0
-                                          ? TObCalcDatabase::kSummaries
-                                          : TObCalcDatabase::kCases);
-    const Forget forget{*this};
-    recordSource_ = &source;
-    result = SetFieldNumbers(kCountCases);
-    if (result == kNoError && IsRunning()) {
-      result = CreateCounts(kCountCases);
-    }
+    const std::unique_ptr<TObCalcDatabase> source =
+        TakeRecordSource(IntParameter(session_parameters::kUseSummaryFiles) != 0 ? TObCalcDatabase::kSummaries
+                                                                                 : TObCalcDatabase::kCases);
+    const RecordSourceForgotten forget(*this);
+    recordSource_ = source.get();
+    result = CreateCounts(kCountCases);
   }
   if (result == kNoError && IsRunning() && IsRateStatistic()) {
-    TObCalcDatabase source(&session_, TObCalcDatabase::kPopulations);
-    const Forget forget{*this};
-    recordSource_ = &source;
+    const std::unique_ptr<TObCalcDatabase> source = TakeRecordSource(TObCalcDatabase::kPopulations);
+    const RecordSourceForgotten forget(*this);
+    recordSource_ = source.get();
     result = SetupPops();
-    if (result == kNoError) {
-      result = SetFieldNumbers(kCountPopulations);
-    }
     if (result == kNoError && IsRunning()) {
       result = CreateCounts(kCountPopulations);
     }
-  }
-  const int32_t statistic = IntParameter(session_parameters::kStatistic);
-  if (result == kNoError && IsRunning() &&
-      (statistic == statistic_codes::kAgeAdjustedRates || statistic == statistic_codes::kAgeAdjustedTrends)) {
-    result = SetupStdMils();
   }
   return result;
 }

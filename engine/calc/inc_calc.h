@@ -9,10 +9,11 @@
 // variable or count field missing from a data file); GetErrorText gives its text. A table too large and a statistic
 // that cannot be computed (no standard population, a trend variable without ranges) raise a library exception.
 //
-// The run: set-up (inc_calc.cpp; the count table's shape is TIncLayout's), the count pass over the case or summary
-// files and for rates the population pass over the population files (inc_calc_passes.cpp), the standard population
-// of age-adjusted statistics (inc_calc_standard_population.cpp), the empty matrix, its statistics (TIncResults) and
-// the title and footnote text (inc_calc_footnotes.cpp).
+// The run: set-up (inc_calc.cpp; the count table's shape is TIncLayout's: the record sources of the passes opened and
+// the fields they read registered, and the standard population of age-adjusted statistics,
+// inc_calc_standard_population.cpp), the count pass over the case or summary files and for rates the population pass
+// over the population files (inc_calc_passes.cpp), the empty matrix, its statistics (TIncResults) and the title and
+// footnote text (inc_calc_footnotes.cpp).
 #pragma once
 
 #include <cstdint>
@@ -57,6 +58,8 @@ class TIncCalc : public TCalc {
 
  private:
   // Set-up and the run (inc_calc.cpp).
+  void CheckAgeAdjustment(bool hasAgeVariable) const;
+  void PrepareRun() override;
   void Setup();
   void CalcNumJobSteps(bool hasMergedVariable, bool hasMergedPopulationVariable);
   int32_t RunPasses();
@@ -66,8 +69,10 @@ class TIncCalc : public TCalc {
   int32_t IntParameter(int32_t index) const { return static_cast<int32_t>(session_.GetParameter(index)); }
   void FreeArrays() noexcept;
 
-  // The record passes (inc_calc_passes.cpp).
-  int32_t SetFieldNumbers(CountType type);
+  // The record passes (inc_calc_passes.cpp). The fields a pass reads registered with its record source: the base
+  // field of each variable it counts by that is not merged, and the count field (none for cases counted one by one);
+  // a field the source lacks is refused naming the key that makes the pass read it.
+  void SetFieldNumbers(CountType type, TObCalcDatabase& source);
   int32_t CreateCounts(CountType type);
   int32_t SelectFileRecords(CountType type, int16_t fileCount, int16_t fileIndex, QmFile* file);
   void Accumulate(CountType type, int16_t fileCount, int16_t fileIndex);
@@ -80,14 +85,20 @@ class TIncCalc : public TCalc {
   // The group statements of the merged variables from the first variable on, adapted to the file.
   void AdaptMergedGroups(QmFile& file, int32_t firstVariable);
 
-  // The standard population (inc_calc_standard_population.cpp).
-  int32_t SetupStdMils();
+  // The standard population (inc_calc_standard_population.cpp); SetupStandardPopulation refuses one that cannot be
+  // read for the age groups, or holds none of their ages.
+  void SetupStandardPopulation();
+  int32_t SetupStdMils(TObCalcDatabase& source);
   void CreateStdMilNums(const std::vector<int64_t>& table);
   void CreateStdMilDenoms(const std::vector<int64_t>& table, QmFile& file);
   // A merged User Age variable's denominators: each group's selection of the standard population file.
   void CreateMergedStdMilDenoms(const TCalcVar& userAge, QmFile& file);
 
   std::unique_ptr<TIncLayout> layout_;
+  // The position of each variable of the calculation's session in the session it was given, and the type of each
+  // variable of that session, for refusals.
+  std::vector<size_t> positions_;
+  std::vector<int32_t> givenTypes_;
   std::string matrixName_;
   std::vector<int32_t> caseCounts_;
   std::vector<double> popSums_;

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/calc/calc.h"
 #include "engine/calc/inc_calc_parameters.h"
@@ -10,7 +14,10 @@
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session_parameters.h"
+#include "engine/session/session_refusal.h"
+#include "engine/session/session_text_keys.h"
 #include "engine/session/statistic_codes.h"
+#include "engine/session/text_section.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_string.h"
 #include "library/formats/qm_number_filter.h"
@@ -49,32 +56,82 @@ void SetHeading(QmMatrixLabel& label, uint32_t flags) {
 
 }  // namespace
 
-uint16_t ReshapeRateSession(TSession& session) try {
+bool ComputesTrends(const TSession& session) {
+  const int32_t statistic = session.GetStatistic();
+  return statistic == statistic_codes::kCrudeTrends || statistic == statistic_codes::kAgeAdjustedTrends ||
+         session.GetParameter(rate_parameters::kTrendsOnFrequencies) != 0;
+}
+
+uint16_t ReshapeRateSession(TSession& session, std::vector<size_t>* positions) try {
+  const session_text::SectionNames& names = session_text::SectionsOf(false);
+  const bool trends = ComputesTrends(session);
+  std::vector<size_t> kept(static_cast<size_t>(session.GetNumVariables()));
+  for (size_t i = 0; i < kept.size(); ++i) {
+    kept[i] = i;
+  }
   std::unique_ptr<TSessionVar> trend;
   std::unique_ptr<TSessionVar> age;
+  size_t trendPosition = 0;
+  size_t agePosition = 0;
   for (int32_t i = session.GetNumVariables() - 1; i >= 0; --i) {
     const TSessionVar& variable = *session.GetVariables()[static_cast<size_t>(i)];
     const int32_t type = variable.GetType();
     const bool offDimensions = variable.GetDimension() == TSessionVar::kNotApplicable;
+    const std::string section = session_text::NumberedSection(names.variable, static_cast<size_t>(i));
+    // A variable of another type on the table would leave its part of the table out without a word.
+    if (!offDimensions && type > TSessionVar::kTrend) {
+      TTextSection::RaiseInvalid(kLayoutClass, section, session_text::kVariableKeys.type,
+                                 session_text::CodedValue(type, session_text::kSpecialTypes),
+                                 "a type of a variable of a rate or frequency table: 0 (Not Special), 1 (User Age), 2 "
+                                 "(Population) or 3 (Trend)");
+    }
     if (type == TSessionVar::kTrend) {
+      if (!trends) {
+        TTextSection::RaiseInvalid(
+            kLayoutClass, section, session_text::kVariableKeys.type,
+            session_text::CodedValue(type, session_text::kSpecialTypes),
+            "a type other than 3 (Trend): the trend variable is the one trends are computed over, and the session "
+            "computes none");
+      }
+      if (!offDimensions && variable.GetDimension() != TSessionVar::kRow) {
+        TTextSection::RaiseInvalid(
+            kLayoutClass, section, session_text::kVariableKeys.dimension,
+            session_text::CodedValue(variable.GetDimension(), session_text::kDimensions),
+            session_text::CodedValue(TSessionVar::kRow, session_text::kDimensions) + " or " +
+                session_text::CodedValue(TSessionVar::kNotApplicable, session_text::kDimensions) +
+                ": the trends are computed down the rows, where the run places the trend variable");
+      }
+      if (trend != nullptr) {
+        TTextSection::RaiseInvalid(
+            kLayoutClass, session_text::NumberedSection(names.variable, trendPosition),
+            session_text::kVariableKeys.type, session_text::CodedValue(type, session_text::kSpecialTypes),
+            "a type other than 3 (Trend): section " + section + " holds the trend variable, and a session has one");
+      }
       trend = std::make_unique<TSessionVar>(variable);
+      trendPosition = static_cast<size_t>(i);
     } else if (type == TSessionVar::kPopulation && offDimensions) {
       age = std::make_unique<TSessionVar>(variable);
+      agePosition = static_cast<size_t>(i);
     }
     if (type >= TSessionVar::kTrend || (offDimensions && type != TSessionVar::kUserAge)) {
       session.RemoveVariable(i);
+      kept.erase(kept.begin() + i);
     }
   }
   if (trend != nullptr) {
     trend->SetDimension(TSessionVar::kRow);
     trend->SetType(TSessionVar::kPopulation);
     session.AddVariable(*trend);
+    kept.push_back(trendPosition);
   }
-  if (age == nullptr) {
-    return 0;
+  if (age != nullptr) {
+    session.AddVariable(*age);
+    kept.push_back(agePosition);
   }
-  session.AddVariable(*age);
-  return static_cast<uint16_t>(age->GetNumFormats());
+  if (positions != nullptr) {
+    *positions = std::move(kept);
+  }
+  return static_cast<uint16_t>(age != nullptr ? age->GetNumFormats() : 0);
 }
 QM_TRAIL_STD("Init()", "TIncCalc")
 
@@ -130,8 +187,7 @@ TIncLayout::TIncLayout(const TSession& session, std::vector<int32_t> groupCounts
   statistic_ = IntParameter(session_parameters::kStatistic);
   percentDimension_ =
       statistic_ == statistic_codes::kFrequency ? IntParameter(rate_parameters::kPercentagesDimension) : 0;
-  trendMode_ = statistic_ == statistic_codes::kCrudeTrends || statistic_ == statistic_codes::kAgeAdjustedTrends ||
-               IntParameter(rate_parameters::kTrendsOnFrequencies) != 0;
+  trendMode_ = ComputesTrends(session);
   includeRatios_ = IntParameter(rate_parameters::kIncludeRateRatios) != 0 &&
                    statistic_ != statistic_codes::kFrequency && !trendMode_;
   if (trendMode_ && percentDimension_ != 0) {
@@ -186,7 +242,15 @@ void TIncLayout::FillDimensionLists() {
     trendVar_ = rowVars_.empty() ? -1 : rowVars_.back();
     trendRanges_ = trendVar_ < 0 ? 0 : std::min<int32_t>(Var(trendVar_).GetNonDiscrete(), GetGroupCount(trendVar_));
     if (trendRanges_ == 0) {
-      QmException::Throw("Trend variable has no ranges", "SetupTrends");
+      const bool statistic =
+          statistic_ == statistic_codes::kCrudeTrends || statistic_ == statistic_codes::kAgeAdjustedTrends;
+      RaiseParameter(kLayoutClass, session_,
+                     statistic ? session_parameters::kStatistic : rate_parameters::kTrendsOnFrequencies,
+                     std::string(statistic ? "a statistic without trends" : "false") +
+                         ": trends are computed over the groupings of ranges or lists of the trend variable (the "
+                         "variable of type 3 (Trend), else the last of the rows), and " +
+                         (trendVar_ < 0 ? std::string("the rows hold none")
+                                        : "\"" + std::string(Var(trendVar_).GetName()) + "\" has none"));
     }
   }
 }

@@ -33,11 +33,19 @@ struct TIncStatistic {
   uint32_t kind = 0;
 };
 
+// Whether a rate or frequency session computes trends: its statistic is a trend statistic, or a frequency with trends
+// (rate_parameters::kTrendsOnFrequencies).
+bool ComputesTrends(const TSession& session);
+
 // Rewrites a rate or frequency session's variables into the calculation's order: Not Special, User Age and
 // Population variables on a dimension (User Age ones also off the dimensions) as they were, then the trend variable
-// (moved to the rows as a Population variable, innermost), then the age-adjustment variable; every other variable is
-// dropped. Returns the age-adjustment variable's group count (0 without one).
-uint16_t ReshapeRateSession(TSession& session);
+// (moved to the rows as a Population variable, innermost), then the age-adjustment variable (the first variable of
+// the Population type off the dimensions); every other variable off the dimensions is dropped. A variable of another
+// type on a dimension, a second trend variable and a trend variable of a session that computes no trends are refused
+// naming its "Type" (TTextSection::RaiseInvalid).
+// Returns the age-adjustment variable's group count (0 without one); positions, when given, receives the position of
+// each variable kept in the session as it was given.
+uint16_t ReshapeRateSession(TSession& session, std::vector<size_t>* positions = nullptr);
 
 // The bytes of a count array of entries elements of elementSize bytes, computed in 64 bits; refuses 2147483647 or
 // more with "Calculation would require over 2 gigabytes of contiguous memory!" (class "Setup").

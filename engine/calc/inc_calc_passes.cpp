@@ -15,7 +15,10 @@
 #include "engine/calc/inc_calc_parameters.h"
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session_parameters.h"
+#include "engine/session/session_refusal.h"
+#include "engine/session/session_text_keys.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/text_section.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_string.h"
 #include "library/drivers/cbf_file.h"
@@ -71,27 +74,53 @@ const char* KindWord(TIncCalc::CountType type, int32_t dataType, bool accumulati
 
 }  // namespace
 
-int32_t TIncCalc::SetFieldNumbers(CountType type) try {
+void TIncCalc::SetFieldNumbers(CountType type, TObCalcDatabase& source) try {
   const int16_t n = GetNumCountVars(type);
+  const int32_t first = type == kCountCases ? 0 : session_.GetNumVariables() - n;
+  const bool summaries = type == kCountCases && IntParameter(session_parameters::kUseSummaryFiles) != 0;
+  const session_text::SectionNames& names = session_text::SectionsOf(false);
+  const std::string flags = "[" + std::string(names.flags) + "]";
+  const std::string useSummaries = session_text::ValueText(session_.GetParameter(session_parameters::kUseSummaryFiles));
   for (int16_t i = 0; i < n; ++i) {
-    const TSessionVar& variable = *session_.GetVariables()[static_cast<size_t>(firstVar_ + i)];
-    if (variable.GetOrigin() == TSessionVar::kMerged) {
+    const TSessionVar& variable = *session_.GetVariables()[static_cast<size_t>(first + i)];
+    if (variable.GetOrigin() == TSessionVar::kMerged ||
+        source.RegisterField(variable.GetBaseName(), &fieldSlots_[static_cast<size_t>(i)], true) >= 0) {
       continue;
     }
-    if (recordSource_->RegisterField(variable.GetBaseName(), &fieldSlots_[static_cast<size_t>(i)], true) < 0) {
-      return kVariableNotFound;
+    const std::string section =
+        session_text::NumberedSection(names.variable, positions_[static_cast<size_t>(first + i)]);
+    if (summaries) {
+      TTextSection::RaiseInvalid(kClassName, flags, KeyOf(session_, session_parameters::kUseSummaryFiles), useSummaries,
+                                 "\"false\", as the variable \"" + std::string(variable.GetName()) + "\" of section " +
+                                     section + " counts the field \"" + variable.GetBaseName() +
+                                     "\", which the summary files lack");
     }
+    if (type == kCountPopulations) {
+      const size_t position = positions_[static_cast<size_t>(first + i)];
+      RefusePopulationField(position, givenTypes_[position], variable.GetBaseName());
+    }
+    TTextSection::RaiseInvalid(kClassName, section, session_text::kVariableKeys.baseName, variable.GetBaseName(),
+                               source.GetRelatedFile() != nullptr
+                                   ? "a field of the case files or of the file related to them, which the count reads"
+                                   : "a field of the case files, which the count reads (the session names no file "
+                                     "related to them)");
   }
   if (type == kCountPopulations || IntParameter(session_parameters::kUseSummaryFiles) != 0) {
     QmString countVar;
     session_.GetSpecialVariable(special_strings::kCountVar, countVar);
-    if (recordSource_->RegisterField(countVar.GetCString(), &fieldSlots_[static_cast<size_t>(n)], true) < 0) {
-      return kVariableNotFound;
+    if (source.RegisterField(countVar.GetCString(), &fieldSlots_[static_cast<size_t>(n)], true) >= 0) {
+      return;
     }
+    if (summaries) {
+      TTextSection::RaiseInvalid(kClassName, flags, KeyOf(session_, session_parameters::kUseSummaryFiles), useSummaries,
+                                 "\"false\", as the summary files lack the count field \"" +
+                                     std::string(countVar.GetCString()) + "\" (" +
+                                     session_text::SpecialStringKey(special_strings::kCountVar) + ")");
+    }
+    RefusePopulationCount();
   } else {
     currentValues_[static_cast<size_t>(n)] = 1;
   }
-  return kNoError;
 }
 QM_TRAIL("SetFieldNumbers(CountType nCountType)", kClassName)
 

@@ -1,11 +1,15 @@
 // The standard population of age-adjusted rates: the session's standard population file, selected for the standard
 // year and the ages of the age groups, read into a table by single year of age; from it the standard population of
 // each age group (the weights' numerators) and the total, or the total of each User Age group (their denominators).
+#include <algorithm>
+#include <memory>
 #include <string>
 
 #include "engine/calc/inc_calc.h"
 #include "engine/calc/inc_calc_parameters.h"
 #include "engine/session/rate_parameters.h"
+#include "engine/session/session_refusal.h"
+#include "engine/session/session_text_keys.h"
 #include "engine/session/special_strings.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_set.h"
@@ -33,12 +37,33 @@ int64_t SumOfAges(const std::vector<int64_t>& table, int32_t minimum, const char
 
 }  // namespace
 
-int32_t TIncCalc::SetupStdMils() try {
-  TObCalcDatabase source(&session_, TObCalcDatabase::kStandardPopulation);
-  struct Forget {
-    TIncCalc& calc;
-    ~Forget() { calc.recordSource_ = nullptr; }
-  } forget{*this};
+void TIncCalc::SetupStandardPopulation() try {
+  std::unique_ptr<TObCalcDatabase> source;
+  try {
+    source = std::make_unique<TObCalcDatabase>(&session_, TObCalcDatabase::kStandardPopulation);
+  } catch (const QmException& failure) {
+    RefuseDataFiles(TObCalcDatabase::kStandardPopulation, DataFileRule(TObCalcDatabase::kStandardPopulation, failure));
+  }
+  const int32_t result = SetupStdMils(*source);
+  if (result == kUserCancel || !IsRunning()) {
+    return;
+  }
+  if (result != kNoError) {
+    RefuseDataFiles(TObCalcDatabase::kStandardPopulation,
+                    "a Std Pop file in which the run can select the standard population's year and the ages of the "
+                    "age groups: \"" +
+                        GetStandardPopulationClause() + "\"");
+  }
+  if (std::all_of(stdPopByAge_.begin(), stdPopByAge_.end(), [](int64_t count) { return count == 0; })) {
+    RaiseParameter(kClassName, session_, rate_parameters::kStandardPopulationYear,
+                   "a year of the standard population that holds the ages of the age groups: the session's standard "
+                   "population file holds none of them for it");
+  }
+}
+QM_TRAIL("SetupStandardPopulation()", kClassName)
+
+int32_t TIncCalc::SetupStdMils(TObCalcDatabase& source) try {
+  const RecordSourceForgotten forget(*this);
   recordSource_ = &source;
   const int32_t result = SelectFileRecords(kCountStandardPopulation, 1, 0, source.GetFile());
   if (result != kNoError) {
@@ -53,20 +78,25 @@ int32_t TIncCalc::SetupStdMils() try {
     QmString name;
     session_.GetSpecialVariable(index, name);
     if (source.RegisterField(name.GetCString(), slot, true) < 0) {
-      throw QmFieldNotFoundException(name.GetCString());
+      RefuseDataFiles(TObCalcDatabase::kStandardPopulation,
+                      "a Std Pop file that holds the field \"" + std::string(name.GetCString()) + "\" (" +
+                          session_text::SpecialStringKey(index) + "), which the age adjustment reads");
     }
   }
   const int32_t minimum = IntParameter(rate_parameters::kMinimumAge);
   const int32_t maximum = IntParameter(rate_parameters::kMaximumAge);
-  if (maximum < minimum) {
-    QmException::ThrowFormatted("The Maximum Age Value %d is below the Minimum Age Value %d", kClassName, maximum,
-                                minimum);
-  }
-  std::vector<int64_t> table(static_cast<size_t>(maximum - minimum) + 1, 0);
+  std::vector<int64_t> table(static_cast<size_t>(std::max(maximum - minimum, 0)) + 1, 0);
   const bool complete = ForEachSelectedRecord([&](int32_t) {
-    if (age < minimum || age > maximum) {
-      QmException::ThrowFormatted("The standard population holds the age %d, outside the ages %d to %d", kClassName,
-                                  age, minimum, maximum);
+    // The standard population of every age it holds weighs the age groups: the session's ages must take it in.
+    if (age > maximum) {
+      RaiseParameter(kClassName, session_, rate_parameters::kMaximumAge,
+                     "a whole number from " + std::to_string(age) +
+                         ", the largest age of the standard population the age adjustment reads, on");
+    }
+    if (age < minimum) {
+      RaiseParameter(kClassName, session_, rate_parameters::kMinimumAge,
+                     "a whole number from 0 to " + std::to_string(age) +
+                         ", the smallest age of the standard population the age adjustment reads");
     }
     table[static_cast<size_t>(age - minimum)] = count;
   });

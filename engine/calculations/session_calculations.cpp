@@ -2,6 +2,7 @@
 
 #include "engine/calc/case_calc.h"
 #include "engine/calc/inc_calc.h"
+#include "engine/calculations/statement_file_checks.h"
 #include "engine/prevalence/prev_calc.h"
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
@@ -51,3 +52,11 @@ std::unique_ptr<TCalc> CreateSessionCalc(const TSession& session, TCalcProgressS
                               session.GetSessionTypeName(kind).GetCString());
 }
 QM_TRAIL("CreateSessionCalc()", kClassName)
+
+void PrepareSessionCalc(const TSession& session, TCalc& calc) try {
+  calc.Prepare();
+  if (calc.IsRunning()) {
+    CheckStatementsAgainstFiles(session, calc);
+  }
+}
+QM_TRAIL("PrepareSessionCalc()", kClassName)

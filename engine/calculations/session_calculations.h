@@ -14,3 +14,9 @@ class TSession;
 // without a calculation raises "The calculation of <kind> sessions is not supported yet", a statistic that is not a
 // whole number from 0 to 14 "The session's statistic <n> is unknown ...".
 std::unique_ptr<TCalc> CreateSessionCalc(const TSession& session, TCalcProgressSink* sink);
+
+// The session's calculation set up for its run (TCalc::Prepare), then the session's selection statements parsed over
+// the files its set-up opened (CheckStatementsAgainstFiles): the check of a session for its run against its data
+// files, which reads no record. session: the session the calculation was created with. The first refusal is raised
+// in the session readers' one sentence that names section and key.
+void PrepareSessionCalc(const TSession& session, TCalc& calc);

@@ -1,5 +1,6 @@
 #include "engine/calculations/session_database_checks.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -10,13 +11,16 @@
 #include <utility>
 #include <vector>
 
+#include "engine/calc/calc.h"
 #include "engine/calc/case_list_header.h"
-#include "engine/calculations/statement_file_checks.h"
+#include "engine/calculations/run_preparation.h"
+#include "engine/calculations/session_calculations.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/prevalence/prev_session_rules.h"
 #include "engine/session/selection_exclusions.h"
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
+#include "engine/session/session_refusal.h"
 #include "engine/session/session_text_keys.h"
 #include "engine/session/text_section.h"
 #include "engine/session/variable_values.h"
@@ -30,6 +34,7 @@
 #include "library/drivers/cbf_field.h"
 #include "library/drivers/cbf_file.h"
 #include "library/formats/qm_format.h"
+#include "library/formats/qm_format_line.h"
 #include "library/search/qm_search_line.h"
 #include "library/search/qm_search_statement.h"
 
@@ -118,8 +123,31 @@ std::optional<std::pair<int64_t, std::string>> LargestFieldCode(TObDatabase& dat
   return largest;
 }
 
-// The base field of every variable of the Base or User origin is a field of the database, its MaxValue no larger
-// than the codes that field holds, and so are the replacement values of an MP-SIR session's rate inclusion.
+// The values of a variable's groupings are codes its field holds (the MaxValue the run counts them up to is no
+// larger): a grouping of other values counts no record.
+void CheckGroupingValues(const TSessionVar& variable, const std::pair<int64_t, std::string>& largest,
+                         const std::string& section) {
+  for (int32_t g = 0; g < variable.GetNumFormats(); ++g) {
+    const char* value = variable.GetFormat(g)->GetValue();
+    int64_t high = -1;
+    try {
+      const QmFormatLine line(value, nullptr, 'I');
+      for (int32_t r = 0; r < line.GetNumRanges(); ++r) {
+        high = std::max<int64_t>(high, variable_values::WholeBounds(line.GetRange(r)).high);
+      }
+    } catch (const QmException&) {
+      continue;  // a grouping that does not read is refused when the session is read
+    }
+    if (high > largest.first) {
+      TTextSection::RaiseInvalid(kClassName, section, "Value" + std::to_string(g + 1), value,
+                                 "codes from 0 to " + std::to_string(largest.first) + ", " + largest.second);
+    }
+  }
+}
+
+// The base field of every variable of the Base or User origin is a field of the database, the values of its groupings
+// and its MaxValue no larger than the codes that field holds, and so are the replacement values of an MP-SIR
+// session's rate inclusion.
 void CheckVariables(const TSession& session, TObDatabase& database) {
   const auto& variables = session.GetVariables();
   for (size_t i = 0; i < variables.size(); ++i) {
@@ -133,6 +161,9 @@ void CheckVariables(const TSession& session, TObDatabase& database) {
         TTextSection::RaiseInvalid(
             kClassName, section, "MaxValue", std::to_string(variable.GetMaxValue()),
             "a whole number from 0 to " + std::to_string(largest->first) + ", " + largest->second);
+      }
+      if (largest) {
+        CheckGroupingValues(variable, *largest, section);
       }
       if (largest) {
         variable_values::CheckReplacementValues(session, variable, {0, largest->first, largest->second}, kClassName,
@@ -178,6 +209,59 @@ void CheckReferentRateSession(const TSession& session, TObDatabase& database) {
   }
 }
 
+// The files the database gives the session (SetSessionFiles), with the summary files of a kind that may count from
+// them whether or not it does; none when the database cannot give the session its files.
+std::vector<TVellFile> DatabaseFiles(const TSession& session, TObDatabase& database) {
+  std::vector<TVellFile> files;
+  const int32_t kind = session.GetSessionType();
+  for (const bool summaries : {false, true}) {
+    if (summaries && kind != TSession::kRate && kind != TSession::kFrequency) {
+      continue;
+    }
+    TSession given(session);
+    given.SetParameter(session_parameters::kUseSummaryFiles, summaries ? 1 : 0);
+    try {
+      SetSessionFiles(database, given);
+    } catch (const QmException&) {
+      continue;
+    }
+    for (int32_t k = 0; k < given.GetNumFiles(TVellFile::kAny); ++k) {
+      files.push_back(*given.GetFile(TVellFile::kAny, k));
+    }
+  }
+  return files;
+}
+
+// Each file of the session that its database gives the session is of the type the database gives it, and each case
+// file and case header, which every run reads, is one the database gives: a file of another type would be read as
+// what it is not. Other files the database does not give are left to the run's set-up, which opens them.
+void CheckFileTypes(const TSession& session, TObDatabase& database) {
+  const std::vector<TVellFile> given = DatabaseFiles(session, database);
+  if (given.empty()) {
+    return;
+  }
+  const std::string section = std::string("[") + session_text::SectionsOf(false).files + "]";
+  for (int32_t i = 0; i < session.GetNumFiles(TVellFile::kAny); ++i) {
+    const TVellFile& file = *session.GetFile(TVellFile::kAny, i);
+    const auto own = std::find_if(given.begin(), given.end(), [&file](const TVellFile& own) {
+      return std::string(own.GetPath()) == file.GetPath();
+    });
+    const std::string key = "Type" + std::to_string(i + 1);
+    const std::string value = session_text::CodedValue(file.GetType(), session_text::kFileTypes);
+    const std::string path = "\"" + std::string(file.GetPath()) + "\"";
+    if (own != given.end() && own->GetType() != file.GetType()) {
+      TTextSection::RaiseInvalid(kClassName, section, key, value,
+                                 "the type the database gives its file " + path + ", " +
+                                     session_text::CodedValue(own->GetType(), session_text::kFileTypes));
+    }
+    if (own == given.end() && (file.GetType() == TVellFile::kCase || file.GetType() == TVellFile::kCaseHeader)) {
+      TTextSection::RaiseInvalid(
+          kClassName, section, key, value,
+          "a type the database gives its file " + path + " for the session: it gives it as no file of that type");
+    }
+  }
+}
+
 void CheckPopulationDivisor(const TSession& session, TObDatabase& database) {
   const QmString stated = database.GetSectionValue("PopulationCountDivisor");
   const double expected = stated.IsEmpty() ? 1 : std::strtod(stated.GetCString(), nullptr);
@@ -185,7 +269,8 @@ void CheckPopulationDivisor(const TSession& session, TObDatabase& database) {
   if ((divisor == 0 ? 1 : divisor) != expected) {
     const std::string rule = "the population divisor of the database, " + session_text::ValueText(expected);
     TTextSection::RaiseInvalid(kClassName, std::string("[") + session_text::SectionsOf(false).flags + "]",
-                               "Population Divisor", session_text::ValueText(divisor), rule);
+                               KeyOf(session, session_parameters::kPopulationDivisor), session_text::ValueText(divisor),
+                               rule);
   }
 }
 
@@ -195,12 +280,12 @@ void CheckSessionNames(const TSession& session, TObDatabase& database) try {
   CheckSpecialStrings(session, database);
   CheckVariables(session, database);
   CheckStatements(session, database);
-  CheckStatementsAgainstFiles(session);
+  CheckFileTypes(session, database);
   CheckPopulationDivisor(session, database);
 }
 QM_TRAIL("CheckSessionNames()", kClassName)
 
-void CheckSessionDatabaseValues(const TSession& session, TObDatabase& database) {
+void CheckSessionAgainstDatabase(const TSession& session, TObDatabase& database) {
   CheckSessionNames(session, database);
   TSessionCheck refusal;
   switch (session.GetSessionType()) {
@@ -224,7 +309,7 @@ void CheckSessionDatabaseValues(const TSession& session, TObDatabase& database) 
   }
 }
 
-void CheckSessionStoredDatabaseValues(const TSession& session) {
+void CheckSessionAgainstStoredDatabase(const TSession& session) {
   const std::string folder = SessionDataFolder(session);
   std::error_code error;
   // A folder not named from the root is none the session came from (the calculation's set-up refuses its files).
@@ -232,5 +317,21 @@ void CheckSessionStoredDatabaseValues(const TSession& session) {
     return;
   }
   OpenDataFolderDatabase(session, folder.c_str(),
-                         [&session](TObDatabase& database) { CheckSessionDatabaseValues(session, database); });
+                         [&session](TObDatabase& database) { CheckSessionAgainstDatabase(session, database); });
+}
+
+void CheckSessionDatabaseValues(const TSession& session, TObDatabase& database) {
+  CheckSessionAgainstDatabase(session, database);
+  CheckSessionForRun(session);
+}
+
+void CheckSessionStoredDatabaseValues(const TSession& session) {
+  CheckSessionAgainstStoredDatabase(session);
+  CheckSessionForRun(session);
+}
+
+void CheckSessionForRun(const TSession& session) {
+  TSession prepared(session);
+  PrepareSessionForRun(prepared);
+  PrepareSessionCalc(prepared, *CreateSessionCalc(prepared, nullptr));
 }

@@ -1,6 +1,6 @@
 // The checks of a session's values against the lists of its database and catalogue that the kind's session dialog
-// offers them from only (expected-rate and referent-rate tables, prevalence years, standard populations), for a run's
-// set-up before anything is calculated.
+// offers them from only (expected-rate and referent-rate tables, prevalence years, standard populations), and the
+// check of a session for its run by its calculation's own set-up, before anything is calculated.
 #pragma once
 
 #include <string>
@@ -14,11 +14,12 @@ class TSession;
 // every variable of the Base or User origin (a merged variable's groups are statements, a calculated one's name is
 // checked against what its calculation makes), the {main.} fields of every selection statement. The first that names
 // nothing is raised as the library's exception in the text form's sentence
-// ("Invalid File - "<key>" in section [<section>] is not a field of the database: "<name>""). Also the population
-// divisor the database states (its "PopulationCountDivisor", 1 when none; the session's 0 stands for 1), and the
-// MaxValue of every variable of the Base or User origin no larger than the codes its field holds (a bit string's
-// 2^bits - 1 or its format's largest code, whichever is larger; a Number field's format's largest code), as are the
-// replacement values of an MP-SIR session's rate inclusions (variable_values::CheckReplacementValues).
+// ("Invalid File - "<key>" in section [<section>] is not a field of the database: "<name>""). Also each file of the
+// session that its database gives it of the type the database gives it ("Type<n>" of [Files]), the population divisor
+// the database states (its "PopulationCountDivisor", 1 when none; the session's 0 stands for 1), and the MaxValue of
+// every variable of the Base or User origin no larger than the codes its field holds (a bit string's 2^bits - 1 or its
+// format's largest code, whichever is larger; a Number field's format's largest code), as are the replacement values
+// of an MP-SIR session's rate inclusions (variable_values::CheckReplacementValues).
 void CheckSessionNames(const TSession& session, TObDatabase& database);
 
 // CheckSessionNames, then the session's values checked against the lists of the opened database that the kind's
@@ -26,8 +27,17 @@ void CheckSessionNames(const TSession& session, TObDatabase& database);
 // MP-SIR session also the session its referent-rate table (its rate file) holds, before the calculation groups any
 // rate by it: each of its variables of the Base or User origin a field of the database and its MaxValue no larger
 // than the codes that field holds, as the session's own; the refusal names the table file first.
-void CheckSessionDatabaseValues(const TSession& session, TObDatabase& database);
-
+void CheckSessionAgainstDatabase(const TSession& session, TObDatabase& database);
 // The same against the database of the data folder its data files came from (SessionDataFolder), when that folder
 // is named from the root and holds a database.ini; a session whose folder holds none is not checked.
+void CheckSessionAgainstStoredDatabase(const TSession& session);
+
+// The check of a session for its run, which reads no record: the session as the program runs it
+// (PrepareSessionForRun), its calculation created and set up (PrepareSessionCalc) and then let go. Where the run
+// itself follows, run-session sets the calculation it runs up instead.
+void CheckSessionForRun(const TSession& session);
+
+// CheckSessionAgainstDatabase, then CheckSessionForRun: the program's check before it starts a job.
+void CheckSessionDatabaseValues(const TSession& session, TObDatabase& database);
+// CheckSessionAgainstStoredDatabase, then CheckSessionForRun.
 void CheckSessionStoredDatabaseValues(const TSession& session);

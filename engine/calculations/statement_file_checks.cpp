@@ -7,11 +7,13 @@
 #include <utility>
 #include <vector>
 
+#include "engine/calc/calc.h"
 #include "engine/calc/calc_search.h"
 #include "engine/catalog/ob_calc_database.h"
 #include "engine/session/selection_exclusions.h"
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
+#include "engine/session/session_refusal.h"
 #include "engine/session/session_statement_checks.h"
 #include "engine/session/session_text_keys.h"
 #include "engine/session/session_var.h"
@@ -36,15 +38,28 @@ std::string FirstLine(const char* message) {
   return text.substr(0, text.find('\n'));
 }
 
-// The first data file of a record source type as the run opens it (with its related file), or none when the
-// session has none or it cannot be opened: the run then says so in its own words.
-std::unique_ptr<TObCalcDatabase> OpenFirstFile(const TSession& session, int32_t type) {
-  try {
-    return std::make_unique<TObCalcDatabase>(&session, type);
-  } catch (const QmException&) {
-    return nullptr;
+// The first data file of a record source type as the run opens it (with its related file): the one the
+// calculation's set-up opened, else one opened here; none when the session has none or it cannot be opened (the run
+// then says so in its own words).
+class FirstFile {
+ public:
+  FirstFile(const TSession& session, const TCalc& calc, int32_t type) : source_(calc.GetPreparedSource(type)) {
+    if (source_ != nullptr) {
+      return;
+    }
+    try {
+      own_ = std::make_unique<TObCalcDatabase>(&session, type);
+      source_ = own_.get();
+    } catch (const QmException&) {
+      source_ = nullptr;
+    }
   }
-}
+  TObCalcDatabase* Get() const noexcept { return source_; }
+
+ private:
+  std::unique_ptr<TObCalcDatabase> own_;
+  TObCalcDatabase* source_;
+};
 
 // The data file and the related file a statement is searched in, as the calculations search the session's own
 // statements: with the related file under file link type 1 or 3.
@@ -145,43 +160,6 @@ void CheckExclusions(const TSession& session, const SearchFiles& files, const st
   }
 }
 
-// The fields the count pass of a rate or frequency session registers in the record source it counts from: the base
-// field of every variable of the Base or User origin (the data file's or the related file's, as the run looks it
-// up), and from summary files the count. A variable the summary files lack refuses "Use Summary Files"; one the case
-// files lack, its base name.
-void CheckCountFields(const TSession& session, const TObCalcDatabase& source, bool summaries) {
-  const std::string flags = "[" + std::string(session_text::SectionsOf(false).flags) + "]";
-  const std::string useSummaries = session_text::ValueText(session.GetParameter(session_parameters::kUseSummaryFiles));
-  const auto& variables = session.GetVariables();
-  for (size_t i = 0; i < variables.size(); ++i) {
-    const TSessionVar& variable = *variables[i];
-    if ((variable.GetOrigin() != TSessionVar::kBase && variable.GetOrigin() != TSessionVar::kUser) ||
-        source.GetFieldNumber(variable.GetBaseName()) >= 0) {
-      continue;
-    }
-    const std::string section = session_text::NumberedSection(session_text::SectionsOf(false).variable, i);
-    if (summaries) {
-      TTextSection::RaiseInvalid(kClassName, flags, "Use Summary Files", useSummaries,
-                                 "\"false\", as the variable \"" + std::string(variable.GetName()) + "\" of section " +
-                                     section + " counts the field \"" + variable.GetBaseName() +
-                                     "\", which the summary files lack");
-    }
-    TTextSection::RaiseInvalid(kClassName, section, "BaseName", variable.GetBaseName(),
-                               source.GetRelatedFile() != nullptr
-                                   ? "a field of the case files or of the file related to them, which the count reads"
-                                   : "a field of the case files, which the count reads (the session names no file "
-                                     "related to them)");
-  }
-  QmString count;
-  session.GetSpecialVariable(special_strings::kCountVar, count);
-  if (summaries && source.GetFieldNumber(count.GetCString()) < 0) {
-    TTextSection::RaiseInvalid(kClassName, flags, "Use Summary Files", useSummaries,
-                               "\"false\", as the summary files lack the count field \"" +
-                                   std::string(count.GetCString()) + "\" (" +
-                                   session_text::SpecialStringKey(special_strings::kCountVar) + ")");
-  }
-}
-
 // The statements the count pass runs on the summary file: the database's selection, the age, primary and secondary
 // selections with the standard selections the kind adds to them.
 void CheckSummaryFields(const TSession& session, const SearchFiles& files) {
@@ -211,32 +189,51 @@ void CheckSummaryFields(const TSession& session, const SearchFiles& files) {
             ? "\"false\", as the selections read the field \"" + *failure->missingField +
                   "\", which the summary files lack"
             : "\"false\", as the summary files cannot answer the selections (" + failure->reason + ")";
-    TTextSection::RaiseInvalid(
-        kClassName, "[" + std::string(session_text::SectionsOf(false).flags) + "]", "Use Summary Files",
-        session_text::ValueText(session.GetParameter(session_parameters::kUseSummaryFiles)), expected);
+    TTextSection::RaiseInvalid(kClassName, "[" + std::string(session_text::SectionsOf(false).flags) + "]",
+                               KeyOf(session, session_parameters::kUseSummaryFiles),
+                               session_text::ValueText(session.GetParameter(session_parameters::kUseSummaryFiles)),
+                               expected);
   }
+}
+
+// Population data (Primary Data Type 1) of a frequency or a case listing are the records of the geographic level the
+// selections take ("{main.<Geographic Var>} = <Geographic Indicator>"): the files the run reads must hold that field.
+void CheckPopulationData(const TSession& session, const TObCalcDatabase& source, const char* filesName) {
+  const int32_t kind = session.GetSessionType();
+  QmString geographic;
+  session.GetSpecialVariable(special_strings::kGeographicVar, geographic);
+  if ((kind != TSession::kFrequency && kind != TSession::kCaseListing) || session.GetPrimaryDataType() != 1 ||
+      geographic.IsEmpty() || source.GetFieldNumber(geographic.GetCString()) >= 0) {
+    return;
+  }
+  const session_text::ParameterKey& key = *session_text::FindParameterKey(kind, session_parameters::kPrimaryDataType);
+  RaiseParameter(kClassName, session, session_parameters::kPrimaryDataType,
+                 "a type of data other than " + session_text::QuotedValue(key, 1) +
+                     ": population data are selected by the geographic field \"" + geographic.GetCString() + "\" (" +
+                     session_text::SpecialStringKey(special_strings::kGeographicVar) + "), which the " + filesName +
+                     " lack");
 }
 
 }  // namespace
 
-void CheckStatementsAgainstFiles(const TSession& session) try {
+void CheckStatementsAgainstFiles(const TSession& session, const TCalc& calc) try {
   const int32_t kind = session.GetSessionType();
-  const bool counts = kind == TSession::kRate || kind == TSession::kFrequency;
-  const bool useSummaries = counts && session.GetParameter(session_parameters::kUseSummaryFiles) != 0;
-  if (const std::unique_ptr<TObCalcDatabase> cases = OpenFirstFile(session, TObCalcDatabase::kCases)) {
-    const SearchFiles files = FilesOf(session, *cases);
+  const bool useSummaries = (kind == TSession::kRate || kind == TSession::kFrequency) &&
+                            session.GetParameter(session_parameters::kUseSummaryFiles) != 0;
+  if (const FirstFile cases(session, calc, TObCalcDatabase::kCases); cases.Get() != nullptr) {
+    const SearchFiles files = FilesOf(session, *cases.Get());
     CheckSubsets(session, false, files, {}, "case files");
     CheckExclusions(session, files, {}, "case files");
+    if (!useSummaries) {
+      CheckPopulationData(session, *cases.Get(), "case files");
+    }
     if (const TSession* rates = session.GetRateSession(); kind == TSession::kMpSir && rates != nullptr) {
       CheckSubsets(*rates, true, files, {TSubset::kAge, TSubset::kPrimary, TSubset::kSecondary}, "case files");
     }
-    if (counts && !useSummaries) {
-      CheckCountFields(session, *cases, false);
-    }
   }
   if (kind == TSession::kRate || kind == TSession::kPrevalence) {
-    if (const std::unique_ptr<TObCalcDatabase> populations = OpenFirstFile(session, TObCalcDatabase::kPopulations)) {
-      const SearchFiles files = FilesOf(session, *populations);
+    if (const FirstFile populations(session, calc, TObCalcDatabase::kPopulations); populations.Get() != nullptr) {
+      const SearchFiles files = FilesOf(session, *populations.Get());
       CheckSubsets(session, false, files, {TSubset::kAge, TSubset::kPrimary, TSubset::kStdSecondary},
                    "population files");
       // The population pass's selection takes the known age, sex and limited-use selections too.
@@ -247,9 +244,8 @@ void CheckStatementsAgainstFiles(const TSession& session) try {
     }
   }
   if (useSummaries) {
-    if (const std::unique_ptr<TObCalcDatabase> summaries = OpenFirstFile(session, TObCalcDatabase::kSummaries)) {
-      CheckCountFields(session, *summaries, true);
-      CheckSummaryFields(session, FilesOf(session, *summaries));
+    if (const FirstFile summaries(session, calc, TObCalcDatabase::kSummaries); summaries.Get() != nullptr) {
+      CheckSummaryFields(session, FilesOf(session, *summaries.Get()));
     }
   }
 }

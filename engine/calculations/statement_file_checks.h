@@ -5,6 +5,7 @@
 // (session_statement_checks.h).
 #pragma once
 
+class TCalc;
 class TSession;
 
 // Every subset's statement over the first case file (with the related file when the session links it: file link
@@ -16,10 +17,9 @@ class TSession;
 // value as the clause the run makes of it, over the first case file, and the known age, sex and limited-use ones of a
 // rate or prevalence session also over the first population file; a failure is raised as "Invalid File - "<name>~<n>"
 // in section [SpecialStrings] is not a field of the case files, "~" and values of that field that its selection keeps
-// (<reason>): "<text>"". A rate or frequency session's count pass: the base field of every variable of the Base or
-// User origin must be one its record source holds (the case files or the file related to them, else "BaseName" is
-// refused; or the summary files, else "Use Summary Files" is refused naming the variable, as it is for the summary
-// files' count field); from summary files, every field of the statements the count pass runs on them (its selections
-// and the standard selections they carry) must be one the summary file holds, else "Use Summary Files" is refused
-// naming the field. Files that cannot be opened are left to the run, which tells that in its own words.
-void CheckStatementsAgainstFiles(const TSession& session);
+// (<reason>): "<text>"". A rate or frequency session's count pass from summary files: every field of the statements it
+// runs on them (its selections and the standard selections they carry) must be one the summary file holds, else "Use
+// Summary Files" is refused naming the field. The files are those the calculation's set-up opened (calc, created
+// with the session; TCalc::GetPreparedSource), or opened here where it opened none; files that cannot be opened are
+// left to the run, which tells that in its own words.
+void CheckStatementsAgainstFiles(const TSession& session, const TCalc& calc);

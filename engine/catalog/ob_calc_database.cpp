@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "engine/catalog/encoded_header.h"
 #include "engine/catalog/ob_batch_walk.h"
@@ -118,6 +119,7 @@ void TObCalcDatabase::Init() try {
   const int32_t count = session_->GetNumFiles(FileTypesOf(fileType_).data);
   fileCount_ = static_cast<int16_t>(std::min<int32_t>(count, INT16_MAX));
   OpenFile(0);
+  firstKept_ = true;
   dataFieldCount_ = static_cast<int16_t>(std::min<int32_t>(file_->GetNumFields(), INT16_MAX));
   if (session_->GetNumFiles(TVellFile::kRelated) > 0 && fileType_ >= kCases && fileType_ <= kSummaries) {
     relatedFile_ = OpenDataFile(session_->GetFileName(TVellFile::kRelated, 0),
@@ -143,7 +145,20 @@ std::unique_ptr<CBFFile> TObCalcDatabase::OpenDataFile(const char* dataName, con
   return file;
 }
 
+int32_t TObCalcDatabase::DataFileType(int32_t type) noexcept {
+  return FileTypesOf(type).data;
+}
+
+int32_t TObCalcDatabase::HeaderFileType(int32_t type) noexcept {
+  return FileTypesOf(type).header;
+}
+
 void TObCalcDatabase::OpenFile(int16_t n) try {
+  if (std::exchange(firstKept_, false) && n == 0 && file_ != nullptr) {
+    walk_.reset();
+    data_.compiled = false;
+    return;
+  }
   CloseFile();
   const FileTypes types = FileTypesOf(fileType_);
   const char* dataName = session_->GetFileName(types.data, n);
@@ -221,8 +236,10 @@ int16_t TObCalcDatabase::RegisterField(const char* name, FldVal_Struct* slot, bo
     return -1;
   }
   if (number >= dataFieldCount_) {
-    if (linkCount_ == 0) {
-      RegisterLinkVariables();
+    // A field of the related file is read by joining on the link variables; without them in both files it is not
+    // one of these records' fields.
+    if (linkCount_ == 0 && !RegisterLinkVariables()) {
+      return -1;
     }
     const auto relatedNumber = static_cast<uint16_t>(number - dataFieldCount_);
     slot->sourceType = relatedFile_->FieldGetInfo(relatedNumber).GetType();
@@ -243,12 +260,32 @@ QM_TRAIL("RegisterField()", kClassName)
 
 // Empty tokens ("A~~B", "A~B~") are dropped before anything is placed, so that every link variable has its own pair
 // of link-value entries.
-void TObCalcDatabase::RegisterLinkVariables() {
+bool TObCalcDatabase::HasLinkFields() const {
+  try {
+    for (const std::string& name : session_->GetSpecialStringNames(special_strings::kLinkVars)) {
+      file_->GetFieldNumber(name.c_str());
+      relatedFile_->GetFieldNumber(name.c_str());
+    }
+  } catch (const QmException&) {
+    return false;
+  }
+  return true;
+}
+
+bool TObCalcDatabase::CanRead(const char* name) const {
+  const int16_t number = GetFieldNumber(name);
+  return number >= 0 && (number < dataFieldCount_ || linkCount_ > 0 || HasLinkFields());
+}
+
+bool TObCalcDatabase::RegisterLinkVariables() {
   const std::vector<std::string> names = session_->GetSpecialStringNames(special_strings::kLinkVars);
   if (names.empty()) {
     QmException::Throw("The related file cannot be joined: the session names no link variables", kClassName);
   }
   // Every link field is looked up before any is registered: a missing one leaves the registrations as they were.
+  if (!HasLinkFields()) {
+    return false;
+  }
   std::vector<uint16_t> dataNumbers;
   std::vector<uint16_t> relatedNumbers;
   for (const std::string& name : names) {
@@ -271,6 +308,7 @@ void TObCalcDatabase::RegisterLinkVariables() {
   linkCount_ = count;
   data_.compiled = false;
   lastRelatedRow_ = -1;
+  return true;
 }
 
 FldVal_Struct* TObCalcDatabase::GetFieldSlot(const char* name) {

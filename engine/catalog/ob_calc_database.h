@@ -62,9 +62,14 @@ class TObCalcDatabase {
   TObCalcDatabase& operator=(const TObCalcDatabase&) = delete;
   ~TObCalcDatabase();
 
+  // The session's file type of the data files and of the header files of a record source type.
+  static int32_t DataFileType(int32_t type) noexcept;
+  static int32_t HeaderFileType(int32_t type) noexcept;
+
   // The number of data files of the type in the session.
   int16_t GetNumFiles() const noexcept { return fileCount_; }
-  // Closes the open data file and opens data file n of the type, with the header of the type's header file 0.
+  // Closes the open data file and opens data file n of the type, with the header of the type's header file 0. The
+  // first file that the object opened itself stays open for the first call for it, which then only begins it anew.
   void OpenFile(int16_t n);
   void CloseFile();
   void CloseRelatedFile();
@@ -79,9 +84,13 @@ class TObCalcDatabase {
   // The field of a variable number.
   QmField& GetField(int16_t variableNumber) const;
   // Registers a variable for fetching with a copy of the caller's slot, its source type filled in; returns its
-  // variable number, or -1 when the name is in neither file. Without a target the record source makes a double for
-  // it (also for a name not found). A link variable that one of the files lacks raises the field-not-found error.
+  // variable number, or -1 when the name is in neither file, or only in the related file and a link variable is
+  // missing from one of the files (no join reads it). Without a target the record source makes a double for it (also
+  // for a name not found).
   int16_t RegisterField(const char* name, FldVal_Struct* slot, bool hasTarget);
+  // Whether a field of the name is one RegisterField registers: one of the data file, or one of the related file
+  // that the link variables of both files join.
+  bool CanRead(const char* name) const;
   // The registered slot of a name: the first data slot of its field, or for a related variable the first related
   // slot; null when there is none.
   FldVal_Struct* GetFieldSlot(const char* name);
@@ -176,7 +185,10 @@ class TObCalcDatabase {
   // Opens a CBF file with the header named (empty: the file's own; ending in ".qde": decoded into header).
   static std::unique_ptr<CBFFile> OpenDataFile(const char* dataName, const char* headerName,
                                                std::unique_ptr<QmIniFile>& header);
-  void RegisterLinkVariables();
+  // Whether both files hold every link variable.
+  bool HasLinkFields() const;
+  // Registers the link variables in both files; false, registering none, when one of the files lacks one.
+  bool RegisterLinkVariables();
   // Compiles a registration against its file, checking every slot's source type.
   static void Compile(Registration& registration, const CBFFile& file);
   // Makes the columns for rows records of the registration.
@@ -209,6 +221,8 @@ class TObCalcDatabase {
   const TSession* session_;
   int32_t fileType_;
   int16_t fileCount_ = 0;
+  // Whether the open data file is the first one, opened by the object itself and not yet asked for.
+  bool firstKept_ = false;
   std::unique_ptr<CBFFile> file_;
   std::unique_ptr<CBFFile> relatedFile_;
   std::unique_ptr<QmIniFile> header_;

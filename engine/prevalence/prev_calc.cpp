@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 
 #include "engine/calc/case_calc.h"
 #include "engine/matrix/vell_matrix3.h"
@@ -14,6 +15,7 @@
 #include "engine/prevalence/prev_session_rules.h"
 #include "engine/session/prevalence_parameters.h"
 #include "engine/session/session_parameters.h"
+#include "engine/session/session_refusal.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_set.h"
 #include "library/formats/qm_format_line.h"
@@ -63,12 +65,18 @@ void PrevCalc::Init() try {
   prev_rules::CheckForRun(session_);
   statistic_ = IntParameter(session_parameters::kStatistic);
   std::unique_ptr<TSessionVar> stdAgeVariable;
+  size_t stdAgePosition = 0;
+  positions_.resize(static_cast<size_t>(session_.GetNumVariables()));
+  for (size_t i = 0; i < positions_.size(); ++i) {
+    positions_[i] = i;
+  }
   for (int32_t i = session_.GetNumVariables(); i-- > 0;) {
     TSessionVar& variable = *session_.GetVariables()[static_cast<size_t>(i)];
     const int32_t type = variable.GetType();
     const bool notApplicable = variable.GetDimension() == TSessionVar::kNotApplicable;
     if (notApplicable && type == TSessionVar::kPopulation) {
       stdAgeVariable = std::make_unique<TSessionVar>(variable);
+      stdAgePosition = static_cast<size_t>(i);
     } else if (type == TSessionVar::kUserAge) {
       numAgeGroups_ = static_cast<int16_t>(variable.GetNumFormats());
       ageAtPrev_ = true;
@@ -83,15 +91,19 @@ void PrevCalc::Init() try {
     if (type == TSessionVar::kSearch || type == TSessionVar::kOriginalAge ||
         (notApplicable && (type == TSessionVar::kPopulation || type == TSessionVar::kNotSpecial))) {
       session_.RemoveVariable(i);
+      positions_.erase(positions_.begin() + i);
     }
   }
   // Only age-adjusted prevalence has cells by the age-adjustment variable.
   if (stdAgeVariable != nullptr && statistic_ == kAgeAdjustedPrevalence) {
     numStdAgeGroups_ = static_cast<int16_t>(stdAgeVariable->GetNumFormats());
     session_.AddVariable(*stdAgeVariable);
+    positions_.push_back(stdAgePosition);
     ageAtPrev_ = true;
   } else if (statistic_ == kAgeAdjustedPrevalence) {
-    QmException::Throw("Age-adjusted prevalence needs an age-adjustment variable", kClassName);
+    RaiseParameter(kClassName, session_, session_parameters::kStatistic,
+                   "a statistic without age adjustment: it weighs the age groups of the age-adjustment variable (a "
+                   "variable of type 2 (Population) off the table), and the session has none");
   }
   if (ageAtPrev_) {
     ageValues_ = std::make_unique<PrevAgeValues>(session_.GetSpecialString(kAgeVarValues));
@@ -113,42 +125,48 @@ int16_t PrevCalc::GetNumCalcVars() const try {
 }
 QM_TRAIL("GetNumCalcVars()", kClassName)
 
+// The result matrix that takes the page templates, the set-up, the record source of the case files with their
+// fields, and for the populations the population files'.
+void PrevCalc::PrepareRun() try {
+  matrix_ = std::make_unique<VellMatrix3>();
+  matrix_->SetMemoryLimit(512000);
+  Setup();
+  // A cancel during set-up leaves the value slots unset: nothing to open or register.
+  if (!IsRunning()) {
+    return;
+  }
+  const RecordSourceForgotten forget(*this);
+  RegisterCaseFields(OpenRecordSource(TObCalcDatabase::kCases));
+  if (populations_) {
+    CheckPopulationFields(OpenRecordSource(TObCalcDatabase::kPopulations));
+  }
+}
+QM_TRAIL("PrepareRun()", kClassName)
+
 int32_t PrevCalc::Calculate(const char* sMatrixName) try {
   int32_t result = kNoError;
-  VellMatrix3 matrix;
-  matrix.SetMemoryLimit(512000);
   struct Forget {
     PrevCalc& calc;
     ~Forget() {
       calc.recordSource_ = nullptr;
-      calc.matrix_ = nullptr;
+      calc.matrix_.reset();
     }
   } forget{*this};
-  matrix_ = &matrix;
-  Setup();
-  {
-    TObCalcDatabase source(&session_, TObCalcDatabase::kCases);
-    RegisterCaseFields(source);
-    if (IsRunning()) {
-      try {
-        CreateSubsets();
-      } catch (const QmCanceledException&) {
-        if (IsRunning()) {
-          throw;
-        }
-        result = kUserCancel;
-      }
-      if (statistic_ == kAgeAdjustedPrevalence && populations_ && IsRunning()) {
-        CreateStdPops();
-        recordSource_ = &source;
-      }
-      ProcessCaseFiles();
+  Prepare();
+  if (IsRunning()) {
+    const std::unique_ptr<TObCalcDatabase> source = TakeRecordSource(TObCalcDatabase::kCases);
+    recordSource_ = source.get();
+    result = RunUnlessCancelled([this] { CreateSubsets(); });
+    if (statistic_ == kAgeAdjustedPrevalence && populations_ && IsRunning()) {
+      CreateStdPops();
+      recordSource_ = source.get();
     }
+    ProcessCaseFiles();
     recordSource_ = nullptr;
   }
   if (populations_ && IsRunning()) {
-    TObCalcDatabase source(&session_, TObCalcDatabase::kPopulations);
-    RegisterPopulationFields(source);
+    const std::unique_ptr<TObCalcDatabase> source = TakeRecordSource(TObCalcDatabase::kPopulations);
+    RegisterPopulationFields(*source);
     ProcessPopulationFiles();
     recordSource_ = nullptr;
   }

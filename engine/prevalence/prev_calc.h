@@ -77,6 +77,9 @@ class PrevCalc : public TCalc, public VellPageCalculation {
 
   // The set-up stages of Calculate, with the progress and the job-step count; public for the tests of the cells and
   // cohorts.
+  // Setup, and the record source of the case files with the fields the record pass reads; the population files'
+  // record source opened.
+  void PrepareRun() override;
   void Setup();
 
   // The special case values: 8, 9 with one expected-rate variable, else 10 plus the further ones up to the first
@@ -85,6 +88,8 @@ class PrevCalc : public TCalc, public VellPageCalculation {
 
   // The case record source the passes read, its fields registered (after Setup).
   void RegisterCaseFields(TObCalcDatabase& source);
+  // Refuses a special string the record pass reads, in the session readers' one sentence.
+  [[noreturn]] void RefuseSpecialString(int32_t specialString, const std::string& expected) const;
   int16_t GetAliveCode() const noexcept { return aliveCode_; }
 
   // The routines of the two passes for the case whose values stand in the case values, the cohort variables' values
@@ -109,6 +114,8 @@ class PrevCalc : public TCalc, public VellPageCalculation {
   // Each case file's records that take part: the Std Primary selection, the case selection and the multiple-primary
   // rule; a file with none gets no subset.
   void CreateSubsets();
+  // Refuses a session whose population pass would need a field the population files lack, naming its key.
+  void CheckPopulationFields(const TObCalcDatabase& source) const;
   // The population record source with the calculation variables adapted to its files and its fields registered,
   // then the population pass (with populations only).
   void RegisterPopulationFields(TObCalcDatabase& source);
@@ -432,7 +439,10 @@ class PrevCalc : public TCalc, public VellPageCalculation {
   std::unique_ptr<QmSet> estLastInt_;
 
   // The result matrix of the run (set-up to writing) and the page builders.
-  VellMatrix3* matrix_ = nullptr;
+  // The result matrix that takes the pages' templates, from the set-up to the end of the run.
+  std::unique_ptr<VellMatrix3> matrix_;
+  // The position of each variable of the calculation's session in the session it was given, for refusals.
+  std::vector<size_t> positions_;
   std::unique_ptr<PrevMatrix> prevMatrix_;
   std::unique_ptr<SurvSumMatrix> sumMatrix_;
   std::unique_ptr<SurvLifeMatrix> lifeMatrix_;

@@ -6,6 +6,8 @@
 
 #include "engine/prevalence/prev_calc.h"
 #include "engine/prevalence/prev_calc_parameters.h"
+#include "engine/session/session_text_keys.h"
+#include "engine/session/text_section.h"
 #include "library/core/qm_exception.h"
 
 namespace {
@@ -38,19 +40,24 @@ void PrevCalc::RegisterCaseFields(TObCalcDatabase& source) try {
 }
 QM_TRAIL("RegisterCaseFields()", kClassName)
 
+// A field the record pass reads and the case files lack is refused naming the key that names it.
 void PrevCalc::SetFieldNumbers() try {
   size_t slot = 0;
-  for (const auto& variable : session_.GetVariables()) {
+  const auto& variables = session_.GetVariables();
+  for (size_t v = 0; v < variables.size(); ++v) {
+    const TSessionVar& variable = *variables[v];
     const bool cohort =
-        variable->GetDimension() == TSessionVar::kNotApplicable && variable->GetType() == TSessionVar::kCohort;
-    if (!IsCalcVariable(*variable) && !cohort) {
+        variable.GetDimension() == TSessionVar::kNotApplicable && variable.GetType() == TSessionVar::kCohort;
+    if (!IsCalcVariable(variable) && !cohort) {
       continue;
     }
     // A merged variable is decided by its group statements: its slot reads no field.
-    if (variable->GetOrigin() != TSessionVar::kMerged &&
-        recordSource_->RegisterField(variable->GetBaseName(), &fieldSlots_[slot], true) < 0) {
-      QmException::ThrowFormatted("Data Field Not Found In Case File:  %s", "SetFieldNumbers()",
-                                  variable->GetBaseName());
+    if (variable.GetOrigin() != TSessionVar::kMerged &&
+        recordSource_->RegisterField(variable.GetBaseName(), &fieldSlots_[slot], true) < 0) {
+      TTextSection::RaiseInvalid(kClassName,
+                                 session_text::NumberedSection(session_text::SectionsOf(false).variable, positions_[v]),
+                                 session_text::kVariableKeys.baseName, variable.GetBaseName(),
+                                 "a field of the case files, which the record pass reads");
     }
     ++slot;
   }
@@ -62,7 +69,10 @@ void PrevCalc::SetFieldNumbers() try {
   }
   for (const std::string& name : patientIdFields_) {
     if (recordSource_->RegisterField(name.c_str(), &fieldSlots_[slot++], true) < 0) {
-      QmException::ThrowFormatted("Data Field Not Found In Case File:  %s", "SetFieldNumbers()", name.c_str());
+      RefuseSpecialString(kPersonIdVars,
+                          "fields of the case files, by which the record pass tells the persons apart "
+                          "(its field \"" +
+                              name + "\" is none)");
     }
   }
 }
@@ -73,7 +83,13 @@ void PrevCalc::SetField(int32_t specialString, int32_t caseValue, size_t slot) t
   const std::string name = text.substr(0, text.find('~'));
   fieldSlots_[slot].target = &caseValues_[static_cast<size_t>(caseValue)];
   if (recordSource_->RegisterField(name.c_str(), &fieldSlots_[slot], true) < 0) {
-    QmException::ThrowFormatted("Data Field Not Found In Case File:  %s", "SetFieldNumbers()", name.c_str());
+    RefuseSpecialString(specialString, "a field of the case files, which the record pass reads");
   }
 }
 QM_TRAIL("SetField()", kClassName)
+
+void PrevCalc::RefuseSpecialString(int32_t specialString, const std::string& expected) const {
+  TTextSection::RaiseInvalid(kClassName, "[" + std::string(session_text::SectionsOf(false).specialStrings) + "]",
+                             session_text::SpecialStringKey(specialString), session_.GetSpecialString(specialString),
+                             expected);
+}

@@ -22,6 +22,23 @@ bool ReadsNoPopulationField(const TSessionVar& variable) {
 
 }  // namespace
 
+void PrevCalc::CheckPopulationFields(const TObCalcDatabase& source) const try {
+  const auto& variables = session_.GetVariables();
+  for (size_t i = 0; i < variables.size(); ++i) {
+    const TSessionVar& variable = *variables[i];
+    if (IsCalcVariable(variable) && !ReadsNoPopulationField(variable) && variable.GetOrigin() != TSessionVar::kMerged &&
+        !source.CanRead(variable.GetBaseName())) {
+      RefusePopulationField(i, variable.GetType(), variable.GetBaseName());
+    }
+  }
+  QmString count;
+  session_.GetSpecialVariable(kCountVar, count);
+  if (!source.CanRead(count.GetCString())) {
+    RefusePopulationCount();
+  }
+}
+QM_TRAIL("CheckPopulationFields()", kClassName)
+
 void PrevCalc::RegisterPopulationFields(TObCalcDatabase& source) try {
   recordSource_ = &source;
   SetupPopVarRefArrays();
@@ -118,10 +135,7 @@ QM_TRAIL("AccumulatePops()", kClassName)
 
 void PrevCalc::CreateStdPops() try {
   TObCalcDatabase source(&session_, TObCalcDatabase::kStandardPopulation);
-  struct Forget {
-    PrevCalc& calc;
-    ~Forget() { calc.recordSource_ = nullptr; }
-  } forget{*this};
+  const RecordSourceForgotten forget(*this);
   recordSource_ = &source;
   CBFFile& file = *source.GetFile();
   CheckIndexes(file);

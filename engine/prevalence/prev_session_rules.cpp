@@ -94,25 +94,24 @@ TSessionCheck OfferedValues(const TSession& session) {
   constexpr const char* kYearWords = "Could not locate the prevalence year.";
   const double month = session.GetParameter(prevalence_parameters::kPrevalenceMonth);
   if (month != 1 && month != 7) {
-    return RefuseFlag(TRefusedSetting::kStatistic, "Month of Prevalence", month,
+    return RefuseFlag(TRefusedSetting::kStatistic, session, prevalence_parameters::kPrevalenceMonth,
                       "1 or 7 (the prevalence date is January 1 or July 1)", kYearWords);
   }
   const double year = session.GetParameter(prevalence_parameters::kPrevalenceYear);
   if (!(year >= kFirstOfferedYear && year < kLastOfferedYear + 1)) {
-    return RefuseFlag(TRefusedSetting::kStatistic, "Year of Prevalence", year,
+    return RefuseFlag(TRefusedSetting::kStatistic, session, prevalence_parameters::kPrevalenceYear,
                       "a year from " + std::to_string(kFirstOfferedYear) + " to " + std::to_string(kLastOfferedYear),
                       kYearWords);
   }
   const double duration = session.GetParameter(prevalence_parameters::kDurationYears);
   if (duration < 1) {
-    return RefuseFlag(TRefusedSetting::kStatistic, "Duration Years", duration, "a whole number from 1 on",
-                      "The Prevalence Duration Limit cannot be zero.");
+    return RefuseFlag(TRefusedSetting::kStatistic, session, prevalence_parameters::kDurationYears,
+                      "a whole number from 1 on", "The Prevalence Duration Limit cannot be zero.");
   }
-  for (const auto& [index, key] : {std::pair{prevalence_parameters::kIntervalYears, "Interval Years"},
-                                   std::pair{prevalence_parameters::kIntervalsToTotals, "Intervals to Totals"}}) {
+  for (const int32_t index : {prevalence_parameters::kIntervalYears, prevalence_parameters::kIntervalsToTotals}) {
     const double choice = session.GetParameter(index);
     if (choice != 0 && choice != 1) {
-      return RefuseFlag(TRefusedSetting::kStatistic, key, choice,
+      return RefuseFlag(TRefusedSetting::kStatistic, session, index,
                         "0 or 1, one of the two choices the Statistic tab offers");
     }
   }
@@ -134,15 +133,15 @@ TSessionCheck DatabaseValues(const TSession& session, TObDatabase& database) {
     if (read && calculated && database.GetFieldByName(variable.GetBaseName(), false, false) == nullptr) {
       return RefuseValue(TRefusedSetting::kNone,
                          "ALERT:\n\nData Field Not Found In Case File:  " + std::string(variable.GetBaseName()),
-                         session_text::NumberedSection(session_text::SectionsOf(false).variable, i), "BaseName",
-                         variable.GetBaseName(),
+                         session_text::NumberedSection(session_text::SectionsOf(false).variable, i),
+                         session_text::kVariableKeys.baseName, variable.GetBaseName(),
                          "a field of the database, which the record pass reads the variable's values from");
     }
   }
   const auto [first, last] = PrevalenceYears(database);
   const double year = session.GetParameter(prevalence_parameters::kPrevalenceYear);
   if (first != 0 && !(year >= first && year < last + 1)) {
-    return RefuseFlag(TRefusedSetting::kStatistic, "Year of Prevalence", year,
+    return RefuseFlag(TRefusedSetting::kStatistic, session, prevalence_parameters::kPrevalenceYear,
                       "a year the database offers, " + std::to_string(first) + " to " + std::to_string(last),
                       "Could not locate the prevalence year.");
   }
@@ -157,7 +156,7 @@ TSessionCheck DatabaseValues(const TSession& session, TObDatabase& database) {
     return std::nullopt;
   }
   return RefuseFlag(
-      TRefusedSetting::kStatistic, "Std Population Year", number,
+      TRefusedSetting::kStatistic, session, prevalence_parameters::kStandardPopulationYear,
       std::string("the number of one of the ") + (user ? "user's" : "database's") + " standard populations",
       "Could not locate the standard population.");
 }
@@ -173,8 +172,7 @@ TSessionCheck MaxValueForIntervals(const TSession& session) {
   const std::string words = "Max Value for Intervals is not 12 x Duration Years + 1.";
   return RefuseParameter(
       TRefusedSetting::kNone, "ALERT:\n\n" + words, session, prevalence_parameters::kMaxIntervals,
-      session_text::ValueText(wanted) + ", 12 x " + QuotedKey(session, prevalence_parameters::kDurationYears) + " + 1",
-      words);
+      session_text::ValueText(wanted) + ", 12 x " + QuotedKey(session, prevalence_parameters::kDurationYears) + " + 1");
 }
 
 // A lost case's survival is that of its cohort: a cohort variable of the diagnosis year holds every year whose cases
@@ -204,13 +202,14 @@ TSessionCheck CohortYears(const TSession& session) {
     for (int32_t code = first; code <= last; ++code) {
       if (std::none_of(groupings.begin(), groupings.end(),
                        [code](const QmFormatLine& line) { return IsInFormat(&line, code); })) {
-        return RefuseValue(
-            TRefusedSetting::kNone, "ALERT:\n\nLost cases with no matching survival cohort.",
-            session_text::NumberedSection(session_text::SectionsOf(false).variable, i), "Name", variable.GetName(),
-            "a survival cohort variable whose groupings hold every year of diagnosis the prevalence "
-            "counts, " +
-                std::to_string(first + kYearBase) + " to " + std::to_string(last + kYearBase) + " (" +
-                std::to_string(code + kYearBase) + ", the code " + std::to_string(code) + ", lies in none)");
+        return RefuseValue(TRefusedSetting::kNone, "ALERT:\n\nLost cases with no matching survival cohort.",
+                           session_text::NumberedSection(session_text::SectionsOf(false).variable, i),
+                           session_text::kVariableKeys.name, variable.GetName(),
+                           "a survival cohort variable whose groupings hold every year of diagnosis the prevalence "
+                           "counts, " +
+                               std::to_string(first + kYearBase) + " to " + std::to_string(last + kYearBase) + " (" +
+                               std::to_string(code + kYearBase) + ", the code " + std::to_string(code) +
+                               ", lies in none)");
       }
     }
   }
@@ -261,15 +260,14 @@ TSessionCheck AgeSelection(const TSession& session) {
     return std::nullopt;
   }
   const std::vector<std::string> lines = TTextSection::SplitLines(statement);
-  const std::string words = "The Age selection cannot be read as ages (" + problem + ").";
   return RefuseValue(
-      TRefusedSetting::kNone, "ALERT:\n\n" + words,
+      TRefusedSetting::kNone, "ALERT:\n\nThe Age selection cannot be read as ages (" + problem + ").",
       session_text::NumberedSection(session_text::SectionsOf(false).subset, static_cast<size_t>(section)), "Line1",
       lines.empty() ? "" : lines.front(),
       "one comparison of the age variable" + (ageField.empty() ? "" : " \"" + ageField + "\"") +
           " with \"=\" and values that Age Var Values lists, which the prevalence run reads as the "
-          "ages at the prevalence date it admits",
-      words);
+          "ages at the prevalence date it admits (" +
+          problem + ")");
 }
 
 }  // namespace

@@ -104,10 +104,10 @@ void CheckRange(const TSessionVar& variable, const std::vector<std::vector<Range
     }
   }
   if (largest && largest->first > variable.GetMaxValue()) {
-    TTextSection::RaiseInvalid(kClass, section, "MaxValue", std::to_string(variable.GetMaxValue()),
-                               "a whole number from " + std::to_string(largest->first) +
-                                   " on, the largest value of its groupings (\"" + ValueKey(largest->second) +
-                                   "\"), which the run counts the variable's values up to");
+    TTextSection::RaiseInvalid(
+        kClass, section, session_text::kVariableKeys.maxValue, std::to_string(variable.GetMaxValue()),
+        "a whole number from " + std::to_string(largest->first) + " on, the largest value of its groupings (\"" +
+            ValueKey(largest->second) + "\"), which the run counts the variable's values up to");
   }
 }
 

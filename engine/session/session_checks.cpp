@@ -60,8 +60,8 @@ void CheckLevels(const std::vector<std::unique_ptr<TSessionVar>>& variables, con
           expected +=
               " (section " + session_text::NumberedSection(prefix, holders[static_cast<size_t>(level)]) + " holds it)";
         }
-        TTextSection::RaiseInvalid(kClass, session_text::NumberedSection(prefix, i), "Dimension Level",
-                                   std::to_string(level), expected);
+        TTextSection::RaiseInvalid(kClass, session_text::NumberedSection(prefix, i),
+                                   session_text::kVariableKeys.dimensionLevel, std::to_string(level), expected);
       }
       holders[static_cast<size_t>(level)] = i;
     }
@@ -72,7 +72,8 @@ void CheckLevels(const std::vector<std::unique_ptr<TSessionVar>>& variables, con
 // or what its calculation gives it (variable_values.h).
 void CheckMaxValue(const TSessionVar& variable, const variable_values::Bound& largest, const std::string& section) {
   if (variable.GetMaxValue() < 0 || variable.GetMaxValue() > largest.high) {
-    TTextSection::RaiseInvalid(kClass, section, "MaxValue", std::to_string(variable.GetMaxValue()),
+    TTextSection::RaiseInvalid(kClass, section, session_text::kVariableKeys.maxValue,
+                               std::to_string(variable.GetMaxValue()),
                                "a whole number from 0 to " + std::to_string(largest.high) + ", " + largest.what);
   }
 }
@@ -112,9 +113,9 @@ void CheckCalculatedValues(const TSession& session, const TSessionVar& variable,
 }
 
 void CheckVariable(const TSession& session, const TSessionVar& variable, const std::string& section) {
-  CheckCode(variable.GetType(), session_text::kSpecialTypes, section, "Type");
-  CheckCode(variable.GetDimension(), session_text::kDimensions, section, "Dimension");
-  CheckCode(variable.GetOrigin(), session_text::kOrigins, section, "Origin");
+  CheckCode(variable.GetType(), session_text::kSpecialTypes, section, session_text::kVariableKeys.type);
+  CheckCode(variable.GetDimension(), session_text::kDimensions, section, session_text::kVariableKeys.dimension);
+  CheckCode(variable.GetOrigin(), session_text::kOrigins, section, session_text::kVariableKeys.origin);
   CheckCode(variable.GetRecordType(), session_text::kRecordTypes, section, "RecordType");
   for (int32_t f = 0; f < variable.GetNumFormats(); ++f) {
     const char* value = variable.GetFormat(f)->GetValue();
@@ -131,6 +132,10 @@ void CheckVariable(const TSession& session, const TSessionVar& variable, const s
   }
   CheckNonDiscrete(variable, section);
   const int32_t origin = variable.GetOrigin();
+  // A rate inclusion's raw labels are its labels' own words, merged or not.
+  if (origin == TSessionVar::kMerged && variable.GetType() != TSessionVar::kMpSirRateInclusion) {
+    CheckMergedStatements(variable, section);
+  }
   const bool calculated = origin == TSessionVar::kCalculated || origin == TSessionVar::kCalculatedAge;
   if (calculated) {
     const std::span<const char* const> names = session_text::CalculatedVariableNames(session.GetSessionType());
@@ -140,7 +145,7 @@ void CheckVariable(const TSession& session, const TSessionVar& variable, const s
       for (const char* name : names) {
         known += (known.empty() ? "\"" : ", \"") + std::string(name) + "\"";
       }
-      TTextSection::RaiseInvalid(kClass, section, "Name", variable.GetName(),
+      TTextSection::RaiseInvalid(kClass, section, session_text::kVariableKeys.name, variable.GetName(),
                                  known.empty() ? std::string("a variable of the database: this kind calculates none")
                                                : "one of the variables the calculation makes: " + known);
     }
@@ -254,6 +259,7 @@ void TSession::CheckForCalculation() const try {
     }
   }
   CheckNamedVariables(*this, names.specialStrings, true);
+  CheckSubsetTypesForRun(*this);
   CheckRunValues(*this);
   // The rate and proportion filters round to at least one decimal place, which the Output page stores.
   const int32_t kind = GetSessionType();

@@ -55,25 +55,23 @@ std::string FlagsSection() {
 
 }  // namespace
 
-TSessionCheck RefuseFlag(TRefusedSetting setting, const char* key, double value, const std::string& expected,
+TSessionCheck RefuseFlag(TRefusedSetting setting, const TSession& session, int32_t index, const std::string& expected,
                          const std::string& words) {
-  return Refuse(setting, std::string(kAlert) +
-                             TTextSection::InvalidText("[Flags]", key, session_text::ValueText(value), expected) +
-                             (words.empty() ? "" : ". " + words));
+  const ParameterText text = TextOf(session, index);
+  std::string sentence = TTextSection::InvalidText(FlagsSection(), text.key, text.value, expected);
+  return TSessionRefusal{setting, std::string(kAlert) + sentence + (words.empty() ? "" : ". " + words),
+                         std::move(sentence)};
 }
 
 TSessionCheck RefuseValue(TRefusedSetting setting, std::string message, const std::string& section,
-                          const std::string& key, const std::string& value, const std::string& expected,
-                          const std::string& words) {
-  std::string sentence =
-      TTextSection::InvalidText(section, key, value, expected) + ". " + (words.empty() ? OneLine(message) : words);
-  return TSessionRefusal{setting, std::move(message), std::move(sentence)};
+                          const std::string& key, const std::string& value, const std::string& expected) {
+  return TSessionRefusal{setting, std::move(message), TTextSection::InvalidText(section, key, value, expected)};
 }
 
 TSessionCheck RefuseParameter(TRefusedSetting setting, std::string message, const TSession& session, int32_t index,
-                              const std::string& expected, const std::string& words) {
+                              const std::string& expected) {
   const ParameterText text = TextOf(session, index);
-  return RefuseValue(setting, std::move(message), FlagsSection(), text.key, text.value, expected, words);
+  return RefuseValue(setting, std::move(message), FlagsSection(), text.key, text.value, expected);
 }
 
 void RaiseParameter(const char* className, const TSession& session, int32_t index, const std::string& expected) {
@@ -81,8 +79,12 @@ void RaiseParameter(const char* className, const TSession& session, int32_t inde
   TTextSection::RaiseInvalid(className, FlagsSection(), text.key, text.value, expected);
 }
 
+std::string KeyOf(const TSession& session, int32_t index) {
+  return TextOf(session, index).key;
+}
+
 std::string QuotedKey(const TSession& session, int32_t index) {
-  return "\"" + TextOf(session, index).key + "\"";
+  return "\"" + KeyOf(session, index) + "\"";
 }
 
 std::string Mode(const TSession& session, int32_t index) {

@@ -18,7 +18,7 @@ struct TSessionRefusal {
   TRefusedSetting setting = TRefusedSetting::kNone;
   std::string message;
   // What a run raises instead of the message when the rule refuses one value of the session: the session readers'
-  // one sentence that names section, key and value, the message's words after it on the same line.
+  // one sentence that names section, key and value and states the rule.
   std::string sentence;
 };
 
@@ -35,31 +35,31 @@ inline TSessionCheck Refuse(TRefusedSetting setting, std::string message) {
 }
 
 // A rule's refusal of the value of a key of the Flags section, in the session readers' one sentence that names
-// section, key and value (TTextSection::InvalidText: "... is not <expected>: "<value>""), the rule's own words after
-// it on the same line (after ". ").
-TSessionCheck RefuseFlag(TRefusedSetting setting, const char* key, double value, const std::string& expected,
+// section, key and value (TTextSection::InvalidText: "... is not <expected>: "<value>""); the dialog's message is
+// that sentence with the rule's own words after it (after ". ").
+TSessionCheck RefuseFlag(TRefusedSetting setting, const TSession& session, int32_t index, const std::string& expected,
                          const std::string& words = {});
 
-// A rule's refusal of one value of the session: the dialog's message, and for a run the session readers' sentence
-// naming the section (in brackets), the key and the value (TTextSection::InvalidText: "... is not <expected>:
-// "<value>""), then words, or the message's own words when words is empty, on the same line after ". ". expected
-// names the mode that needs the value where another mode would keep it ("..., which the period method ("Period
-// Method" true) needs").
+// A rule's refusal of one value of the session: the dialog's message, and for a run the session readers' one
+// sentence naming the section (in brackets), the key and the value (TTextSection::InvalidText: "... is not
+// <expected>: "<value>""). expected names the mode that needs the value where another mode would keep it ("...,
+// which the period method ("Period Method" true) needs").
 TSessionCheck RefuseValue(TRefusedSetting setting, std::string message, const std::string& section,
-                          const std::string& key, const std::string& value, const std::string& expected,
-                          const std::string& words = {});
+                          const std::string& key, const std::string& value, const std::string& expected);
 
 // RefuseValue for a parameter of the Flags section: its key for the session's kind and its value as the text form
 // writes it (session_text::QuotedValue).
 TSessionCheck RefuseParameter(TRefusedSetting setting, std::string message, const TSession& session, int32_t index,
-                              const std::string& expected, const std::string& words = {});
+                              const std::string& expected);
 
 // The session readers' sentence alone refusing a parameter of the Flags section, its key and value as RefuseParameter
 // names them, raised as the library's exception of the class.
 [[noreturn]] void RaiseParameter(const char* className, const TSession& session, int32_t index,
                                  const std::string& expected);
 
-// A parameter's key for the session's kind in quotes, as a rule names another value ("\"Period Method\"").
+// A parameter's key for the session's kind ("Period Method"), and in quotes, as a rule names another value
+// ("\"Period Method\"").
+std::string KeyOf(const TSession& session, int32_t index);
 std::string QuotedKey(const TSession& session, int32_t index);
 // A parameter's key in quotes and its value, as a rule names the mode that needs a value ("\"Period Method\" true").
 std::string Mode(const TSession& session, int32_t index);

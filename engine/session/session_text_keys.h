@@ -141,6 +141,18 @@ const SectionNames& SectionsOf(bool rate);
 // The bracketed name of the numbered section at position (from 0) of those named prefix + n: "[Var3]".
 std::string NumberedSection(const char* prefix, size_t position);
 
+// The keys of a variable's section that the reader and the refusals naming them share.
+struct VariableKeys {
+  const char* name = "Name";
+  const char* baseName = "BaseName";
+  const char* type = "Type";
+  const char* dimension = "Dimension";
+  const char* dimensionLevel = "Dimension Level";
+  const char* origin = "Origin";
+  const char* maxValue = "MaxValue";
+};
+inline constexpr VariableKeys kVariableKeys;
+
 // The rule of a grouping's "Value"n, as messages state it.
 inline constexpr const char* kGroupingValues = "a grouping's values: whole numbers and ranges such as \"1-5,8\"";
 

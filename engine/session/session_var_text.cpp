@@ -120,17 +120,17 @@ std::string TSessionVar::EventsText() const {
 void TSessionVar::WriteText(QmIniSection& section) const try {
   using namespace session_text;
   TTextSection text(section, kClass);
-  text.SetText("Name", name_);
-  text.SetText("BaseName", baseName_);
+  text.SetText(kVariableKeys.name, name_);
+  text.SetText(kVariableKeys.baseName, baseName_);
   text.SetText("UserDescription", userDescription_);
-  text.SetCoded("Type", type_, kSpecialTypes);
+  text.SetCoded(kVariableKeys.type, type_, kSpecialTypes);
   text.SetText("Conversion", conversion_);
-  text.SetCoded("Dimension", dimension_, kDimensions);
-  text.SetInteger("Dimension Level", dimensionLevel_);
+  text.SetCoded(kVariableKeys.dimension, dimension_, kDimensions);
+  text.SetInteger(kVariableKeys.dimensionLevel, dimensionLevel_);
   text.SetFlag("AddOther", addOther_);
-  text.SetCoded("Origin", origin_, kOrigins);
+  text.SetCoded(kVariableKeys.origin, origin_, kOrigins);
   text.SetCoded("RecordType", recordType_, kRecordTypes);
-  text.SetInteger("MaxValue", maxValue_);
+  text.SetInteger(kVariableKeys.maxValue, maxValue_);
   text.SetInteger("Ungrouped", ungrouped_);
   text.SetInteger("NonDiscrete", nonDiscrete_);
   for (size_t i = 0; i < formats_.size(); ++i) {
@@ -166,17 +166,17 @@ QM_TRAIL_STD("WriteText()", kClass)
 
 void TSessionVar::ReadText(QmIniSection& section) try {
   TTextSection text(section, kClass);
-  std::string name = text.Text("Name");
-  std::string baseName = text.Text("BaseName");
+  std::string name = text.Text(session_text::kVariableKeys.name);
+  std::string baseName = text.Text(session_text::kVariableKeys.baseName);
   std::string userDescription = text.Text("UserDescription");
-  const int32_t type = text.Coded("Type", session_text::kSpecialTypes);
+  const int32_t type = text.Coded(session_text::kVariableKeys.type, session_text::kSpecialTypes);
   std::string conversion = text.Text("Conversion");
-  const int32_t dimension = text.Coded("Dimension", session_text::kDimensions);
-  const int16_t dimensionLevel = text.Short("Dimension Level");
+  const int32_t dimension = text.Coded(session_text::kVariableKeys.dimension, session_text::kDimensions);
+  const int16_t dimensionLevel = text.Short(session_text::kVariableKeys.dimensionLevel);
   const bool addOther = text.Flag("AddOther");
-  const int32_t origin = text.Coded("Origin", session_text::kOrigins);
+  const int32_t origin = text.Coded(session_text::kVariableKeys.origin, session_text::kOrigins);
   const int32_t recordType = text.Coded("RecordType", session_text::kRecordTypes);
-  const int32_t maxValue = text.Integer("MaxValue");
+  const int32_t maxValue = text.Integer(session_text::kVariableKeys.maxValue);
   const int16_t ungrouped = text.Short("Ungrouped");
   const int16_t nonDiscrete = text.Short("NonDiscrete");
   std::vector<std::unique_ptr<TVariableFormat>> formats;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include "engine/session/session.h"
 #include "engine/session/survival_parameters.h"
@@ -9,6 +10,21 @@
 namespace {
 
 constexpr int64_t kMonthsPerYear = 12;
+
+// A year of four digits, blanks around it left out.
+std::optional<int32_t> FourDigitYear(std::string_view text) {
+  const size_t first = text.find_first_not_of(' ');
+  const size_t last = text.find_last_not_of(' ');
+  text = first == std::string_view::npos ? std::string_view() : text.substr(first, last - first + 1);
+  if (text.size() != 4 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
+  }
+  int32_t year = 0;
+  for (const char c : text) {
+    year = year * 10 + (c - '0');
+  }
+  return year;
+}
 
 }  // namespace
 
@@ -22,4 +38,27 @@ int32_t LifeTableIntervalCount(const TSession& session) noexcept {
   return session.IntParameter(survival_parameters::kPeriodMethod) != 0
              ? PeriodIntervalCount(session)
              : session.IntParameter(survival_parameters::kIntervalCount);
+}
+
+EstimateYears ReadEstimateYears(std::string_view text) {
+  EstimateYears years;
+  for (size_t start = 0; start <= text.size();) {
+    const size_t comma = std::min(text.find(',', start), text.size());
+    const std::string_view entry = text.substr(start, comma - start);
+    start = comma + 1;
+    if (entry.find_first_not_of(' ') == std::string_view::npos) {
+      continue;
+    }
+    const size_t dash = entry.find('-');
+    const std::optional<int32_t> low = FourDigitYear(entry.substr(0, dash));
+    const std::optional<int32_t> high = dash == std::string_view::npos ? low : FourDigitYear(entry.substr(dash + 1));
+    if (!low || !high) {
+      return {{}, EstimateYears::Fault::kForm};
+    }
+    if (*high < *low) {
+      return {{}, EstimateYears::Fault::kFalling};
+    }
+    years.ranges.emplace_back(*low, *high);
+  }
+  return years;
 }

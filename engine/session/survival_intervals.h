@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 class TSession;
 
@@ -13,3 +16,13 @@ int32_t PeriodIntervalCount(const TSession& session) noexcept;
 // The intervals of the session's life tables: the period months under the period method, else the session's number
 // of intervals.
 int32_t LifeTableIntervalCount(const TSession& session) noexcept;
+
+// The period estimate years of a period analysis (special string 62): years of four digits, or ranges of them
+// ("2016-2020"), separated by ","; an entry left blank names none. The ranges in the text's order, or why it does not
+// read: an entry of another form, or a range that falls.
+struct EstimateYears {
+  enum class Fault : uint8_t { kNone, kForm, kFalling };
+  std::vector<std::pair<int32_t, int32_t>> ranges;
+  Fault fault = Fault::kNone;
+};
+EstimateYears ReadEstimateYears(std::string_view text);

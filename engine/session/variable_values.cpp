@@ -36,43 +36,19 @@ bool IsNamed(const TSessionVar& variable, std::string_view name) {
   return variable.GetName() == name;
 }
 
-// The whole number a text is (blanks around it allowed), or none.
-std::optional<int64_t> WholeNumber(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') {
-    text.remove_prefix(1);
-  }
-  while (!text.empty() && text.back() == ' ') {
-    text.remove_suffix(1);
-  }
-  if (text.empty() || text.size() > 9 ||
-      !std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
-    return std::nullopt;
-  }
-  return std::strtoll(std::string(text).c_str(), nullptr, 10);
-}
-
-// The year codes of the period estimate years (special string 62: years or ranges of years separated by ","; a year
-// above 1800 stands for its code, the year less 1800): the first and the last, or none when the text does not read.
+// The year codes of the period estimate years (ReadEstimateYears; a year above 1800 stands for its code, the year
+// less 1800): the first and the last, or none when the text does not read or names none.
 std::optional<std::pair<int64_t, int64_t>> EstimateYearCodes(const TSession& session) {
-  const std::string_view text = session.GetSpecialString(special_strings::kPeriodSurvivalEstimateYears);
+  const EstimateYears years =
+      ReadEstimateYears(session.GetSpecialString(special_strings::kPeriodSurvivalEstimateYears));
   std::optional<std::pair<int64_t, int64_t>> codes;
-  size_t start = 0;
-  while (start <= text.size()) {
-    const size_t comma = std::min(text.find(',', start), text.size());
-    const std::string_view entry = text.substr(start, comma - start);
-    start = comma + 1;
-    if (entry.find_first_not_of(' ') == std::string_view::npos) {
-      continue;
-    }
-    const size_t dash = entry.find('-');
-    const std::optional<int64_t> low = WholeNumber(entry.substr(0, dash));
-    const std::optional<int64_t> high = dash == std::string_view::npos ? low : WholeNumber(entry.substr(dash + 1));
-    if (!low || !high || *high < *low) {
-      return std::nullopt;
-    }
-    const auto code = [](int64_t year) { return year > kYearBase ? year - kYearBase : year; };
-    codes = codes ? std::pair{std::min(codes->first, code(*low)), std::max(codes->second, code(*high))}
-                  : std::pair{code(*low), code(*high)};
+  if (years.fault != EstimateYears::Fault::kNone) {
+    return codes;
+  }
+  const auto code = [](int64_t year) { return year > kYearBase ? year - kYearBase : year; };
+  for (const auto& [low, high] : years.ranges) {
+    codes = codes ? std::pair{std::min(codes->first, code(low)), std::max(codes->second, code(high))}
+                  : std::pair{code(low), code(high)};
   }
   return codes;
 }

@@ -4,13 +4,16 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "engine/calc/calc_var.h"
 #include "engine/calc/case_list_header.h"
 #include "engine/session/mpsir_parameters.h"
+#include "engine/session/session_text_keys.h"
 #include "engine/session/session_var.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/text_section.h"
 #include "engine/session/variable_format.h"
 #include "engine/session/variable_values.h"
 #include "engine/session/vell_file.h"
@@ -124,6 +127,24 @@ void MPSIRRates::SetupMPSirSessionEventVar() try {
   }
   if (event == nullptr) {
     QmException::Throw(kNoEventVariable, "MPSIRRates::SetupMPSirSessionEventVar()");
+  }
+  // The referent-rate table holds its rates by the groups of a merged event variable, else by the event's codes.
+  const TSessionVar* rateEvent =
+      rateSession_.GetVariable(rateSession_.GetSpecialVariable(special_strings::kMpSirEventVar, name));
+  if (rateEvent != nullptr &&
+      (rateEvent->GetOrigin() == TSessionVar::kMerged) != (event->GetOrigin() == TSessionVar::kMerged)) {
+    const auto& variables = mpsirSession_.GetVariables();
+    const auto position = static_cast<size_t>(
+        std::find_if(variables.begin(), variables.end(), [event](const auto& own) { return own.get() == event; }) -
+        variables.begin());
+    TTextSection::RaiseInvalid(
+        kClassName, session_text::NumberedSection(session_text::SectionsOf(false).variable, position),
+        session_text::kVariableKeys.origin, session_text::CodedValue(event->GetOrigin(), session_text::kOrigins),
+        (rateEvent->GetOrigin() == TSessionVar::kMerged ? "" : "an origin other than ") +
+            session_text::CodedValue(TSessionVar::kMerged, session_text::kOrigins) +
+            ", as the referent-rate table's event variable \"" + rateEvent->GetName() +
+            "\" is: the table holds its rates by " +
+            (rateEvent->GetOrigin() == TSessionVar::kMerged ? "its groups" : "the event's codes"));
   }
   if (selectedEvents_) {
     const bool merged = event->GetOrigin() == TSessionVar::kMerged;

@@ -85,41 +85,41 @@ const int32_t* SIRCalc::TableRow(const TValueRows& table, int32_t value) noexcep
   return table.ValueRow(value);
 }
 
+void SIRCalc::PrepareRun() try {
+  if (OutputType() == kCaseListingOutput) {
+    caseListTable_ = std::make_unique<TCaseListTable>(nullptr);
+  } else {
+    resultMatrix_ = std::make_unique<VellMatrix3>();
+    resultMatrix_->SetMemoryLimit(kMatrixMemoryLimit);
+  }
+  Setup();
+  // A cancel during set-up leaves the value slots unset: nothing to open or register.
+  if (IsRunning()) {
+    const RecordSourceForgotten forget(*this);
+    SetRecordSource(&OpenRecordSource(TObCalcDatabase::kCases));
+    SetFieldNumbers();
+  }
+}
+QM_TRAIL("PrepareRun()", kClassName)
+
 int32_t SIRCalc::Calculate(const char* matrixName) try {
   int32_t result = kNoError;
   {
-    TCaseListTable table(matrixName);
     struct Forget {
       SIRCalc& calc;
       ~Forget() {
-        calc.caseListTable_ = nullptr;
+        calc.caseListTable_.reset();
         calc.recordSource_ = nullptr;
       }
     } forget{*this};
-    if (OutputType() == kCaseListingOutput) {
-      caseListTable_ = &table;
-    } else {
-      resultMatrix_ = std::make_unique<VellMatrix3>();
-      resultMatrix_->SetMemoryLimit(kMatrixMemoryLimit);
-    }
-    Setup();
-    std::unique_ptr<TObCalcDatabase> source;
+    Prepare();
+    std::unique_ptr<TObCalcDatabase> source = IsRunning() ? TakeRecordSource(TObCalcDatabase::kCases) : nullptr;
     if (IsRunning()) {
-      source = std::make_unique<TObCalcDatabase>(&session_, TObCalcDatabase::kCases);
       SetRecordSource(source.get());
-      SetFieldNumbers();
-    }
-    if (IsRunning()) {
-      try {
-        CreateSubsets();
-      } catch (const QmCanceledException&) {
-        if (IsRunning()) {
-          throw;
-        }
-        result = kUserCancel;
-      }
+      result = RunUnlessCancelled([this] { CreateSubsets(); });
       if (result == kNoError && IsRunning()) {
         if (OutputType() == kCaseListingOutput) {
+          caseListTable_->SetTableName(matrixName);
           OpenCaseListFile();
         }
         ProcessCaseFiles();

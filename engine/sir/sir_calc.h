@@ -75,10 +75,13 @@ class SIRCalc : public TCalc, public VellPageCalculation {
   // The text of a result code.
   static const char* GetErrorText(int32_t code, QmString& text);
 
-  // The set-up phase (called once by Calculate).
+  // The set-up phase (called once by Prepare).
   void Setup();
   // Fills the progress object's step budget; answers the number of set-up blocks, 4.
   int16_t CalcNumJobSteps(bool mergedTableVar, bool mergedEventVar);
+  // The result matrix (or a case listing's table), Setup, and the record source of the case files with the fields
+  // the passes read.
+  void PrepareRun() override;
   // The record source the passes read; the run makes one over the session's case files.
   void SetRecordSource(TObCalcDatabase* source) noexcept { recordSource_ = source; }
   // Registers the fields the record source fills for every record (the record source is set).
@@ -352,7 +355,8 @@ class SIRCalc : public TCalc, public VellPageCalculation {
   std::unique_ptr<VellMatrix3> resultMatrix_;
   std::unique_ptr<SIR_OE_Matrix> oeMatrix_;
   std::unique_ptr<SIR_FREQ_Matrix> freqMatrix_;
-  TCaseListTable* caseListTable_ = nullptr;
+  // The table of a case listing, from the set-up to the end of the run.
+  std::unique_ptr<TCaseListTable> caseListTable_;
   std::unique_ptr<MPSIRRates> rates_;
   std::vector<std::unique_ptr<QmSet>> caseFileSubsets_;
   TValueRows eventValues_;

@@ -18,8 +18,10 @@
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/grouping_ranges.h"
 #include "engine/session/mpsir_parameters.h"
+#include "engine/session/session_text_keys.h"
 #include "engine/session/session_var.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/text_section.h"
 #include "engine/session/variable_format.h"
 #include "engine/session/variable_values.h"
 #include "engine/sir/mpsir_rates.h"
@@ -41,26 +43,11 @@ constexpr int32_t kMonthsPerYear = 12;
 constexpr int64_t kMostBytes = 2147483647;
 constexpr const char* kTooLarge = "Calculation would require over 2 gigabytes of contiguous memory!";
 
-struct IntegerRange {
-  int32_t low;
-  int32_t high;
-};
-
-IntegerRange Bounds(const QmFormatRange& range) {
-  IntegerRange bounds{0, 0};
-  range.GetLow(&bounds.low, 'I');
-  bounds.high = bounds.low;
-  if (range.GetRangeType() != QmFormatRange::kSingleValue) {
-    range.GetHigh(&bounds.high, 'I');
-  }
-  return bounds;
-}
-
 // The integer ranges of a value text, in order.
-std::vector<IntegerRange> Ranges(const QmFormatLine& line) {
-  std::vector<IntegerRange> ranges;
+std::vector<variable_values::WholeRange> Ranges(const QmFormatLine& line) {
+  std::vector<variable_values::WholeRange> ranges;
   for (int32_t r = 0; r < line.GetNumRanges(); ++r) {
-    ranges.push_back(Bounds(line.GetRange(r)));
+    ranges.push_back(variable_values::WholeBounds(line.GetRange(r)));
   }
   return ranges;
 }
@@ -168,7 +155,7 @@ void SIRCalc::SetupEventVariable() try {
       }
       for (int32_t r = 0; r < line.GetNumRanges(); ++r) {
         const QmFormatRange& range = line.GetRange(r);
-        const IntegerRange bounds = Bounds(range);
+        const variable_values::WholeRange bounds = variable_values::WholeBounds(range);
         if (bounds.low < 0 || bounds.high >= eventValueRows_) {
           QmException::ThrowFormatted("Grouping %s of %s holds values outside 0 to %lld", kClassName, format.GetLabel(),
                                       event->GetName(), static_cast<long long>(eventValueRows_ - 1));
@@ -219,8 +206,16 @@ void SIRCalc::SetupVarRefArrays() try {
       }
       // The events reach the table through "Selected Events"; the event variable itself has no cells.
       if (variable->GetType() == TSessionVar::kMpSirEvent) {
-        QmException::ThrowFormatted("The event variable %s cannot be a variable of the table", kClassName,
-                                    variable->GetName());
+        const auto& variables = session_.GetVariables();
+        const auto position =
+            static_cast<size_t>(std::find(variables.begin(), variables.end(), variable) - variables.begin());
+        TTextSection::RaiseInvalid(
+            kClassName, session_text::NumberedSection(session_text::SectionsOf(false).variable, position),
+            session_text::kVariableKeys.type,
+            session_text::CodedValue(variable->GetType(), session_text::kSpecialTypes),
+            "a type other than " + session_text::CodedValue(TSessionVar::kMpSirEvent, session_text::kSpecialTypes) +
+                ": the event variable has no cells of the table, whose events reach it through "
+                "\"Selected Events\"");
       }
       DimensionList& list = dimensions_[static_cast<size_t>(ListOf(output, variable->GetDimension()))];
       list.session.push_back(-1);
@@ -333,7 +328,7 @@ void SIRCalc::SetupCutPointStorage(const TSessionVar& variable, CalculatedVar wh
   SIRTimeGroups cuts;
   for (int32_t f = 0; f + 1 < variable.GetNumFormats(); ++f) {
     const QmFormatLine line(variable.GetFormat(f)->GetValue(), "", 'I');
-    const std::vector<IntegerRange> ranges = Ranges(line);
+    const std::vector<variable_values::WholeRange> ranges = Ranges(line);
     if (ranges.size() != 1 || ranges[0].low < 0 || ranges[0].high < ranges[0].low || ranges[0].high > SHRT_MAX) {
       QmException::ThrowFormatted("Grouping %s of %s is not one range of months", kClassName,
                                   variable.GetFormat(f)->GetLabel(), variable.GetName());
@@ -503,7 +498,7 @@ void SIRCalc::SetupFreqEventsOfInterest() try {
         "The Events Records Of Interest (Freq option, Statistics tab) can NOT have overlapping groupings.",
         "SIRCalc::SetupFreqEventsOfInterest()");
   }
-  for (const IntegerRange& range : Ranges(line)) {
+  for (const variable_values::WholeRange& range : Ranges(line)) {
     if (range.low < 0 || range.high >= kEventsOfInterest || range.high < range.low) {
       QmException::ThrowFormatted("The Events Records Of Interest hold %d-%d; event numbers run from 0 to %d",
                                   "SIRCalc::SetupFreqEventsOfInterest()", range.low, range.high, kEventsOfInterest - 1);
@@ -561,38 +556,48 @@ void SIRCalc::SetupFilters() {
   filters_[2].SetRoundingVars(rounding);
 }
 
+// A variable's field the case files lack is refused naming its base name, or, for a variable of a calculated origin
+// that MP-SIR does not calculate (only "Calculated" ones), its origin.
 void SIRCalc::SetFieldNumbers() try {
   size_t slot = 0;
   const bool table = OutputType() != kCaseListingOutput;
-  const auto registerField = [this, &slot](const char* name, bool required) {
+  const auto registerField = [this, &slot](const char* name) {
     assert(slot < fieldSlots_.size());
-    const int16_t number = recordSource_->RegisterField(name, &fieldSlots_[slot++], true);
-    if (number < 0 && required) {
-      QmException::Throw((std::string("Data Field Not Found In Case File:  ") + name).c_str(), "SetFieldNumbers()");
-    }
+    return recordSource_->RegisterField(name, &fieldSlots_[slot++], true) >= 0;
   };
-  for (const auto& variable : session_.GetVariables()) {
-    if (variable->GetType() == TSessionVar::kMpSirEvent) {
-      registerField(variable->GetBaseName(), true);
-      if (!table) {
-        break;
+  const auto& variables = session_.GetVariables();
+  for (size_t v = 0; v < variables.size(); ++v) {
+    const TSessionVar& variable = *variables[v];
+    const bool event = variable.GetType() == TSessionVar::kMpSirEvent;
+    const bool read =
+        event || (table && ListOf(OutputType(), variable.GetDimension()) >= 0 &&
+                  variable.GetOrigin() != TSessionVar::kCalculated && variable.GetOrigin() != TSessionVar::kMerged);
+    if (read && !registerField(variable.GetBaseName())) {
+      const std::string section = session_text::NumberedSection(session_text::SectionsOf(false).variable, v);
+      if (variable.GetOrigin() == TSessionVar::kCalculatedAge) {
+        TTextSection::RaiseInvalid(kClassName, section, session_text::kVariableKeys.origin,
+                                   session_text::CodedValue(variable.GetOrigin(), session_text::kOrigins),
+                                   session_text::CodedValue(TSessionVar::kCalculated, session_text::kOrigins) +
+                                       ", the origin of the variables MP-SIR calculates, or one of a field of the case "
+                                       "files: the case files have no field \"" +
+                                       variable.GetBaseName() + "\"");
       }
-      continue;
+      TTextSection::RaiseInvalid(kClassName, section, session_text::kVariableKeys.baseName, variable.GetBaseName(),
+                                 "a field of the case files, which the record pass reads");
     }
-    if (table && ListOf(OutputType(), variable->GetDimension()) >= 0 &&
-        variable->GetOrigin() != TSessionVar::kCalculated && variable->GetOrigin() != TSessionVar::kMerged) {
-      registerField(variable->GetBaseName(), true);
+    if (event && !table) {
+      break;
     }
   }
   for (const int32_t special : kRecordBlockStrings) {
     QmString name;
-    registerField(session_.GetSpecialVariable(special, name), false);
+    registerField(session_.GetSpecialVariable(special, name));
   }
   for (const std::string& name : personIdVars_) {
-    registerField(name.c_str(), false);
+    registerField(name.c_str());
   }
   for (const std::string& name : rates_->GetTableVarNames()) {
-    registerField(name.c_str(), false);
+    registerField(name.c_str());
   }
   if (!table) {
     SetCaseListFields();

@@ -11,8 +11,10 @@
 #include "engine/session/session.h"
 #include "engine/session/session_text_keys.h"
 #include "engine/session/session_var.h"
+#include "engine/session/special_strings.h"
 #include "engine/sir/sir_calc_parameters.h"
 #include "library/core/qm_set.h"
+#include "library/core/qm_string.h"
 #include "library/io/qm_ini_section.h"
 
 namespace sir_rules {
@@ -29,20 +31,20 @@ std::string Value(const TSession& session, int32_t index) {
 
 constexpr const char* kSavedDate = "Could not locate the saved date.";
 
-TSessionCheck Month(const TSession& session, int32_t index, const char* key) {
+TSessionCheck Month(const TSession& session, int32_t index) {
   const double month = session.GetParameter(index);
   if (month >= 1 && month < 13) {
     return std::nullopt;
   }
-  return RefuseFlag(TRefusedSetting::kParameters, key, month, "a month from 1 to 12", kSavedDate);
+  return RefuseFlag(TRefusedSetting::kParameters, session, index, "a month from 1 to 12", kSavedDate);
 }
 
-TSessionCheck Year(const TSession& session, int32_t index, const char* key) {
+TSessionCheck Year(const TSession& session, int32_t index) {
   const double year = session.GetParameter(index);
   if (year >= kFirstOfferedYear && year < kLastOfferedYear + 1) {
     return std::nullopt;
   }
-  return RefuseFlag(TRefusedSetting::kParameters, key, year,
+  return RefuseFlag(TRefusedSetting::kParameters, session, index,
                     "a year from " + std::to_string(kFirstOfferedYear) + " to " + std::to_string(kLastOfferedYear),
                     kSavedDate);
 }
@@ -63,7 +65,28 @@ TSessionCheck SelectedEvents(const TSession& session) {
   const auto event = std::find_if(variables.begin(), variables.end(),
                                   [](const auto& variable) { return variable->GetType() == TSessionVar::kMpSirEvent; });
   if (event == variables.end()) {
-    return std::nullopt;
+    // The event variable that special string 37 names holds the events as a variable of the event type.
+    QmString name;
+    session.GetSpecialVariable(special_strings::kMpSirEventVar, name);
+    const auto named = std::find_if(variables.begin(), variables.end(),
+                                    [&name](const auto& variable) { return name == variable->GetName(); });
+    if (named == variables.end()) {
+      return RefuseValue(TRefusedSetting::kNone, "ALERT:\n\nNo events have been selected in the Events Tab.",
+                         "[" + std::string(session_text::SectionsOf(false).specialStrings) + "]",
+                         session_text::SpecialStringKey(special_strings::kMpSirEventVar),
+                         session.GetSpecialString(special_strings::kMpSirEventVar),
+                         "the name of the session's event variable, of type " +
+                             session_text::CodedValue(TSessionVar::kMpSirEvent, session_text::kSpecialTypes) +
+                             ", which every MP-SIR run needs");
+    }
+    return RefuseValue(
+        TRefusedSetting::kNone, "ALERT:\n\nNo events have been selected in the Events Tab.",
+        session_text::NumberedSection(session_text::SectionsOf(false).variable,
+                                      static_cast<size_t>(named - variables.begin())),
+        session_text::kVariableKeys.type, session_text::CodedValue((*named)->GetType(), session_text::kSpecialTypes),
+        session_text::CodedValue(TSessionVar::kMpSirEvent, session_text::kSpecialTypes) +
+            ": it is the session's event variable (" + session_text::SpecialStringKey(special_strings::kMpSirEventVar) +
+            "), whose events every MP-SIR run needs");
   }
   QmSet* events = (*event)->GetEvents();
   if (events != nullptr && QmSet(*events).GetNumInSet() > 0) {
@@ -89,10 +112,9 @@ TSessionCheck ConfidenceLevel(const TSession& session) {
 }
 
 TSessionCheck OfferedValues(const TSession& session) {
-  for (const TSessionCheck& check : {Month(session, mpsir_parameters::kStudyStartMonth, "Month of Study Start"),
-                                     Year(session, mpsir_parameters::kStudyStartYear, "Year of Study Start"),
-                                     Month(session, mpsir_parameters::kCutoffMonth, "Month of Study Cut-off"),
-                                     Year(session, mpsir_parameters::kCutoffYear, "Year of Study Cut-off")}) {
+  for (const TSessionCheck& check :
+       {Month(session, mpsir_parameters::kStudyStartMonth), Year(session, mpsir_parameters::kStudyStartYear),
+        Month(session, mpsir_parameters::kCutoffMonth), Year(session, mpsir_parameters::kCutoffYear)}) {
     if (check) {
       return check;
     }
@@ -110,8 +132,7 @@ namespace {
 
 // A study year of the Parameters page's list: from the first year of the start date's year variable to the last of
 // the end date's.
-TSessionCheck DataYear(const TSession& session, TObDatabase& database, int32_t index, const char* key,
-                       const char* what) {
+TSessionCheck DataYear(const TSession& session, TObDatabase& database, int32_t index, const char* what) {
   const bool ownBegin = !database.GetSectionValue("MPSIRBeginDateName1").IsEmpty();
   const auto [first, last] =
       StudyYears(database, database.GetSectionValue(ownBegin ? "MPSIRBeginDateYearvar1" : "ExposureDateYearvar1"),
@@ -120,7 +141,7 @@ TSessionCheck DataYear(const TSession& session, TObDatabase& database, int32_t i
   if (first == 0 || (year >= first && year < last + 1)) {
     return std::nullopt;
   }
-  return RefuseFlag(TRefusedSetting::kParameters, key, year,
+  return RefuseFlag(TRefusedSetting::kParameters, session, index,
                     "a year the database offers, " + std::to_string(first) + " to " + std::to_string(last),
                     "Could not locate the " + std::string(what) + ".");
 }
@@ -128,9 +149,8 @@ TSessionCheck DataYear(const TSession& session, TObDatabase& database, int32_t i
 }  // namespace
 
 TSessionCheck DatabaseValues(const TSession& session, TObDatabase& database) {
-  for (const TSessionCheck& check :
-       {DataYear(session, database, mpsir_parameters::kStudyStartYear, "Year of Study Start", "study start year"),
-        DataYear(session, database, mpsir_parameters::kCutoffYear, "Year of Study Cut-off", "study cutoff year")}) {
+  for (const TSessionCheck& check : {DataYear(session, database, mpsir_parameters::kStudyStartYear, "study start year"),
+                                     DataYear(session, database, mpsir_parameters::kCutoffYear, "study cutoff year")}) {
     if (check) {
       return check;
     }
@@ -143,7 +163,7 @@ TSessionCheck DatabaseValues(const TSession& session, TObDatabase& database) {
   }
   const QmString reason =
       catalogue.GetUnusableReason(session.IntParameter(mpsir_parameters::kRateTableId), kReferentRateList);
-  return RefuseFlag(TRefusedSetting::kNone, "Rate Table ID", session.GetParameter(mpsir_parameters::kRateTableId),
+  return RefuseFlag(TRefusedSetting::kNone, session, mpsir_parameters::kRateTableId,
                     reason.IsEmpty() ? std::string("the ID of a referent-rate table of the catalogue")
                                      : "the ID of a referent-rate table that can be used (" + std::string(reason) + ")",
                     "Could not locate the saved referent rate table.");

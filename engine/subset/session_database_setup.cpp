@@ -86,19 +86,26 @@ void SetDatabaseSubsets(TObDatabase& database, TSession& session) try {
 QM_TRAIL("SetDatabaseSubsets()", kDatabaseClass)
 
 void SetSessionFromDatabase(TObDatabase& database, TSession& session) try {
-  const int32_t kind = session.GetSessionType();
   session.SetParameter(session_parameters::kDatabaseId, database.GetID());
   session.SetParameter(session_parameters::kLinkedDatabaseId, database.GetLinkedID());
   session.SetDatabase(database.GetDisplayName());
   database.SetSessionVariables(session);
-  session.RemoveAllFiles();
   RemoveDatabaseSubsets(session);
+  SetSessionFiles(database, session, [&database, &session] { SetDatabaseSubsets(database, session); });
+}
+QM_TRAIL("SetSessionFromDatabase()", kClass)
+
+void SetSessionFiles(TObDatabase& database, TSession& session, const std::function<void()>& beforeCaseFiles) try {
+  const int32_t kind = session.GetSessionType();
+  session.RemoveAllFiles();
   const bool summaries = (kind == TSession::kRate || kind == TSession::kFrequency) &&
                          session.GetParameter(session_parameters::kUseSummaryFiles) != 0;
   if (summaries) {
     CheckSummarySets(database, session);
   }
-  SetDatabaseSubsets(database, session);
+  if (beforeCaseFiles) {
+    beforeCaseFiles();
+  }
   database.SetDataFiles(session, TVellFile::kCase);
   if (kind == TSession::kRate || kind == TSession::kFrequency || kind == TSession::kPrevalence) {
     database.SetDataFiles(session, TVellFile::kPopulation);
@@ -119,7 +126,7 @@ void SetSessionFromDatabase(TObDatabase& database, TSession& session) try {
     database.SetStdPopFiles(session, standardYear.EndsWith("- User"));
   }
 }
-QM_TRAIL("SetSessionFromDatabase()", kClass)
+QM_TRAIL("SetSessionFiles()", kClass)
 
 std::shared_ptr<QmFormat> SetAgeRange(TObDatabase& database, TSession& session, int32_t largestIndex,
                                       int32_t smallestIndex) try {

@@ -22,6 +22,10 @@ class TSession;
 // replaced, the session's own kept.
 void SetSessionFromDatabase(TObDatabase& database, TSession& session);
 
+// The files of SetSessionFromDatabase alone: every file of the session replaced by those the database gives it for
+// its kind (beforeCaseFiles, when given, runs where SetSessionFromDatabase sets the database's subsets).
+void SetSessionFiles(TObDatabase& database, TSession& session, const std::function<void()>& beforeCaseFiles = nullptr);
+
 // The database's selection statements of the session kind (TObDatabase::AddStandardSubsets) and, for a prevalence
 // session that needs one, its special cohort converted for the database; a cohort that does not convert raises
 // "Could not convert special cohort subset!".

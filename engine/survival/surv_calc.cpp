@@ -2,15 +2,18 @@
 
 #include <algorithm>
 #include <cassert>
+#include <memory>
 #include <string>
 
 #include "engine/calc/case_calc.h"
 #include "engine/calc/case_list_table.h"
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/session_parameters.h"
+#include "engine/session/session_text_keys.h"
 #include "engine/session/standard_selection_bits.h"
 #include "engine/session/survival_intervals.h"
 #include "engine/session/survival_parameters.h"
+#include "engine/session/text_section.h"
 #include "engine/survival/surv_calc_parameters.h"
 #include "engine/survival/surv_session_rules.h"
 #include "library/core/qm_ascii_case.h"
@@ -102,9 +105,8 @@ QM_TRAIL("init()", kClassName)
 // The estimate years of special string 62, from the last range to the first, each range from its high year down;
 // each must end a group of the contributing-years variable.
 void SurvCalc::SetupPeriodEstimates() try {
-  const std::string text = FieldOf(session_, kPeriodSurvivalEstimateYears);
   const std::vector<int32_t> years =
-      text.empty() ? std::vector<int32_t>() : surv_rules::EstimateYearsInRunOrder(text.c_str());
+      surv_rules::EstimateYearsInRunOrder(session_.GetSpecialString(kPeriodSurvivalEstimateYears));
   numPeriodEstimateYears_ = years.empty() ? 1 : static_cast<int32_t>(years.size());
   periodEstimateGroups_.assign(static_cast<size_t>(numPeriodEstimateYears_) + 1, 0);
   const TSessionVar* contributing = session_.GetVariable(kContributingYears);
@@ -334,6 +336,15 @@ void SurvCalc::SetupCohortReference() try {
     if (variable.GetDimension() > TSessionVar::kPage) {
       continue;
     }
+    // The intervals and the other variables the calculation makes are the pages' rows and columns, no cohorts.
+    if (variable.GetOrigin() == TSessionVar::kCalculated || variable.GetOrigin() == TSessionVar::kCalculatedAge) {
+      TTextSection::RaiseInvalid(kClassName, session_text::NumberedSection(session_text::SectionsOf(false).variable, i),
+                                 session_text::kVariableKeys.dimension,
+                                 session_text::CodedValue(variable.GetDimension(), session_text::kDimensions),
+                                 session_text::CodedValue(TSessionVar::kNotApplicable, session_text::kDimensions) +
+                                     ": \"" + variable.GetName() +
+                                     "\" is one the calculation makes, and the table's dimensions hold its cohorts");
+    }
     ++p;
     if (!listing || listingHasMerged) {
       makeVar(variable, p, static_cast<int16_t>(i));
@@ -438,24 +449,32 @@ void SurvCalc::SetField(int32_t specialString, int32_t caseValueIndex, size_t sl
   const std::string name = FieldOf(session_, specialString);
   fieldSlots_[slot] = FldVal_Struct{'\0', 'I', &caseValues_[static_cast<size_t>(caseValueIndex)]};
   if (recordSource_->RegisterField(name.c_str(), &fieldSlots_[slot], true) < 0) {
-    throw QmFieldNotFoundException(name.c_str());
+    TTextSection::RaiseInvalid(kClassName, "[" + std::string(session_text::SectionsOf(false).specialStrings) + "]",
+                               session_text::SpecialStringKey(specialString), session_.GetSpecialString(specialString),
+                               "a field of the case files, which the record pass reads");
   }
 }
 QM_TRAIL("SetField(short nSpecialString, short nCaseValue, short nSlot)", kClassName)
 
-// A field the record pass reads and the case file lacks stops the run with the field-not-found error.
+// A field the record pass reads and the case file lacks is refused naming the key that names it.
 void SurvCalc::SetFieldNumbers() try {
+  const auto& variables = session_.GetVariables();
   for (int32_t p = 0; p < numCalcVars_; ++p) {
     const int16_t index = calcVarSessionIndex_[static_cast<size_t>(p)];
-    const TSessionVar* variable = index < session_.GetNumVariables()
-                                      ? session_.GetVariables()[static_cast<size_t>(index)].get()
-                                      : session_.GetVariable(kContributingYears);
-    if (variable->GetOrigin() == TSessionVar::kMerged) {
+    const TSessionVar* variable = index < session_.GetNumVariables() ? variables[static_cast<size_t>(index)].get()
+                                                                     : session_.GetVariable(kContributingYears);
+    if (variable->GetOrigin() == TSessionVar::kMerged ||
+        recordSource_->RegisterField(variable->GetBaseName(), &fieldSlots_[static_cast<size_t>(p)], true) >= 0) {
       continue;
     }
-    if (recordSource_->RegisterField(variable->GetBaseName(), &fieldSlots_[static_cast<size_t>(p)], true) < 0) {
-      throw QmFieldNotFoundException(variable->GetBaseName());
-    }
+    const auto position =
+        static_cast<size_t>(std::find_if(variables.begin(), variables.end(),
+                                         [variable](const auto& own) { return own.get() == variable; }) -
+                            variables.begin());
+    TTextSection::RaiseInvalid(kClassName,
+                               session_text::NumberedSection(session_text::SectionsOf(false).variable, position),
+                               session_text::kVariableKeys.baseName, variable->GetBaseName(),
+                               "a field of the case files, which the record pass reads");
   }
   auto slot = static_cast<size_t>(numCalcVars_);
   const std::pair<int32_t, int32_t> fixed[] = {{kVitalStatusVar, 0},  {kBeginMonthVar, 1}, {kBeginYearVar, 2},
@@ -473,24 +492,35 @@ void SurvCalc::SetFieldNumbers() try {
 }
 QM_TRAIL("SetFieldNumbers()", kClassName)
 
-void SurvCalc::RegisterAndSubset(int32_t& result) {
-  // A cancel during set-up leaves the calculation variables unset: nothing to register.
+void SurvCalc::CreateRunSubsets(int32_t& result) {
+  // A cancel during set-up leaves the calculation variables unset: nothing to select.
   if (!IsRunning()) {
     return;
   }
-  SetFieldNumbers();
-  if (!IsRunning()) {
-    return;
-  }
-  try {
-    CreateSubsets();
-  } catch (const QmCanceledException&) {
-    if (IsRunning()) {
-      throw;
-    }
+  if (RunUnlessCancelled([this] { CreateSubsets(); }) == kUserCancel) {
     result = kUserCancel;
   }
 }
+
+// The result matrix that takes the page templates (or for a case listing the table), the set-up, and the record
+// source with the fields of the record pass.
+void SurvCalc::PrepareRun() try {
+  if (IsCaseListingRun()) {
+    caseListTable_ = std::make_unique<TCaseListTable>(nullptr);
+  } else {
+    matrix_ = std::make_unique<VellMatrix3>();
+    matrix_->SetMemoryLimit(512000);
+  }
+  Setup();
+  // A cancel during set-up leaves the calculation variables unset: nothing to open or register.
+  if (!IsRunning()) {
+    return;
+  }
+  const RecordSourceForgotten forget(*this);
+  recordSource_ = &OpenRecordSource(TObCalcDatabase::kCases);
+  SetFieldNumbers();
+}
+QM_TRAIL("PrepareRun()", kClassName)
 
 int32_t SurvCalc::BuildFoundationMatrix() try {
   if (IsCaseListingRun()) {
@@ -500,25 +530,22 @@ int32_t SurvCalc::BuildFoundationMatrix() try {
 }
 QM_TRAIL("BuildFoundationMatrix()", kClassName)
 
-// With a result matrix for the pages' templates and the record source in place: set-up, fields, subsets and the
-// record pass, then the matrix written into sMatrixName (none: not written). A cancel while the matrix takes its page
-// templates or writes ends the run as every cancel does, with 55.
+// The set-up (unless it was made), the subsets and the record pass over the record source it opened, then the matrix
+// written into sMatrixName (none: not written). A cancel while the matrix takes its page templates or writes ends
+// the run as every cancel does, with 55.
 int32_t SurvCalc::RunRecordPass(const char* sMatrixName) {
   int32_t result = kNoError;
-  VellMatrix3 matrix;
-  matrix.SetMemoryLimit(512000);
-  TObCalcDatabase source(&session_, TObCalcDatabase::kCases);
+  Prepare();
+  const std::unique_ptr<TObCalcDatabase> source = IsRunning() ? TakeRecordSource(TObCalcDatabase::kCases) : nullptr;
   struct Forget {
     SurvCalc& calc;
     ~Forget() {
       calc.recordSource_ = nullptr;
-      calc.matrix_ = nullptr;
+      calc.matrix_.reset();
     }
   } forget{*this};
-  matrix_ = &matrix;
-  Setup();
-  recordSource_ = &source;
-  RegisterAndSubset(result);
+  recordSource_ = source.get();
+  CreateRunSubsets(result);
   if (IsRunning()) {
     ProcessCaseFiles();
   }
@@ -552,20 +579,19 @@ QM_TRAIL("Calculate(const char *sMatrixName)", kClassName)
 
 int32_t SurvCalc::RunCaseListing(const char* sMatrixName) {
   int32_t result = kNoError;
-  Setup();
-  TCaseListTable table(sMatrixName);
-  TObCalcDatabase source(&session_, TObCalcDatabase::kCases);
+  Prepare();
+  const std::unique_ptr<TObCalcDatabase> source = IsRunning() ? TakeRecordSource(TObCalcDatabase::kCases) : nullptr;
   struct Forget {
     SurvCalc& calc;
     ~Forget() {
-      calc.caseListTable_ = nullptr;
+      calc.caseListTable_.reset();
       calc.recordSource_ = nullptr;
     }
   } forget{*this};
-  caseListTable_ = &table;
-  recordSource_ = &source;
-  RegisterAndSubset(result);
+  recordSource_ = source.get();
+  CreateRunSubsets(result);
   if (IsRunning()) {
+    caseListTable_->SetTableName(sMatrixName);
     OpenCaseListFile();
     ProcessCaseFiles();
   }

@@ -273,6 +273,8 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   // Set-up (surv_calc.cpp).
   void init();
   void SetupPeriodEstimates();
+  // Setup, and the record source of the case files with the fields the record pass reads.
+  void PrepareRun() override;
   void Setup();
   void SetupVarRefArrays();
   void SetupCohortReference();
@@ -313,8 +315,8 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   int32_t IntParameter(int32_t index) const { return static_cast<int32_t>(session_.GetParameter(index)); }
   // The calculation variables the record loop goes over: none in a case listing without merged variables.
   int16_t CellVarCount() const noexcept;
-  // The steps of a run before the record pass, with the record source in place; false when cancelled.
-  void RegisterAndSubset(int32_t& result);
+  // The subsets of the run before the record pass, with the record source in place; a cancel sets result to 55.
+  void CreateRunSubsets(int32_t& result);
 
   // Selection and exclusion counts (surv_calc_selection.cpp).
   void SetupCaseSelectionArray();
@@ -537,8 +539,10 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   void FinishCaseList();
   std::string CaseListInformation() const;
 
-  VellMatrix3* matrix_ = nullptr;
-  TCaseListTable* caseListTable_ = nullptr;
+  // The result matrix that takes the pages' templates, or for a case listing its table, from the set-up to the end
+  // of the run.
+  std::unique_ptr<VellMatrix3> matrix_;
+  std::unique_ptr<TCaseListTable> caseListTable_;
   std::vector<CohortIntervalRow> tmpCohortMatrix_;
   std::vector<std::vector<double>> spIntCumExpected_;
   // A case listing's work rows of the current case (AddCase), rows 1 to the number of intervals.

@@ -8,8 +8,10 @@
 
 #include "engine/catalog/ob_calc_database.h"
 #include "engine/session/session.h"
+#include "engine/session/session_text_keys.h"
 #include "engine/session/special_strings.h"
 #include "engine/session/survival_parameters.h"
+#include "engine/session/text_section.h"
 #include "engine/survival/cpu_copies.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_string_tokenizer.h"
@@ -51,6 +53,13 @@ void CheckRanges(const QmFormatLine& line, const char* message) {
       QmException::Throw(message, kClassName);
     }
   }
+}
+
+// The first line of a message, without a final period.
+std::string Reason(const QmException& failure) {
+  std::string text = failure.GetErrorMessage();
+  text = text.substr(0, text.find('\n'));
+  return !text.empty() && text.back() == '.' ? text.substr(0, text.size() - 1) : text;
 }
 
 // Runs a read of the rate table; a failure of the file layer leaves naming the table.
@@ -110,6 +119,8 @@ struct TableField {
 }  // namespace
 
 struct SurvExpRates::Statement {
+  // The special string of the statement.
+  int32_t index = 0;
   std::string field;
   QmFormatLine line{nullptr, nullptr, 'A'};
   int16_t maxValue = 0;
@@ -155,32 +166,53 @@ int16_t SurvExpRates::CountOtherVars(const TSession& session) {
 }
 
 void SurvExpRates::SetupBaseVars(std::vector<Statement>& statements) try {
-  GetMaxValueAndSetupFormat(session_->GetSpecialString(YearString()), statements[0]);
-  GetMaxValueAndSetupFormat(session_->GetSpecialString(AgeString()), statements[1]);
-  CheckRanges(statements[1].line, "Invalid Expected Rate Table INI age setting.");
+  GetMaxValueAndSetupFormat(YearString(), statements[0]);
+  GetMaxValueAndSetupFormat(AgeString(), statements[1]);
   maxValues_.assign(1, statements[1].maxValue);
   fieldNames_ = {statements[0].field, statements[1].field};
   const int32_t others[] = {kOtherRateVar1, kOtherRateVar2, 28, 29, 30, 31, 32, 33, 34, kOtherRateVar10};
   for (int16_t i = 0; i < numOtherVars_; ++i) {
     Statement& statement = statements[static_cast<size_t>(i) + 2];
-    GetMaxValueAndSetupFormat(session_->GetSpecialString(others[i]), statement);
-    CheckRanges(statement.line, ("Invalid Expected Rate Table INI " + statement.field + " setting.").c_str());
+    GetMaxValueAndSetupFormat(others[i], statement);
     maxValues_.push_back(statement.maxValue);
     fieldNames_.push_back(statement.field);
   }
 }
 QM_TRAIL("SetupBaseVars()", kClassName)
 
-void SurvExpRates::GetMaxValueAndSetupFormat(const char* text, Statement& statement) try {
+// A statement that does not read is refused naming its special string: "Invalid File - "<name>~<n>" in section
+// [SpecialStrings] is not a field of the expected-rate table, "~" and rising ranges of its codes (<reason>):
+// "<text>"".
+void SurvExpRates::GetMaxValueAndSetupFormat(int32_t index, Statement& statement) try {
+  statement.index = index;
+  try {
+    ReadVariableStatement(session_->GetSpecialString(index), statement);
+    if (index != YearString()) {
+      CheckRanges(statement.line, "a range runs from a larger code to a smaller one");
+    }
+  } catch (const QmException& failure) {
+    RefuseStatement(index, Reason(failure));
+  }
+}
+QM_TRAIL("GetMaxValueAndSetupFormat()", kClassName)
+
+void SurvExpRates::RefuseStatement(int32_t index, const std::string& reason) const {
+  TTextSection::RaiseInvalid(
+      kClassName, "[" + std::string(session_text::SectionsOf(false).specialStrings) + "]",
+      session_text::SpecialStringKey(index), session_->GetSpecialString(index),
+      "a field of the expected-rate table, \"~\" and rising ranges of its codes (" + reason + ")");
+}
+
+void SurvExpRates::ReadVariableStatement(const char* text, Statement& statement) {
   QmStringTokenizer tokens(text, "~");
-  if (!tokens.HasMoreTokens()) {
-    QmException::ThrowFormatted("Bad INI setting for expected rate variable statement:  %s", kClassName, text);
+  if (tokens.GetNumRemainingTokens() < 2) {
+    QmException::Throw("no codes follow the field", kClassName);
   }
   statement.field = tokens.GetNextToken().GetCString();
   QmString value = tokens.GetNextToken();
   value.Deblank();
   if (value.IsEmpty()) {
-    QmException::ThrowFormatted("No variable value for expected rate variable statement:  %s", kClassName, text);
+    QmException::Throw("the codes after the field are blank", kClassName);
   }
   statement.line.SetLabel(statement.field.c_str());
   statement.line.SetValue(value.GetCString(), 'S');
@@ -188,14 +220,13 @@ void SurvExpRates::GetMaxValueAndSetupFormat(const char* text, Statement& statem
   statement.line.GetMaxValue(&largest, 'S');
   statement.maxValue = largest;
 }
-QM_TRAIL("GetMaxValueAndSetupFormat()", kClassName)
 
 // The year groups: every listed code 0 to 255 counts once, in ascending order.
 void SurvExpRates::SetupYearOffsets() try {
   const char* text = session_->GetSpecialString(YearString());
   QmStringTokenizer tokens(text, "~");
   if (tokens.GetNumRemainingTokens() != 2) {
-    QmException::Throw("No Exp Rate Table Year Settings.", kClassName);
+    RefuseStatement(YearString(), "the year codes follow the field after one \"~\"");
   }
   const QmFormatLine line(tokens.GetToken(1).GetCString(), nullptr, 'S');
   std::array<bool, kYearCodes> marked{};
@@ -205,7 +236,7 @@ void SurvExpRates::SetupYearOffsets() try {
     line.GetRange(r).GetLow(&low, 'S');
     line.GetRange(r).GetHigh(&high, 'S');
     if (low < 0 || high >= kYearCodes) {
-      QmException::Throw("Invalid Expected Rate Table INI year setting.", kClassName);
+      RefuseStatement(YearString(), "a year code lies outside 0 to " + std::to_string(kYearCodes - 1));
     }
     for (int32_t code = low; code <= high; ++code) {
       marked[static_cast<size_t>(code)] = true;
@@ -293,23 +324,8 @@ void SurvExpRates::SetupRateArray(const std::vector<Statement>& statements) try 
       if (InLine(statements[i].line, values[i])) {
         continue;
       }
-      const char* accepted = statements[i].line.GetValue();
-      if (i == 0) {
-        QmException::ThrowFormatted(
-            "Year value %d obtained from expected rate file does not match INI "
-            "specifications %s",
-            kClassName, values[i], accepted);
-      }
-      if (i == 1) {
-        QmException::ThrowFormatted(
-            "Age value %d obtained from expected rate file does not match INI "
-            "specifications %s",
-            kClassName, values[i], accepted);
-      }
-      QmException::ThrowFormatted(
-          "%s value %d obtained from expected rate file does not match INI "
-          "specifications (%s)",
-          kClassName, statements[i].field.c_str(), values[i], accepted);
+      RefuseStatement(statements[i].index, "the table holds the " + statements[i].field + " " +
+                                               std::to_string(values[i]) + ", which they leave out");
     }
     int64_t offset = GetYearOffset(values[0]) + static_cast<int64_t>(values[1]) * numYearGroups_;
     for (int16_t i = 0; i < numOtherVars_; ++i) {

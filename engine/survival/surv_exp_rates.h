@@ -92,7 +92,11 @@ class SurvExpRates {
 
   void SetupRates();
   void SetupBaseVars(std::vector<Statement>& statements);
-  void GetMaxValueAndSetupFormat(const char* text, Statement& statement);
+  // The statement of special string index: its field, and its codes and their largest (a short).
+  void GetMaxValueAndSetupFormat(int32_t index, Statement& statement);
+  static void ReadVariableStatement(const char* text, Statement& statement);
+  // Refuses the statement of special string index in the session readers' one sentence, saying why.
+  [[noreturn]] void RefuseStatement(int32_t index, const std::string& reason) const;
   void SetupYearOffsets();
   void FinalizeYearOffsets(const std::vector<int16_t>& listed);
   void SetupFinalOffsets();

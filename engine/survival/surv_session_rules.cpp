@@ -86,33 +86,34 @@ std::string DateWords(int32_t index) {
 }
 
 // A month of a date list: 1 to 12.
-TSessionCheck Month(const TSession& session, int32_t index, const char* key) {
+TSessionCheck Month(const TSession& session, int32_t index) {
   const double month = session.GetParameter(index);
   if (month >= 1 && month < 13) {
     return std::nullopt;
   }
-  return RefuseFlag(TRefusedSetting::kParameters, key, month, "a month from 1 to 12", DateWords(index));
+  return RefuseFlag(TRefusedSetting::kParameters, session, index, "a month from 1 to 12", DateWords(index));
 }
 
 // A year of a year list: a year code from 1 to 250.
-TSessionCheck Year(const TSession& session, int32_t index, const char* key) {
+TSessionCheck Year(const TSession& session, int32_t index) {
   const double year = session.GetParameter(index);
   if (year >= kFirstOfferedYear && year < kLastOfferedYear + 1) {
     return std::nullopt;
   }
-  return RefuseFlag(TRefusedSetting::kParameters, key, year,
+  return RefuseFlag(TRefusedSetting::kParameters, session, index,
                     "a year from " + std::to_string(kFirstOfferedYear) + " to " + std::to_string(kLastOfferedYear),
                     DateWords(index));
 }
 
 // A number of an edit of four digits on the Parameters tab.
-TSessionCheck FourDigits(const TSession& session, int32_t index, const char* key) {
+TSessionCheck FourDigits(const TSession& session, int32_t index) {
   if (session.GetParameter(index) < kFourDigitLimit + 1) {
     return std::nullopt;
   }
   return RefuseParameter(TRefusedSetting::kParameters,
-                         "ALERT:\n\nThe " + std::string(key) + " is " + std::to_string(session.IntParameter(index)) +
-                             "; the Parameters tab takes up to " + std::to_string(kFourDigitLimit) + ".",
+                         "ALERT:\n\nThe " + KeyOf(session, index) + " is " +
+                             std::to_string(session.IntParameter(index)) + "; the Parameters tab takes up to " +
+                             std::to_string(kFourDigitLimit) + ".",
                          session, index, "a whole number from 0 to " + std::to_string(kFourDigitLimit));
 }
 
@@ -130,60 +131,31 @@ std::string Needed(const std::string& mode) {
   return "a whole number from 1 to " + std::to_string(kFourDigitLimit) + ", which " + mode + " needs";
 }
 
-// The period estimate years' refusal, with the words of the rule.
-TSessionCheck RefuseEstimateYears(const TSession& session, std::string message, const std::string& expected,
-                                  const std::string& words = {}) {
+// The period estimate years' refusal.
+TSessionCheck RefuseEstimateYears(const TSession& session, std::string message, const std::string& expected) {
   return RefuseValue(TRefusedSetting::kParameters, std::move(message),
                      Section(session_text::SectionsOf(false).specialStrings),
                      session_text::SpecialStringKey(kPeriodSurvivalEstimateYears),
-                     session.GetSpecialString(kPeriodSurvivalEstimateYears), expected, words);
+                     session.GetSpecialString(kPeriodSurvivalEstimateYears), expected);
 }
 
 constexpr const char* kEstimateYearsRule =
     "years of four digits or rising ranges of them such as \"2016-2020\", separated by \",\"";
 
-// A four-digit year of the estimate years.
-bool EstimateYear(std::string_view text, int32_t& year) {
-  if (text.size() != 4 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    return false;
-  }
-  year = 0;
-  for (const char c : text) {
-    year = year * 10 + (c - '0');
-  }
-  return true;
-}
-
-// The period estimate years of special string 62: four-digit years or ranges of them joined by ",", each range
-// rising; an empty text needs the single estimate year of older sessions
-// (survival_parameters::kPeriodSingleYear).
+// The period estimate years of special string 62 (ReadEstimateYears); an empty text needs the single estimate year of
+// older sessions (survival_parameters::kPeriodSingleYear).
 TSessionCheck PeriodEstimateYears(const TSession& session) {
   const std::string text = session.GetSpecialString(kPeriodSurvivalEstimateYears);
-  bool any = false;
-  std::string_view rest = text;
-  while (!rest.empty()) {
-    const size_t comma = rest.find(',');
-    const std::string_view entry = rest.substr(0, comma);
-    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
-    if (entry.empty()) {
-      continue;
-    }
-    const size_t dash = entry.find('-');
-    int32_t low = 0;
-    int32_t high = 0;
-    if (!EstimateYear(entry.substr(0, dash), low) ||
-        !EstimateYear(dash == std::string_view::npos ? entry : entry.substr(dash + 1), high)) {
-      return RefuseEstimateYears(session,
-                                 "ALERT:\n\nInvalid value for Period Survival Estimate Years.\n\n\"" + text + "\"",
-                                 kEstimateYearsRule, "Invalid value for Period Survival Estimate Years.");
-    }
-    if (high < low) {
-      return RefuseEstimateYears(session, "ALERT:\n\nPeriod Estimate Years should be entered as 'LowYear'-'HighYear'.",
-                                 kEstimateYearsRule);
-    }
-    any = true;
+  const EstimateYears years = ReadEstimateYears(text);
+  if (years.fault == EstimateYears::Fault::kForm) {
+    return RefuseEstimateYears(
+        session, "ALERT:\n\nInvalid value for Period Survival Estimate Years.\n\n\"" + text + "\"", kEstimateYearsRule);
   }
-  if (!any && session.GetParameter(survival_parameters::kPeriodSingleYear) <= 0) {
+  if (years.fault == EstimateYears::Fault::kFalling) {
+    return RefuseEstimateYears(session, "ALERT:\n\nPeriod Estimate Years should be entered as 'LowYear'-'HighYear'.",
+                               kEstimateYearsRule);
+  }
+  if (years.ranges.empty() && session.GetParameter(survival_parameters::kPeriodSingleYear) <= 0) {
     return RefuseEstimateYears(session,
                                "ALERT:\n\nPeriod Estimate Year(s) not specified.\n\nPeriod Estimate Year is required "
                                "for Period Survival analysis.",
@@ -438,14 +410,12 @@ TSessionCheck SummaryStatistics(const TSession& session) {
 
 TSessionCheck OfferedValues(const TSession& session) {
   for (const TSessionCheck& check :
-       {Month(session, survival_parameters::kCutoffMonth, "Study Cut-off Month"),
-        Year(session, survival_parameters::kCutoffYear, "Study Cut-off Year"),
-        Month(session, survival_parameters::kLostMonth, "Month Lost to Follow-up"),
-        Year(session, survival_parameters::kLostYear, "Year Lost to Follow-up"),
-        FourDigits(session, survival_parameters::kIntervalCount, "Number of Intervals"),
-        FourDigits(session, survival_parameters::kMonthsPerInterval, "Months per Interval"),
-        FourDigits(session, survival_parameters::kPeriodIntervalYears, "Period Interval Years"),
-        FourDigits(session, survival_parameters::kPeriodMaxYears, "Period Maximum Cohort Years")}) {
+       {Month(session, survival_parameters::kCutoffMonth), Year(session, survival_parameters::kCutoffYear),
+        Month(session, survival_parameters::kLostMonth), Year(session, survival_parameters::kLostYear),
+        FourDigits(session, survival_parameters::kIntervalCount),
+        FourDigits(session, survival_parameters::kMonthsPerInterval),
+        FourDigits(session, survival_parameters::kPeriodIntervalYears),
+        FourDigits(session, survival_parameters::kPeriodMaxYears)}) {
     if (check) {
       return check;
     }
@@ -466,8 +436,7 @@ TSessionCheck OfferedValues(const TSession& session) {
         session, survival_parameters::kRateTableId,
         table < 0 ? std::string("the ID of an expected-rate table, a whole number from 1 on")
                   : "the ID of an expected-rate table, which the statistic \"" +
-                        std::string(session_text::ListEntryOf(session_text::kStatistics, statistic)) + "\" needs",
-        "Could not locate the saved expected rate table.");
+                        std::string(session_text::ListEntryOf(session_text::kStatistics, statistic)) + "\" needs");
   }
   return Period(session) ? PeriodEstimateYears(session) : std::nullopt;
 }
@@ -629,7 +598,7 @@ TSessionCheck PeriodVariables(const TSession& session) {
     return RefuseValue(TRefusedSetting::kNone,
                        "ALERT:\n\nThe period method places its calculated variables itself: they cannot be rows, "
                        "columns or pages.",
-                       VariableSection(session, variable), "Dimension",
+                       VariableSection(session, variable), session_text::kVariableKeys.dimension,
                        session_text::CodedValue(variable->GetDimension(), session_text::kDimensions),
                        "\"" + session_text::CodedValue(TSessionVar::kNotApplicable, session_text::kDimensions) +
                            "\", the dimension of \"" + name + "\", which the period method calculates");
@@ -638,14 +607,14 @@ TSessionCheck PeriodVariables(const TSession& session) {
 }
 
 // A year of the cut-off or lost-to-follow-up lists: one the end date's year variable holds.
-TSessionCheck DataYear(const TSession& session, TObDatabase& database, int32_t index, const char* key) {
+TSessionCheck DataYear(const TSession& session, TObDatabase& database, int32_t index) {
   const char* variable = session.GetSpecialString(special_strings::kEndYearVar);
   const auto [first, last] = StudyYears(database, variable, variable);
   const double year = session.GetParameter(index);
   if (first == 0 || (year >= first && year < last + 1)) {
     return std::nullopt;
   }
-  return RefuseFlag(TRefusedSetting::kParameters, key, year,
+  return RefuseFlag(TRefusedSetting::kParameters, session, index,
                     "a year the database's " + std::string(variable) + " holds, " + std::to_string(first) + " to " +
                         std::to_string(last),
                     DateWords(index));
@@ -654,14 +623,13 @@ TSessionCheck DataYear(const TSession& session, TObDatabase& database, int32_t i
 }  // namespace
 
 std::vector<int32_t> EstimateYearsInRunOrder(const char* text) {
+  const EstimateYears read = ReadEstimateYears(text);
+  if (read.fault != EstimateYears::Fault::kNone) {
+    QmException::ThrowFormatted("The period estimate years \"%s\" do not read", kClassName, text);
+  }
   std::vector<int32_t> years;
-  const QmFormatLine line(text, nullptr, 'S');
-  for (int32_t r = line.GetNumRanges(); r-- > 0;) {
-    int16_t low = 0;
-    int16_t high = 0;
-    line.GetRange(r).GetLow(&low, 'S');
-    line.GetRange(r).GetHigh(&high, 'S');
-    for (int32_t year = high; year >= low; --year) {
+  for (auto range = read.ranges.rbegin(); range != read.ranges.rend(); ++range) {
+    for (int32_t year = range->second; year >= range->first; --year) {
       years.push_back(year);
     }
   }
@@ -669,9 +637,8 @@ std::vector<int32_t> EstimateYearsInRunOrder(const char* text) {
 }
 
 TSessionCheck DatabaseValues(const TSession& session, TObDatabase& database) {
-  for (const auto& [index, key] : {std::pair{survival_parameters::kCutoffYear, "Study Cut-off Year"},
-                                   std::pair{survival_parameters::kLostYear, "Year Lost to Follow-up"}}) {
-    if (TSessionCheck refusal = DataYear(session, database, index, key)) {
+  for (const int32_t index : {survival_parameters::kCutoffYear, survival_parameters::kLostYear}) {
+    if (TSessionCheck refusal = DataYear(session, database, index)) {
       return refusal;
     }
   }
@@ -681,7 +648,8 @@ TSessionCheck DatabaseValues(const TSession& session, TObDatabase& database) {
       database.GetFieldByName(contributing->GetBaseName(), false, false) == nullptr) {
     return RefuseValue(TRefusedSetting::kNone,
                        "ALERT:\n\nData Field Not Found In Case File:  " + std::string(contributing->GetBaseName()),
-                       VariableSection(session, contributing), "BaseName", contributing->GetBaseName(),
+                       VariableSection(session, contributing), session_text::kVariableKeys.baseName,
+                       contributing->GetBaseName(),
                        "a field of the database, which " + PeriodMode(session) +
                            " reads the diagnosis years of the contributing life pages from");
   }
@@ -697,7 +665,7 @@ TSessionCheck DatabaseValues(const TSession& session, TObDatabase& database) {
   }
   const int32_t id = session.IntParameter(survival_parameters::kRateTableId);
   const QmString reason = catalogue.GetUnusableReason(id, kExpectedRateList);
-  return RefuseFlag(TRefusedSetting::kStatistic, "Rate Table ID", id,
+  return RefuseFlag(TRefusedSetting::kStatistic, session, survival_parameters::kRateTableId,
                     reason.IsEmpty()
                         ? std::string("the ID of an expected-rate table of the catalogue")
                         : "the ID of an expected-rate table that can be used (" + std::string(reason) + ")",

@@ -12,6 +12,8 @@
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
+#include "engine/session/session_refusal.h"
+#include "engine/session/session_text_keys.h"
 #include "engine/session/survival_intervals.h"
 #include "engine/session/survival_parameters.h"
 #include "engine/survival/expand.h"
@@ -133,9 +135,11 @@ void SurvSumRates::SetupTableVariables() try {
   }
   const int32_t dimension = IntParameter(survival_parameters::kSummaryDimension);
   if (dimension != 0 && dimension != 1) {
-    QmException::ThrowFormatted(
-        "Invalid Interval Dimension In Summary %d: the interval level is a row (0) or a column (1)", kClassName,
-        dimension);
+    const session_text::ParameterKey& key =
+        *session_text::FindParameterKey(session_->GetSessionType(), survival_parameters::kSummaryDimension);
+    RaiseParameter(kClassName, *session_, survival_parameters::kSummaryDimension,
+                   session_text::QuotedValue(key, 0) + " or " + session_text::QuotedValue(key, 1) +
+                       ": the summary table places the summary intervals on its rows or its columns");
   }
   std::string name = session_->GetSpecialString(kSurvivalSummaryInterval);
   name = name.substr(0, name.find('~'));

@@ -231,13 +231,12 @@ INSTANTIATE_TEST_SUITE_P(
             {"survival-relative.vs", "Flags", "Study Cut-off Year", "1850"},
             1,
             "Invalid File - \"Study Cut-off Year\" in section [Flags] is not a year the database's Year of Last "
-            "Contact holds, 1992 to 2021: \"1850\". Could not locate the study cutoff date."},
+            "Contact holds, 1992 to 2021: \"1850\""},
         Row{"an MP-SIR start year the database does not offer, in two sentences",
             {"mpsir.vm", "Flags", "Year of Study Start", "2030"},
             1,
             "Invalid File - \"Year of Study Start\" in section [Flags] is not a year the database offers, 1992 to "
-            "2021: "
-            "\"2030\". Could not locate the study start year."},
+            "2021: \"2030\""},
         Row{"a prevalence duration of 0",
             {"prevalence.vp", "Flags", "Duration Years", "0"},
             1,
@@ -262,26 +261,22 @@ INSTANTIATE_TEST_SUITE_P(
             {"survival-listing.vs", "Flags", "Number of Intervals", "0"},
             1,
             "Invalid File - \"Number of Intervals\" in section [Flags] is not a whole number from 1 to 9999, which a "
-            "survival session without the period method (\"Period Method\" false) needs: \"0\". The number of "
-            "intervals must be greater than zero."},
+            "survival session without the period method (\"Period Method\" false) needs: \"0\""},
         Row{"cohort years per interval of 0 under the period method",
             {"survival-period.vs", "Flags", "Period Interval Years", "0"},
             1,
             "Invalid File - \"Period Interval Years\" in section [Flags] is not a whole number from 1 to 9999, which "
-            "the period method (\"Period Method\" true) needs: \"0\". The number of cohort years per interval must "
-            "be greater than zero."},
+            "the period method (\"Period Method\" true) needs: \"0\""},
         Row{"months per interval other than 1 under the Kaplan-Meier method",
             {"survival-relative.vs", "Flags", "Kaplan-Meier Method", "1"},
             1,
             "Invalid File - \"Months per Interval\" in section [Flags] is not 1, which the Kaplan-Meier method "
-            "(\"Kaplan-Meier Method\" true) needs: \"12\". Single month intervals are required when using "
-            "Kaplan-Meier method."},
+            "(\"Kaplan-Meier Method\" true) needs: \"12\""},
         Row{"a survival session without output",
             {"survival-listing.vs", "Flags", "Case Listing", "0"},
             1,
             "Invalid File - \"Standard Life Table\" in section [Flags] is not true, as \"Cumulative Summary Table\", "
-            "\"Period Contribution Detail\" and \"Case Listing\" are false: \"false\". Session will produce no "
-            "output. Select standard life, or relative rate."},
+            "\"Period Contribution Detail\" and \"Case Listing\" are false: \"false\""},
         Row{"a z-test interval past the life tables' intervals",
             {"survival-relative.vs", "Flags", "Z-test Interval", "11"},
             1,
@@ -291,15 +286,14 @@ INSTANTIATE_TEST_SUITE_P(
             {"survival-relative.vs", "Flags", "Standard Error Percentage", "true"},
             1,
             "Invalid File - \"Standard Error Percentage Value\" in section [Flags] is not a whole number from 1 to "
-            "100, which \"Standard Error Percentage\" true needs: \"0\". A value greater than zero is required to "
-            "flag Relative Cumulative SEs on output.",
+            "100, which \"Standard Error Percentage\" true needs: \"0\"",
             Forms::kText,
             WithoutTheStandardErrorsValue},
         Row{"a cumulative summary without summary intervals",
             {"survival-period.vs", "Session", "MatrixInterval", ""},
             1,
             "Invalid File - \"MatrixInterval\" in section [Session] is not summary intervals, which the cumulative "
-            "summary (\"Cumulative Summary Table\" true) needs without special intervals: \"\"."},
+            "summary (\"Cumulative Summary Table\" true) needs without special intervals: \"\""},
         Row{"summary intervals the summary interval variable has no groupings for",
             {"survival-period.vs", "Session", "MatrixInterval", "0"},
             1,
@@ -314,14 +308,12 @@ INSTANTIATE_TEST_SUITE_P(
             {"survival-period.vs", "SpecialStrings", "Period Survival Estimate Years~62", "-1"},
             1,
             "Invalid File - \"Period Survival Estimate Years~62\" in section [SpecialStrings] is not years of four "
-            "digits or rising ranges of them such as \"2016-2020\", separated by \",\": \"-1\". Invalid value for "
-            "Period Survival Estimate Years."},
+            "digits or rising ranges of them such as \"2016-2020\", separated by \",\": \"-1\""},
         Row{"contributing life page years whose labels end no estimate year",
             {"survival-period.vs", "Var4", "Label1", "0"},
             1,
             "Invalid File - \"Period Survival Estimate Years~62\" in section [SpecialStrings] is not years each of "
-            "which ends the label of a grouping of \"Contributing Life Page Years (Calc)\" (section [Var4]): "
-            "\"2020\". Period Estimate Years do NOT match Contributing Life Page Dx Year Groups.",
+            "which ends the label of a grouping of \"Contributing Life Page Years (Calc)\" (section [Var4]): \"2020\"",
             Forms::kText},
         Row{"a contributing life page label that is no year",
             {"survival-period.vs", "Var4", "Label1", "-1"},
@@ -338,8 +330,7 @@ INSTANTIATE_TEST_SUITE_P(
             {"survival-period.vs", "Subset2", "Line1", ""},
             1,
             "Invalid File - \"Line1\" in section [Subset2] is not a selection statement, which the period method "
-            "(\"Period Method\" true) searches the cases of its diagnosis years with: \"\". Search statement can not "
-            "be empty."},
+            "(\"Period Method\" true) searches the cases of its diagnosis years with: \"\""},
         Row{"a survival vital status without the dead code",
             {"survival-relative.vs", "SpecialStrings", "Vital Status Var~12", "Vital Status~1"},
             1,
@@ -373,7 +364,7 @@ INSTANTIATE_TEST_SUITE_P(
             {"prevalence.vp", "Flags", "Standard Prevalence Table", "false"},
             1,
             "Invalid File - \"Standard Prevalence Table\" in section [Flags] is not true, as \"Survival Summary\" and "
-            "\"Detailed Survival\" are false: \"false\". Session will produce no output.",
+            "\"Detailed Survival\" are false: \"false\"",
             Forms::kText,
             WithoutTheSurvivalSummary},
         Row{"intervals that do not match the duration",
@@ -392,7 +383,7 @@ INSTANTIATE_TEST_SUITE_P(
             1,
             "Invalid File - \"Name\" in section [Var5] is not a survival cohort variable whose groupings hold every "
             "year of diagnosis the prevalence counts, 2011 to 2020 (2011, the code 211, lies in none): \"Diagnosis "
-            "Years 2011-2020\". Lost cases with no matching survival cohort."},
+            "Years 2011-2020\""},
         Row{"an age at the prevalence date of no field",
             {"prevalence.vp", "Var3", "BaseName", "0"},
             1,
@@ -407,7 +398,7 @@ INSTANTIATE_TEST_SUITE_P(
             {"mpsir.vm", "Var1", "Selected", "0"},
             1,
             "Invalid File - \"Selected\" in section [Var1] is not an event count with one selected event at least, "
-            "which every MP-SIR run needs: \"0 Events\". No events have been selected in the Events Tab.",
+            "which every MP-SIR run needs: \"0 Events\"",
             Forms::kText}));
 
 // A data file's path is never read from the working folder: a local run refuses a path that is not named from the

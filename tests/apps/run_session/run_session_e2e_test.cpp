@@ -75,7 +75,10 @@ TEST(RunSessionFailureTest, EachFailureGivesAMessageAndANonZeroStatus) {
       {{folder.Path("missing.vf")}, 1, "missing.vf: File not found."},
       {{folder.Path("notes.txt")}, 1, "notes.txt: File is of unknown type."},
       {{folder.Path("mp-sir.vm")}, 1, "Could not open the Referent Rate File and associated session."},
-      {{folder.Path("no-rates.vm")}, 1, "No referent rates were selected.  Referent rates are required."},
+      {{folder.Path("no-rates.vm")},
+       1,
+       "Invalid File - \"Rate Table ID\" in section [Flags] is not the ID of a referent-rate table, which every MP-SIR "
+       "run needs: \"0\""},
       {{kSamples + "/case-listing.vl", "--data", folder.Path()}, 1, "No database can be used in the folder"},
       {{folder.Path("unknown.vl"), "--data", kSamples + "/database"},
        1,

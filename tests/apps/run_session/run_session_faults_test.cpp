@@ -204,7 +204,9 @@ Refused DataFifo(const TempDir& folder) {
     EXPECT_EQ(mkfifo(file.c_str(), 0600), 0);
   });
   return {{kRates, "--data", database},
-          "Error in opening file '" + database + "/cases1.cbf'.  Not a regular file: a FIFO."};
+          "Invalid File - \"1\" in section [Files] is not a Case file the run can open with the session's Case Header "
+          "file (Error in opening file '" +
+              database + "/cases1.cbf'.  Not a regular file: a FIFO): \"" + database + "/cases1.cbf\""};
 }
 
 Refused TornDataFile(const TempDir& folder) {

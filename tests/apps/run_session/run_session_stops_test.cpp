@@ -314,7 +314,8 @@ INSTANTIATE_TEST_SUITE_P(Outputs, RunSessionStuckOutputTest,
                          [](const ::testing::TestParamInfo<StuckCase>& info) { return std::string(info.param.name); });
 
 // A long survival session stopped in the part of its calculation that takes long: the intervals it has, the months
-// each, and the progress text after which the signal comes.
+// each, and the progress text after which the signal comes (none: a second after the start, within the set-up that
+// checks the session for its run, which shows its progress only once it has not refused the session).
 struct LongSurvival {
   const char* name;
   const char* intervals;
@@ -351,6 +352,9 @@ TEST_P(RunSessionLongSurvivalTest, EndsSoonAfterAStopSignal) {
   std::future<std::string> printed = std::async(std::launch::async, [&] { return output.Drain(); });
   std::string shown;
   char next = 0;
+  if (*survival.stopAfter == '\0') {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+  }
   while (shown.find(survival.stopAfter) == std::string::npos && read(errors.ReadEnd(), &next, 1) == 1) {
     shown += next;
   }
@@ -367,7 +371,7 @@ TEST_P(RunSessionLongSurvivalTest, EndsSoonAfterAStopSignal) {
 // under the sanitizers: the record pass is stopped in a run of 1,000.
 INSTANTIATE_TEST_SUITE_P(
     Parts, RunSessionLongSurvivalTest,
-    ::testing::Values(LongSurvival{"SetUpOf9999YearlyIntervals", "9999", "12", "["},
+    ::testing::Values(LongSurvival{"SetUpOf9999YearlyIntervals", "9999", "12", ""},
                       LongSurvival{"RecordPassOf1000MonthlyIntervals", "1000", "1", "Processing selected cases"}),
     [](const ::testing::TestParamInfo<LongSurvival>& info) { return std::string(info.param.name); });
 

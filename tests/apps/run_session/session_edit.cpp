@@ -59,8 +59,31 @@ int32_t NumberAfter(const std::string& text, size_t prefix) {
   return std::atoi(text.c_str() + prefix);
 }
 
-void EditVariable(std::string& bytes, const TSession& session, const Edit& edit) {
-  const TSessionVar& variable = *session.GetVariables().at(static_cast<size_t>(NumberAfter(edit.section, 3) - 1));
+// The number of a numbered section ("Var3", "RateSubset2").
+int32_t SectionNumber(const std::string& section) {
+  return NumberAfter(section, section.find_first_of("0123456789"));
+}
+
+// The path of a sample: a name in the samples folder, or an absolute path.
+std::string SamplePath(const char* sample) {
+  return sample[0] == '/' ? std::string(sample) : kSamples + "/" + sample;
+}
+
+// The codes that follow a variable's dimension level: Type, AddOther, Origin and RecordType.
+void EditVariableCode(std::string& bytes, size_t level, const std::string& key, int32_t code) {
+  const size_t type = level + sizeof(int16_t);
+  if (key == "Type") {
+    Put(bytes, type, code);
+  } else if (key == "Origin") {
+    Put(bytes, type + 4 + 1, code);
+  } else {
+    ASSERT_EQ(key, "RecordType");
+    Put(bytes, type + 4 + 1 + 4, code);
+  }
+}
+
+void EditVariable(std::string& bytes, size_t from, const TSession& session, const Edit& edit) {
+  const TSessionVar& variable = *session.GetVariables().at(static_cast<size_t>(SectionNumber(edit.section) - 1));
   std::string anchor =
       Counted(variable.GetBaseName()) + Counted(variable.GetName()) + Counted(variable.GetConversion());
   const size_t texts = anchor.size();
@@ -68,10 +91,14 @@ void EditVariable(std::string& bytes, const TSession& session, const Edit& edit)
   const int16_t level = variable.GetDimensionLevel();
   anchor.append(reinterpret_cast<const char*>(&dimension), sizeof dimension);
   anchor.append(reinterpret_cast<const char*>(&level), sizeof level);
-  const size_t at = bytes.find(anchor);
+  const size_t at = bytes.find(anchor, from);
   ASSERT_NE(at, std::string::npos) << edit.section;
   const std::string key = edit.key;
-  if (key == "BaseName") {
+  if (key == "Dimension") {
+    Put(bytes, at + texts, static_cast<int32_t>(std::atoi(edit.value)));
+  } else if (key == "Type" || key == "Origin" || key == "RecordType") {
+    EditVariableCode(bytes, at + texts + sizeof dimension, key, static_cast<int32_t>(std::atoi(edit.value)));
+  } else if (key == "BaseName") {
     bytes.replace(at, CountedSize(bytes, at), Counted(edit.value));
   } else if (key == "Name") {
     const size_t name = at + CountedSize(bytes, at);
@@ -102,7 +129,7 @@ void EditVariable(std::string& bytes, const TSession& session, const Edit& edit)
   }
 }
 
-void EditSpecialString(std::string& bytes, const TSession& session, const Edit& edit) {
+void EditSpecialString(std::string& bytes, size_t from, const TSession& session, const Edit& edit) {
   const std::string key = edit.key;
   const int32_t index = std::atoi(key.c_str() + key.find('~') + 1);
   std::string anchor;
@@ -113,27 +140,33 @@ void EditSpecialString(std::string& bytes, const TSession& session, const Edit& 
     }
     anchor += Counted(session.GetSpecialString(i));
   }
-  const size_t at = bytes.find(anchor);
+  const size_t at = bytes.find(anchor, from);
   ASSERT_NE(at, std::string::npos) << key;
   bytes.replace(at + offset, Counted(session.GetSpecialString(index)).size(), Counted(edit.value));
 }
 
-// A data file's path: the key is its number among the session's files.
-void EditFile(std::string& bytes, const TSession& session, const Edit& edit) {
-  const TVellFile& file = *session.GetFile(TVellFile::kAny, std::atoi(edit.key) - 1);
+// A data file's path (the key is its number among the session's files) or its type (the key "Type" and the number).
+void EditFile(std::string& bytes, size_t from, const TSession& session, const Edit& edit) {
+  const std::string key = edit.key;
+  const bool typed = key.starts_with("Type");
+  const TVellFile& file = *session.GetFile(TVellFile::kAny, std::atoi(key.c_str() + (typed ? 4 : 0)) - 1);
   const int32_t type = file.GetType();
   const std::string path = Counted(file.GetPath());
-  const size_t at = bytes.find(std::string(reinterpret_cast<const char*>(&type), sizeof type) + path);
+  const size_t at = bytes.find(std::string(reinterpret_cast<const char*>(&type), sizeof type) + path, from);
   ASSERT_NE(at, std::string::npos) << edit.key;
-  bytes.replace(at + sizeof type, path.size(), Counted(edit.value));
+  if (typed) {
+    Put(bytes, at, static_cast<int32_t>(std::atoi(edit.value)));
+  } else {
+    bytes.replace(at + sizeof type, path.size(), Counted(edit.value));
+  }
 }
 
 // The special intervals ("Interval") or the summary intervals ("MatrixInterval") of the Session section, which the
 // record holds before the standard population's name.
-void EditSessionText(std::string& bytes, const TSession& session, const Edit& edit) {
+void EditSessionText(std::string& bytes, size_t from, const TSession& session, const Edit& edit) {
   const std::string special = Counted(session.GetInterval());
   const std::string summary = Counted(session.GetMatrixInterval());
-  const size_t at = bytes.find(special + summary + Counted(session.GetStandardYear()));
+  const size_t at = bytes.find(special + summary + Counted(session.GetStandardYear()), from);
   ASSERT_NE(at, std::string::npos) << edit.key;
   if (std::strcmp(edit.key, "Interval") == 0) {
     bytes.replace(at, special.size(), Counted(edit.value));
@@ -143,9 +176,9 @@ void EditSessionText(std::string& bytes, const TSession& session, const Edit& ed
   }
 }
 
-void EditParameter(std::string& bytes, const TSession& session, const Edit& edit) {
+void EditParameter(std::string& bytes, size_t from, const TSession& session, const Edit& edit) {
   // The parameters follow the signature and the version.
-  constexpr size_t kFirstParameter = 8;
+  const size_t kFirstParameter = from + 8;
   for (const auto keys :
        {session_text::CommonParameterKeys(), session_text::KindParameterKeys(session.GetSessionType())}) {
     for (const session_text::ParameterKey& key : keys) {
@@ -170,12 +203,12 @@ std::string WithAddedSubset(std::string text, const Edit& edit) {
 }
 
 // The statement (key "Line1": the whole statement) or the type of a subset of the record.
-void EditSubset(std::string& bytes, const TSession& session, const Edit& edit) {
-  const TSubset& subset = *session.GetSubset(TSubset::kAny, NumberAfter(edit.section, 6) - 1);
+void EditSubset(std::string& bytes, size_t from, const TSession& session, const Edit& edit) {
+  const TSubset& subset = *session.GetSubset(TSubset::kAny, SectionNumber(edit.section) - 1);
   const std::string statement = Counted(subset.GetStatement());
   const std::string texts = statement + Counted(subset.GetDisplay());
   const int32_t type = subset.GetType();
-  const size_t at = bytes.find(texts + std::string(reinterpret_cast<const char*>(&type), sizeof type));
+  const size_t at = bytes.find(texts + std::string(reinterpret_cast<const char*>(&type), sizeof type), from);
   ASSERT_NE(at, std::string::npos) << edit.section;
   if (std::strcmp(edit.key, "Type") == 0) {
     Put(bytes, at + texts.size(), static_cast<int32_t>(std::atoi(edit.value)));
@@ -204,7 +237,7 @@ void AddSubset(std::string& bytes, TSession session, const Edit& edit) {
 
 TSession ReadSample(const Edit& edit) {
   TSession session;
-  QmIO stream((kSamples + "/" + edit.sample).c_str(), QM_IO_READ);
+  QmIO stream(SamplePath(edit.sample).c_str(), QM_IO_READ);
   session.Read(stream);
   return session;
 }
@@ -257,7 +290,7 @@ void AddInclusion(std::string& bytes, TSession session, const Edit& edit) {
 }  // namespace
 
 std::string TextForm(const Edit& edit, const std::string& folder) {
-  std::string text = io_test::ReadAll(kSamples + "/" + edit.sample + ".txt");
+  std::string text = io_test::ReadAll(SamplePath(edit.sample) + ".txt");
   if (std::strcmp(edit.section, kAddedSubset) == 0 || std::strcmp(edit.section, kAddedInclusion) == 0) {
     const std::string path = folder + "/session.txt";
     io_test::WriteAll(path, std::strcmp(edit.section, kAddedSubset) == 0 ? WithAddedSubset(text, edit)
@@ -280,24 +313,38 @@ std::string TextForm(const Edit& edit, const std::string& folder) {
 
 std::string BinaryForm(const Edit& edit, const std::string& folder) {
   TSession session = ReadSample(edit);
-  std::string bytes = io_test::ReadAll(kSamples + "/" + edit.sample);
-  const std::string section = edit.section;
+  std::string bytes = io_test::ReadAll(SamplePath(edit.sample));
+  std::string section = edit.section;
+  // A section of the referent-rate session nested in an MP-SIR session ("RateFlags", "Rate Files", "RateVar2"):
+  // the same edit of the nested record, which begins with a signature of its own.
+  size_t from = 0;
+  const TSession* edited = &session;
+  if (section.starts_with("Rate")) {
+    from = bytes.find(std::string("ZSess", 6), 1);
+    edited = session.GetRateSession();
+    EXPECT_TRUE(from != std::string::npos && edited != nullptr) << section;
+    section = section.substr(section.starts_with("Rate ") ? 5 : 4);
+    if (section == "Strings") {
+      section = "SpecialStrings";
+    }
+  }
+  const Edit own{edit.sample, section.c_str(), edit.key, edit.value};
   if (section == "Flags") {
-    EditParameter(bytes, session, edit);
+    EditParameter(bytes, from, *edited, own);
   } else if (section == kAddedSubset) {
-    AddSubset(bytes, session, edit);
+    AddSubset(bytes, session, own);
   } else if (section == kAddedInclusion) {
-    AddInclusion(bytes, session, edit);
+    AddInclusion(bytes, session, own);
   } else if (section.rfind("Subset", 0) == 0) {
-    EditSubset(bytes, session, edit);
+    EditSubset(bytes, from, *edited, own);
   } else if (section == "SpecialStrings") {
-    EditSpecialString(bytes, session, edit);
+    EditSpecialString(bytes, from, *edited, own);
   } else if (section == "Files") {
-    EditFile(bytes, session, edit);
+    EditFile(bytes, from, *edited, own);
   } else if (section == "Session") {
-    EditSessionText(bytes, session, edit);
+    EditSessionText(bytes, from, *edited, own);
   } else {
-    EditVariable(bytes, session, edit);
+    EditVariable(bytes, from, *edited, own);
   }
   const std::string path = folder + "/session.bin";
   io_test::WriteAll(path, bytes);

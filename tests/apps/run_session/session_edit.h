@@ -6,7 +6,8 @@
 
 namespace session_edit {
 
-// The change: the sample (its file name in the samples folder), the text form's section and key, and the new value.
+// The change: the sample (its file name in the samples folder, or its absolute path), the text form's section and key,
+// and the new value.
 // "@twice" as the value repeats the key's line instead. The section "Subset+" adds a subset after the sample's own,
 // whose type is the key (as the text form writes it, "1 (Primary)") and whose one line is the value. The section
 // "Inclusion+" adds an MP-SIR rate inclusion after the sample's variables for the referent-rate variable whose base
@@ -22,11 +23,13 @@ struct Edit {
 std::string TextForm(const Edit& edit, const std::string& folder);
 
 // The sample's binary record with the value written into the bytes where the key's value lives (a parameter of the
-// Flags section, a variable's Name, BaseName, Dimension, Dimension Level, MaxValue, NonDiscrete or Value"n", a special
-// string, a subset's Type or its Line1, which stands for its whole statement), written into folder; the path. The
-// record's own writer would refuse most such values.
-// A data file's path is section "Files" with the file's number as the key; the special and summary intervals are
-// section "Session" with the keys "Interval" and "MatrixInterval".
+// Flags section, a variable's Name, BaseName, Type, Dimension, Dimension Level, Origin, RecordType, MaxValue,
+// NonDiscrete or Value"n", a special string, a subset's Type or its Line1, which stands for its whole statement),
+// written into folder; the path. The record's own writer would refuse most such values.
+// A data file's path is section "Files" with the file's number as the key, its type the key "Type" and the number;
+// the special and summary intervals are section "Session" with the keys "Interval" and "MatrixInterval". A section of
+// an MP-SIR session's nested referent-rate session ("RateFlags", "Rate Files", "RateVar"n, ...) changes the nested
+// record alike.
 std::string BinaryForm(const Edit& edit, const std::string& folder);
 
 // What reading the file and setting the run up as run-session does raise (the readers, the checks against the

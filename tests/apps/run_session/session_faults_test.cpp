@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "apps/run_session/session_file.h"
 #include "engine/session/session.h"
 #include "engine/session/session_text_keys.h"
 #include "engine/session/session_var.h"
@@ -50,9 +51,43 @@ TEST_P(SessionFaultsTest, RefusesTheValueNamingSectionKeyAndValue) {
   for (const std::string& path : forms) {
     const std::string refusal = session_edit::Refusal(path);
     EXPECT_EQ(refusal.substr(0, std::strlen(fault.message)), fault.message) << path << "\n" << refusal;
+    // One sentence, on one line, ending with the value it quotes.
     EXPECT_EQ(refusal.find('\n'), std::string::npos) << refusal;
+    EXPECT_TRUE(refusal.ends_with("\"") || refusal.ends_with("given twice")) << refusal;
   }
 }
+
+// Values the set-up of the run met where the session readers let them through: each is refused naming the key that
+// is wrong, in one sentence, before any record is read.
+INSTANTIATE_TEST_SUITE_P(
+    SetUp, SessionFaultsTest,
+    ::testing::Values(
+        Fault{{"crude-rates.vi", "Var2", "Value1", "32767"},
+              "Invalid File - \"Value1\" in section [Var2] is not codes from 0 to "},
+        Fault{{"age-adjusted-trends.vi", "Flags", "Standard Pop Year", "1999"},
+              "Invalid File - \"Standard Pop Year\" in section [Flags] is not a year of the standard population that "
+              "holds the ages of the age groups: the session's standard population file holds none of them for it: "
+              "\"1999\""},
+        Fault{{"survival-relative.vs", "SpecialStrings", "Year Var~0", "Expected Rate Year~190-2147483647"},
+              "Invalid File - \"Year Var~0\" in section [SpecialStrings] is not a field of the expected-rate table, "
+              "\"~\" and rising ranges of its codes (\"2147483647\" does not fit in a short): \"Expected Rate "
+              "Year~190-2147483647\""},
+        Fault{{"survival-relative.vs", "Flags", "Study Cut-off Year", "1990"},
+              "Invalid File - \"Study Cut-off Year\" in section [Flags] is not a year the database's Year of Last "
+              "Contact holds, 1992 to 2021: \"1990\""},
+        Fault{{"frequency.vf", "Flags", "Selection Type", "1 (Person)"},
+              "Invalid File - \"Selection Type\" in section [Flags] is not 0 (All Matches): a selection of persons "
+              "compares the person fields of the records, and the files the run reads lack "},
+        Fault{{"crude-rates.vi", "Var1", "Type", "4 (Original Trend)"},
+              "Invalid File - \"Type\" in section [Var1] is not a type of a variable of a rate or frequency table: 0 "
+              "(Not Special), 1 (User Age), 2 (Population) or 3 (Trend): \"4 (Original Trend)\""},
+        Fault{{"crude-rates.vi", "Flags", "Statistic", "2 (Age-adjusted Rates)"},
+              "Invalid File - \"Statistic\" in section [Flags] is not a statistic without age adjustment"},
+        Fault{{"age-adjusted-trends.vi", "Flags", "Statistic", "1 (Crude Rates)"},
+              "Invalid File - \"Type\" in section [Var3] is not a type other than 3 (Trend): the trend variable is the "
+              "one trends are computed over, and the session computes none: \"3 (Trend)\""},
+        Fault{{"frequency.vf", "Files", "Type4", "3 (Summary)"},
+              "Invalid File - \"Type4\" in section [Files] is not the type the database gives its file "}));
 
 // The levels of the survival listing's variables: a duplicate, a negative, a too large one crashed the listing.
 INSTANTIATE_TEST_SUITE_P(
@@ -106,8 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The period estimate years on a row, which the run leaves out of the table's variables, crashed its set-up.
         Fault{{"survival-period.vs", "Var3", "Dimension", "0 (Row)"},
               "Invalid File - \"Dimension\" in section [Var3] is not \"3 (Not Applicable)\", the dimension of "
-              "\"Period Estimate Years (Calculated)\", which the period method calculates: \"0 (Row)\". The period "
-              "method places its calculated variables itself: they cannot be rows, columns or pages."}));
+              "\"Period Estimate Years (Calculated)\", which the period method calculates: \"0 (Row)\""}));
 
 INSTANTIATE_TEST_SUITE_P(
     Rate, SessionFaultsTest,
@@ -170,6 +204,54 @@ INSTANTIATE_TEST_SUITE_P(Prevalence, SessionFaultsTest,
                                                  "Invalid File - \"Interval Years\" in section [Flags] is not a whole "
                                                  "number from 0 to 1: \"2\""}));
 
+// A merged variable's grouping statement is parsed when the session is read, as a subset's is.
+TEST(SessionStatementsTest, AMergedGroupingsStatementIsParsedWhenRead) {
+  QmInitializeLibrary();
+  const io_test::TempDir folder;
+  std::string text = io_test::ReadAll(std::string(ORBALUX_SAMPLES) + "/frequency.vf.txt");
+  const size_t section = text.find("[Var2]\r\n");
+  const size_t origin = text.find("\r\nOrigin=0 (Base)", section);
+  ASSERT_NE(origin, std::string::npos);
+  text.replace(origin, std::strlen("\r\nOrigin=0 (Base)"), "\r\nOrigin=2 (Merged)");
+  const size_t label = text.find("\r\n", text.find("\r\nLabel1=", section) + 2);
+  text.insert(label, "\r\nRawLabel1Line1={Sex} = 2 garbage");
+  const std::string path = folder.Path("merged.txt");
+  io_test::WriteAll(path, text);
+  EXPECT_EQ(session_edit::Refusal(path),
+            "Invalid File - \"RawLabel1Line1\" in section [Var2] is not a selection statement (Invalid token; this "
+            "portion of string \"garbage\" unparsed): \"{Sex} = 2 garbage\"");
+}
+
+// A subset of a type the kind does not use, which records of older versions hold, is read in both forms (the program
+// opens such a file) and refused for a run in one sentence that names it.
+TEST(SessionStatementsTest, ASubsetOfATypeTheKindDoesNotUseIsReadAndRefusedForARun) {
+  QmInitializeLibrary();
+  const io_test::TempDir folder;
+  const struct {
+    const char* sample;
+    const char* type;
+    const char* section;
+  } cases[] = {
+      {"case-listing.vl", "1 (Primary)", "Subset1"},        {"mpsir.vm", "1 (Primary)", "Subset1"},
+      {"survival-relative.vs", "1 (Primary)", "Subset2"},   {"frequency.vf", "5 (CaseList)", "Subset1"},
+      {"crude-rates.vi", "9 (Person Specific)", "Subset1"}, {"prevalence.vp", "5 (CaseList)", "Subset1"},
+  };
+  for (const auto& c : cases) {
+    const Edit edit{c.sample, "Subset+", c.type, "{main.Sex}=1"};
+    for (const std::string& path :
+         {session_edit::TextForm(edit, folder.Path()), session_edit::BinaryForm(edit, folder.Path())}) {
+      TSession session;
+      EXPECT_NO_THROW(run_session::ReadSessionFile(path.c_str(), session)) << c.sample << " " << path;
+      const std::string refusal = session_edit::Refusal(path);
+      EXPECT_TRUE(refusal.starts_with(std::string("Invalid File - \"Type\" in section [") + c.section +
+                                      "] is not a subset type of "))
+          << c.sample << " " << path << "\n"
+          << refusal;
+      EXPECT_TRUE(refusal.ends_with(std::string(": \"") + c.type + "\"")) << refusal;
+    }
+  }
+}
+
 // The contributing life page years of the period analysis on the columns: the run adds them to the table's
 // variables itself, and a table of them beside the period estimates showed "!" past the first year. Both forms are
 // refused naming the variable's dimension.
@@ -186,8 +268,7 @@ TEST(PeriodVariablesTest, TheContributingYearsOnTheColumnsAreRefused) {
   for (const std::string& path : {binary, binary + ".txt"}) {
     EXPECT_EQ(session_edit::Refusal(path),
               "Invalid File - \"Dimension\" in section [Var4] is not \"3 (Not Applicable)\", the dimension of "
-              "\"Contributing Life Page Years (Calc)\", which the period method calculates: \"1 (Column)\". The "
-              "period method places its calculated variables itself: they cannot be rows, columns or pages.")
+              "\"Contributing Life Page Years (Calc)\", which the period method calculates: \"1 (Column)\"")
         << path;
   }
 }

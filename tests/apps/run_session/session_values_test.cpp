@@ -136,64 +136,57 @@ INSTANTIATE_TEST_SUITE_P(
                    "the ID of an expected-rate table, which the statistic \"Relative Survival\" needs", true},
         OutOfRange{"survival-relative.vs", "Rate Table ID", "-1", "a whole number from 0 to 2147483647", true},
         OutOfRange{"survival-relative.vs", "Rate Table ID", "999",
-                   "the ID of an expected-rate table of the catalogue: \"999\". Could not locate the saved expected "
-                   "rate table.",
-                   true},
+                   "the ID of an expected-rate table of the catalogue: \"999\"", true},
         OutOfRange{"survival-relative.vs", "Study Cut-off Year", "1850",
-                   "a year the database's Year of Last Contact holds, 1992 to 2021: \"1850\". Could not locate the "
-                   "study cutoff date.",
-                   true},
+                   "a year the database's Year of Last Contact holds, 1992 to 2021: \"1850\"", true},
         OutOfRange{"survival-relative.vs", "Year Lost to Follow-up", "2050",
                    "a year the database's Year of Last Contact holds, 1992 to 2021: \"2050\"", true},
-        OutOfRange{"survival-period.vs", "Period Survival Estimate Years~62", "2021-1990", "'LowYear'-'HighYear'"},
+        OutOfRange{"survival-period.vs", "Period Survival Estimate Years~62", "2021-1990",
+                   "is not years of four digits or rising ranges of them such as \"2016-2020\", separated by \",\": "
+                   "\"2021-1990\""},
         OutOfRange{"survival-period.vs", "Period Survival Estimate Years~62", "",
-                   "Period Estimate Year(s) not specified."},
-        OutOfRange{
-            "survival-period.vs", "Period Maximum Cohort Years", "3000",
-            "is not a whole number from 1 to 5, the groupings of \"Contributing Life Page Years (Calc)\" (section "
-            "[Var4]) from the one the year 2020 ends on: \"3000\". The Contributing Life Page Years do not cover "
-            "the 3000 years of the period estimates."}));
+                   "is not the period estimate years, which the period method (\"Period Method\" true) needs: \"\""},
+        OutOfRange{"survival-period.vs", "Period Maximum Cohort Years", "3000",
+                   "is not a whole number from 1 to 5, the groupings of \"Contributing Life Page Years (Calc)\" "
+                   "(section [Var4]) from the one the year 2020 ends on: \"3000\""}));
 
 INSTANTIATE_TEST_SUITE_P(
     Prevalence, RunSessionValuesTest,
-    ::testing::Values(
-        OutOfRange{"prevalence.vp", "Month of Prevalence", "65537", kMonths, true},
-        OutOfRange{"prevalence.vp", "Duration Years", "65541", "a whole number from 1 to 999", true},
-        OutOfRange{"prevalence.vp", "Year of Prevalence", "67557", kYears, true},
-        OutOfRange{"prevalence.vp", "Year of Prevalence", "-1", kYears, true},
-        OutOfRange{"prevalence.vp", "Year of Prevalence", "2099", kYears, true},
-        OutOfRange{"prevalence.vp", "Year of Prevalence", "1850",
-                   "a year the database offers, 1993 to 2021: \"1850\". Could not locate the prevalence year.", true},
-        OutOfRange{"prevalence.vp", "Std Population Year", "1234", "Could not locate the standard population."},
-        OutOfRange{"prevalence.vp", "Month of Prevalence", "3", "Could not locate the prevalence year."},
-        OutOfRange{"prevalence.vp", "Duration Years", "0", "a whole number from 1 to 999", true},
-        OutOfRange{"prevalence.vp", "Interval Years", "-1", "a whole number from 0 to 1", true},
-        OutOfRange{"prevalence.vp", "Intervals to Totals", "-1", "a whole number from 0 to 1", true},
-        OutOfRange{"prevalence.vp", "Confidence Limit", "-1.000000", kLevels, true},
-        OutOfRange{"prevalence.vp", "Confidence Limit", "200.000000", kLevels, true},
-        OutOfRange{"prevalence.vp", "Confidence Limit", "0.000000", kLevels, true}));
+    ::testing::Values(OutOfRange{"prevalence.vp", "Month of Prevalence", "65537", kMonths, true},
+                      OutOfRange{"prevalence.vp", "Duration Years", "65541", "a whole number from 1 to 999", true},
+                      OutOfRange{"prevalence.vp", "Year of Prevalence", "67557", kYears, true},
+                      OutOfRange{"prevalence.vp", "Year of Prevalence", "-1", kYears, true},
+                      OutOfRange{"prevalence.vp", "Year of Prevalence", "2099", kYears, true},
+                      OutOfRange{"prevalence.vp", "Year of Prevalence", "1850",
+                                 "a year the database offers, 1993 to 2021: \"1850\"", true},
+                      OutOfRange{"prevalence.vp", "Std Population Year", "1234",
+                                 "the number of one of the database's standard populations: \"1234\"", true},
+                      OutOfRange{"prevalence.vp", "Month of Prevalence", "3",
+                                 "1 or 7 (the prevalence date is January 1 or July 1): \"3\"", true},
+                      OutOfRange{"prevalence.vp", "Duration Years", "0", "a whole number from 1 to 999", true},
+                      OutOfRange{"prevalence.vp", "Interval Years", "-1", "a whole number from 0 to 1", true},
+                      OutOfRange{"prevalence.vp", "Intervals to Totals", "-1", "a whole number from 0 to 1", true},
+                      OutOfRange{"prevalence.vp", "Confidence Limit", "-1.000000", kLevels, true},
+                      OutOfRange{"prevalence.vp", "Confidence Limit", "200.000000", kLevels, true},
+                      OutOfRange{"prevalence.vp", "Confidence Limit", "0.000000", kLevels, true}));
 
 INSTANTIATE_TEST_SUITE_P(
     MpSir, RunSessionValuesTest,
-    ::testing::Values(
-        OutOfRange{"mpsir.vm", "Month of Study Start", "65549", kMonths, true},
-        OutOfRange{"mpsir.vm", "Year of Study Cut-off", "67557", kYears, true},
-        OutOfRange{"mpsir.vm", "Default Decimal Places", "65538", kDecimalPlaces, true},
-        OutOfRange{"mpsir.vm", "Month of Study Start", "13", kMonths, true},
-        OutOfRange{"mpsir.vm", "Year of Study Start", "2099", kYears, true},
-        OutOfRange{"mpsir.vm", "Year of Study Cut-off", "1800", kYears, true},
-        OutOfRange{"mpsir.vm", "Year of Study Start", "2030",
-                   "a year the database offers, 1992 to 2021: \"2030\". Could not locate the study start "
-                   "year.",
-                   true},
-        OutOfRange{"mpsir.vm", "Year of Study Cut-off", "1850",
-                   "a year the database offers, 1992 to 2021: \"1850\". Could not locate the study cutoff "
-                   "year.",
-                   true},
-        OutOfRange{"mpsir.vm", "Latency Exclusion Months", "-5", "a whole number from 0 to 999", true},
-        OutOfRange{"mpsir.vm", "Confidence Interval", "-1.000000", kPercentages, true},
-        OutOfRange{"mpsir.vm", "Confidence Interval", "100.500000", kPercentages, true},
-        OutOfRange{"mpsir.vm", "Rate Table ID", "999", "Could not locate the saved referent rate table."}));
+    ::testing::Values(OutOfRange{"mpsir.vm", "Month of Study Start", "65549", kMonths, true},
+                      OutOfRange{"mpsir.vm", "Year of Study Cut-off", "67557", kYears, true},
+                      OutOfRange{"mpsir.vm", "Default Decimal Places", "65538", kDecimalPlaces, true},
+                      OutOfRange{"mpsir.vm", "Month of Study Start", "13", kMonths, true},
+                      OutOfRange{"mpsir.vm", "Year of Study Start", "2099", kYears, true},
+                      OutOfRange{"mpsir.vm", "Year of Study Cut-off", "1800", kYears, true},
+                      OutOfRange{"mpsir.vm", "Year of Study Start", "2030",
+                                 "a year the database offers, 1992 to 2021: \"2030\"", true},
+                      OutOfRange{"mpsir.vm", "Year of Study Cut-off", "1850",
+                                 "a year the database offers, 1992 to 2021: \"1850\"", true},
+                      OutOfRange{"mpsir.vm", "Latency Exclusion Months", "-5", "a whole number from 0 to 999", true},
+                      OutOfRange{"mpsir.vm", "Confidence Interval", "-1.000000", kPercentages, true},
+                      OutOfRange{"mpsir.vm", "Confidence Interval", "100.500000", kPercentages, true},
+                      OutOfRange{"mpsir.vm", "Rate Table ID", "999",
+                                 "the ID of a referent-rate table of the catalogue: \"999\"", true}));
 
 INSTANTIATE_TEST_SUITE_P(
     Rate, RunSessionValuesTest,

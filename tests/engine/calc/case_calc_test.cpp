@@ -25,6 +25,7 @@
 #include "library/drivers/cbf_rec.h"
 #include "tests/engine/support/calc_fixture.h"
 #include "tests/engine/support/scripted_search.h"
+#include "tests/support/qm_test_support.h"
 
 namespace {
 
@@ -156,18 +157,22 @@ TEST_F(CaseCalcTest, TheSessionsStatementsRunThroughTheLibrarysSearch) {
   EXPECT_EQ(Listing(file), (std::vector<std::vector<double>>{{3, 60}, {4, 70}}));
 }
 
-TEST_F(CaseCalcTest, AVariableNotInTheDataGivesFiftySix) {
+// The set-up refuses a field the listing reads and the case files lack, naming the key that names it.
+TEST_F(CaseCalcTest, AFieldNotInTheDataIsRefusedNamingItsKey) {
   Cases({{"1", "1", "1", "40", "1", "5"}});
   session_.AddVariable(Listed("NOSUCH", TSessionVar::kColumn));
   TCaseCalc calc(&session_, &log_);
-  EXPECT_EQ(Run(calc), TCalc::kVariableNotFound);
-  EXPECT_EQ(log_.texts.back(), "ERROR:  Variable not found");
+  EXPECT_EQ(qm_test::RaisedMessage([&] { Run(calc); }),
+            "Invalid File - \"BaseName\" in section [Var1] is not a field of the case files, which the listing reads: "
+            "\"NOSUCH\"");
   session_.RemoveAllVariables();
   session_.SetParameter(case_listing_parameters::kPersonShading, 1);
   session_.SetSpecialString(special_strings::kPersonIdVars, "PID~NOSUCH");
   session_.AddVariable(Listed("AGE", TSessionVar::kColumn));
   TCaseCalc personIds(&session_, &log_);
-  EXPECT_EQ(Run(personIds), TCalc::kVariableNotFound);
+  EXPECT_EQ(qm_test::RaisedMessage([&] { Run(personIds); }),
+            "Invalid File - \"Person ID Vars~25\" in section [SpecialStrings] is not fields of the case files, by "
+            "which the listing shades the records of each person (its field \"NOSUCH\" is none): \"PID~NOSUCH\"");
 }
 
 TEST_F(CaseCalcTest, CancellingDuringExtractionGivesFiftyFive) {

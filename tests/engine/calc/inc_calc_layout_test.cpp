@@ -46,7 +46,7 @@ TEST(IncCalcLayout, TheSessionIsReshapedForCounting) {
   session.AddVariable(Variable("Year", TSessionVar::kRow, TSessionVar::kTrend, Groups(5)));
   session.AddVariable(Variable("Site", TSessionVar::kRow, TSessionVar::kNotSpecial, Groups(3)));
   session.AddVariable(Variable("Unused", TSessionVar::kNotApplicable, TSessionVar::kNotSpecial, Groups(2)));
-  session.AddVariable(Variable("Sort", TSessionVar::kColumn, TSessionVar::kSort, Groups(2)));
+  session.AddVariable(Variable("Sort", TSessionVar::kNotApplicable, TSessionVar::kSort, Groups(2)));
   session.AddVariable(Variable("Race", TSessionVar::kColumn, TSessionVar::kPopulation, Groups(3)));
   session.AddVariable(Variable("User age", TSessionVar::kPage, TSessionVar::kUserAge, Groups(2)));
 
@@ -57,6 +57,28 @@ TEST(IncCalcLayout, TheSessionIsReshapedForCounting) {
   EXPECT_EQ(year.GetType(), TSessionVar::kPopulation);
   EXPECT_EQ(year.GetDimensionLevel(), 1);
   EXPECT_EQ(session.GetVariable("Age")->GetDimension(), TSessionVar::kNotApplicable);
+}
+
+// The calculation would leave a variable of another type out of the table, or count by one trend variable of two or
+// of a session without trends: each is refused naming the variable's section and the key.
+TEST(IncCalcLayout, VariablesTheCountLeavesOutAreRefused) {
+  TSession sorted = Session(statistic_codes::kCrudeRates);
+  sorted.AddVariable(Variable("Site", TSessionVar::kRow, TSessionVar::kNotSpecial, Groups(3)));
+  sorted.AddVariable(Variable("Sort", TSessionVar::kColumn, TSessionVar::kSort, Groups(2)));
+  EXPECT_EQ(RaisedMessage([&] { ReshapeRateSession(sorted); }),
+            "Invalid File - \"Type\" in section [Var2] is not a type of a variable of a rate or frequency table: 0 "
+            "(Not Special), 1 (User Age), 2 (Population) or 3 (Trend): \"7 (Sort)\"");
+  TSession twice = Session(statistic_codes::kCrudeTrends);
+  twice.AddVariable(Variable("Year", TSessionVar::kRow, TSessionVar::kTrend, Groups(5)));
+  twice.AddVariable(Variable("Again", TSessionVar::kNotApplicable, TSessionVar::kTrend, Groups(5)));
+  EXPECT_EQ(RaisedMessage([&] { ReshapeRateSession(twice); }),
+            "Invalid File - \"Type\" in section [Var2] is not a type other than 3 (Trend): section [Var1] holds the "
+            "trend variable, and a session has one: \"3 (Trend)\"");
+  TSession crude = Session(statistic_codes::kCrudeRates);
+  crude.AddVariable(Variable("Year", TSessionVar::kRow, TSessionVar::kTrend, Groups(5)));
+  EXPECT_EQ(RaisedMessage([&] { ReshapeRateSession(crude); }),
+            "Invalid File - \"Type\" in section [Var1] is not a type other than 3 (Trend): the trend variable is the "
+            "one trends are computed over, and the session computes none: \"3 (Trend)\"");
 }
 
 TEST(IncCalcLayout, EntriesDecodeIntoPagesRowsAndColumnGroups) {
@@ -129,7 +151,10 @@ TEST(IncCalcLayout, SessionsThatCannotRunAreRefused) {
 
   TSession noRanges = Session(statistic_codes::kCrudeTrends);
   noRanges.AddVariable(Variable("Year", TSessionVar::kRow, TSessionVar::kPopulation, Groups(3)));
-  EXPECT_EQ(RaisedMessage([&] { TIncLayout(noRanges, {3}, 4); }), "Trend variable has no ranges");
+  EXPECT_EQ(RaisedMessage([&] { TIncLayout(noRanges, {3}, 4); }),
+            "Invalid File - \"Statistic\" in section [Flags] is not a statistic without trends: trends are computed "
+            "over the groupings of ranges or lists of the trend variable (the variable of type 3 (Trend), else the "
+            "last of the rows), and \"Year\" has none: \"3 (Crude Trends)\"");
 
   TSession percentTrends = Session(statistic_codes::kFrequency);
   percentTrends.SetParameter(frequency_parameters::kPercentagesDimension, 1);

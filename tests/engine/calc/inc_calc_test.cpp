@@ -210,7 +210,8 @@ TEST_F(IncCalcTest, TheStandardPopulationMustLieWithinTheAges) {
   session_.AddVariable(Age(TSessionVar::kNotApplicable, TSessionVar::kPopulation));
   TIncCalc calc(&session_, &log_);
   EXPECT_EQ(qm_test::RaisedMessage([&] { Run(calc); }),
-            "The standard population holds the age 9, outside the ages 0 to 8");
+            "Invalid File - \"Maximum Age Value\" in section [Flags] is not a whole number from 9, the largest age of "
+            "the standard population the age adjustment reads, on: \"8\"");
 }
 
 TEST_F(IncCalcTest, FrequenciesOfSummaryAndPopulationData) {
@@ -239,9 +240,11 @@ TEST_F(IncCalcTest, ResultCodes) {
   session_.SetStatistic(statistic_codes::kFrequency);
   session_.AddVariable(Variable("NOSUCH", TSessionVar::kRow, TSessionVar::kNotSpecial, Groups(2)));
   {
+    // A field the count reads and the files lack is refused by the set-up, naming the variable's base name.
     TIncCalc calc(&session_, &log_);
-    EXPECT_EQ(Run(calc), TCalc::kVariableNotFound);
-    EXPECT_EQ(log_.texts.back(), "ERROR:  Field not found");
+    EXPECT_EQ(qm_test::RaisedMessage([&] { Run(calc); }),
+              "Invalid File - \"BaseName\" in section [Var1] is not a field of the case files, which the count reads "
+              "(the session names no file related to them): \"NOSUCH\"");
   }
   session_.RemoveAllVariables();
   TSessionVar age = Variable("AGE", TSessionVar::kRow, TSessionVar::kNotSpecial, {{"0-4", "0-4"}, {"5-8", "5-8"}});

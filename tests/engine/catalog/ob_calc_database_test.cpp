@@ -218,6 +218,20 @@ TEST_F(RelatedFileTest, RunsOfEqualLinkValuesAreSearchedOnce) {
   EXPECT_EQ(source.GetNumRelatedLookups(), 4);
 }
 
+// A field of the related file whose link variable the data file lacks (a population file beside a patient file
+// linked by the patient ID) is no field these records can read: the source says it has none, and the calculation's
+// set-up refuses the variable naming its key, where the field-not-found error ended the run naming only the field.
+TEST_F(RelatedFileTest, ARelatedFieldWithoutTheLinkInTheDataFileIsNotFound) {
+  CaseAndPatients({2, 3});
+  session_.SetSpecialString(special_strings::kLinkVars, "PID~Y");
+  TObCalcDatabase source(&session_, TObCalcDatabase::kCases);
+  Targets targets;
+  FldVal_Struct slot = targets.Slot('I');
+  EXPECT_EQ(source.RegisterField("R", &slot, true), -1);
+  EXPECT_EQ(source.GetLinkCount(), 0);
+  EXPECT_EQ(source.RegisterField("X", &slot, true), 1);
+}
+
 // Below the smallest key, between keys and above the largest, by the halving search and by the search onward from
 // the last row found.
 TEST_F(RelatedFileTest, ALinkValueOutsideTheRelatedKeysIsNotFound) {

@@ -84,14 +84,15 @@ TEST_F(PrevCalcFieldsTest, Refusals) {
   };
   TSession missing = Session();
   missing.SetSpecialString(special_strings::kBirthYear, "No Such Field");
-  EXPECT_EQ(run(missing), "Data Field Not Found In Case File:  No Such Field");
+  EXPECT_EQ(run(missing),
+            "Invalid File - \"Birth Year~43\" in section [SpecialStrings] is not a field of the case files, which the "
+            "record pass reads: \"No Such Field\"");
   TSession codes = Session();
   codes.SetSpecialString(special_strings::kVitalStatusVar, registry::CaseFieldName(registry::kVitalStatus));
   EXPECT_EQ(run(codes),
             "Invalid File - \"Vital Status Var~12\" in section [SpecialStrings] is not a field, \"~\" and "
             "the alive code such as \"Vital Status~1\": \"" +
-                std::string(registry::CaseFieldName(registry::kVitalStatus)) +
-                "\". Bad Alive/Dead values in Vital Status INI field.");
+                std::string(registry::CaseFieldName(registry::kVitalStatus)) + "\"");
 }
 
 }  // namespace

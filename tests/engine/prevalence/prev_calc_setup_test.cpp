@@ -142,8 +142,8 @@ TEST(PrevCalcSetupTest, AgeSubsetsTheRunCannotReadAreRefused) {
     EXPECT_EQ(MessageOf([&] { PrevCalc calc(&session, nullptr); }),
               "Invalid File - \"Line1\" in section [Subset1] is not one comparison of the age variable \"Age Group\" "
               "with \"=\" and values that Age Var Values lists, which the prevalence run reads as the ages at the "
-              "prevalence date it admits: \"" +
-                  first + "\". The Age selection cannot be read as ages (" + c.problem + ").")
+              "prevalence date it admits (" +
+                  std::string(c.problem) + "): \"" + first + "\"")
         << c.statement;
   }
   TSession session = PrevalenceSession(statistic_codes::kCrudePrevalence);
@@ -162,15 +162,17 @@ TEST(PrevCalcSetupTest, Refusals) {
               const TSession session = PrevalenceSession(statistic_codes::kAgeAdjustedPrevalence);
               PrevCalc calc(&session, nullptr);
             }),
-            "Age-adjusted prevalence needs an age-adjustment variable");
+            "Invalid File - \"Statistic\" in section [Flags] is not a statistic without age adjustment: it weighs the "
+            "age groups of the age-adjustment variable (a variable of type 2 (Population) off the table), and the "
+            "session has none: \"13 (Age-adjusted Prevalence)\"");
   TSession intervals = PrevalenceSession(statistic_codes::kCrudePrevalence);
   intervals.SetParameter(prevalence_parameters::kMaxIntervals, 61);
-  EXPECT_EQ(MessageOf([&] {
-              PrevCalc calc(&intervals, nullptr);
-              calc.Setup();
-            }),
-            "Invalid File - \"Max Value for Intervals\" in section [Flags] is not 121, 12 x \"Duration Years\" + 1: "
-            "\"61\". Max Value for Intervals is not 12 x Duration Years + 1.");
+  EXPECT_EQ(
+      MessageOf([&] {
+        PrevCalc calc(&intervals, nullptr);
+        calc.Setup();
+      }),
+      "Invalid File - \"Max Value for Intervals\" in section [Flags] is not 121, 12 x \"Duration Years\" + 1: \"61\"");
   // 16384 x 16384 prevalence cells: 2 GB of 8-byte cells, refused before any is allocated.
   TSession large = PrevalenceSession(statistic_codes::kCrudePrevalence);
   large.AddVariable(Variable("Rows", TSessionVar::kRow, TSessionVar::kNotSpecial, 16384));
@@ -192,8 +194,7 @@ TEST(PrevCalcSetupTest, NoIntervalsAreRefused) {
               PrevCalc calc(&session, nullptr);
               calc.Setup();
             }),
-            "Invalid File - \"Duration Years\" in section [Flags] is not a whole number from 1 on: \"0\". The "
-            "Prevalence Duration Limit cannot be zero.");
+            "Invalid File - \"Duration Years\" in section [Flags] is not a whole number from 1 on: \"0\"");
 }
 
 }  // namespace

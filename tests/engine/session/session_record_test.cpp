@@ -12,6 +12,7 @@
 #include "engine/session/mpsir_parameters.h"
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/session_statement_checks.h"
 #include "engine/session/special_strings.h"
 #include "engine/session/statistic_codes.h"
 #include "engine/session/survival_parameters.h"
@@ -346,27 +347,34 @@ TEST(SessionRecordTest, OldFrequencyStatementsAreMergedIntoOne) {
   record.version = 121;
   record.subsets = {{"{main.Sex}=1\r\n\r\n", "Male\r\n", 1},
                     {"{main.Site}=2", "Lung", 2},
-                    {"{main.Case}=1", "Listed", 9},
+                    {"{main.Case}=1", "Listed", 5},
                     {"{main.Age}=3\r\n", "Old", 3}};
   const TSession read = ReadRecord(record.Bytes());
   ASSERT_EQ(read.GetNumSubsets(0), 2);
-  EXPECT_EQ(read.GetSubset(0, 0)->GetType(), TSubset::kPersonSpecific);
+  EXPECT_EQ(read.GetSubset(0, 0)->GetType(), TSubset::kCaseList);
   const TSubset& merged = *read.GetSubset(0, 1);
   EXPECT_EQ(merged.GetType(), TSubset::kSecondary);
   EXPECT_STREQ(merged.GetStatement(), "({main.Sex}=1)\r\nAnd ({main.Site}=2)\r\nAnd ({main.Age}=3)");
   EXPECT_STREQ(merged.GetDisplay(), "(Male)\r\nAnd (Lung)\r\nAnd (Old)");
+  // A frequency uses no case-listing selection: the record reads, and a run refuses it.
+  EXPECT_EQ(RaisedMessage([&] { CheckSubsetTypesForRun(read); }),
+            "Invalid File - \"Type\" in section [Subset1] is not a subset type of Frequency sessions (2 (Secondary), 9 "
+            "(Person Specific), 6 (Std Primary), 7 (Std Secondary), 8 (Std Age)): \"5 (CaseList)\"");
 
-  // From version 122 on, and in the other kinds, each subset stays itself: a frequency holds no age or primary
-  // selection of its own, a rate session no person selection.
+  // From version 122 on, and in the other kinds, each subset stays itself, and is refused for a run where the kind
+  // does not use its type: a frequency holds no age or primary selection of its own, a rate session no case-listing
+  // selection.
   record.version = 122;
-  EXPECT_THAT(RaisedMessage([&] { ReadRecord(record.Bytes()); }),
+  const TSession kept = ReadRecord(record.Bytes());
+  EXPECT_EQ(kept.GetNumSubsets(0), 4);
+  EXPECT_THAT(RaisedMessage([&] { CheckSubsetTypesForRun(kept); }),
               ::testing::StartsWith("Invalid File - \"Type\" in section [Subset1] is not a subset type of Frequency"));
   record.version = 121;
   record.parameters = {{0, 1}};
-  EXPECT_THAT(RaisedMessage([&] { ReadRecord(record.Bytes()); }),
+  const TSession rates = ReadRecord(record.Bytes());
+  EXPECT_EQ(rates.GetNumSubsets(0), 4);
+  EXPECT_THAT(RaisedMessage([&] { CheckSubsetTypesForRun(rates); }),
               ::testing::StartsWith("Invalid File - \"Type\" in section [Subset3] is not a subset type of Rate"));
-  record.subsets.erase(record.subsets.begin() + 2);
-  EXPECT_EQ(ReadRecord(record.Bytes()).GetNumSubsets(0), 3);
 }
 
 TEST(SessionRecordTest, MpSirSessionsCarryOneNestedRecord) {

@@ -39,10 +39,13 @@ TEST(SessionStatementChecksTest, EachKindHoldsTheSubsetsOfItsDialogsAndOfItsData
   }
 }
 
-TEST(SessionStatementChecksTest, ASubsetOfAnotherKindOrASecondOfItsTypeIsRefused) {
+// A subset of a type the kind does not use is read, as older records hold them, and refused for a run; a second
+// subset of one type is refused when read.
+TEST(SessionStatementChecksTest, ASubsetOfAnotherKindIsRefusedForARunASecondOfItsTypeWhenRead) {
   TSession listing(statistic_codes::kCaseListing);
   listing.AddSubset("{main.Sex}=9", "", TSubset::kPrimary);
-  EXPECT_EQ(RaisedMessage([&] { listing.CheckValues(); }),
+  EXPECT_EQ(RaisedMessage([&] { listing.CheckValues(); }), "(nothing raised)");
+  EXPECT_EQ(RaisedMessage([&] { CheckSubsetTypesForRun(listing); }),
             "Invalid File - \"Type\" in section [Subset1] is not a subset type of Case Listing sessions (5 (CaseList), "
             "9 (Person Specific), 6 (Std Primary), 7 (Std Secondary), 8 (Std Age)): \"1 (Primary)\"");
   TSession survival(statistic_codes::kRelativeSurvival);
@@ -53,14 +56,16 @@ TEST(SessionStatementChecksTest, ASubsetOfAnotherKindOrASecondOfItsTypeIsRefused
   EXPECT_EQ(RaisedMessage([&] { survival.CheckValues(); }),
             "Invalid File - \"Type\" in section [Subset3] is not a subset type of its own (section [Subset1] holds "
             "it): \"10 (Unknown COD)\"");
-  // A nested rate session's subsets are those of a rate session, named by their own sections.
+  // A nested rate session's subsets are named by their own sections.
   TSession rates(statistic_codes::kCrudeRates);
-  rates.AddSubset("{main.Sex}=1", "", TSubset::kCaseList);
+  rates.AddSubset("{main.Sex}=1", "", TSubset::kPrimary);
+  rates.AddSubset("{main.Sex}=2", "", TSubset::kPrimary);
   TSession mpsir(statistic_codes::kMpSir);
   mpsir.SetParameter(mpsir_parameters::kRateTableId, 1);
   mpsir.SetRateSession(&rates);
-  EXPECT_THAT(RaisedMessage([&] { mpsir.CheckValues(); }),
-              ::testing::StartsWith("Invalid File - \"Type\" in section [RateSubset1] is not a subset type of Rate"));
+  EXPECT_THAT(
+      RaisedMessage([&] { mpsir.CheckValues(); }),
+      ::testing::StartsWith("Invalid File - \"Type\" in section [RateSubset2] is not a subset type of its own"));
 }
 
 TEST(SessionStatementChecksTest, AStatementIsRefusedAtTheLineWhereItStops) {

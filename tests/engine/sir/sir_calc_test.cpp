@@ -382,7 +382,8 @@ TEST_F(SIRCalcTest, SetupMessages) {
        "SIRCalc: Grouping Past of Site holds values outside 0 to 9"},
       // A session text with the event variable on a table axis (the dialog offers "Selected Events" there).
       {[&] { mpsir_.GetVariable("Site")->SetDimension(TSessionVar::kRow); },
-       "SIRCalc: The event variable Site cannot be a variable of the table"},
+       "SIRCalc: Invalid File - \"Type\" in section [Var1] is not a type other than 10 (MPSIR Event): the event "
+       "variable has no cells of the table, whose events reach it through \"Selected Events\": \"10 (MPSIR Event)\""},
   };
   for (const Case& c : cases) {
     const TSession kept = mpsir_;
@@ -398,7 +399,8 @@ TEST_F(SIRCalcTest, SetupMessages) {
   mpsir_.GetVariable("Sex")->SetBaseName("Gender");
   auto calc = Calc();
   EXPECT_EQ(Failure([&] { calc->Calculate(Output().c_str()); }),
-            "SetFieldNumbers(): Data Field Not Found In Case File:  Gender");
+            "SIRCalc: Invalid File - \"BaseName\" in section [Var2] is not a field of the case files, which the record "
+            "pass reads: \"Gender\"");
   mpsir_.RemoveAllFiles();
   auto noTable = Calc();
   EXPECT_EQ(Failure([&] { noTable->CalcNumJobSteps(false, false); }),

@@ -75,7 +75,9 @@ TEST(SummaryTableTest, WhatSetUpRefuses) {
       {"5", 1, 1, 0, 56000, rows},
       {"1,12", 2, 0, 0, 0, "Invalid summary rate interval."},
       {"1,10", 2, 0, 0, 0, ""},
-      {"1,5", 2, 3, 0, 0, "Invalid Interval Dimension In Summary 3: the interval level is a row (0) or a column (1)"},
+      {"1,5", 2, 3, 0, 0,
+       "Invalid File - \"Interval Dimension In Summary\" in section [Flags] is not 0 (Row) or 1 (Column): the "
+       "summary table places the summary intervals on its rows or its columns: \"3 (NotApplicable)\""},
       {"1,5", 3, 0, 0, 0, "The summary interval variable \"Summary Interval\" has 3 values for 2 summary intervals"},
   };
   for (const auto& c : cases) {

@@ -96,7 +96,7 @@ TEST_F(SurvivalSetupTest, SetupRefusals) {
                 }),
                 "Invalid File - \"Months per Interval\" in section [Flags] is not a whole number from 1 to 9999, which "
                 "a survival session without the period method (\"Period Method\" false) needs: \"" +
-                    std::to_string(months) + "\". The months per interval must be greater than zero.")
+                    std::to_string(months) + "\"")
           << listing << " " << months;
     }
   }
@@ -106,7 +106,7 @@ TEST_F(SurvivalSetupTest, SetupRefusals) {
     EXPECT_EQ(MessageOf([&] { SurvCalc calc(&session, nullptr); }),
               std::string("Invalid File - \"Vital Status Var~12\" in section [SpecialStrings] is not a field, \"~\", "
                           "the alive code, \"~\" and the dead code such as \"Vital Status~1~4\": \"") +
-                  vital + "\". Bad Alive/Dead values in Vital Status INI field.");
+                  vital + "\"");
   }
   TSession period = Session({});
   period.SetParameter(survival_parameters::kPeriodMethod, 1);
@@ -120,13 +120,12 @@ TEST_F(SurvivalSetupTest, SetupRefusals) {
   period.AddVariable(contributing);
   EXPECT_EQ(MessageOf([&] { SurvCalc calc(&period, nullptr); }),
             "Invalid File - \"Period Survival Estimate Years~62\" in section [SpecialStrings] is not years each of "
-            "which ends the label of a grouping of \"Contributing Life Page Years (Calc)\" (section [Var2]): \"2004\". "
-            "Period Estimate Years do NOT match Contributing Life Page Dx Year Groups.");
+            "which ends the label of a grouping of \"Contributing Life Page Years (Calc)\" (section [Var2]): \"2004\"");
   // A label that does not read as years, met before the grouping the estimate year ends.
   period.GetVariable("Contributing Life Page Years (Calc)")->AddFormat("Recent", "204", nullptr);
   EXPECT_EQ(MessageOf([&] { SurvCalc calc(&period, nullptr); }),
             "Invalid File - \"Label2\" in section [Var2] is not a diagnosis year or a range of them such as "
-            "\"2016-2020\", the years of the grouping: \"Recent\". Invalid Contributing Life Page Years label.");
+            "\"2016-2020\", the years of the grouping: \"Recent\"");
 }
 
 // The job steps: 9 + files x per-file steps + files + 4 + 1 for an observed session with two standard selections.
@@ -187,19 +186,25 @@ TEST_F(SurvivalSetupTest, ExpectedRateTable) {
   const SurvExpRates pair(&session);
   EXPECT_EQ(pair.GetYearOffset(2), 0);
   EXPECT_EQ(pair.GetYearOffset(3), 1);
-  session.SetSpecialString(special_strings::kYearVar, "Expected Rate Year~190-222");
-  EXPECT_EQ(MessageOf([&] { SurvExpRates refused(&session); }),
-            "Year value 223 obtained from expected rate file does not match INI specifications 190-222");
-  session.SetSpecialString(special_strings::kYearVar, "Expected Rate Year~190-256");
-  EXPECT_EQ(MessageOf([&] { SurvExpRates refused(&session); }), "Invalid Expected Rate Table INI year setting.");
-  session.SetSpecialString(special_strings::kYearVar, "Expected Rate Year~190-223~1");
-  EXPECT_EQ(MessageOf([&] { SurvExpRates refused(&session); }), "No Exp Rate Table Year Settings.");
-  session.SetSpecialString(special_strings::kYearVar, "Expected Rate Year");
-  EXPECT_EQ(MessageOf([&] { SurvExpRates refused(&session); }), "Index 1 out of range; array is from 0 to 0");
+  // A statement that does not read, or that leaves out a value the table holds, is refused naming its key.
+  const auto refusal = [](const char* key, const char* reason, const char* text) {
+    return "Invalid File - \"" + std::string(key) +
+           "\" in section [SpecialStrings] is not a field of the expected-rate table, \"~\" and rising ranges of "
+           "its codes (" +
+           reason + "): \"" + text + "\"";
+  };
+  for (const auto& [text, reason] :
+       {std::pair{"Expected Rate Year~190-222", "the table holds the Expected Rate Year 223, which they leave out"},
+        std::pair{"Expected Rate Year~190-256", "a year code lies outside 0 to 255"},
+        std::pair{"Expected Rate Year~190-223~1", "the year codes follow the field after one \"~\""},
+        std::pair{"Expected Rate Year", "no codes follow the field"}}) {
+    session.SetSpecialString(special_strings::kYearVar, text);
+    EXPECT_EQ(MessageOf([&] { SurvExpRates refused(&session); }), refusal("Year Var~0", reason, text));
+  }
   session.SetSpecialString(special_strings::kYearVar, "Expected Rate Year~190-223");
   session.SetSpecialString(special_strings::kAgeVar, "Age at Diagnosis~ ~0");
   EXPECT_EQ(MessageOf([&] { SurvExpRates refused(&session); }),
-            "No variable value for expected rate variable statement:  Age at Diagnosis~ ~0");
+            refusal("Age Var~1", "the codes after the field are blank", "Age at Diagnosis~ ~0"));
 }
 
 // The "Case Exclusion Counts" report: its heading, a line per statement with the counts padded to 10 characters,

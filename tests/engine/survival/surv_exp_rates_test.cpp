@@ -13,6 +13,7 @@
 
 #include "apps/make_samples/sample_sessions.h"
 #include "engine/matrix/vell_matrix3.h"
+#include "engine/session/session_text_keys.h"
 #include "engine/session/special_strings.h"
 #include "engine/session/statistic_codes.h"
 #include "engine/session/survival_parameters.h"
@@ -174,11 +175,12 @@ TEST_F(ExpRatesTest, BackwardRangesAreRefused) {
     const char* sex;
     const char* message;
   };
+  // The statement's key (the age's by the kind) and the reason, or none for a statement that is read.
   const Case cases[] = {
-      {"AGE~0--2", "", "Invalid Expected Rate Table INI age setting."},
-      {"AGE~2-0", "", "Invalid Expected Rate Table INI age setting."},
-      {"AGE~0-1,7-5", "", "Invalid Expected Rate Table INI age setting."},
-      {"AGE~0-1", "YEAR~1-0", "Invalid Expected Rate Table INI YEAR setting."},
+      {"AGE~0--2", "", "a range runs from a larger code to a smaller one"},
+      {"AGE~2-0", "", "a range runs from a larger code to a smaller one"},
+      {"AGE~0-1,7-5", "", "a range runs from a larger code to a smaller one"},
+      {"AGE~0-1", "YEAR~1-0", "a range runs from a larger code to a smaller one"},
       {"AGE~0-x", "", "\"x\" is not a valid short"},
       {"AGE~0-1", "", ""},
       {"AGE~0-1", "YEAR~100-101", ""},
@@ -188,7 +190,17 @@ TEST_F(ExpRatesTest, BackwardRangesAreRefused) {
       SCOPED_TRACE(std::string(kind.name) + ": " + c.ages + " " + c.sex);
       TSession session = Session(kind, table, c.ages);
       session.SetSpecialString(special_strings::kOtherRateVar1, c.sex);
-      EXPECT_EQ(MessageOf([&] { SurvExpRates rates(&session); }), c.message);
+      const bool other = *c.sex != '\0' && *c.message != '\0' && std::string(c.ages) == "AGE~0-1";
+      const int32_t index = other ? special_strings::kOtherRateVar1
+                            : kind.statistic == statistic_codes::kCrudePrevalence
+                                ? special_strings::kPrevalenceExpAgeVar
+                                : special_strings::kAgeVar;
+      EXPECT_EQ(MessageOf([&] { SurvExpRates rates(&session); }),
+                *c.message == '\0' ? std::string()
+                                   : "Invalid File - \"" + session_text::SpecialStringKey(index) +
+                                         "\" in section [SpecialStrings] is not a field of the expected-rate table, "
+                                         "\"~\" and rising ranges of its codes (" +
+                                         c.message + "): \"" + (other ? c.sex : c.ages) + "\"");
     }
   }
 }

@@ -630,8 +630,7 @@ TEST_F(RecordPassTest, DeathStatements) {
       Session(statistic_codes::kCauseSpecificSurvival, {{"2", "1", "200", "6", "201", "50", "1", "200", "1", "9"}});
   EXPECT_EQ(MessageOf([&] { SurvCalc calc(&none, nullptr); }),
             "Invalid File - \"Statistic\" in section [Flags] is not a statistic that needs no cause of death, as no "
-            "variable of the session has the type \"Cause Of Death\": \"9 (Cause-specific Survival)\". Cause of Death "
-            "must be defined for cause specific rates.");
+            "variable of the session has the type \"Cause Of Death\": \"9 (Cause-specific Survival)\"");
 }
 
 // The lines' counts are cumulative; a statement that leaves nothing stops the lines after it in that file; the
@@ -724,7 +723,8 @@ TEST_F(RecordPassTest, ExpectedRateLoading) {
   EXPECT_EQ(MessageOf([&] {
               SurvExpRates refused(&static_cast<const TSession&>(load({{"100", "4", "1"}}, 12)));
             }),
-            "Age value 4 obtained from expected rate file does not match INI specifications 0-3");
+            "Invalid File - \"Age Var~1\" in section [SpecialStrings] is not a field of the expected-rate table, "
+            "\"~\" and rising ranges of its codes (the table holds the AGE 4, which they leave out): \"AGE~0-3\"");
 }
 
 // A listing by a merged variable: the group's index, 2140000000 outside every group, no record for a rejected case,

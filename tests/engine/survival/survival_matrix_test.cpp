@@ -317,16 +317,14 @@ TEST_F(SurvivalMatrixTest, SetUpRefusesWhatCannotBeComputed) {
        "The period method needs the variable Contributing Life Page Years (Calc)"},
       {{{survival_parameters::kCumulativeSummary, 1}, {survival_parameters::kCumRelative, 1}},
        "Invalid File - \"Survival Summary Interval~58\" in section [SpecialStrings] is not the name of a variable of "
-       "the session, which the cumulative summary (\"Cumulative Summary Table\" true) needs: \"\". The summary "
-       "interval variable is not in the session."},
+       "the session, which the cumulative summary (\"Cumulative Summary Table\" true) needs: \"\""},
       {{{survival_parameters::kZTestInterval, 11}},
        "Invalid File - \"Z-test Interval\" in section [Flags] is not a whole number from 0 to 10, the intervals of the "
-       "life tables: \"11\". The Z-test Interval is not one of the intervals of the life tables."},
+       "life tables: \"11\""},
       {{{survival_parameters::kZTestInterval, -1}}, "Invalid Z-test Interval -1: the intervals are 1 to 10"},
       {{{survival_parameters::kZTestInterval, 0}, {survival_parameters::kStandardLifeTable, 0}},
        "Invalid File - \"Standard Life Table\" in section [Flags] is not true, as \"Cumulative Summary Table\", "
-       "\"Period Contribution Detail\" and \"Case Listing\" are false: \"false\". Session will produce no output. "
-       "Select standard life, or relative rate."},
+       "\"Period Contribution Detail\" and \"Case Listing\" are false: \"false\""},
       {{{survival_parameters::kZTestInterval, 0},
         {survival_parameters::kStandardLifeTable, 0},
         {survival_parameters::kPeriodDetail, 1}},
