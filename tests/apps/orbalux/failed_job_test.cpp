@@ -1,10 +1,10 @@
 // A job that fails, then Window > Cascade and Tile: a new rate session with Sex on its rows runs on a database whose
-// case file is damaged; the job window tells the failure and stays; Cascade, and then Tile, arrange it and the session
-// window so that each shows its caption and its contents whole inside the frame, and everything repaints; the job
-// window then closes with its Close button and the program ends, the changed session closed unsaved.
+// case file has lost its index (which the check before a job does not read, so that the job itself fails); the job
+// window tells the failure and stays; Cascade, and then Tile, arrange it and the session window so that each shows its
+// caption and its contents whole inside the frame, and everything repaints; the job window then closes with its Close
+// button and the program ends, the changed session closed unsaved.
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -21,15 +21,15 @@
 namespace scenario {
 namespace {
 
-// The damaged case file is cut within a record.
-constexpr std::uintmax_t kDamagedSize = 100000;
+// The index file of a case file, removed from the copy of the database.
+constexpr const char* kIndexFile = "cases2.000";
 
 class FailedJobTest : public ProgramScenario {
  protected:
   FailedJobTest() {
     const std::filesystem::path copy = Path("database");
     std::filesystem::copy(ORBALUX_SAMPLES "/database", copy, std::filesystem::copy_options::recursive);
-    std::filesystem::resize_file(copy / "cases1.cbf", kDamagedSize);
+    std::filesystem::remove(copy / kIndexFile);
     TPreferences().SetDataLocation((copy.string() + "/").c_str(), 1, true);
   }
 };
@@ -60,7 +60,7 @@ TEST_F(FailedJobTest, CascadeAndTileAfterAFailedJobArrangeAndRepaintEveryWindow)
                      return job != nullptr && JobEnded(*job);
                    });
                    auto& job = dynamic_cast<TMDIThread&>(*Find("TMDIThread"));
-                   EXPECT_NE(JobText(job).find("damaged"), std::string::npos) << JobText(job);
+                   EXPECT_NE(JobText(job).find("cases2"), std::string::npos) << JobText(job);
                    ExpectArrangement("the job failed");
                    co_await Shot("the job failed");
 

@@ -188,7 +188,8 @@ TEST_F(SIREventsTest, AMergedEventVariableNamingTheSexVariableStoresThatSexIsInc
   });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.statement);
-    // The table's event variable merged: each grouping's label carries its statement after a "~".
+    // The table's event variable merged: each grouping's label carries its statement after a "~", one "~" a line,
+    // and its raw label the statement's lines as a session stores them.
     const auto merge = [&c](TSession& rates) {
       const std::string own = rates.GetSpecialString(special_strings::kMpSirEventVar);
       TSessionVar* event = rates.GetVariable(own.substr(0, own.find('~')).c_str());
@@ -198,7 +199,11 @@ TEST_F(SIREventsTest, AMergedEventVariableNamingTheSexVariableStoresThatSexIsInc
         TVariableFormat& grouping = *event->GetFormat(k);
         const std::string statement =
             k == 0 ? c.statement : "{main.Primary Site} = " + std::string(grouping.GetValue());
-        grouping.SetRawLabel(statement.c_str());
+        std::string lines = statement;
+        for (size_t at = lines.find('~'); at != std::string::npos; at = lines.find('~', at)) {
+          lines.replace(at, 1, "\r\n");
+        }
+        grouping.SetRawLabel(lines.c_str());
         grouping.SetLabel((std::string(grouping.GetLabel()) + "~" + statement).c_str());
       }
     };
