@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/qt/ui_runtime.h"
@@ -347,14 +348,20 @@ void TMDIChild::SetupWindow() {
 void TMDIChild::PerformSetup() {
   TFrameWindow::PerformSetup();
   auto* child = qobject_cast<QMdiSubWindow*>(GetWidget());
-  if (child == nullptr || child->mdiArea() == nullptr || Attr.W > 0 || Attr.H > 0) {
+  if (child == nullptr || child->mdiArea() == nullptr) {
     return;
   }
-  int others = 0;
-  for (const QMdiSubWindow* other : ArrangedChildren(*child->mdiArea())) {
-    others += other != child ? 1 : 0;
+  if (Attr.W <= 0 && Attr.H <= 0) {
+    int others = 0;
+    for (const QMdiSubWindow* other : ArrangedChildren(*child->mdiArea())) {
+      others += other != child ? 1 : 0;
+    }
+    child->setGeometry(CascadeRect(*child, child->mdiArea()->viewport()->rect(), others));
   }
-  child->setGeometry(CascadeRect(*child, child->mdiArea()->viewport()->rect(), others));
+  // Its size and place are now what it restores to.
+  if (std::exchange(madeMaximized_, false)) {
+    child->showMaximized();
+  }
 }
 
 void TMDIChild::CleanupWindow() {
@@ -366,6 +373,11 @@ void TMDIChild::CleanupWindow() {
 
 void TMDIChild::PlaceClient(QWidget* clientWidget) {
   auto* child = qobject_cast<QMdiSubWindow*>(GetWidget());
+  // Sized while maximised, the child would fill the client at its normal size and restore to no size of its own.
+  madeMaximized_ = child->isMaximized();
+  if (madeMaximized_) {
+    child->setWindowState(child->windowState() & ~Qt::WindowMaximized);
+  }
   child->setWidget(clientWidget);
   if (ShrinksToClient()) {
     child->adjustSize();

@@ -73,9 +73,14 @@ class TMDIChild : public TFrameWindow {
   std::unique_ptr<QWidget> MakeWidget(QWidget* parentWidget) override;
   bool IsPopup() const override { return false; }
   void SetupWindow() override;
-  // After the set-up, a child made without a size takes its place in the cascade.
+  // After the set-up, a child made without a size takes its place in the cascade, and a child made while the active
+  // one was maximised is maximised in its turn.
   void PerformSetup() override;
   // The active child that ends hears first, while it is still a window, that it lost the activation.
   void CleanupWindow() override;
   void PlaceClient(QWidget* clientWidget) override;
+
+ private:
+  // The area passed the active child's maximised state on to this one before its client gave it its size.
+  bool madeMaximized_ = false;
 };

@@ -130,6 +130,30 @@ TEST_F(FrameGeometryTest, ANewChildOpensAtTheNextCascadePlaceInsideTheClient) {
   EXPECT_TRUE(Domain().contains(Sub(sized).geometry())) << "cut to the client from its place";
 }
 
+// The user maximised the active child and then makes another: the new one is active and maximised, filling the
+// client in front of the one before it, and restores to its cascade place; the one before it was restored behind.
+TEST_F(FrameGeometryTest, AChildMadeWhileTheActiveOneIsMaximisedOpensMaximisedInFront) {
+  TPanelChild& first = NewPanel("One");
+  const int step = Sub(first).contentsRect().top();
+  const QSize normal = Sub(first).size();
+  first.SendMessage(WM_SYSCOMMAND, SC_MAXIMIZE);
+  Settle();
+  ASSERT_TRUE(first.IsZoomed());
+
+  TPanelChild& second = NewPanel("Two");
+  EXPECT_EQ(app.Client().GetActiveMDIChild(), &second);
+  EXPECT_TRUE(second.IsZoomed());
+  EXPECT_EQ(Sub(second).geometry(), Domain()) << "maximised, it fills the client";
+  EXPECT_EQ(Area().subWindowList(QMdiArea::StackingOrder).back(), &Sub(second)) << "in front";
+  ExpectFills(second, "made maximised");
+  EXPECT_FALSE(first.IsZoomed());
+
+  second.SendMessage(WM_SYSCOMMAND, SC_RESTORE);
+  Settle();
+  EXPECT_FALSE(second.IsZoomed());
+  EXPECT_EQ(Sub(second).geometry(), QRect(QPoint(step, step), normal)) << "its cascade place";
+}
+
 TEST_F(FrameGeometryTest, CascadeStepsTheChildrenKeepingTheirSizesAndTitleBarsInSight) {
   std::vector<TPanelChild*> children{&NewPanel("A"), &NewPanel("B"), &NewPanel("C")};
   children[0]->SetWindowPos(nullptr, 300, 200, 500, 300, SWP_NOZORDER);
