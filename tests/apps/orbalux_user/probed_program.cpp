@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 
 #include "tests/support/spawn_arguments.h"
@@ -72,19 +73,36 @@ TProbedProgram::TActivation TProbedProgram::Activation() const {
 }
 
 std::optional<std::pair<int, int>> TProbedProgram::Where(const std::string& text) {
-  const std::string question = "where " + text + "\n";
-  if (ask_ < 0 || write(ask_, question.data(), question.size()) != static_cast<ssize_t>(question.size())) {
+  return Point("where " + text);
+}
+
+std::optional<std::pair<int, int>> TProbedProgram::TitleBar() {
+  return Point("title");
+}
+
+std::string TProbedProgram::Place() {
+  return Ask("place").value_or(std::string());
+}
+
+std::optional<std::string> TProbedProgram::Ask(const std::string& question) {
+  const std::string line = question + "\n";
+  if (ask_ < 0 || write(ask_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
     return std::nullopt;
   }
   std::unique_lock<std::mutex> lock(mutex_);
   if (!answered_.wait_for(lock, kAnswerWait, [this] { return !answers_.empty(); })) {
     return std::nullopt;
   }
-  const std::string answer = answers_.front();
+  std::string answer = answers_.front();
   answers_.pop_front();
+  return answer;
+}
+
+std::optional<std::pair<int, int>> TProbedProgram::Point(const std::string& question) {
+  const std::optional<std::string> answer = Ask(question);
   int x = 0;
   int y = 0;
-  if (std::sscanf(answer.c_str(), "at %d %d", &x, &y) != 2) {
+  if (!answer || std::sscanf(answer->c_str(), "at %d %d", &x, &y) != 2) {
     return std::nullopt;
   }
   return std::make_pair(x, y);

@@ -33,8 +33,16 @@ class TProbedProgram {
   // The middle on the screen of the shown button or tree item of that text in the active MDI child; none when the
   // probe finds none or does not answer within a few seconds.
   std::optional<std::pair<int, int>> Where(const std::string& text);
+  // The middle on the screen of the active MDI child's title bar; none while it is maximised.
+  std::optional<std::pair<int, int>> TitleBar();
+  // The active MDI child's place: "place M F T", whether it is maximised, fills the client's area and is in front of
+  // the other children; empty when the probe does not answer.
+  std::string Place();
 
  private:
+  // The probe's answer to the question; none when it does not answer within a few seconds.
+  std::optional<std::string> Ask(const std::string& question);
+  std::optional<std::pair<int, int>> Point(const std::string& question);
   void Read(int from);
 
   pid_t process_ = -1;

@@ -7,7 +7,9 @@
 // whether to replace it. After each command the result window is still the program's active MDI child and the frame
 // the window manager's active window, not the first window of the run (a button of the Table page that disabled
 // itself while it had the focus once left the frame without a focus after the next progress box, and the frame's
-// activation then brought the first window forward).
+// activation then brought the first window forward). And with the handed-over listing maximised by a double click on
+// its title bar, File > New > Frequency Session opens maximised, filling the client in front of the others (it lay at
+// its normal size behind the listing, restored, while the frame showed it maximised).
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -194,6 +196,17 @@ class UserPathTest : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
+  // The program started without files and handed the samples by a second start; the last is active.
+  void StartWithTheSamples(TProbedProgram& program) {
+    ASSERT_TRUE(Until([&] { return IsFrame(program.Activation().window); }, kLongWaitMs)) << "the frame never came";
+    // The program's picture goes with a click anywhere.
+    std::this_thread::sleep_for(std::chrono::milliseconds(kSettledMs));
+    ASSERT_TRUE(x_user::Click(1, 1));
+    ASSERT_EQ(HandOver(), 0) << "the second start failed";
+    ASSERT_TRUE(Until([&] { return program.Activation().child == kHandedOver.back(); }, kLongWaitMs))
+        << "the samples did not open; the active window is \"" << program.Activation().child << "\"";
+  }
+
   io_test::TempDir dir_;
   test_support::ScopedEnvironment home_;
   test_support::ScopedEnvironment config_;
@@ -203,14 +216,7 @@ class UserPathTest : public ::testing::Test {
 
 TEST_F(UserPathTest, CommandsOnANewSessionsResultLeaveTheResultActive) {
   TProbedProgram program(ORBALUX_WINDOW_PROBE, {}, Folder("work"));
-  ASSERT_TRUE(Until([&] { return IsFrame(program.Activation().window); }, kLongWaitMs)) << "the frame never came";
-  // The program's picture goes with a click anywhere.
-  std::this_thread::sleep_for(std::chrono::milliseconds(kSettledMs));
-  ASSERT_TRUE(x_user::Click(1, 1));
-
-  ASSERT_EQ(HandOver(), 0) << "the second start failed";
-  ASSERT_TRUE(Until([&] { return program.Activation().child == kHandedOver.back(); }, kLongWaitMs))
-      << "the samples did not open; the active window is \"" << program.Activation().child << "\"";
+  ASSERT_NO_FATAL_FAILURE(StartWithTheSamples(program));
 
   const std::string matrix = "Frequency Matrix-1";
   ASSERT_NO_FATAL_FAILURE(NewSession(program, "f", "Frequency Session-1"));
@@ -253,6 +259,24 @@ TEST_F(UserPathTest, CommandsOnANewSessionsResultLeaveTheResultActive) {
     ExpectResultActive(program, command, "listing.vlm");
   }
   EXPECT_TRUE(std::filesystem::exists(listing));
+}
+
+TEST_F(UserPathTest, ANewSessionMadeWhileTheActiveWindowIsMaximisedFillsTheClientInFront) {
+  TProbedProgram program(ORBALUX_WINDOW_PROBE, {}, Folder("work"));
+  ASSERT_NO_FATAL_FAILURE(StartWithTheSamples(program));
+  std::string managerActive;
+  Settled(program, managerActive);
+  std::optional<std::pair<int, int>> title;
+  ASSERT_TRUE(Until([&] { return (title = program.TitleBar()).has_value(); }, kShortWaitMs)) << "no title bar";
+  ASSERT_TRUE(x_user::DoubleClick(title->first, title->second));
+  ASSERT_TRUE(Until([&] { return program.Place().rfind("place 1 ", 0) == 0; }, kShortWaitMs))
+      << "the double click on the title bar did not maximise " << kHandedOver.back();
+
+  ASSERT_NO_FATAL_FAILURE(Type({"alt+f", "n", "f"}));
+  ASSERT_TRUE(Until([&] { return program.Activation().child == "Frequency Session-1"; }, kShortWaitMs))
+      << "File > New made no Frequency Session-1";
+  Settled(program, managerActive);
+  EXPECT_EQ(program.Place(), "place 1 1 1") << "the new session is maximised, fills the client and is in front";
 }
 
 }  // namespace

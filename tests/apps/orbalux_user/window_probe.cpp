@@ -3,7 +3,8 @@
 // changes, the title of the active top-level window and the caption of the frame's active MDI child:
 // "active TITLE|CAPTION". On its standard input it takes "where TEXT" and answers "at X Y", the middle on the screen
 // of the shown tab, the shown and enabled button, or the shown tree item, of that text inside the active MDI child,
-// or "none".
+// or "none"; "title", answered "at X Y", the middle of that child's title bar; and "place", answered "place M F T":
+// whether the child is maximised, whether it fills the client's area, and whether it is in front of the others.
 #include <unistd.h>
 
 #include <QAbstractButton>
@@ -83,6 +84,36 @@ std::optional<QPoint> Where(const std::string& text) {
   return std::nullopt;
 }
 
+std::optional<QPoint> TitleBar() {
+  const QMdiSubWindow* child = ActiveChild();
+  if (child == nullptr || child->isMaximized() || child->contentsRect().top() <= 0) {
+    return std::nullopt;
+  }
+  return child->mapToGlobal(QPoint(child->width() / 2, child->contentsRect().top() / 2));
+}
+
+std::string Place() {
+  QMdiSubWindow* child = ActiveChild();
+  if (child == nullptr) {
+    return "none";
+  }
+  const QMdiArea& area = *child->mdiArea();
+  const bool fills = child->geometry() == area.viewport()->rect();
+  const bool front = area.subWindowList(QMdiArea::StackingOrder).back() == child;
+  return "place " + std::to_string(int{child->isMaximized()}) + " " + std::to_string(int{fills}) + " " +
+         std::to_string(int{front});
+}
+
+std::string Answer(const std::string& question) {
+  if (question == "place") {
+    return Place();
+  }
+  const std::optional<QPoint> point = question == "title"                ? TitleBar()
+                                      : question.rfind("where ", 0) == 0 ? Where(question.substr(6))
+                                                                         : std::nullopt;
+  return point ? "at " + std::to_string(point->x()) + " " + std::to_string(point->y()) : "none";
+}
+
 void Say(const std::string& line) {
   std::fputs((line + "\n").c_str(), stdout);
   std::fflush(stdout);
@@ -115,9 +146,7 @@ int main(int argc, char** argv) {
     for (size_t end = asked.find('\n'); end != std::string::npos; end = asked.find('\n')) {
       const std::string question = asked.substr(0, end);
       asked.erase(0, end + 1);
-      const std::optional<QPoint> point =
-          question.rfind("where ", 0) == 0 ? Where(question.substr(6)) : std::optional<QPoint>();
-      Say(point ? "at " + std::to_string(point->x()) + " " + std::to_string(point->y()) : "none");
+      Say(Answer(question));
     }
   });
   return OwlMain(argc, argv);

@@ -83,6 +83,10 @@ bool Click(int x, int y) {
   return Run({"mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1"}) == 0;
 }
 
+bool DoubleClick(int x, int y) {
+  return Run({"mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "--repeat", "2", "1"}) == 0;
+}
+
 bool Text(const std::string& text) {
   return Run({"type", "--delay", "20", text}) == 0;
 }

@@ -15,6 +15,8 @@ std::string Unavailable();
 bool Keys(const std::vector<std::string>& chords);
 // Moves the pointer to the point of the screen and clicks the left button there.
 bool Click(int x, int y);
+// The same with a double click.
+bool DoubleClick(int x, int y);
 // Types the text as it stands, letter by letter; false when xdotool failed.
 bool Text(const std::string& text);
 // The title of the window that the window manager names as active; empty when none.
