@@ -372,6 +372,12 @@ class TCalc {
   // read, whose session gives it the type given (counted in the population files as one of its type is), naming its
   // "Type"; or the count variable the population pass adds up, naming its special string.
   [[noreturn]] void RefusePopulationField(size_t position, int32_t given, const char* field) const;
+  // Refuses the base field of the variable at position among the session's variables as read, a field the record
+  // source of a pass lacks, naming its "BaseName"; rule: what the field must be ("a field of the case files, which
+  // the record pass reads").
+  [[noreturn]] void RefuseBaseField(size_t position, const TSessionVar& variable, const std::string& rule) const;
+  // The position of one of the session's variables among them.
+  size_t PositionOf(const TSessionVar& variable) const;
   [[noreturn]] void RefusePopulationCount() const;
   // The rule of a record source's data files that did not open: "a <kind> file the run can open with the session's
   // <kind header> file (<the failure's first line>)".

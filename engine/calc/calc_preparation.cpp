@@ -1,4 +1,5 @@
 // TCalc's set-up before its first record pass (Prepare), and the record sources it opens for the run.
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -14,16 +15,6 @@ namespace {
 
 constexpr const char* kClassName = "TCalc";
 
-// The first line of a message, without a final period.
-std::string Reason(const QmException& failure) {
-  std::string text = failure.GetErrorMessage();
-  text = text.substr(0, text.find('\n'));
-  if (!text.empty() && text.back() == '.') {
-    text.pop_back();
-  }
-  return text;
-}
-
 }  // namespace
 
 void TCalc::RefusePopulationField(size_t position, int32_t given, const char* field) const {
@@ -32,6 +23,19 @@ void TCalc::RefusePopulationField(size_t position, int32_t given, const char* fi
       session_text::kVariableKeys.type, session_text::CodedValue(given, session_text::kSpecialTypes),
       "0 (Not Special): a variable of its type is counted in the population files too, which lack its field \"" +
           std::string(field) + "\"");
+}
+
+void TCalc::RefuseBaseField(size_t position, const TSessionVar& variable, const std::string& rule) const {
+  TTextSection::RaiseInvalid(kClassName,
+                             session_text::NumberedSection(session_text::SectionsOf(false).variable, position),
+                             session_text::kVariableKeys.baseName, variable.GetBaseName(), rule);
+}
+
+size_t TCalc::PositionOf(const TSessionVar& variable) const {
+  const auto& variables = session_.GetVariables();
+  return static_cast<size_t>(std::find_if(variables.begin(), variables.end(),
+                                          [&variable](const auto& own) { return own.get() == &variable; }) -
+                             variables.begin());
 }
 
 void TCalc::RefusePopulationCount() const {
@@ -62,7 +66,7 @@ std::string TCalc::DataFileRule(int32_t type, const QmException& failure) {
   return "a " + std::string(session_text::ListEntryOf(session_text::kFileTypes, TObCalcDatabase::DataFileType(type))) +
          " file the run can open with the session's " +
          std::string(session_text::ListEntryOf(session_text::kFileTypes, TObCalcDatabase::HeaderFileType(type))) +
-         " file (" + Reason(failure) + ")";
+         " file (" + TTextSection::Reason(failure) + ")";
 }
 
 void TCalc::Prepare() try {

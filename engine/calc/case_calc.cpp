@@ -179,17 +179,10 @@ QM_TRAIL("PrepareRun()", kClassName)
 void TCaseCalc::CreateFieldArray() try {
   TCaseListTable& table = *table_;
   const auto refuse = [this](const TSessionVar& variable) {
-    const auto& variables = session_.GetVariables();
-    const auto position =
-        static_cast<size_t>(std::find_if(variables.begin(), variables.end(),
-                                         [&variable](const auto& own) { return own.get() == &variable; }) -
-                            variables.begin());
-    TTextSection::RaiseInvalid(kClassName,
-                               session_text::NumberedSection(session_text::SectionsOf(false).variable, position),
-                               session_text::kVariableKeys.baseName, variable.GetBaseName(),
-                               recordSource_->GetRelatedFile() != nullptr
-                                   ? "a field of the case files or of the file related to them, which the listing reads"
-                                   : "a field of the case files, which the listing reads");
+    RefuseBaseField(PositionOf(variable), variable,
+                    recordSource_->GetRelatedFile() != nullptr
+                        ? "a field of the case files or of the file related to them, which the listing reads"
+                        : "a field of the case files, which the listing reads");
   };
   QmString countVar;
   session_.GetSpecialVariable(special_strings::kCountVar, countVar);

@@ -87,8 +87,8 @@ void TIncCalc::SetFieldNumbers(CountType type, TObCalcDatabase& source) try {
         source.RegisterField(variable.GetBaseName(), &fieldSlots_[static_cast<size_t>(i)], true) >= 0) {
       continue;
     }
-    const std::string section =
-        session_text::NumberedSection(names.variable, positions_[static_cast<size_t>(first + i)]);
+    const size_t position = positions_[static_cast<size_t>(first + i)];
+    const std::string section = session_text::NumberedSection(names.variable, position);
     if (summaries) {
       TTextSection::RaiseInvalid(kClassName, flags, KeyOf(session_, session_parameters::kUseSummaryFiles), useSummaries,
                                  "\"false\", as the variable \"" + std::string(variable.GetName()) + "\" of section " +
@@ -96,14 +96,13 @@ void TIncCalc::SetFieldNumbers(CountType type, TObCalcDatabase& source) try {
                                      "\", which the summary files lack");
     }
     if (type == kCountPopulations) {
-      const size_t position = positions_[static_cast<size_t>(first + i)];
       RefusePopulationField(position, givenTypes_[position], variable.GetBaseName());
     }
-    TTextSection::RaiseInvalid(kClassName, section, session_text::kVariableKeys.baseName, variable.GetBaseName(),
-                               source.GetRelatedFile() != nullptr
-                                   ? "a field of the case files or of the file related to them, which the count reads"
-                                   : "a field of the case files, which the count reads (the session names no file "
-                                     "related to them)");
+    RefuseBaseField(position, variable,
+                    source.GetRelatedFile() != nullptr
+                        ? "a field of the case files or of the file related to them, which the count reads"
+                        : "a field of the case files, which the count reads (the session names no file related to "
+                          "them)");
   }
   if (type == kCountPopulations || IntParameter(session_parameters::kUseSummaryFiles) != 0) {
     QmString countVar;

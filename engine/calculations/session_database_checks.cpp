@@ -155,20 +155,19 @@ void CheckVariables(const TSession& session, TObDatabase& database) {
     const int32_t origin = variable.GetOrigin();
     if (origin == TSessionVar::kBase || origin == TSessionVar::kUser) {
       const std::string section = session_text::NumberedSection(session_text::SectionsOf(false).variable, i);
-      CheckField(database, section, "BaseName", variable.GetBaseName());
+      CheckField(database, section, session_text::kVariableKeys.baseName, variable.GetBaseName());
       const std::optional<std::pair<int64_t, std::string>> largest = LargestFieldCode(database, variable.GetBaseName());
-      if (largest && variable.GetMaxValue() > largest->first) {
+      if (!largest) {
+        continue;
+      }
+      if (variable.GetMaxValue() > largest->first) {
         TTextSection::RaiseInvalid(
-            kClassName, section, "MaxValue", std::to_string(variable.GetMaxValue()),
+            kClassName, section, session_text::kVariableKeys.maxValue, std::to_string(variable.GetMaxValue()),
             "a whole number from 0 to " + std::to_string(largest->first) + ", " + largest->second);
       }
-      if (largest) {
-        CheckGroupingValues(variable, *largest, section);
-      }
-      if (largest) {
-        variable_values::CheckReplacementValues(session, variable, {0, largest->first, largest->second}, kClassName,
-                                                section);
-      }
+      CheckGroupingValues(variable, *largest, section);
+      variable_values::CheckReplacementValues(session, variable, {0, largest->first, largest->second}, kClassName,
+                                              section);
     }
   }
 }

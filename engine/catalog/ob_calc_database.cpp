@@ -258,8 +258,6 @@ int16_t TObCalcDatabase::RegisterField(const char* name, FldVal_Struct* slot, bo
 }
 QM_TRAIL("RegisterField()", kClassName)
 
-// Empty tokens ("A~~B", "A~B~") are dropped before anything is placed, so that every link variable has its own pair
-// of link-value entries.
 bool TObCalcDatabase::HasLinkFields() const {
   try {
     for (const std::string& name : session_->GetSpecialStringNames(special_strings::kLinkVars)) {
@@ -277,6 +275,8 @@ bool TObCalcDatabase::CanRead(const char* name) const {
   return number >= 0 && (number < dataFieldCount_ || linkCount_ > 0 || HasLinkFields());
 }
 
+// Empty tokens ("A~~B", "A~B~") are dropped before anything is placed, so that every link variable has its own pair
+// of link-value entries.
 bool TObCalcDatabase::RegisterLinkVariables() {
   const std::vector<std::string> names = session_->GetSpecialStringNames(special_strings::kLinkVars);
   if (names.empty()) {

@@ -54,10 +54,7 @@ void PrevCalc::SetFieldNumbers() try {
     // A merged variable is decided by its group statements: its slot reads no field.
     if (variable.GetOrigin() != TSessionVar::kMerged &&
         recordSource_->RegisterField(variable.GetBaseName(), &fieldSlots_[slot], true) < 0) {
-      TTextSection::RaiseInvalid(kClassName,
-                                 session_text::NumberedSection(session_text::SectionsOf(false).variable, positions_[v]),
-                                 session_text::kVariableKeys.baseName, variable.GetBaseName(),
-                                 "a field of the case files, which the record pass reads");
+      RefuseBaseField(positions_[v], variable, "a field of the case files, which the record pass reads");
     }
     ++slot;
   }

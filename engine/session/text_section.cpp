@@ -302,6 +302,15 @@ void TTextSection::RaiseInvalid(const char* className, const std::string& sectio
   QmException::Throw(InvalidText(section, key, value, expected).c_str(), className);
 }
 
+std::string TTextSection::Reason(const QmException& failure) {
+  std::string text = failure.GetErrorMessage();
+  text = text.substr(0, text.find('\n'));
+  if (!text.empty() && text.back() == '.') {
+    text.pop_back();
+  }
+  return text;
+}
+
 std::string TTextSection::InvalidText(const std::string& section, const std::string& key, const std::string& value,
                                       const std::string& expected) {
   return "Invalid File - \"" + key + "\" in section " + section + " is not " + expected + ": \"" +

@@ -18,6 +18,7 @@
 #include "engine/session/session_text_keys.h"
 #include "library/io/qm_ini_section.h"
 
+class QmException;
 class QmIniFile;
 
 class TTextDocument {
@@ -86,6 +87,8 @@ class TTextSection {
   // binary record as for the text form, naming each value by the text form's section and key.
   [[noreturn]] static void RaiseInvalid(const char* className, const std::string& section, const std::string& key,
                                         const std::string& value, const std::string& expected);
+  // A failure's message as a refusal gives it for its reason: its first line, without a final period.
+  static std::string Reason(const QmException& failure);
   // The sentence of RaiseInvalid.
   static std::string InvalidText(const std::string& section, const std::string& key, const std::string& value,
                                  const std::string& expected);

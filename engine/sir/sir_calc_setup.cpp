@@ -582,8 +582,7 @@ void SIRCalc::SetFieldNumbers() try {
                                        "files: the case files have no field \"" +
                                        variable.GetBaseName() + "\"");
       }
-      TTextSection::RaiseInvalid(kClassName, section, session_text::kVariableKeys.baseName, variable.GetBaseName(),
-                                 "a field of the case files, which the record pass reads");
+      RefuseBaseField(v, variable, "a field of the case files, which the record pass reads");
     }
     if (event && !table) {
       break;

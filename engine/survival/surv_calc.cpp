@@ -467,14 +467,7 @@ void SurvCalc::SetFieldNumbers() try {
         recordSource_->RegisterField(variable->GetBaseName(), &fieldSlots_[static_cast<size_t>(p)], true) >= 0) {
       continue;
     }
-    const auto position =
-        static_cast<size_t>(std::find_if(variables.begin(), variables.end(),
-                                         [variable](const auto& own) { return own.get() == variable; }) -
-                            variables.begin());
-    TTextSection::RaiseInvalid(kClassName,
-                               session_text::NumberedSection(session_text::SectionsOf(false).variable, position),
-                               session_text::kVariableKeys.baseName, variable->GetBaseName(),
-                               "a field of the case files, which the record pass reads");
+    RefuseBaseField(PositionOf(*variable), *variable, "a field of the case files, which the record pass reads");
   }
   auto slot = static_cast<size_t>(numCalcVars_);
   const std::pair<int32_t, int32_t> fixed[] = {{kVitalStatusVar, 0},  {kBeginMonthVar, 1}, {kBeginYearVar, 2},

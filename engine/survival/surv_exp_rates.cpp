@@ -55,13 +55,6 @@ void CheckRanges(const QmFormatLine& line, const char* message) {
   }
 }
 
-// The first line of a message, without a final period.
-std::string Reason(const QmException& failure) {
-  std::string text = failure.GetErrorMessage();
-  text = text.substr(0, text.find('\n'));
-  return !text.empty() && text.back() == '.' ? text.substr(0, text.size() - 1) : text;
-}
-
 // Runs a read of the rate table; a failure of the file layer leaves naming the table.
 template <class Read>
 void Readable(const char* path, const Read& read) {
@@ -191,7 +184,7 @@ void SurvExpRates::GetMaxValueAndSetupFormat(int32_t index, Statement& statement
       CheckRanges(statement.line, "a range runs from a larger code to a smaller one");
     }
   } catch (const QmException& failure) {
-    RefuseStatement(index, Reason(failure));
+    RefuseStatement(index, TTextSection::Reason(failure));
   }
 }
 QM_TRAIL("GetMaxValueAndSetupFormat()", kClassName)
