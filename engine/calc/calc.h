@@ -373,9 +373,10 @@ class TCalc {
   // "Type"; or the count variable the population pass adds up, naming its special string.
   [[noreturn]] void RefusePopulationField(size_t position, int32_t given, const char* field) const;
   // Refuses the base field of the variable at position among the session's variables as read, a field the record
-  // source of a pass lacks, naming its "BaseName"; rule: what the field must be ("a field of the case files, which
-  // the record pass reads").
-  [[noreturn]] void RefuseBaseField(size_t position, const TSessionVar& variable, const std::string& rule) const;
+  // source of a pass lacks, naming its "BaseName", in the words of the kind's class className; rule: what the field
+  // must be ("a field of the case files, which the record pass reads").
+  [[noreturn]] static void RefuseBaseField(const char* className, size_t position, const TSessionVar& variable,
+                                           const std::string& rule);
   // The position of one of the session's variables among them.
   size_t PositionOf(const TSessionVar& variable) const;
   [[noreturn]] void RefusePopulationCount() const;

@@ -25,8 +25,9 @@ void TCalc::RefusePopulationField(size_t position, int32_t given, const char* fi
           std::string(field) + "\"");
 }
 
-void TCalc::RefuseBaseField(size_t position, const TSessionVar& variable, const std::string& rule) const {
-  TTextSection::RaiseInvalid(kClassName,
+void TCalc::RefuseBaseField(const char* className, size_t position, const TSessionVar& variable,
+                            const std::string& rule) {
+  TTextSection::RaiseInvalid(className,
                              session_text::NumberedSection(session_text::SectionsOf(false).variable, position),
                              session_text::kVariableKeys.baseName, variable.GetBaseName(), rule);
 }

@@ -179,7 +179,7 @@ QM_TRAIL("PrepareRun()", kClassName)
 void TCaseCalc::CreateFieldArray() try {
   TCaseListTable& table = *table_;
   const auto refuse = [this](const TSessionVar& variable) {
-    RefuseBaseField(PositionOf(variable), variable,
+    RefuseBaseField(kClassName, PositionOf(variable), variable,
                     recordSource_->GetRelatedFile() != nullptr
                         ? "a field of the case files or of the file related to them, which the listing reads"
                         : "a field of the case files, which the listing reads");

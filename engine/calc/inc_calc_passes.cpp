@@ -98,7 +98,7 @@ void TIncCalc::SetFieldNumbers(CountType type, TObCalcDatabase& source) try {
     if (type == kCountPopulations) {
       RefusePopulationField(position, givenTypes_[position], variable.GetBaseName());
     }
-    RefuseBaseField(position, variable,
+    RefuseBaseField(kClassName, position, variable,
                     source.GetRelatedFile() != nullptr
                         ? "a field of the case files or of the file related to them, which the count reads"
                         : "a field of the case files, which the count reads (the session names no file related to "

@@ -54,7 +54,7 @@ void PrevCalc::SetFieldNumbers() try {
     // A merged variable is decided by its group statements: its slot reads no field.
     if (variable.GetOrigin() != TSessionVar::kMerged &&
         recordSource_->RegisterField(variable.GetBaseName(), &fieldSlots_[slot], true) < 0) {
-      RefuseBaseField(positions_[v], variable, "a field of the case files, which the record pass reads");
+      RefuseBaseField(kClassName, positions_[v], variable, "a field of the case files, which the record pass reads");
     }
     ++slot;
   }

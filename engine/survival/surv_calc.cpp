@@ -467,7 +467,8 @@ void SurvCalc::SetFieldNumbers() try {
         recordSource_->RegisterField(variable->GetBaseName(), &fieldSlots_[static_cast<size_t>(p)], true) >= 0) {
       continue;
     }
-    RefuseBaseField(PositionOf(*variable), *variable, "a field of the case files, which the record pass reads");
+    RefuseBaseField(kClassName, PositionOf(*variable), *variable,
+                    "a field of the case files, which the record pass reads");
   }
   auto slot = static_cast<size_t>(numCalcVars_);
   const std::pair<int32_t, int32_t> fixed[] = {{kVitalStatusVar, 0},  {kBeginMonthVar, 1}, {kBeginYearVar, 2},
