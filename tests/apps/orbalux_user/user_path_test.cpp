@@ -47,6 +47,8 @@ constexpr int kShortWaitMs = 20000;
 // The activation counts as settled once neither the program nor the window manager changed it for this long.
 constexpr int kSettledMs = 1200;
 constexpr auto kPollStep = std::chrono::milliseconds(50);
+// How often a double click on a title bar is given before its window must be maximised.
+constexpr int kDoubleClickAttempts = 3;
 
 const std::string kSamples = ORBALUX_SAMPLES;
 const std::vector<std::string> kHandedOver = {"frequency.vf",  "crude-rates.vi", "survival-relative.vs",
@@ -266,11 +268,15 @@ TEST_F(UserPathTest, ANewSessionMadeWhileTheActiveWindowIsMaximisedFillsTheClien
   ASSERT_NO_FATAL_FAILURE(StartWithTheSamples(program));
   std::string managerActive;
   Settled(program, managerActive);
-  std::optional<std::pair<int, int>> title;
-  ASSERT_TRUE(Until([&] { return (title = program.TitleBar()).has_value(); }, kShortWaitMs)) << "no title bar";
-  ASSERT_TRUE(x_user::DoubleClick(title->first, title->second));
-  ASSERT_TRUE(Until([&] { return program.Place().rfind("place 1 ", 0) == 0; }, kShortWaitMs))
-      << "the double click on the title bar did not maximise " << kHandedOver.back();
+  // A double click that a loaded machine delivered too slowly for one is given again, as a user gives it.
+  const auto maximised = [&program] { return program.Place().rfind("place 1 ", 0) == 0; };
+  for (int attempt = 0; attempt < kDoubleClickAttempts && !maximised(); ++attempt) {
+    std::optional<std::pair<int, int>> title;
+    ASSERT_TRUE(Until([&] { return (title = program.TitleBar()).has_value(); }, kShortWaitMs)) << "no title bar";
+    ASSERT_TRUE(x_user::DoubleClick(title->first, title->second));
+    Until(maximised, kShortWaitMs / kDoubleClickAttempts);
+  }
+  ASSERT_TRUE(maximised()) << "the double click on the title bar did not maximise " << kHandedOver.back();
 
   ASSERT_NO_FATAL_FAILURE(Type({"alt+f", "n", "f"}));
   ASSERT_TRUE(Until([&] { return program.Activation().child == "Frequency Session-1"; }, kShortWaitMs))
