@@ -35,11 +35,12 @@ inline constexpr const char* kRunSessionUsage =
     "                   (0 tab, 1 space, 2 comma, 3 semicolon), ExpMissing (1 period, else space), ExpUseQuotes,\n"
     "                   ExpRemoveSeparators, ExpRemoveFlags, ExpUnixFile, ExpVariableFormat (0 numeric, 1 quoted\n"
     "                   labels, 2 labels), ExpFieldNames, ExpColumnVars, ExpSaveAsGZip (flags 0 or 1)\n"
-    "  --referent-rates TABLE  write a rate result (a session with parameter 38 set) as an MP-SIR referent-rate\n"
-    "                   table TABLE in a new folder, the folder TABLE names, which must not exist yet\n"
+    "  --referent-rates TABLE  write a rate result (a session with [Flags] \"MPSIR Referent Rates=1\") as an\n"
+    "                   MP-SIR referent-rate table TABLE in a new folder, the folder TABLE names, which must not\n"
+    "                   exist yet\n"
     "Exit status: 0; the calculation's or the server's result code (11, 50, 51, 56, 57; 55 after Ctrl-C, also during\n"
-    "the export); 1 for an error, whose message and call path go to the standard error, or for a result left on the\n"
-    "server; 2 for a bad command line.\n";
+    "the export); 1 for an error, whose message goes to the standard error and its calls to run-session.log in the\n"
+    "folder of the program's settings, or for a result left on the server; 2 for a bad command line.\n";
 
 struct RunSessionCommand {
   bool help = false;

@@ -586,8 +586,22 @@ TSessionCheck ContributingYears(const TSession& session) {
   return std::nullopt;
 }
 
-// The variables the period method calculates stand on no table axis: the run leaves the estimate years out of the
-// table's variables (in any survival session) and adds the contributing life page years as its last one itself.
+// A year of the cut-off or lost-to-follow-up lists: one the end date's year variable holds.
+TSessionCheck DataYear(const TSession& session, TObDatabase& database, int32_t index) {
+  const char* variable = session.GetSpecialString(special_strings::kEndYearVar);
+  const auto [first, last] = StudyYears(database, variable, variable);
+  const double year = session.GetParameter(index);
+  if (first == 0 || (year >= first && year < last + 1)) {
+    return std::nullopt;
+  }
+  return RefuseFlag(TRefusedSetting::kParameters, session, index,
+                    "a year the database's " + std::string(variable) + " holds, " + std::to_string(first) + " to " +
+                        std::to_string(last),
+                    DateWords(index));
+}
+
+}  // namespace
+
 TSessionCheck PeriodVariables(const TSession& session) {
   for (const auto& [name, placed] :
        {std::pair{kPeriodEstimateName, true}, std::pair{kContributingYears, Period(session)}}) {
@@ -605,22 +619,6 @@ TSessionCheck PeriodVariables(const TSession& session) {
   }
   return std::nullopt;
 }
-
-// A year of the cut-off or lost-to-follow-up lists: one the end date's year variable holds.
-TSessionCheck DataYear(const TSession& session, TObDatabase& database, int32_t index) {
-  const char* variable = session.GetSpecialString(special_strings::kEndYearVar);
-  const auto [first, last] = StudyYears(database, variable, variable);
-  const double year = session.GetParameter(index);
-  if (first == 0 || (year >= first && year < last + 1)) {
-    return std::nullopt;
-  }
-  return RefuseFlag(TRefusedSetting::kParameters, session, index,
-                    "a year the database's " + std::string(variable) + " holds, " + std::to_string(first) + " to " +
-                        std::to_string(last),
-                    DateWords(index));
-}
-
-}  // namespace
 
 std::vector<int32_t> EstimateYearsInRunOrder(const char* text) {
   const EstimateYears read = ReadEstimateYears(text);

@@ -44,6 +44,11 @@ TSessionCheck OfferedValues(const TSession& session);
 // from (one the catalogue left out is refused with the reason).
 TSessionCheck DatabaseValues(const TSession& session, TObDatabase& database);
 
+// The variables the period method calculates stand on no table axis: the run leaves the estimate years out of the
+// table's variables (in any survival session) and adds the contributing life page years as its last one itself. A
+// session file may place them on one; the Table page loads them as the file places them.
+TSessionCheck PeriodVariables(const TSession& session);
+
 // The period estimate years of a text of their form (special string 62) in the order the calculation takes them:
 // from the last range to the first, each range from its high year down. Raises the library's exception when the
 // text does not read.

@@ -117,6 +117,17 @@ bool TTablePage::SaveAxis(int32_t dimension, const std::string& axis) try {
 }
 QM_TRAIL("SaveAxis()", kClass)
 
+std::pair<int32_t, int16_t> TTablePage::AxisPlaceOf(const std::string& variable) {
+  for (const TAxis& axis : kAxes) {
+    for (int n = 0; n < axes_.GetCount(axis.name); ++n) {
+      if (axes_.GetVariable(axis.name, n) == variable) {
+        return {axis.dimension, static_cast<int16_t>(n)};
+      }
+    }
+  }
+  return {TSessionVar::kNotApplicable, 0};
+}
+
 void TTablePage::DatabaseChanged() {
   ReloadAvailable();
   UpdateAxisButtons();

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "client/sessionui/common/table_axis_list_box.h"
 #include "client/sessionui/common/vell_page.h"
@@ -60,6 +61,9 @@ class TTablePage : public TVELLPage {
   bool AddToAxis(TTableAxisListBox& tree, const std::string& axis, const std::string& variable);
   // The axis's variables as session variables of the dimension; false when one failed (all are tried).
   bool SaveAxis(int32_t dimension, const std::string& axis);
+  // The session dimension of the axis that holds the variable and its level there; TSessionVar::kNotApplicable and 0
+  // when no axis holds it.
+  std::pair<int32_t, int16_t> AxisPlaceOf(const std::string& variable);
   // Commands 206 (Page), 207 (Row) and 208 (Column).
   void CmAddToAxis(uint32_t id);
   void MoveVariableUp();

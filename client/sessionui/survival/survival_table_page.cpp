@@ -1,6 +1,8 @@
 #include "client/sessionui/survival/survival_table_page.h"
 
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "client/shell/help_topics.h"
@@ -10,6 +12,8 @@
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "engine/session/survival_parameters.h"
+#include "engine/survival/surv_calc_parameters.h"
+#include "engine/survival/surv_session_rules.h"
 
 namespace {
 
@@ -65,8 +69,30 @@ bool TSrvTablePage::LoadFromSession() {
     label->SetCaption("Display Variables (Dimensions Apply Only to Cumulative Summary Tables)");
   }
   ConvertPageVariables();
+  loaded_.reset();
+  if (surv_rules::PeriodVariables(*GetSession())) {
+    loaded_ = std::make_unique<TSession>(*GetSession());
+  }
   WithDefinitionsHidden([this] { TTablePage::LoadFromSession(); });
   return true;
+}
+
+bool TSrvTablePage::SaveToSession() {
+  if (loaded_ != nullptr) {
+    // The calculated variables where the axes hold them now.
+    for (const char* name : {surv_calc::kPeriodEstimateName, surv_calc::kContributingYears}) {
+      if (TSessionVar* variable = loaded_->GetVariable(name); variable != nullptr) {
+        const auto [dimension, level] = AxisPlaceOf(name);
+        variable->SetDimension(dimension);
+        variable->SetDimensionLevel(level);
+      }
+    }
+    if (const TSessionCheck refusal = surv_rules::PeriodVariables(*loaded_)) {
+      MessageBox(std::string("ALERT:\n\n") + refusal->sentence, "Table", MB_OK | MB_ICONEXCLAMATION);
+      return false;
+    }
+  }
+  return TTablePage::SaveToSession();
 }
 
 void TSrvTablePage::DatabaseChanged() {

@@ -84,17 +84,49 @@ std::string TProbedProgram::Place() {
   return Ask("place").value_or(std::string());
 }
 
+std::optional<std::string> TProbedProgram::Menu() {
+  const std::optional<std::string> answer = Ask("menu");
+  if (!answer || answer->rfind("menu ", 0) != 0) {
+    return std::nullopt;
+  }
+  return answer->substr(5);
+}
+
+std::optional<bool> TProbedProgram::Splash() {
+  const std::optional<std::string> answer = Ask("splash");
+  if (answer == "splash 1" || answer == "splash 0") {
+    return *answer == "splash 1";
+  }
+  return std::nullopt;
+}
+
+std::optional<int> TProbedProgram::ClipboardText() {
+  const std::optional<std::string> answer = Ask("clipboard");
+  int characters = 0;
+  if (!answer || std::sscanf(answer->c_str(), "clipboard %d", &characters) != 1) {
+    return std::nullopt;
+  }
+  return characters;
+}
+
 std::optional<std::string> TProbedProgram::Ask(const std::string& question) {
-  const std::string line = question + "\n";
+  const std::string number = std::to_string(++asked_);
+  const std::string line = number + " " + question + "\n";
   if (ask_ < 0 || write(ask_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
     return std::nullopt;
   }
+  // The answer to this question; those to earlier questions, which came too late, are dropped.
+  const std::string tag = "answer " + number + " ";
   std::unique_lock<std::mutex> lock(mutex_);
-  if (!answered_.wait_for(lock, kAnswerWait, [this] { return !answers_.empty(); })) {
-    return std::nullopt;
-  }
-  std::string answer = answers_.front();
-  answers_.pop_front();
+  std::optional<std::string> answer;
+  answered_.wait_for(lock, kAnswerWait, [&] {
+    for (; !answers_.empty() && !answer; answers_.pop_front()) {
+      if (answers_.front().rfind(tag, 0) == 0) {
+        answer = answers_.front().substr(tag.size());
+      }
+    }
+    return answer.has_value();
+  });
   return answer;
 }
 

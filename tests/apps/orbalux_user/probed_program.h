@@ -38,6 +38,13 @@ class TProbedProgram {
   // The active MDI child's place: "place M F T", whether it is maximised, fills the client's area and is in front of
   // the other children; empty when the probe does not answer.
   std::string Place();
+  // The title of the open popup menu that has the keys (empty when none is open); none when the probe does not
+  // answer.
+  std::optional<std::string> Menu();
+  // Whether the start-up picture shows; none when the probe does not answer.
+  std::optional<bool> Splash();
+  // The characters of the text on the clipboard; none when the probe does not answer.
+  std::optional<int> ClipboardText();
 
  private:
   // The probe's answer to the question; none when it does not answer within a few seconds.
@@ -52,4 +59,6 @@ class TProbedProgram {
   std::condition_variable answered_;
   TActivation activation_;
   std::deque<std::string> answers_;
+  // The number of the last question asked.
+  int asked_ = 0;
 };

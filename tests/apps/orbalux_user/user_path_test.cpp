@@ -9,7 +9,9 @@
 // itself while it had the focus once left the frame without a focus after the next progress box, and the frame's
 // activation then brought the first window forward). And with the handed-over listing maximised by a double click on
 // its title bar, File > New > Frequency Session opens maximised, filling the client in front of the others (it lay at
-// its normal size behind the listing, restored, while the frame showed it maximised).
+// its normal size behind the listing, restored, while the frame showed it maximised). Each key waits for what it acts
+// on, within a time limit that fails saying what was seen: a menu's key for that menu to be open (the probe says
+// which), a box's key for the box to be active, the command after Ctrl+M for the copy to reach the clipboard.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -146,9 +148,44 @@ class UserPathTest : public ::testing::Test {
     ASSERT_TRUE(x_user::Keys(chords)) << "typing " << chords.front() << "... failed";
   }
 
+  // A command from the menus, a key at a time: each key but the last opens the menu of that title, which must show
+  // before the next key is typed; after the last no menu is open.
+  static void Choose(TProbedProgram& program, const std::vector<std::string>& chords,
+                     const std::vector<std::string>& menus) {
+    for (size_t i = 0; i < chords.size(); ++i) {
+      ASSERT_NO_FATAL_FAILURE(Type({chords[i]}));
+      const std::string menu = i + 1 < chords.size() ? menus.at(i) : std::string();
+      std::optional<std::string> open;
+      ASSERT_TRUE(Until([&] { return (open = program.Menu()) == menu; }, kShortWaitMs))
+          << "after " << chords[i] << " the open menu is \"" << open.value_or("(no answer)") << "\", not \"" << menu
+          << "\"";
+    }
+  }
+
+  // Waits until a box of the program, not the frame, is the active window of the program and the window manager.
+  static void BoxActive(TProbedProgram& program, const std::string& what) {
+    std::string seen;
+    ASSERT_TRUE(Until(
+        [&] {
+          seen = program.Activation().window;
+          return !IsFrame(seen) && !seen.empty() && x_user::ActiveWindowTitle() == seen;
+        },
+        kShortWaitMs))
+        << "no " << what << "; the program's active window is \"" << seen << "\", the window manager's \""
+        << x_user::ActiveWindowTitle() << "\"";
+  }
+
+  // Waits until the frame is the active window again, of the program and the window manager.
+  static void FrameActive(TProbedProgram& program, const std::string& what) {
+    ASSERT_TRUE(Until([&] { return IsFrame(program.Activation().window) && IsFrame(x_user::ActiveWindowTitle()); },
+                      kShortWaitMs))
+        << what << " stays: the program's active window is \"" << program.Activation().window
+        << "\", the window manager's \"" << x_user::ActiveWindowTitle() << "\"";
+  }
+
   // File > New and the item's letter: a new session window of that caption, settled.
   void NewSession(TProbedProgram& program, const std::string& letter, const std::string& caption) {
-    ASSERT_NO_FATAL_FAILURE(Type({"alt+f", "n", letter}));
+    ASSERT_NO_FATAL_FAILURE(Choose(program, {"alt+f", "n", letter}, {"File", "New"}));
     ASSERT_TRUE(Until([&] { return program.Activation().child == caption; }, kShortWaitMs))
         << "File > New made no " << caption;
     std::string managerActive;
@@ -168,7 +205,7 @@ class UserPathTest : public ::testing::Test {
 
   // Session > Execute: the result window of that caption.
   void Execute(TProbedProgram& program, const std::string& result) {
-    ASSERT_NO_FATAL_FAILURE(Type({"alt+s", "e"}));
+    ASSERT_NO_FATAL_FAILURE(Choose(program, {"alt+s", "e"}, {"Session"}));
     ASSERT_TRUE(Until([&] { return program.Activation().child == result; }, kLongWaitMs))
         << "Execute gave no result; the active window is \"" << program.Activation().child << "\"";
     ExpectResultActive(program, "Execute", result);
@@ -201,9 +238,17 @@ class UserPathTest : public ::testing::Test {
   // The program started without files and handed the samples by a second start; the last is active.
   void StartWithTheSamples(TProbedProgram& program) {
     ASSERT_TRUE(Until([&] { return IsFrame(program.Activation().window); }, kLongWaitMs)) << "the frame never came";
-    // The program's picture goes with a click anywhere.
-    std::this_thread::sleep_for(std::chrono::milliseconds(kSettledMs));
-    ASSERT_TRUE(x_user::Click(1, 1));
+    // The program's picture goes with a click anywhere (or after a while).
+    ASSERT_TRUE(Until(
+        [&] {
+          const std::optional<bool> shown = program.Splash();
+          if (shown == true) {
+            x_user::Click(1, 1);
+          }
+          return shown == false;
+        },
+        kShortWaitMs))
+        << "the program's picture stays";
     ASSERT_EQ(HandOver(), 0) << "the second start failed";
     ASSERT_TRUE(Until([&] { return program.Activation().child == kHandedOver.back(); }, kLongWaitMs))
         << "the samples did not open; the active window is \"" << program.Activation().child << "\"";
@@ -226,14 +271,17 @@ TEST_F(UserPathTest, CommandsOnANewSessionsResultLeaveTheResultActive) {
   ASSERT_NO_FATAL_FAILURE(GiveVariable(program, "Demographics", "Column"));
   ASSERT_NO_FATAL_FAILURE(Execute(program, matrix));
 
+  ASSERT_EQ(program.ClipboardText(), 0) << "the clipboard holds a text before Ctrl+M";
   ASSERT_NO_FATAL_FAILURE(Type({"ctrl+m"}));
+  std::optional<int> copied;
+  ASSERT_TRUE(Until([&] { return (copied = program.ClipboardText()).value_or(0) > 0; }, kLongWaitMs))
+      << "Ctrl+M copied nothing";
   ExpectResultActive(program, "Ctrl+M", matrix);
 
-  ASSERT_NO_FATAL_FAILURE(Type({"alt+m", "x", "Return"}));
-  ASSERT_TRUE(Until([] { return !IsFrame(x_user::ActiveWindowTitle()); }, kShortWaitMs)) << "no export box";
+  ASSERT_NO_FATAL_FAILURE(Choose(program, {"alt+m", "x", "Return"}, {"Matrix", "Export"}));
+  ASSERT_NO_FATAL_FAILURE(BoxActive(program, "export box"));
   ASSERT_NO_FATAL_FAILURE(Type({"Return"}));
-  ASSERT_TRUE(Until([] { return IsFrame(x_user::ActiveWindowTitle()); }, kShortWaitMs))
-      << "the export box stays: \"" << x_user::ActiveWindowTitle() << "\"";
+  ASSERT_NO_FATAL_FAILURE(FrameActive(program, "the export box"));
   ExpectResultActive(program, "Matrix > Export > Text File > OK", matrix);
   EXPECT_TRUE(std::filesystem::exists(Folder("work") + "/export.txt"));
 
@@ -243,7 +291,7 @@ TEST_F(UserPathTest, CommandsOnANewSessionsResultLeaveTheResultActive) {
   const std::string listing = Folder("work") + "/listing.vlm";
   for (const bool over : {false, true}) {
     const std::string command = over ? "File > Save As over the listing's file > Yes" : "File > Save As";
-    ASSERT_NO_FATAL_FAILURE(Type({"alt+f", "a"}));
+    ASSERT_NO_FATAL_FAILURE(Choose(program, {"alt+f", "a"}, {"File"}));
     ASSERT_TRUE(Until([&] { return program.Activation().window == "Save As"; }, kShortWaitMs)) << "no save box";
     ASSERT_TRUE(Until([] { return x_user::ActiveWindowTitle() == "Save As"; }, kShortWaitMs))
         << "the save box is not the window manager's active window";
@@ -251,13 +299,17 @@ TEST_F(UserPathTest, CommandsOnANewSessionsResultLeaveTheResultActive) {
     ASSERT_TRUE(x_user::Text(listing)) << "typing the file name failed";
     ASSERT_NO_FATAL_FAILURE(Type({"Return"}));
     if (over) {
-      ASSERT_TRUE(
-          Until([&] { return x_user::ActiveWindowId() != box && !IsFrame(x_user::ActiveWindowTitle()); }, kShortWaitMs))
-          << "no question whether to replace " << listing;
+      ASSERT_TRUE(Until(
+          [&] {
+            return x_user::ActiveWindowId() != box && !IsFrame(x_user::ActiveWindowTitle()) &&
+                   program.Activation().window == x_user::ActiveWindowTitle();
+          },
+          kShortWaitMs))
+          << "no question whether to replace " << listing << "; the active window is \"" << x_user::ActiveWindowTitle()
+          << "\"";
       ASSERT_NO_FATAL_FAILURE(Type({"alt+y"}));
     }
-    ASSERT_TRUE(Until([] { return IsFrame(x_user::ActiveWindowTitle()); }, kShortWaitMs))
-        << "the save box stays: \"" << x_user::ActiveWindowTitle() << "\"";
+    ASSERT_NO_FATAL_FAILURE(FrameActive(program, "the save box"));
     ExpectResultActive(program, command, "listing.vlm");
   }
   EXPECT_TRUE(std::filesystem::exists(listing));
@@ -278,7 +330,7 @@ TEST_F(UserPathTest, ANewSessionMadeWhileTheActiveWindowIsMaximisedFillsTheClien
   }
   ASSERT_TRUE(maximised()) << "the double click on the title bar did not maximise " << kHandedOver.back();
 
-  ASSERT_NO_FATAL_FAILURE(Type({"alt+f", "n", "f"}));
+  ASSERT_NO_FATAL_FAILURE(Choose(program, {"alt+f", "n", "f"}, {"File", "New"}));
   ASSERT_TRUE(Until([&] { return program.Activation().child == "Frequency Session-1"; }, kShortWaitMs))
       << "File > New made no Frequency Session-1";
   Settled(program, managerActive);

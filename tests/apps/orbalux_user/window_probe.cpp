@@ -1,16 +1,23 @@
 // The program as its main() starts it, with a probe that the user-path scenarios read, which changes nothing in it
 // (their keys and clicks come from the X server as a user's do). On its standard output it says, whenever either
 // changes, the title of the active top-level window and the caption of the frame's active MDI child:
-// "active TITLE|CAPTION". On its standard input it takes "where TEXT" and answers "at X Y", the middle on the screen
-// of the shown tab, the shown and enabled button, or the shown tree item, of that text inside the active MDI child,
-// or "none"; "title", answered "at X Y", the middle of that child's title bar; and "place", answered "place M F T":
-// whether the child is maximised, whether it fills the client's area, and whether it is in front of the others.
+// "active TITLE|CAPTION". On its standard input it takes questions, each after a number of the asker's that its
+// answer repeats ("answer NUMBER ANSWER"), so that an answer that came too late is never taken for the next one's:
+// "where TEXT", answered "at X Y", the middle on the screen of the shown tab, the shown and enabled button, or the
+// shown tree item, of that text inside the active MDI child, or "none"; "title", answered "at X Y", the middle of that
+// child's title bar; "place", answered "place M F T": whether the child is maximised, whether it fills the client's
+// area, and whether it is in front of the others;
+// "menu", answered "menu TITLE", the title of the open popup menu that has the keys (empty when none is open);
+// "splash", answered "splash 1" while the start-up picture shows, else "splash 0"; and "clipboard", answered
+// "clipboard N", the characters of the text on the clipboard.
 #include <unistd.h>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QTreeWidget>
@@ -22,6 +29,7 @@
 #include "apps/orbalux/program_parts.h"
 #include "client/sessionui/common/property_tab.h"
 #include "client/shell/program_entry.h"
+#include "client/shell/splash_window.h"
 #include "platform/ui/ui_environment.h"
 
 namespace {
@@ -104,9 +112,24 @@ std::string Place() {
          std::to_string(int{front});
 }
 
+std::string Menu() {
+  const auto* menu = qobject_cast<const QMenu*>(QApplication::activePopupWidget());
+  return "menu " + (menu != nullptr ? Shown(menu->title()) : std::string());
+}
+
 std::string Answer(const std::string& question) {
   if (question == "place") {
     return Place();
+  }
+  if (question == "menu") {
+    return Menu();
+  }
+  if (question == "splash") {
+    const TOb_SplashWin* splash = TOb_SplashWin::Current();
+    return std::string("splash ") + (splash != nullptr && splash->IsWindow() ? "1" : "0");
+  }
+  if (question == "clipboard") {
+    return "clipboard " + std::to_string(QGuiApplication::clipboard()->text().size());
   }
   const std::optional<QPoint> point = question == "title"                ? TitleBar()
                                       : question.rfind("where ", 0) == 0 ? Where(question.substr(6))
@@ -144,9 +167,10 @@ int main(int argc, char** argv) {
     }
     asked.append(buffer, static_cast<size_t>(got));
     for (size_t end = asked.find('\n'); end != std::string::npos; end = asked.find('\n')) {
-      const std::string question = asked.substr(0, end);
+      const std::string line = asked.substr(0, end);
       asked.erase(0, end + 1);
-      Say(Answer(question));
+      const size_t space = line.find(' ');
+      Say("answer " + line.substr(0, space) + " " + Answer(space == std::string::npos ? "" : line.substr(space + 1)));
     }
   });
   return OwlMain(argc, argv);

@@ -429,9 +429,13 @@ TEST_F(BatchLoopTest, WorkerThreadsCountWhatTheRecordLoopCounts) {
     std::vector<int64_t> cells;
     int32_t invalid = 0;
     bool completed = false;
+    // Whether the first run's walk cancelled the pass, and whether it read a batch after that.
+    bool cancelled = false;
+    bool readAfterCancel = false;
   };
-  // workers 0: the record loop; cancelAt: the records read when the pass is cancelled (0: never).
-  const auto count = [this](int32_t workers, int64_t cancelAt) {
+  // workers 0: the record loop; cancel: the walk of the first run cancels the pass once it has read a batch, and
+  // then reads on, so that the cancel comes before the end of the pass whatever the other workers have done.
+  const auto count = [this](int32_t workers, bool cancel) {
     TestCalc calc(session_);
     for (const auto& variable : calc.GetSession().GetVariables()) {
       calc.AddVar(*variable);
@@ -447,17 +451,19 @@ TEST_F(BatchLoopTest, WorkerThreadsCountWhatTheRecordLoopCounts) {
       std::vector<std::vector<int64_t>> blocks(static_cast<size_t>(workers), std::vector<int64_t>(12, 0));
       counts.completed = calc.WalkSelectedRecords(
           3, workers,
-          [&blocks](TCalcWalk& walk, int32_t worker) {
+          [&blocks, &calc, &counts, cancel](TCalcWalk& walk, int32_t worker) {
             std::vector<int64_t>& block = blocks[static_cast<size_t>(worker)];
+            const bool cancels = cancel && walk.GetRun() == 0;
             for (int32_t read; (read = walk.Read()) > 0;) {
               walk.VisitCells(3, read, [&block](int32_t cell, int32_t) { ++block[static_cast<size_t>(cell)]; });
+              if (cancels) {
+                counts.readAfterCancel = counts.cancelled;
+                counts.cancelled = true;
+                calc.Cancel();
+              }
             }
           },
-          [&calc, cancelAt](int64_t records) {
-            if (cancelAt > 0 && records >= cancelAt) {
-              calc.Cancel();
-            }
-          });
+          [](int64_t) {});
       for (const std::vector<int64_t>& block : blocks) {
         for (size_t c = 0; c < block.size(); ++c) {
           counts.cells[c] += block[c];
@@ -467,16 +473,18 @@ TEST_F(BatchLoopTest, WorkerThreadsCountWhatTheRecordLoopCounts) {
     counts.invalid = calc.GetInvalidRecordCount();
     return counts;
   };
-  const Counts expected = count(0, 0);
+  const Counts expected = count(0, false);
   ASSERT_TRUE(expected.completed);
   EXPECT_GT(expected.invalid, 0);
   for (const int32_t workers : {1, 2, 3, 8}) {
-    const Counts counted = count(workers, 0);
+    const Counts counted = count(workers, false);
     EXPECT_TRUE(counted.completed) << workers;
     EXPECT_EQ(counted.cells, expected.cells) << workers;
     EXPECT_EQ(counted.invalid, expected.invalid) << workers;
   }
-  const Counts cancelled = count(4, 1);
+  const Counts cancelled = count(4, true);
+  ASSERT_TRUE(cancelled.cancelled);
+  EXPECT_FALSE(cancelled.readAfterCancel);
   EXPECT_FALSE(cancelled.completed);
 }
 

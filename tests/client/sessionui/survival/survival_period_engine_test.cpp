@@ -175,6 +175,48 @@ TEST_F(SrvEngineTest, APeriodSessionSelectsTheContributingYearsAndGivesTheCellsO
 // period survival, the page stores its defaults. The other pages complete what the sample builder leaves to the
 // database (the maxima and groupings of database variables, the classification of the sex variable, the standard
 // selections), and in period mode the page adds the begin year variable; those are not compared here.
+// A session file may place a variable the period method calculates on an axis, which no page makes: the Table page
+// shows it there, and Execute refuses the store in the sentence a run of the file gives (where the page once looked
+// for it among the database's variables, said it would leave it out, and refused the run at each Execute); moved to
+// another axis, the sentence names that one; removed, the session runs.
+TEST_F(SrvEngineTest, AnEstimateYearsVariableOnARowIsRefusedInTheSentenceOfTheRun) {
+  for (sample_sessions::SampleSession& sample : sample_sessions::MakeSampleSessions(kSamples + "/database")) {
+    if (sample.fileName != "survival-period.vs") {
+      continue;
+    }
+    const std::string estimate = "Period Estimate Years (Calculated)";
+    TSessionVar* placed = sample.session.GetVariable(estimate.c_str());
+    ASSERT_NE(placed, nullptr);
+    placed->SetDimension(TSessionVar::kRow);
+    placed->SetDimensionLevel(1);
+    TSurvivalDialog& dialog = SurvivalWindow(&sample.session).Survival();
+    TTableAxisListBox& axes = dialog.GetTablePage()->GetAxisTree();
+    ASSERT_TRUE(axes.ContainsVariable("Row", estimate));
+    const std::string refusal =
+        "ALERT:\n\nInvalid File - \"Dimension\" in section [Var3] is not \"3 (Not Applicable)\", "
+        "the dimension of \"Period Estimate Years (Calculated)\", which the period method "
+        "calculates: ";
+    ui.ExpectBox(refusal + "\"0 (Row)\"", "Table").WithType(MB_OK | MB_ICONEXCLAMATION);
+    EXPECT_FALSE(dialog.StorePagesForRun());
+    EXPECT_TRUE(ui.Done());
+
+    axes.RemoveVariable("Row", estimate);
+    ASSERT_TRUE(axes.AddVariable("Column", estimate));
+    ui.ExpectBox(refusal + "\"1 (Column)\"", "Table").WithType(MB_OK | MB_ICONEXCLAMATION);
+    EXPECT_FALSE(dialog.StorePagesForRun());
+    EXPECT_TRUE(ui.Done());
+
+    axes.RemoveVariable("Column", estimate);
+    ASSERT_TRUE(dialog.StorePagesForRun() && dialog.VerifySession());
+    EXPECT_TRUE(ui.Done());
+    const TSessionVar* stored = dialog.Session.GetVariable(estimate.c_str());
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->GetDimension(), TSessionVar::kNotApplicable);
+    return;
+  }
+  FAIL() << "no survival-period.vs sample";
+}
+
 TEST_F(SrvEngineTest, TheSurvivalSamplesStoreBackTheirParametersPageChoices) {
   const std::vector<int32_t> parameters = {
       survival_parameters::kCutoffMonth,       survival_parameters::kCutoffYear,
