@@ -4,7 +4,8 @@
 //   - while an integer v has v mod 100 = 1, a step text follows and v carries the step's percentage v / 1000000
 //     and the job's (v mod 1000000) / 100: the client shows them with the text (the last text when it is empty, at
 //     most 99 characters), and refuses a percentage beyond 100 as a damaged reply (code -6);
-//   - then a status (not 0: raised with its code and text) and the result code: 1 is refused naming it (code 1),
+//   - then a status (not 0: raised with its code and text, or the client's sentence that the server gave no message
+//     when the text is empty) and the result code: 1 is refused naming it (code 1),
 //     any other but 0 is the job's result;
 //   - with 0 the client tells the job it receives the result, shows "Receiving matrix" (0, 100) and receives the
 //     file that follows as the transfer's layout says (transfer_layout.h, 1 GiB free): a file received is the
@@ -107,7 +108,7 @@ class Layout {
     if (status != 0) {
       std::string serverText;
       if (String(serverText, ending)) {
-        Refuse(ending, status, serverText);
+        Refuse(ending, status, orbalux_fuzz::ReplyLayout::StatusMessage(status, serverText));
       }
       return ending;
     }

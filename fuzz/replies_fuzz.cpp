@@ -2,8 +2,8 @@
 // connection, and the client reads a status, an integer and a string, again and again. Every value it reads is the one
 // the answer's layout gives (integers 4 bytes little-endian; a string its byte count and bytes, cut at a zero byte,
 // none for a count of 0 or below; a status 0, or its code and the server's text as a string). It stops exactly where
-// the layout says: at a status other than 0, which it raises with that code and text; at a value cut short; at a string
-// over its limit.
+// the layout says: at a status other than 0, which it raises with that code and text (an empty text with the client's
+// sentence that the server gave no message); at a value cut short; at a string over its limit.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -48,7 +48,8 @@ class Layout {
       if (status != 0) {
         std::string text;
         if (String(text, values)) {
-          values.push_back("code " + std::to_string(status) + ": " + text);
+          values.push_back("code " + std::to_string(status) + ": " +
+                           orbalux_fuzz::ReplyLayout::StatusMessage(status, text));
         }
         return values;
       }

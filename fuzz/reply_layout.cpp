@@ -1,6 +1,7 @@
 #include "fuzz/reply_layout.h"
 
 #include <cstring>
+#include <string>
 
 #include "client/server/pc_sock.h"
 #include "fuzz/fuzz_target.h"
@@ -35,6 +36,13 @@ int32_t ReplyLayout::String(std::string& text) {
   text = whole.substr(0, std::strlen(whole.c_str()));
   bytes_.remove_prefix(static_cast<size_t>(length));
   return 0;
+}
+
+std::string ReplyLayout::StatusMessage(int32_t status, const std::string& text) {
+  if (text.empty()) {
+    return "The server answered with the error status " + std::to_string(status) + " and no message";
+  }
+  return text;
 }
 
 }  // namespace orbalux_fuzz

@@ -3,12 +3,11 @@
 // run-session --data checks it, prepared as the program prepares it, its calculation set up (the check of the session
 // for its run) and calculated. After a zero byte the input may go on with an ini document whose keys are set into the
 // database's database.ini (in a copy of the database whose data files are links to the fixed ones). A session the
-// set-up accepted runs without the codes of a selection that cannot run or a field that is missing (50 and 56); a
-// calculation that ends with another result code of its own has refused the session; one that finishes leaves a
-// result that reads, whose cells are written, and which saved as a result file and opened again gives the same
-// session kind and the same cells. Besides the changes of its bytes, the fuzz program sets
-// variables' MaxValue to large and odd values and puts broken selection statements into subset sections of the
-// session text (session_mutations.h).
+// set-up accepted runs to its end (accepted_run.h: no result code but 0, no refusal but that of a prevalence's lost
+// case outside every survival cohort) and leaves a result that reads, whose cells are written, and which saved as a
+// result file and opened again gives the same session kind and the same cells. Besides the changes of its bytes, the
+// fuzz program sets variables' MaxValue to large and odd values and puts broken selection statements into subset
+// sections of the session text (session_mutations.h).
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -17,11 +16,11 @@
 #include "apps/run_session/session_calculation.h"
 #include "apps/run_session/session_file.h"
 #include "apps/run_session/session_result.h"
-#include "engine/calc/calc.h"
 #include "engine/calculations/run_preparation.h"
 #include "engine/calculations/session_database_checks.h"
 #include "engine/session/session.h"
 #include "engine/subset/session_database_setup.h"
+#include "fuzz/accepted_run.h"
 #include "fuzz/fuzz_target.h"
 #include "fuzz/sample_registry.h"
 #include "fuzz/session_mutations.h"
@@ -70,10 +69,7 @@ ORBALUX_FUZZ_TARGET(session_calculation) {
     return;
   }
   const std::string output = (folder / "output").string();
-  const int32_t code = calculation->Calculate(output.c_str());
-  Check(code != TCalc::kInvalidSearch && code != TCalc::kVariableNotFound,
-        "a session its calculation's set-up accepted ends its run with a code the set-up refuses");
-  if (code != 0) {
+  if (!orbalux_fuzz::RunFinishes(*calculation, session, output)) {
     return;
   }
   const std::unique_ptr<run_session::SessionResult> result = run_session::ReadSessionResult(output.c_str(), session);

@@ -9,11 +9,12 @@
 // any other takes the next byte as a length and that many of the bytes after it as the value of the key=value line.
 // The sample registry and the samples' texts are made on the first input, the empty one the fuzz program gives before
 // it times any. The session is read, checked against its database, prepared and its calculation set up (the check of
-// the session for its run), then calculated; an accepted session also goes through the binary record and back to the
-// same text. A refusal by the library's exceptions or the session's own ends the input; a session the set-up accepted
-// runs without the codes of a selection that cannot run or a field that is missing (50 and 56), which the set-up
-// refuses, and a calculation that finishes leaves a result whose cells are written. Anything else, a crash or a
-// sanitizer report included, is a fault.
+// the session for its run); a refusal by the library's exceptions or the session's own ends the input. An accepted
+// session is saved as its binary record, the form the program saves, and that file is run as run-session runs it: it
+// reads back to the same text, the checks and the set-up accept it, and its calculation runs to its end
+// (accepted_run.h: no result code but 0, no refusal but that of a prevalence's lost case outside every survival
+// cohort) and leaves a result whose cells are written. Anything else, a crash or a sanitizer report included, is a
+// fault.
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -26,13 +27,14 @@
 #include "apps/run_session/session_calculation.h"
 #include "apps/run_session/session_file.h"
 #include "apps/run_session/session_result.h"
-#include "engine/calc/calc.h"
 #include "engine/calculations/run_preparation.h"
 #include "engine/calculations/session_database_checks.h"
 #include "engine/session/session.h"
+#include "fuzz/accepted_run.h"
 #include "fuzz/fuzz_target.h"
 #include "fuzz/sample_registry.h"
 #include "fuzz/session_mutations.h"
+#include "library/core/qm_exception.h"
 #include "library/core/qm_memory_stream.h"
 
 namespace {
@@ -110,6 +112,25 @@ std::string ChangedText(std::string_view input) {
   return text;
 }
 
+// run-session's steps before the calculation: the session file read (opened: the session as read), checked against
+// its stored database and settled for the run, and its calculation set up (the check of the session for its run).
+std::unique_ptr<run_session::SessionCalculation> SetUpRun(const std::string& file, TSession& session,
+                                                          TSession& opened) {
+  run_session::ReadSessionFile(file.c_str(), opened);
+  CheckSessionAgainstStoredDatabase(opened);
+  session = opened;
+  PrepareSessionForRun(session);
+  std::unique_ptr<run_session::SessionCalculation> calculation = run_session::MakeSessionCalculation(session, false);
+  calculation->Prepare();
+  return calculation;
+}
+
+std::string TextOf(const TSession& session) {
+  const std::filesystem::path text = orbalux_fuzz::ScratchFolder() / "exported.txt";
+  session.ExportAsText(text.c_str());
+  return orbalux_fuzz::ReadFile(text);
+}
+
 }  // namespace
 
 ORBALUX_FUZZ_TARGET(session_values) {
@@ -118,35 +139,32 @@ ORBALUX_FUZZ_TARGET(session_values) {
     return;
   }
   const std::filesystem::path folder = orbalux_fuzz::ScratchFolder();
-  const std::string sessionFile = (folder / "session.txt").string();
-  orbalux_fuzz::WriteFile(sessionFile, ChangedText(input));
-  TSession session;
-  std::unique_ptr<run_session::SessionCalculation> calculation;
-  if (!orbalux_fuzz::AcceptsSession([&] {
-        run_session::ReadSessionFile(sessionFile.c_str(), session);
-        CheckSessionAgainstStoredDatabase(session);
-        PrepareSessionForRun(session);
-        calculation = run_session::MakeSessionCalculation(session, false);
-        calculation->Prepare();
-      })) {
+  const std::string textFile = (folder / "session.txt").string();
+  orbalux_fuzz::WriteFile(textFile, ChangedText(input));
+  TSession fromText;
+  TSession opened;
+  if (!orbalux_fuzz::AcceptsSession([&] { SetUpRun(textFile, fromText, opened); })) {
     return;
   }
-  // What the text form's reader accepts the binary record holds: written and read back, the session exports the
-  // same text.
-  const std::string record = record_test::Written([&](QmMemoryStream& stream) { session.Write(stream); });
-  TSession reread;
-  orbalux_fuzz::ReadWhole(record, [&](QmMemoryStream& stream) { reread.Read(stream); });
-  const std::string first = (folder / "first.txt").string();
-  const std::string second = (folder / "second.txt").string();
-  session.ExportAsText(first.c_str());
-  reread.ExportAsText(second.c_str());
-  orbalux_fuzz::Check(orbalux_fuzz::ReadFile(first) == orbalux_fuzz::ReadFile(second),
-                      "an accepted session written as a record and read back exports another text");
+  // The program saves the session it opened as its binary record, which reads whole; run-session runs that file as
+  // it ran the text: it reads the same session, which the checks and the set-up accept as well.
+  const std::string record = record_test::Written([&](QmMemoryStream& stream) { opened.Write(stream); });
+  orbalux_fuzz::ReadWhole(record, [](QmMemoryStream& stream) { TSession().Read(stream); });
+  const std::string recordFile = (folder / "session.ses").string();
+  orbalux_fuzz::WriteFile(recordFile, record);
+  TSession session;
+  TSession saved;
+  std::unique_ptr<run_session::SessionCalculation> calculation;
+  try {
+    calculation = SetUpRun(recordFile, session, saved);
+  } catch (const QmException& refusal) {
+    orbalux_fuzz::Fail(std::string("the run refuses the saved record of a session it accepted: ") +
+                       refusal.GetErrorMessage());
+  }
+  orbalux_fuzz::Check(TextOf(saved) == TextOf(opened),
+                      "an accepted session saved as its record and read back exports another text");
   const std::string output = (folder / "output").string();
-  const int32_t code = calculation->Calculate(output.c_str());
-  orbalux_fuzz::Check(code != TCalc::kInvalidSearch && code != TCalc::kVariableNotFound,
-                      "a session its calculation's set-up accepted ends its run with a code the set-up refuses");
-  if (code != 0) {
+  if (!orbalux_fuzz::RunFinishes(*calculation, session, output)) {
     return;
   }
   const std::unique_ptr<run_session::SessionResult> result = run_session::ReadSessionResult(output.c_str(), session);
