@@ -47,7 +47,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Case{"a range and a single value", {"1-5", "4"}, 1, ""},
         Case{"a grouping that repeats the values it shares with a single value", {"1-5,3-7", "4"}, 1, ""},
-        Case{"a grouping that repeats a single value", {"5,5"}, 1, ""},
+        // "<10" holds the values below 10, up to the MaxValue 9, as the run's value rows hold them (TCalcVar).
+        Case{"an open upper bound one past the MaxValue", {"8-<10"}, 1, ""},
+        // The run refuses it (TCalcVar), and so does the check, naming the grouping.
+        Case{"a grouping that repeats a single value",
+             {"5,5"},
+             1,
+             "Invalid File - \"Value1\" in section [Var1] is not values other than one value given more than once, "
+             "which the run cannot count (a grouping of one value gives it once): \"5,5\""},
         Case{"two single values",
              {"3", "3"},
              0,
