@@ -69,20 +69,16 @@ void TCalcVar::SetupOffsets(const TSessionVar& variable) try {
   for (int32_t group = 0; group < variable.GetNumFormats(); ++group) {
     const TVariableFormat& format = *variable.GetFormat(group);
     QmFormatLine line(format.GetValue(), format.GetLabel(), 'I');
-    if (line.GetHasDuplicateValues('I')) {
-      line.CompressLine('I');
-      if (line.GetIsUniqueValue()) {
-        QmException::ThrowFormatted("Grouping %s of %s is invalid!", kClassName, format.GetLabel(), variable.GetName());
-      }
+    if (grouping_ranges::RepeatsASingleValue(line)) {
+      QmException::ThrowFormatted("Grouping %s of %s is invalid!", kClassName, format.GetLabel(), variable.GetName());
     }
     for (int32_t r = 0; r < line.GetNumRanges(); ++r) {
-      const QmFormatRange& range = line.GetRange(r);
-      const variable_values::WholeRange bounds = variable_values::WholeBounds(range);
-      if (bounds.low < 0 || bounds.high > variable.GetMaxValue()) {
+      // The values the range holds, as the session's checks read them: "212-<222" holds 212 to 221.
+      const grouping_ranges::ValueRange held = grouping_ranges::HeldValues(line.GetRange(r));
+      if (held.first < 0 || held.last > variable.GetMaxValue()) {
         QmException::ThrowFormatted("Grouping %s of %s holds values outside 0 to %d", kClassName, format.GetLabel(),
                                     variable.GetName(), variable.GetMaxValue());
       }
-      const grouping_ranges::ValueRange held = grouping_ranges::HeldValues(range);
       ranges.push_back({group, held.first, held.last});
     }
   }

@@ -13,6 +13,7 @@
 #include "engine/matrix/qm_table_desc.h"
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/rate_parameters.h"
+#include "engine/session/run_value_checks.h"
 #include "engine/session/session_parameters.h"
 #include "engine/session/session_refusal.h"
 #include "engine/session/session_text_keys.h"
@@ -87,11 +88,8 @@ uint16_t ReshapeRateSession(TSession& session, std::vector<size_t>* positions) t
     }
     if (type == TSessionVar::kTrend) {
       if (!trends) {
-        TTextSection::RaiseInvalid(
-            kLayoutClass, section, session_text::kVariableKeys.type,
-            session_text::CodedValue(type, session_text::kSpecialTypes),
-            "a type other than 3 (Trend): the trend variable is the one trends are computed over, and the session "
-            "computes none");
+        TTextSection::RaiseInvalid(kLayoutClass, section, session_text::kVariableKeys.type,
+                                   session_text::CodedValue(type, session_text::kSpecialTypes), kTrendWithoutTrends);
       }
       if (!offDimensions && variable.GetDimension() != TSessionVar::kRow) {
         TTextSection::RaiseInvalid(

@@ -14,6 +14,13 @@ bool IsPositiveValue(double v) noexcept {
   return !QmIsMissingValue(v) && v > 0;
 }
 
+// An APC limit (e^x - 1) x 100. A limit beyond the largest double (a tiny alpha over few years makes the t quantile
+// huge) has no value to show: it is left missing.
+double PercentLimit(double x) noexcept {
+  const double limit = (std::exp(x) - 1) * 100;
+  return std::isfinite(limit) ? limit : kMissingValue;
+}
+
 }  // namespace
 
 double AddEndPoints(double a, double b) noexcept {
@@ -47,7 +54,8 @@ double CalcPercentChange(std::span<const double> y, int32_t start, int32_t end, 
 // else 1 (non-weighted) or y_i (counts), gives APC = (e^b - 1) x 100. With s2 = SSE / (n - 2) the standard error of
 // b is seb = sqrt(s2 W / (W Sxx - Sx^2)); b differs from 0 when |b| >= t(alpha0; n - 2) seb, with p-value
 // 2 P(T > |b| / seb), and the limits are (e^(b -/+ t(alpha; n - 2) seb) - 1) x 100, t two-sided Student
-// quantiles. Values that are not positive leave the APC missing; a perfect fit (s2 = 0) leaves it untested.
+// quantiles. Values that are not positive leave the APC missing; a perfect fit (s2 = 0) leaves it untested; a limit
+// that overflows a double is missing.
 TApcResult CalcAPC(std::span<const double> y, std::span<const double> e, int32_t start, int32_t end,
                    const TTrendOptions& options) {
   TApcResult result;
@@ -118,8 +126,8 @@ TApcResult CalcAPC(std::span<const double> y, std::span<const double> e, int32_t
   if (options.limits) {
     const double tc = InverseTTwoSided(options.alphaInterval, fit.df);
     if (!QmIsMissingValue(tc)) {
-      result.lower = (std::exp(fit.b - tc * seb) - 1) * 100;
-      result.upper = (std::exp(fit.b + tc * seb) - 1) * 100;
+      result.lower = PercentLimit(fit.b - tc * seb);
+      result.upper = PercentLimit(fit.b + tc * seb);
     }
   }
   return result;

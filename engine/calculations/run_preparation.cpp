@@ -141,7 +141,9 @@ int32_t PrepareMPSIRVariable(TSession& session, const char* name, const TSession
   kept.SetName(copyName.c_str());
   kept.SetType(TSessionVar::kNotSpecified);
   kept.SetDimension(TSessionVar::kNotApplicable);
-  session.AddVariable(kept);
+  // The copies follow the session's own variables, so that each of those keeps the number of its section, which a
+  // refusal of the run names.
+  session.AppendVariable(kept);
   TSessionVar& target = *session.GetVariable(copy.GetName());
   if (target.GetOrigin() != TSessionVar::kMerged) {
     WidenMPSIRVariable(session, target, base);
@@ -152,7 +154,7 @@ int32_t PrepareMPSIRVariable(TSession& session, const char* name, const TSession
   copy.SetDimension(TSessionVar::kNotApplicable);
   for (const char* statName : {"Stat/Rate", "Stat/Count", "Stat/Population"}) {
     copy.SetName(statName);
-    session.AddVariable(copy);
+    session.AppendVariable(copy);
   }
   return session.GetVariable(target.GetName())->GetNumFormats();
 }

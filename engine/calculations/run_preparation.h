@@ -18,12 +18,12 @@ bool CanShadePersons(const TSession& session);
 // The rate session's non-population variable of that name prepared for MP-SIR referent rates: special string 37
 // names it, a copy of it under its name cut to 40 characters and "_" (special string 47, type NotSpecified, Not
 // Applicable) keeps its groupings, and three empty calculated copies named "Stat/Rate", "Stat/Count" and
-// "Stat/Population" name the statistics of the table. A variable that is not merged then gains a grouping for every
-// value of its groupings that has none of its own, labelled as its base variable labels it (else by the value, as
-// the base's conversion shows it or padded as wide as the base's first label when that begins with "* "), when it
-// is a user's regrouping or its base variable's first label begins with "* ". base: the base variable when the
-// session does not hold it (a user's regrouping's base field with the database's groupings and conversion), or null.
-// Answers the variable's number of groupings afterwards.
+// "Stat/Population" name the statistics of the table, all four after the session's variables. A variable that is not
+// merged then gains a grouping for every value of its groupings that has none of its own, labelled as its base variable
+// labels it (else by the value, as the base's conversion shows it or padded as wide as the base's first label when that
+// begins with "* "), when it is a user's regrouping or its base variable's first label begins with "* ". base: the base
+// variable when the session does not hold it (a user's regrouping's base field with the database's groupings and
+// conversion), or null. Answers the variable's number of groupings afterwards.
 int32_t PrepareMPSIRVariable(TSession& session, const char* name, const TSessionVar* base);
 
 // For running a stored session as the program runs it: a case listing's person shading

@@ -160,6 +160,31 @@ void CheckExclusions(const TSession& session, const SearchFiles& files, const st
   }
 }
 
+// The codes of the vital-status key ("field~alive~dead") that the run's selection compares the field with: the alive
+// and dead codes of a survival run, the alive code of a prevalence or MP-SIR run. Each, as the clause
+// "{main.<field>}=<code>", parsed over the files, so that a code no value of the field can be is refused naming the
+// key.
+void CheckVitalStatusCodes(const TSession& session, const SearchFiles& files, const char* filesName) {
+  const int32_t kind = session.GetSessionType();
+  if (kind != TSession::kSurvival && kind != TSession::kPrevalence && kind != TSession::kMpSir) {
+    return;
+  }
+  const std::vector<std::string> parts = session.GetSpecialStringNames(special_strings::kVitalStatusVar);
+  const size_t read = kind == TSession::kSurvival ? 3 : 2;
+  for (size_t code = 1; code < std::min(read, parts.size()); ++code) {
+    const std::optional<ParseFailure> failure =
+        ParseOver(files, files.related, "{main." + parts[0] + "}=" + parts[code]);
+    if (failure && !failure->missingField) {
+      TTextSection::RaiseInvalid(kClassName, "[" + std::string(session_text::SectionsOf(false).specialStrings) + "]",
+                                 session_text::SpecialStringKey(special_strings::kVitalStatusVar),
+                                 session.GetSpecialString(special_strings::kVitalStatusVar),
+                                 std::string("a field of the ") + filesName + ", \"~\" and " +
+                                     (read == 3 ? "the alive and dead codes, values" : "the alive code, a value") +
+                                     " of that field (" + failure->reason + ")");
+    }
+  }
+}
+
 // The statements the count pass runs on the summary file: the database's selection, the age, primary and secondary
 // selections with the standard selections the kind adds to them.
 void CheckSummaryFields(const TSession& session, const SearchFiles& files) {
@@ -224,6 +249,7 @@ void CheckStatementsAgainstFiles(const TSession& session, const TCalc& calc) try
     const SearchFiles files = FilesOf(session, *cases.Get());
     CheckSubsets(session, false, files, {}, "case files");
     CheckExclusions(session, files, {}, "case files");
+    CheckVitalStatusCodes(session, files, "case files");
     if (!useSummaries) {
       CheckPopulationData(session, *cases.Get(), "case files");
     }

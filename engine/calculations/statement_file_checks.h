@@ -17,7 +17,8 @@ class TSession;
 // value as the clause the run makes of it, over the first case file, and the known age, sex and limited-use ones of a
 // rate or prevalence session also over the first population file; a failure is raised as "Invalid File - "<name>~<n>"
 // in section [SpecialStrings] is not a field of the case files, "~" and values of that field that its selection keeps
-// (<reason>): "<text>"". A rate or frequency session's count pass from summary files: every field of the statements it
+// (<reason>): "<text>""; likewise the codes of the vital-status key that a survival, prevalence or MP-SIR run compares
+// its field with. A rate or frequency session's count pass from summary files: every field of the statements it
 // runs on them (its selections and the standard selections they carry) must be one the summary file holds, else "Use
 // Summary Files" is refused naming the field. The files are those the calculation's set-up opened (calc, created
 // with the session; TCalc::GetPreparedSource), or opened here where it opened none; files that cannot be opened are

@@ -13,11 +13,14 @@
 #include "library/core/qm_exception.h"
 #include "library/files/qm_field.h"
 #include "library/files/qm_file.h"
+#include "library/files/qm_file_record.h"
 #include "library/io/qm_ini_file.h"
 
 namespace {
 
 constexpr const char* kClassName = "ExportCaseMatrix";
+// Room for a field's formatted text, as the window gives it.
+constexpr uint32_t kFieldTextSize = 512;
 
 // The export of a case listing on its frame.
 class CaseExport {
@@ -36,15 +39,19 @@ class CaseExport {
     QmString count;
     session.GetSpecialVariable(special_strings::kCountVar, count);
     for (const int32_t field : fields) {
-      if (field < 0 || static_cast<size_t>(field) >= variables.size() ||
-          variables[static_cast<size_t>(field)].GetVariable() == nullptr) {
-        QmException::ThrowFormatted("The listed field %d names no session variable", kClassName, field);
+      if (field < 0 || field >= table.GetNumFields()) {
+        QmException::ThrowFormatted("The listed field %d is not a field of the table", kClassName, field);
       }
-      const TCaseListVar& variable = variables[static_cast<size_t>(field)];
-      if (countField_ == nullptr && !count.IsEmpty() && count == variable.GetVariable()->GetBaseName()) {
-        countField_ = &variable;
+      const TCaseListVar* variable =
+          static_cast<size_t>(field) < variables.size() ? &variables[static_cast<size_t>(field)] : nullptr;
+      if (variable != nullptr && variable->GetVariable() == nullptr) {
+        variable = nullptr;
       }
-      columns_.push_back(&variable);
+      if (countField_ == nullptr && variable != nullptr && !count.IsEmpty() &&
+          count == variable->GetVariable()->GetBaseName()) {
+        countField_ = variable;
+      }
+      columns_.push_back({field, variable});
     }
     variables_ = variables;
   }
@@ -80,7 +87,7 @@ class CaseExport {
         if (i > 0) {
           frame_.Output().Write(frame_.Delimiter());
         }
-        WriteField(*columns_[i], record);
+        WriteField(columns_[i], record);
       }
       frame_.Output().Write(frame_.EndLine());
       frame_.ShowProgress(r, records);
@@ -89,23 +96,43 @@ class CaseExport {
   }
 
  private:
+  // A listed field and the converter of the session variable it names; a field that names none (the person fields
+  // an MP-SIR listing lists of its own) has no converter and is shown by its own formatting, as the window shows it.
+  struct Column {
+    int32_t field;
+    const TCaseListVar* variable;
+  };
+
   // The field's text as the window shows it, written as the export settings say. Texts that need no change are
   // written as they stand.
-  void WriteField(const TCaseListVar& variable, const QmFileRecord& record) {
-    std::string_view text = variable.GetValueText(record, shown_);
-    if (variable.GetType() == 'N' && text == ".") {
+  void WriteField(const Column& column, const QmFileRecord& record) {
+    const QmField& info = table_.FieldGetInfo(column.field);
+    const TCaseListVar* variable = column.variable;
+    const bool unformatted = variable != nullptr ? variable->IsShownUnformatted()
+                                                 : (info.GetFlags(true) & TCaseListVar::kPlainNumberFlag) != 0;
+    std::string_view text;
+    if (variable != nullptr) {
+      text = variable->GetValueText(record, shown_);
+    } else {
+      char buffer[kFieldTextSize] = {};
+      record.GetField(static_cast<uint16_t>(column.field), buffer, kFieldTextSize - 1, !unformatted);
+      shown_ = buffer;
+      text = shown_.GetCString();
+    }
+    const char type = variable != nullptr ? variable->GetType() : info.GetType();
+    if (type == 'N' && text == ".") {
       text = frame_.Missing();
-    } else if (dropCountLeadingZero_ && &variable == countField_ && text.starts_with("0.")) {
+    } else if (dropCountLeadingZero_ && variable != nullptr && variable == countField_ && text.starts_with("0.")) {
       text.remove_prefix(2);
     }
+    const bool fieldFormatted = variable != nullptr ? variable->IsFieldFormatted() : info.GetFilter() != nullptr;
+    const bool labelled = variable != nullptr && variable->GetNumLabels() > 0;
     std::string changed;
-    if (removeSeparators_ && variable.IsFieldFormatted() &&
-        (variable.GetNumLabels() == 0 || variable.IsShownUnformatted()) && text.find(',') != std::string_view::npos) {
+    if (removeSeparators_ && fieldFormatted && (!labelled || unformatted) && text.find(',') != std::string_view::npos) {
       changed.assign(text);
       std::erase(changed, ',');
       text = changed;
     }
-    const bool unformatted = variable.IsShownUnformatted();
     if (!unformatted && text.empty()) {
       text = " ";
     }
@@ -126,7 +153,7 @@ class CaseExport {
   const TSession& session_;
   std::span<const int32_t> fields_;
   std::span<const TCaseListVar> variables_;
-  std::vector<const TCaseListVar*> columns_;
+  std::vector<Column> columns_;
   const TCaseListVar* countField_ = nullptr;
   // The settings that every field asks for, and whether counts lose a leading "0." (the session's primary data
   // type 3).

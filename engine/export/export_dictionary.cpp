@@ -1,5 +1,6 @@
 #include "engine/export/export_dictionary.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,13 @@ constexpr const char* kClassName = "ExportDictionary";
 
 std::string Key(int32_t number, const char* part) {
   return "Var" + std::to_string(number) + part;
+}
+
+// How a case-listing field is shown, by its user flags.
+const char* DisplayType(uint32_t fieldFlags) {
+  return (fieldFlags & TCaseListVar::kPlainNumberFlag) != 0  ? "Unformatted"
+         : (fieldFlags & TCaseListVar::kBaseLabelsFlag) != 0 ? "Converted"
+                                                             : "Formatted";
 }
 
 std::string FirstToken(const char* text) {
@@ -331,10 +339,7 @@ void OutputFieldName(QmIniSection& section, const TFormatArray* formats, int32_t
     section.SetString(Key(number, "Dimension").c_str(), kDimensions[dimension]);
   }
   if (caseListing) {
-    section.SetString(Key(number, "DisplayType").c_str(),
-                      (fieldFlags & TCaseListVar::kPlainNumberFlag) != 0  ? "Unformatted"
-                      : (fieldFlags & TCaseListVar::kBaseLabelsFlag) != 0 ? "Converted"
-                                                                          : "Formatted");
+    section.SetString(Key(number, "DisplayType").c_str(), DisplayType(fieldFlags));
   }
 }
 QM_TRAIL("OutputFieldName()", kClassName)
@@ -351,13 +356,17 @@ void OutputFieldNames(QmIniSection& section, const TFormatArray* formats, const 
   for (const int32_t field : fields) {
     const QmField& info = table->FieldGetInfo(field);
     const auto& variables = session.GetVariables();
-    for (size_t i = 0; i < variables.size(); ++i) {
-      if (std::string(variables[i]->GetName()) == info.GetName().GetCString()) {
-        OutputFieldName(section, nullptr, static_cast<int32_t>(i), session, counter++, dimension, info.GetFlags(true),
-                        nullptr);
-        break;
-      }
+    const auto named = std::find_if(variables.begin(), variables.end(), [&info](const auto& variable) {
+      return std::string(variable->GetName()) == info.GetName().GetCString();
+    });
+    if (named != variables.end()) {
+      OutputFieldName(section, nullptr, static_cast<int32_t>(named - variables.begin()), session, counter++, dimension,
+                      info.GetFlags(true), nullptr);
+      continue;
     }
+    // A field that names no session variable (an MP-SIR listing's person fields) is described by its own name.
+    section.SetString(Key(counter, "Name").c_str(), info.GetName().GetCString());
+    section.SetString(Key(counter++, "DisplayType").c_str(), DisplayType(info.GetFlags(true)));
   }
 }
 QM_TRAIL("OutputFieldNames()", kClassName)
@@ -393,9 +402,10 @@ void OutputFormats(QmIniFile& dictionary, const TFormatArray* formats, const TSe
     if ((info.GetFlags(true) & TCaseListVar::kPlainNumberFlag) == 0 || info.GetFilter() != nullptr) {
       continue;
     }
+    // A field that names no session variable has no labels to give.
     if (field < 0 || static_cast<size_t>(field) >= variables.size() ||
         variables[static_cast<size_t>(field)].GetVariable() == nullptr) {
-      QmException::ThrowFormatted("The field %s has no session variable", kClassName, info.GetName().GetCString());
+      continue;
     }
     OutputCaseFormat(dictionary, session, variables[static_cast<size_t>(field)]);
   }

@@ -46,8 +46,9 @@ void OutputExpOptions(QmIniSection& section, const TExportSettings& settings, bo
 // of that name is described; a name that names no session variable raises.
 void OutputFieldName(QmIniSection& section, const TFormatArray* formats, int32_t index, const TSession& session,
                      int32_t number, int32_t dimension, uint32_t fieldFlags, const VellMatrix2* page);
-// The keys of every format of the array (none without formats), or, with a table, of every listed field that names
-// a session variable; counter is the next variable number.
+// The keys of every format of the array (none without formats), or, with a table, of every listed field: those of
+// the session variable it names, or of a field that names none its name and display type; counter is the next
+// variable number.
 void OutputFieldNames(QmIniSection& section, const TFormatArray* formats, const TSession& session, int32_t& counter,
                       int32_t dimension, const QmFile* table, std::span<const int32_t> fields, const VellMatrix2* page);
 // "Var<n>Name" = name when a visible column of the page carries the mask; with a field-name list, the delimiter and
@@ -56,7 +57,8 @@ void OutputStatVarName(QmIniSection& section, VellMatrix3& matrix, uint32_t mask
                        int32_t& counter, int32_t page, std::string* fieldNames, const std::string& delimiter);
 // The "[Format=<name>]" sections. Matrix exports (no table): one per format of the array, a line per format line
 // (the label cut before "~" for a merged variable; an empty label writes none). Case listings: one per listed field
-// shown unformatted that has no display filter, from its case-listing variable (variables indexed by field number).
+// shown unformatted that has no display filter and names a session variable, from its case-listing variable
+// (variables indexed by field number).
 void OutputFormats(QmIniFile& dictionary, const TFormatArray* formats, const TSession& session, const QmFile* table,
                    std::span<const TCaseListVar> variables, std::span<const int32_t> fields);
 // The interval codes of a survival page: numbered, key i + 1 and the row's first string; unnumbered, key the first

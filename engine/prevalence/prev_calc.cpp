@@ -125,8 +125,12 @@ int16_t PrevCalc::GetNumCalcVars() const try {
 }
 QM_TRAIL("GetNumCalcVars()", kClassName)
 
+bool PrevCalc::AdjustsToStandardPopulation() const noexcept {
+  return statistic_ == kAgeAdjustedPrevalence && populations_;
+}
+
 // The result matrix that takes the page templates, the set-up, the record source of the case files with their
-// fields, and for the populations the population files'.
+// fields, for the populations the population files', and for age adjustment the standard population's.
 void PrevCalc::PrepareRun() try {
   matrix_ = std::make_unique<VellMatrix3>();
   matrix_->SetMemoryLimit(512000);
@@ -139,6 +143,9 @@ void PrevCalc::PrepareRun() try {
   RegisterCaseFields(OpenRecordSource(TObCalcDatabase::kCases));
   if (populations_) {
     CheckPopulationFields(OpenRecordSource(TObCalcDatabase::kPopulations));
+  }
+  if (AdjustsToStandardPopulation()) {
+    OpenRecordSource(TObCalcDatabase::kStandardPopulation);
   }
 }
 QM_TRAIL("PrepareRun()", kClassName)
@@ -157,7 +164,7 @@ int32_t PrevCalc::Calculate(const char* sMatrixName) try {
     const std::unique_ptr<TObCalcDatabase> source = TakeRecordSource(TObCalcDatabase::kCases);
     recordSource_ = source.get();
     result = RunUnlessCancelled([this] { CreateSubsets(); });
-    if (statistic_ == kAgeAdjustedPrevalence && populations_ && IsRunning()) {
+    if (AdjustsToStandardPopulation() && IsRunning()) {
       CreateStdPops();
       recordSource_ = source.get();
     }

@@ -166,6 +166,9 @@ class PrevCalc : public TCalc, public VellPageCalculation {
   const std::vector<int32_t>& GetMinLastInt() const noexcept { return minLastInt_; }
 
  private:
+  // Age-adjusted prevalence with populations reads the standard population file: its set-up opens it, so that a
+  // session without one is refused before any record is read.
+  bool AdjustsToStandardPopulation() const noexcept;
   // The cells (or cohorts) the current person has counted in, from 0: each mark holds the number of the person who
   // made it, so that the next person, taking the next number, begins with none (all marks are wiped once the numbers
   // run out).

@@ -1,6 +1,7 @@
 // PrevCalc: the population pass. The calculation variables are adapted to the population files (a variable the files
 // lack counts every population record in each of its groups; a merged variable's lines on fields they lack become
 // always true), then each population file's selected records add their counts to the prevalence cells.
+#include <memory>
 #include <string>
 
 #include "engine/calc/inc_calc.h"
@@ -134,10 +135,10 @@ void PrevCalc::AccumulatePops(int16_t fileCount, int16_t fileIndex) try {
 QM_TRAIL("AccumulatePops()", kClassName)
 
 void PrevCalc::CreateStdPops() try {
-  TObCalcDatabase source(&session_, TObCalcDatabase::kStandardPopulation);
+  const std::unique_ptr<TObCalcDatabase> source = TakeRecordSource(TObCalcDatabase::kStandardPopulation);
   const RecordSourceForgotten forget(*this);
-  recordSource_ = &source;
-  CBFFile& file = *source.GetFile();
+  recordSource_ = source.get();
+  CBFFile& file = *source->GetFile();
   CheckIndexes(file);
   file.AllRecords();
   ObExecSimpleSearch(file, stdPopSelection_.c_str(), nullptr, "", nullptr);
@@ -148,7 +149,7 @@ void PrevCalc::CreateStdPops() try {
   for (const auto& [index, slot] : {std::pair{kAgeVar, &ageSlot}, std::pair{kCountVar, &countSlot}}) {
     QmString name;
     session_.GetSpecialVariable(index, name);
-    if (source.RegisterField(name.GetCString(), slot, true) < 0) {
+    if (source->RegisterField(name.GetCString(), slot, true) < 0) {
       throw QmFieldNotFoundException(name.GetCString());
     }
   }

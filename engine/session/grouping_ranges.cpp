@@ -17,6 +17,14 @@ ValueRange HeldValues(const QmFormatRange& range) {
   return {int64_t{low} + (range.GetIsInRange(low) ? 0 : 1), int64_t{high} - (range.GetIsInRange(high) ? 0 : 1)};
 }
 
+bool RepeatsASingleValue(QmFormatLine& line) {
+  if (!line.GetHasDuplicateValues('I')) {
+    return false;
+  }
+  line.CompressLine('I');
+  return line.GetIsUniqueValue();
+}
+
 std::optional<std::vector<ValueRange>> GroupingRanges(const TSessionVar& variable, int32_t g) {
   std::vector<ValueRange> ranges;
   try {

@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+class QmFormatLine;
 class QmFormatRange;
 class TSessionVar;
 
@@ -20,6 +21,10 @@ struct ValueRange {
 
 // The values a range of a grouping's line holds: those between its bounds, and each bound unless that end is open.
 ValueRange HeldValues(const QmFormatRange& range);
+
+// Whether the line of a grouping's values gives one value only, more than once ("5,5"): compressed into the fewest
+// ranges (which the line then holds) it stands for a single value. A run refuses such a grouping.
+bool RepeatsASingleValue(QmFormatLine& line);
 
 // The ranges of grouping g that hold values, in their order; none when its values do not read.
 std::optional<std::vector<ValueRange>> GroupingRanges(const TSessionVar& variable, int32_t g);

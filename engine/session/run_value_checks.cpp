@@ -21,6 +21,9 @@
 #include "engine/session/survival_parameters.h"
 #include "engine/session/text_section.h"
 #include "engine/session/variable_format.h"
+#include "library/core/qm_exception.h"
+#include "library/core/qm_set.h"
+#include "library/formats/qm_format_line.h"
 
 namespace {
 
@@ -148,18 +151,51 @@ void CheckOverlaps(const TSessionVar& variable, std::vector<std::vector<Range>> 
   }
 }
 
+// Whether the run reads grouping g of the variable into value rows: every grouping of a counted variable; of an
+// MP-SIR session's event variable every one, or those of the selected events when only they end the follow-up.
+bool ReadsGrouping(const TSession& session, const TSessionVar& variable, int32_t g) {
+  if (variable.GetType() != TSessionVar::kMpSirEvent) {
+    return true;
+  }
+  QmSet* selected = variable.GetEvents();
+  return session.GetParameter(mpsir_parameters::kExitAtEvent) == 0 ||
+         (selected != nullptr && selected->GetIsInSet(g + 1));
+}
+
+// A grouping that gives one value only, more than once ("5,5"), is refused by the run.
+void CheckRepeatedValues(const TSession& session, const TSessionVar& variable, const std::string& section) {
+  for (int32_t g = 0; g < variable.GetNumFormats(); ++g) {
+    if (!ReadsGrouping(session, variable, g)) {
+      continue;
+    }
+    try {
+      QmFormatLine line(variable.GetFormat(g)->GetValue(), nullptr, 'I');
+      if (!grouping_ranges::RepeatsASingleValue(line)) {
+        continue;
+      }
+    } catch (const QmException&) {
+      continue;  // a grouping that does not read, which the readers refuse
+    }
+    TTextSection::RaiseInvalid(kClass, section, ValueKey(static_cast<size_t>(g)), variable.GetFormat(g)->GetValue(),
+                               "values other than one value given more than once, which the run cannot count (a "
+                               "grouping of one value gives it once)");
+  }
+}
+
 void CheckCountedVariables(const TSession& session) {
   const auto& variables = session.GetVariables();
   for (size_t i = 0; i < variables.size(); ++i) {
     const TSessionVar& variable = *variables[i];
-    if (variable.GetOrigin() == TSessionVar::kMerged || !IsCounted(session, variable)) {
-      continue;
-    }
-    const std::optional<std::vector<std::vector<Range>>> groupings = Ranges(variable);
-    if (!groupings) {
+    const bool event = session.GetSessionType() == TSession::kMpSir && variable.GetType() == TSessionVar::kMpSirEvent;
+    if (variable.GetOrigin() == TSessionVar::kMerged || (!event && !IsCounted(session, variable))) {
       continue;
     }
     const std::string section = session_text::NumberedSection(session_text::SectionsOf(false).variable, i);
+    CheckRepeatedValues(session, variable, section);
+    const std::optional<std::vector<std::vector<Range>>> groupings = Ranges(variable);
+    if (event || !groupings) {
+      continue;
+    }
     CheckRange(variable, *groupings, section);
     CheckOverlaps(variable, *groupings, section);
   }
@@ -251,9 +287,27 @@ void CheckRateChoices(const TSession& session) {
   }
 }
 
+// The result of a kind without trends places a trend variable's groupings nowhere (a case listing lists its values).
+void CheckTrendVariables(const TSession& session) {
+  const int32_t kind = session.GetSessionType();
+  if (kind == TSession::kRate || kind == TSession::kFrequency || session.IsCaseListing() != 0) {
+    return;
+  }
+  const auto& variables = session.GetVariables();
+  for (size_t i = 0; i < variables.size(); ++i) {
+    if (variables[i]->GetType() == TSessionVar::kTrend) {
+      TTextSection::RaiseInvalid(kClass, session_text::NumberedSection(session_text::SectionsOf(false).variable, i),
+                                 session_text::kVariableKeys.type,
+                                 session_text::CodedValue(TSessionVar::kTrend, session_text::kSpecialTypes),
+                                 kTrendWithoutTrends);
+    }
+  }
+}
+
 }  // namespace
 
 void CheckRunValues(const TSession& session) {
+  CheckTrendVariables(session);
   CheckCountedVariables(session);
   CheckAgeRange(session);
   CheckRateChoices(session);

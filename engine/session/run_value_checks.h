@@ -13,5 +13,12 @@ class TSession;
 // and each of ranges or lists (NonDiscrete). Age adjustment reads the standard population of the ages of the
 // age-adjustment variable's groupings, which lie within the Minimum and Maximum Age Value. A person or first-match
 // selection of a rate, frequency or case-listing run compares persons by the Person ID Vars. Rate ratios are
-// taken with standard errors and confidence intervals, and a frequency's trends without percentages.
+// taken with standard errors and confidence intervals, and a frequency's trends without percentages. A session that
+// computes no trends holds no variable of the Trend type: a survival, prevalence or MP-SIR table has no trend rows
+// for its groupings (rate and frequency sessions are checked so by the rate calculation's set-up).
 void CheckRunValues(const TSession& session);
+
+// The rule that a variable of the Trend type breaks where the session computes no trends, as refusals state it.
+inline constexpr const char* kTrendWithoutTrends =
+    "a type other than 3 (Trend): the trend variable is the one trends are computed over, and the session computes "
+    "none";

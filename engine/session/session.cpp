@@ -312,6 +312,13 @@ void TSession::AddVariable(const TSessionVar& variable) try {
 }
 QM_TRAIL_STD("AddVariable()", "TSession")
 
+void TSession::AppendVariable(const TSessionVar& variable) try {
+  auto copy = std::make_unique<TSessionVar>(variable);
+  copy->SetDimensionLevel(static_cast<int16_t>(GetNumVariablesInDimension(variable.GetDimension())));
+  variables_.push_back(std::move(copy));
+}
+QM_TRAIL_STD("AppendVariable()", "TSession")
+
 int32_t TSession::GetNumVariablesInDimension(int32_t dimension) const noexcept {
   return static_cast<int32_t>(std::count_if(variables_.begin(), variables_.end(), [dimension](const auto& variable) {
     return variable->GetDimension() == dimension;

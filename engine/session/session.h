@@ -149,6 +149,8 @@ class TSession {
   // the first variable of a greater Type; in a Prevalence session a Prevalence Display Time variable before the first
   // Column variable; else at the end.
   void AddVariable(const TSessionVar& variable);
+  // Adds a copy whose level counts the variables already in its dimension after every variable of the session.
+  void AppendVariable(const TSessionVar& variable);
   int32_t GetNumVariables() const noexcept { return static_cast<int32_t>(variables_.size()); }
   const std::vector<std::unique_ptr<TSessionVar>>& GetVariables() const noexcept { return variables_; }
   int32_t GetNumVariablesInDimension(int32_t dimension) const noexcept;

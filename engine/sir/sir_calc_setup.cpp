@@ -145,22 +145,17 @@ void SIRCalc::SetupEventVariable() try {
       }
       const TVariableFormat& format = *event->GetFormat(g);
       QmFormatLine line(format.GetValue(), format.GetLabel(), 'I');
-      if (line.GetHasDuplicateValues('I')) {
-        line.CompressLine('I');
-        if (line.GetIsUniqueValue()) {
-          QmException::Throw(
-              (std::string("Grouping ") + format.GetLabel() + " of " + event->GetName() + " is invalid!").c_str(),
-              kClassName);
-        }
+      if (grouping_ranges::RepeatsASingleValue(line)) {
+        QmException::Throw(
+            (std::string("Grouping ") + format.GetLabel() + " of " + event->GetName() + " is invalid!").c_str(),
+            kClassName);
       }
       for (int32_t r = 0; r < line.GetNumRanges(); ++r) {
-        const QmFormatRange& range = line.GetRange(r);
-        const variable_values::WholeRange bounds = variable_values::WholeBounds(range);
-        if (bounds.low < 0 || bounds.high >= eventValueRows_) {
+        const grouping_ranges::ValueRange held = grouping_ranges::HeldValues(line.GetRange(r));
+        if (held.first < 0 || held.last >= eventValueRows_) {
           QmException::ThrowFormatted("Grouping %s of %s holds values outside 0 to %lld", kClassName, format.GetLabel(),
                                       event->GetName(), static_cast<long long>(eventValueRows_ - 1));
         }
-        const grouping_ranges::ValueRange held = grouping_ranges::HeldValues(range);
         if (isSelected) {
           selectedRanges.push_back({g, held.first, held.last});
         }
@@ -498,12 +493,15 @@ void SIRCalc::SetupFreqEventsOfInterest() try {
         "The Events Records Of Interest (Freq option, Statistics tab) can NOT have overlapping groupings.",
         "SIRCalc::SetupFreqEventsOfInterest()");
   }
-  for (const variable_values::WholeRange& range : Ranges(line)) {
-    if (range.low < 0 || range.high >= kEventsOfInterest || range.high < range.low) {
-      QmException::ThrowFormatted("The Events Records Of Interest hold %d-%d; event numbers run from 0 to %d",
-                                  "SIRCalc::SetupFreqEventsOfInterest()", range.low, range.high, kEventsOfInterest - 1);
+  for (int32_t r = 0; r < line.GetNumRanges(); ++r) {
+    // The event numbers a range holds, as a grouping's values read: "1-<5" holds 1 to 4.
+    const grouping_ranges::ValueRange held = grouping_ranges::HeldValues(line.GetRange(r));
+    if (held.first < 0 || held.last >= kEventsOfInterest || held.last < held.first) {
+      QmException::ThrowFormatted("The Events Records Of Interest hold %lld-%lld; event numbers run from 0 to %d",
+                                  "SIRCalc::SetupFreqEventsOfInterest()", static_cast<long long>(held.first),
+                                  static_cast<long long>(held.last), kEventsOfInterest - 1);
     }
-    std::fill(eventsOfInterest_.begin() + range.low, eventsOfInterest_.begin() + range.high + 1, uint8_t{1});
+    std::fill(eventsOfInterest_.begin() + held.first, eventsOfInterest_.begin() + held.last + 1, uint8_t{1});
   }
 }
 QM_TRAIL("SetupFreqEventsOfInterest()", kClassName)

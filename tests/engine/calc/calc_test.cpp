@@ -162,6 +162,13 @@ TEST(TCalcVarTest, GroupingsThatCannotBeCountedAreRefused) {
   }
   TSessionVar duplicates = Variable("X", 9, {{"span", "1-3,2"}});
   EXPECT_EQ(Row(TCalcVar(duplicates), 2), (std::vector<int32_t>{0, -1}));
+  // A grouping is judged by the values it holds, as the session's checks judge it: "8-<10" ends at the MaxValue 9.
+  TSessionVar open = Variable("X", 9, {{"top", "8-<10"}});
+  const TCalcVar top(open);
+  EXPECT_EQ(Row(top, 9), (std::vector<int32_t>{0, -1}));
+  EXPECT_EQ(Row(top, 7), (std::vector<int32_t>{-1, -1}));
+  TSessionVar past = Variable("X", 9, {{"past", "8-<11"}});
+  EXPECT_EQ(RaisedMessage([&] { TCalcVar var(past); }), "Grouping past of X holds values outside 0 to 9");
 }
 
 TEST(TCalcVarTest, AllOffsetsWidenTheRowsAndRefuseARowOutside) {

@@ -257,6 +257,32 @@ TEST(TrendStatistics, ApcsWithoutAValueOrATest) {
   EXPECT_TRUE(QmIsMissingValue(perfect.lower));
 }
 
+// Over three years (1 degree of freedom) of scattered values the t quantile of a small alpha is so large that the
+// upper limit of the APC lies beyond the largest double: that limit is missing, the lower one near -100 and the rest
+// of the APC as at any level (0.0001 is the least level the significance dialog takes). y = 2, 20, 3: b = ln(1.5) / 2,
+// seb = 1.2 (sqrt(SSE / 2)), t(0.0001; 1) = 6366.2.
+TEST(TrendStatistics, AnUpperLimitBeyondADoubleIsMissing) {
+  const std::vector<double> y{2, 20, 3};
+  TTrendOptions options;
+  options.limits = true;
+  options.nonWeighted = true;
+  const TApcResult usual = CalcAPC(y, {}, 0, 2, options);
+  ASSERT_FALSE(QmIsMissingValue(usual.upper));
+  for (const double alpha : {0.0001, 1e-15}) {
+    options.alphaInterval = alpha;
+    const TApcResult apc = CalcAPC(y, {}, 0, 2, options);
+    EXPECT_NEAR(apc.fit.b, std::log(1.5) / 2, 1e-12) << alpha;
+    EXPECT_EQ(apc.apc, usual.apc) << alpha;
+    EXPECT_EQ(apc.pValue, usual.pValue) << alpha;
+    EXPECT_TRUE(QmIsMissingValue(apc.upper)) << alpha;
+    EXPECT_NEAR(apc.lower, -100, 1e-9) << alpha;
+  }
+  // A level whose quantile is beyond reach leaves both limits missing.
+  options.alphaInterval = 1e-308;
+  const TApcResult unreachable = CalcAPC(y, {}, 0, 2, options);
+  EXPECT_TRUE(QmIsMissingValue(unreachable.lower) && QmIsMissingValue(unreachable.upper));
+}
+
 TEST(TrendStatistics, RangesOfASeries) {
   TTrendOptions options;
   options.nonWeighted = true;

@@ -137,6 +137,25 @@ TEST_F(ExportCaseMatrixTest, TheDictionaryDescribesTheListedFieldsAndTheCodesOfU
             "\r\n");
 }
 
+// A listed field that names no session variable (an MP-SIR listing lists the person fields so): its text is the
+// field's own formatting, as the window shows it, and the dictionary names it with its display type.
+TEST_F(ExportCaseMatrixTest, AFieldThatNamesNoSessionVariableIsExportedAsTheWindowShowsIt) {
+  Write({{0, 12345, 1}, {2, 5, 0}});
+  session_.RemoveVariable(1);
+  ASSERT_EQ(session_.GetVariable("Count"), nullptr);
+  // Count's field is shown as the plain number, then through its formatting.
+  EXPECT_EQ(Export(), "Lung\t12345\t1\r\n \t5\t0\r\n");
+  table_.FieldGetInfo(1).SetFlags(0, true);
+  EXPECT_EQ(Export(), "Lung\t12,345\t1\r\n \t5\t0\r\n");
+  settings_.SetRemoveSeparators(true);
+  EXPECT_EQ(Export(), "Lung\t12345\t1\r\n \t5\t0\r\n");
+  const std::string dictionary = Read("cases.dic");
+  EXPECT_EQ(dictionary.substr(dictionary.find("[Variables]")),
+            "[Variables]\r\nVar1Name=Site\r\nVar1DisplayType=Formatted\r\nVar2Name=Count\r\n"
+            "Var2DisplayType=Formatted\r\nVar3Name=Stage\r\nVar3DisplayType=Unformatted\r\n\r\n"
+            "[Format=Stage]\r\n0=In situ\r\n1=Local\r\n2=Regional\r\n\r\n");
+}
+
 TEST_F(ExportCaseMatrixTest, ProgressCountsTheRecordsAndACancelChangesNothing) {
   Write(std::vector<std::vector<double>>(1500, {0, 1, 1}));
   Export();

@@ -307,6 +307,7 @@ TEST_F(SIRCalcTest, FrequencyOutputStructures) {
       {0, "2+", 4, range(2, 50)},   // no percentages: a Total group; "2+" is 2 to 50
       {2, "1, 4-5", 3, {1, 4, 5}},  // percentages by column: none in the Alt Row
       {1, "", 4, {}},
+      {0, "1-<5", 4, range(1, 4)},  // "<5" holds the numbers below 5, as a grouping's values read
   };
   for (const Case& c : cases) {
     mpsir_.SetParameter(mpsir_parameters::kPercentagesDimension, c.percentages);

@@ -1,0 +1,181 @@
+// Values no session dialog writes that the session readers let through, in the text form and in the binary record
+// the program writes of it, run by run-session: each either runs to its end (status 0, every output written) or is
+// refused before any record is read (status 1) in one sentence that names its section, its key and its value. Never
+// a run that ends on its way, or after it, in a sentence that names no key or the wrong one.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "apps/run_session/session_file.h"
+#include "engine/session/session.h"
+#include "library/startup/qm_library.h"
+#include "tests/apps/run_session/run_session_program.h"
+#include "tests/apps/run_session/session_edit.h"
+#include "tests/support/io_test_support.h"
+
+namespace {
+
+using session_edit::Edit;
+
+const std::string kSamples = ORBALUX_SAMPLES;
+
+// The changed lines (each edit after the one before), the options of the run ("--data" names the sample database,
+// "--export" a data file in the test's folder), and the sentence of a refusal from its section on, or none for a
+// run to its end. sameCells: the run's cells are those of the sample's own run (the change is one of form only).
+struct Case {
+  const char* what;
+  std::vector<Edit> edits;
+  std::vector<std::string> options;
+  const char* refusal = nullptr;
+  bool sameCells = false;
+};
+
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.what;
+}
+
+// The text form with the edits, one after the other, written into folder.
+std::string TextForm(const Case& c, const io_test::TempDir& folder) {
+  std::string path;
+  for (Edit edit : c.edits) {
+    const std::string before = folder.Path("session");
+    if (!path.empty()) {
+      edit.sample = before.c_str();
+    }
+    path = session_edit::TextForm(edit, folder.Path());
+  }
+  return path;
+}
+
+// The binary record the program writes of the session the text form reads as.
+std::string BinaryForm(const std::string& text, const io_test::TempDir& folder) {
+  TSession session;
+  run_session::ReadSessionFile(text.c_str(), session);
+  const std::string path = folder.Path("session.bin");
+  EXPECT_TRUE(session.WriteFile(path.c_str()));
+  return path;
+}
+
+// The run's arguments: the session, the case's options with their files, and the cells.
+std::vector<std::string> Arguments(const Case& c, const std::string& session, const io_test::TempDir& folder) {
+  std::vector<std::string> arguments = {session, "--cells", folder.Path("cells.tsv")};
+  for (const std::string& option : c.options) {
+    arguments.push_back(option);
+    arguments.push_back(option == "--data" ? kSamples + "/database" : folder.Path("export.txt"));
+  }
+  return arguments;
+}
+
+class RunOrRefuseTest : public ::testing::TestWithParam<Case> {
+ protected:
+  static void SetUpTestSuite() { QmInitializeLibrary(); }
+};
+
+TEST_P(RunOrRefuseTest, BothFormsRunToTheirEndOrAreRefusedNamingSectionKeyAndValue) {
+  const Case& c = GetParam();
+  const io_test::TempDir folder;
+  const std::string text = TextForm(c, folder);
+  for (const std::string& session : {text, BinaryForm(text, folder)}) {
+    std::filesystem::remove(folder.Path("cells.tsv"));
+    const run_session_test::ProgramRun run =
+        run_session_test::RunProgram(RUN_SESSION_PROGRAM, Arguments(c, session, folder), folder.Path());
+    if (c.refusal == nullptr) {
+      EXPECT_EQ(run.status, 0) << session << "\n" << run.errors;
+      EXPECT_EQ(run.errors.find("run-session: "), std::string::npos) << session << "\n" << run.errors;
+      EXPECT_TRUE(std::filesystem::exists(folder.Path("cells.tsv"))) << session;
+      for (const std::string& option : c.options) {
+        EXPECT_TRUE(option != "--export" || std::filesystem::exists(folder.Path("export.txt"))) << session;
+      }
+      if (c.sameCells) {
+        const std::string sample = kSamples + "/" + c.edits.front().sample;
+        const run_session_test::ProgramRun own = run_session_test::RunProgram(
+            RUN_SESSION_PROGRAM, {sample, "--cells", folder.Path("own.tsv")}, folder.Path());
+        ASSERT_EQ(own.status, 0) << own.errors;
+        EXPECT_EQ(io_test::ReadAll(folder.Path("cells.tsv")), io_test::ReadAll(folder.Path("own.tsv"))) << session;
+      }
+      continue;
+    }
+    EXPECT_EQ(run.status, 1) << session << "\n" << run.errors;
+    EXPECT_EQ(run.output, "") << session;
+    EXPECT_FALSE(std::filesystem::exists(folder.Path("cells.tsv"))) << session;
+    // The one line of the refusal, the last the run writes: "run-session: [<file>: ]Invalid File - <sentence>".
+    std::string last = run.errors.substr(0, run.errors.find_last_not_of('\n') + 1);
+    last = last.substr(last.find_last_of('\n') + 1);
+    EXPECT_EQ(last.rfind("run-session: ", 0), 0u) << session << "\n" << run.errors;
+    EXPECT_NE(last.find(std::string("Invalid File - ") + c.refusal), std::string::npos) << session << "\n" << last;
+    EXPECT_TRUE(last.ends_with("\"")) << last;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Item4, RunOrRefuseTest,
+    ::testing::Values(
+        // A level whose APC limits lie beyond a double over the sample's trend years: the limits are missing.
+        Case{"a tiny APC level", {{"age-adjusted-trends.vi", "Flags", "P-Level EAPC", "1e-15"}}, {}},
+        Case{"the least APC level", {{"age-adjusted-trends.vi", "Flags", "P-Level EAPC", "1e-308"}}, {}},
+        Case{"no standard population for age-adjusted prevalence",
+             {{"prevalence.vp", "Session", "StandardYear", ""}},
+             {"--data"},
+             "\"Files\" in section [Session] is not a count of files that holds a Std Pop file, which the run reads: "},
+        Case{"a dead code that is no short",
+             {{"survival-relative.vs", "SpecialStrings", "Vital Status Var~12", "Vital Status~1~abc"}},
+             {},
+             "\"Vital Status Var~12\" in section [SpecialStrings] is not a field of the case files, \"~\" and the "
+             "alive and dead codes, values of that field (\"abc\" is not a valid short): \"Vital Status~1~abc\""},
+        Case{"a dead code with a letter",
+             {{"survival-period.vs", "SpecialStrings", "Vital Status Var~12", "Vital Status~1~2x"}},
+             {},
+             "\"Vital Status Var~12\" in section [SpecialStrings] is not a field of the case files"},
+        Case{"a dead code too large for a short",
+             {{"survival-relative.vs", "SpecialStrings", "Vital Status Var~12", "Vital Status~1~99999"}},
+             {},
+             "\"Vital Status Var~12\" in section [SpecialStrings] is not a field of the case files"},
+        Case{"an alive code of prevalence that is no number",
+             {{"prevalence.vp", "SpecialStrings", "Vital Status Var~12", "Vital Status~abc~2"}},
+             {},
+             "\"Vital Status Var~12\" in section [SpecialStrings] is not a field of the case files, \"~\" and the "
+             "alive code, a value of that field (\"abc\" is not a valid short): \"Vital Status~abc~2\""},
+        Case{"an alive code of MP-SIR too large for a short",
+             {{"mpsir.vm", "SpecialStrings", "Vital Status Var~12", "Vital Status~70000~2"}},
+             {},
+             "\"Vital Status Var~12\" in section [SpecialStrings] is not a field of the case files"},
+        Case{"a trend variable of survival",
+             {{"survival-relative.vs", "Var3", "Type", "3 (Trend)"}},
+             {"--export"},
+             "\"Type\" in section [Var3] is not a type other than 3 (Trend): the trend variable is the one trends are "
+             "computed over, and the session computes none: \"3 (Trend)\""},
+        Case{"a trend variable of a period analysis",
+             {{"survival-period.vs", "Var2", "Type", "3 (Trend)"}},
+             {"--export"},
+             "\"Type\" in section [Var2] is not a type other than 3 (Trend)"},
+        Case{"a trend variable of prevalence",
+             {{"prevalence.vp", "Var2", "Type", "3 (Trend)"}},
+             {"--export"},
+             "\"Type\" in section [Var2] is not a type other than 3 (Trend)"},
+        Case{"a trend variable of MP-SIR",
+             {{"mpsir.vm", "Var2", "Type", "3 (Trend)"}},
+             {"--export"},
+             "\"Type\" in section [Var2] is not a type other than 3 (Trend)"},
+        // The run adds the referent-rate variables after the file's five: the refusal names the file's section.
+        Case{"a type of no rate table among the variables of referent rates",
+             {{"referent-rates.vi", "Var3", "Type", "9 (Cause Of Death)"}},
+             {},
+             "\"Type\" in section [Var3] is not a type of a variable of a rate or frequency table"},
+        // Its person fields, which name no session variable, export as the listing shows them.
+        Case{"an MP-SIR case listing", {{"mpsir.vm", "Flags", "Output Table Type", "1 (Case Listing)"}}, {"--export"}},
+        // "<222" holds the values below 222: the years 2012 to 2021 as the sample's own "212-221" does.
+        Case{"an open upper bound at the MaxValue",
+             {{"frequency.vf", "Var1", "Value32", "212-<222"}},
+             {},
+             nullptr,
+             true},
+        Case{"one value given twice",
+             {{"frequency.vf", "Var1", "Value1", "192,192"}, {"frequency.vf", "Var1", "NonDiscrete", "9"}},
+             {},
+             "\"Value1\" in section [Var1] is not values other than one value given more than once, which the run "
+             "cannot count (a grouping of one value gives it once): \"192,192\""}));
+
+}  // namespace
