@@ -111,7 +111,7 @@ TEST_P(RunOrRefuseTest, BothFormsRunToTheirEndOrAreRefusedNamingSectionKeyAndVal
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Item4, RunOrRefuseTest,
+    ValuesNoDialogWrites, RunOrRefuseTest,
     ::testing::Values(
         // A level whose APC limits lie beyond a double over the sample's trend years: the limits are missing.
         Case{"a tiny APC level", {{"age-adjusted-trends.vi", "Flags", "P-Level EAPC", "1e-15"}}, {}},
