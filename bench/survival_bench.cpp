@@ -19,10 +19,14 @@
 //                      worker's time over the four's (target at least 3; at least 2.5 for the last two, which add the
 //                      cases in record order);
 //   BM_LongScaling     the same over 120 and 600 one-month intervals of relative survival without a special interval,
-//                      its cases counted by start (the Ederer II sums by start) and, "outgrown", with the counts by
-//                      start given no budget, so that the pass adds each case in record order: "x_one_worker" as
-//                      above (the record order's must come near the counted pass's), and "x_counted" the record
-//                      order's time on four workers over the counted pass's;
+//                      its cases counted by start (the Ederer II sums by start), "counts" whole (every start's counts
+//                      whole, without a budget), counted (the usual counts, within their budget) and outgrown (the
+//                      counts given no budget, so that the pass adds each case in record order): "x_one_worker" as
+//                      above (the record order's must come near the counted pass's); of the counted pass "x_whole_one"
+//                      and "x_whole_workers", its time over the whole counts' on one worker and on four (target at most
+//                      1.15 over 120 intervals), and of it and the whole counts "peak_mib_one" and "peak_mib_workers",
+//                      the peak memory of the pass in a child process as BM_PassMemory measures it; and "x_counted"
+//                      the record order's time on four workers over the counted pass's;
 //   BM_PassMemory      the peak memory of the record pass of relative survival (20 annual intervals), without and
 //                      with the special interval 1-5 (the pass that adds each case in record order), over databases of
 //                      10^5, 10^6 and 10^7 cases on one worker and on four: a child process runs set-up, subsets and
@@ -255,34 +259,6 @@ void BM_WorkerScaling(benchmark::State& state) {
 }
 BENCHMARK(BM_WorkerScaling)->Apply(PassSessions)->Unit(benchmark::kMillisecond)->Iterations(bench_size::Iterations(2));
 
-// The four workers' seconds of BM_LongScaling's pass without a budget, by intervals.
-std::map<int64_t, double> theCountedSeconds;
-
-void BM_LongScaling(benchmark::State& state) {
-  const auto intervals = static_cast<int32_t>(state.range(0));
-  const bool outgrown = state.range(1) != 0;
-  const TSession session = SurvivalSession(statistic_codes::kRelativeSurvival, intervals, 1, 0);
-  double one = 0;
-  double many = 0;
-  // A budget of one byte leaves the counts by start outgrown at the first case.
-  const bool timed = TimeWorkers(
-      state, session, [outgrown](SurvCalc& calc) { calc.SetMostCountedBytes(outgrown ? 1 : 0); }, one, many);
-  if (!timed) {
-    return;
-  }
-  const double seconds = many / static_cast<double>(state.iterations());
-  if (!outgrown) {
-    theCountedSeconds[intervals] = seconds;
-  } else if (const auto counted = theCountedSeconds.find(intervals); counted != theCountedSeconds.end()) {
-    state.counters["x_counted"] = seconds / counted->second;
-  }
-}
-BENCHMARK(BM_LongScaling)
-    ->ArgsProduct({{120, 600}, {0, 1}})
-    ->ArgNames({"intervals", "outgrown"})
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(bench_size::Iterations(2));
-
 // Runs body in a child process that first gives its free heap back and resets its peak resident memory to what it
 // holds: the MiB its peak then grows by, -1 when the body or the measure fails.
 double ChildPeakMib(const std::function<bool()>& body) {
@@ -313,6 +289,69 @@ double ChildPeakMib(const std::function<bool()>& body) {
   }
   return mib;
 }
+
+// BM_LongScaling's counts by start: every start's counts whole, the usual ones, and none (each case added in record
+// order).
+enum class LongCounts : int64_t { kWhole, kCounted, kOutgrown };
+
+// The seconds of BM_LongScaling's whole counts on one worker and on four, by intervals; and the four workers' seconds
+// of its counted pass.
+std::map<int64_t, std::pair<double, double>> theWholeSeconds;
+std::map<int64_t, double> theCountedSeconds;
+
+void BM_LongScaling(benchmark::State& state) {
+  const auto intervals = static_cast<int32_t>(state.range(0));
+  const auto counts = static_cast<LongCounts>(state.range(1));
+  const TSession session = SurvivalSession(statistic_codes::kRelativeSurvival, intervals, 1, 0);
+  const auto prepare = [counts](SurvCalc& calc) {
+    calc.SetWholeCounts(counts == LongCounts::kWhole);
+    // A budget of one byte leaves the counts by start outgrown at the first case.
+    calc.SetMostCountedBytes(counts == LongCounts::kOutgrown ? 1 : 0);
+  };
+  double one = 0;
+  double many = 0;
+  if (!TimeWorkers(state, session, prepare, one, many)) {
+    return;
+  }
+  const auto iterations = static_cast<double>(state.iterations());
+  one /= iterations;
+  many /= iterations;
+  if (counts == LongCounts::kOutgrown) {
+    if (const auto counted = theCountedSeconds.find(intervals); counted != theCountedSeconds.end()) {
+      state.counters["x_counted"] = many / counted->second;
+    }
+    return;
+  }
+  for (const int32_t workers : {1, kScalingWorkers}) {
+    const double mib = ChildPeakMib([&session, &prepare, workers] {
+      SurvCalc calc(&session, nullptr);
+      calc.SetWorkerCount(workers);
+      prepare(calc);
+      return calc.BuildFoundationMatrix() == TCalc::kNoError;
+    });
+    if (mib < 0) {
+      state.SkipWithError("the pass or its measure failed");
+      return;
+    }
+    state.counters[workers == 1 ? "peak_mib_one" : "peak_mib_workers"] = mib;
+  }
+  if (counts == LongCounts::kWhole) {
+    theWholeSeconds[intervals] = {one, many};
+    return;
+  }
+  theCountedSeconds[intervals] = many;
+  if (const auto whole = theWholeSeconds.find(intervals); whole != theWholeSeconds.end()) {
+    state.counters["x_whole_one"] = one / whole->second.first;
+    state.counters["x_whole_workers"] = many / whole->second.second;
+  }
+}
+BENCHMARK(BM_LongScaling)
+    ->ArgsProduct({{120, 600},
+                   {static_cast<int64_t>(LongCounts::kWhole), static_cast<int64_t>(LongCounts::kCounted),
+                    static_cast<int64_t>(LongCounts::kOutgrown)}})
+    ->ArgNames({"intervals", "counts"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench_size::Iterations(2));
 
 // The sizes of the memory runs; a small run has only the shared database's.
 std::vector<int64_t> PassMemoryCases() {
