@@ -334,7 +334,7 @@ class SurvCalc::StartCounts {
   }
   // Adds one to the count of each of the n rows whose slots are found (slots_) at its stop (stop(i), from 0). The
   // rows' counts lie scattered over the table: each row's is asked for kAhead rows before its turn (sparse: where its
-  // counts lie, and their block, or a dense block's count, once that has come).
+  // counts lie 2 x kAhead rows before, and then their block, or a dense block's count, which that tells).
   template <class StopOfRow>
   [[gnu::always_inline]] void AddCases(size_t n, StopOfRow&& stop) {
     if (blocks_ == nullptr) {
@@ -350,12 +350,12 @@ class SurvCalc::StartCounts {
       return;
     }
     for (size_t i = 0; i < n; ++i) {
-      if (i + kAhead < n) {
-        __builtin_prefetch(&StopsOf(slots_[i + kAhead]));
+      if (i + 2 * kAhead < n) {
+        __builtin_prefetch(&StopsOf(slots_[i + 2 * kAhead]));
       }
-      if (i + kAhead / 2 < n) {
-        if (const Stops& stops = StopsOf(slots_[i + kAhead / 2]); stops.room == kDense) {
-          __builtin_prefetch(blocks_->At(stops.at) + stop(i + kAhead / 2), 1);
+      if (i + kAhead < n) {
+        if (const Stops& stops = StopsOf(slots_[i + kAhead]); stops.room == kDense) {
+          __builtin_prefetch(blocks_->At(stops.at) + stop(i + kAhead), 1);
         } else if (stops.size != 0) {
           __builtin_prefetch(blocks_->At(stops.at));
         }
