@@ -22,7 +22,12 @@
 //                      its cases counted by start (the Ederer II sums by start) and, "outgrown", with the counts by
 //                      start given no budget, so that the pass adds each case in record order: "x_one_worker" as
 //                      above (the record order's must come near the counted pass's), and "x_counted" the record
-//                      order's time on four workers over the counted pass's;
+//                      order's time on four workers over the counted pass's. The counted pass runs by turns with the
+//                      same pass keeping every start's counts whole, without a budget: "x_whole_one" and
+//                      "x_whole_workers" are its time over the whole counts' on one worker and on four (target at most
+//                      1.15 over 120 intervals), and "peak_mib_one" and "peak_mib_workers" (the whole counts':
+//                      "whole_peak_mib_...") the peak memory of the pass in a child process as BM_PassMemory measures
+//                      it;
 //   BM_PassMemory      the peak memory of the record pass of relative survival (20 annual intervals), without and
 //                      with the special interval 1-5 (the pass that adds each case in record order), over databases of
 //                      10^5, 10^6 and 10^7 cases on one worker and on four: a child process runs set-up, subsets and
@@ -216,31 +221,43 @@ void BM_RecordPass(benchmark::State& state) {
 }
 BENCHMARK(BM_RecordPass)->Apply(PassSessions)->Unit(benchmark::kMillisecond)->Iterations(bench_size::Iterations(2));
 
-// The record loops' seconds of the session on one worker and on kScalingWorkers in each iteration, by turns first, so
-// that both meet the machine alike, each calculation set up by prepare first; false when a pass did not complete.
-bool TimeWorkers(benchmark::State& state, const TSession& session, const std::function<void(SurvCalc&)>& prepare,
-                 double& one, double& many) {
-  bool oneFirst = true;
+// A way of setting up a calculation before its pass.
+using Prepare = std::function<void(SurvCalc&)>;
+
+// The record loops' mean seconds of the session on one worker and on kScalingWorkers for each way of setting up its
+// calculation (seconds[w]: way w's on one worker, then on four), in each iteration by turns first, the ways and within
+// each way the workers, so that all meet the machine alike; false when a pass did not complete. The counters are the
+// first way's.
+bool TimeWorkers(benchmark::State& state, const TSession& session, const std::vector<Prepare>& ways,
+                 std::vector<std::array<double, 2>>& seconds) {
+  seconds.assign(ways.size(), {0, 0});
+  size_t turn = 0;
   for (auto _ : state) {
-    for (const bool single : {oneFirst, !oneFirst}) {
-      bench_timing::ProgressClock clock;
-      SurvCalc calc(&session, &clock);
-      calc.SetWorkerCount(single ? 1 : kScalingWorkers);
-      prepare(calc);
-      if (calc.BuildFoundationMatrix() != TCalc::kNoError) {
-        state.SkipWithError("the record pass did not complete");
-        return false;
+    for (size_t w = 0; w < ways.size(); ++w) {
+      const size_t way = (turn + w) % ways.size();
+      for (const size_t many : {turn % 2, 1 - turn % 2}) {
+        bench_timing::ProgressClock clock;
+        SurvCalc calc(&session, &clock);
+        calc.SetWorkerCount(many != 0 ? kScalingWorkers : 1);
+        ways[way](calc);
+        if (calc.BuildFoundationMatrix() != TCalc::kNoError) {
+          state.SkipWithError("the record pass did not complete");
+          return false;
+        }
+        clock.Close();
+        seconds[way][many] += clock.SecondsOf("Processing selected cases");
       }
-      clock.Close();
-      (single ? one : many) += clock.SecondsOf("Processing selected cases");
     }
-    oneFirst = !oneFirst;
+    ++turn;
   }
-  const auto iterations = static_cast<double>(state.iterations());
-  state.counters["one_worker_s"] = one / iterations;
-  state.counters["workers_s"] = many / iterations;
+  for (std::array<double, 2>& way : seconds) {
+    way[0] /= static_cast<double>(state.iterations());
+    way[1] /= static_cast<double>(state.iterations());
+  }
+  state.counters["one_worker_s"] = seconds[0][0];
+  state.counters["workers_s"] = seconds[0][1];
   state.counters["workers"] = kScalingWorkers;
-  state.counters["x_one_worker"] = one / many;
+  state.counters["x_one_worker"] = seconds[0][0] / seconds[0][1];
   return true;
 }
 
@@ -248,40 +265,10 @@ void BM_WorkerScaling(benchmark::State& state) {
   const TSession session =
       SurvivalSession(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)),
                       static_cast<int32_t>(state.range(2)), static_cast<int32_t>(state.range(3)), state.range(4) != 0);
-  double one = 0;
-  double many = 0;
-  TimeWorkers(
-      state, session, [](SurvCalc&) {}, one, many);
+  std::vector<std::array<double, 2>> seconds;
+  TimeWorkers(state, session, {[](SurvCalc&) {}}, seconds);
 }
 BENCHMARK(BM_WorkerScaling)->Apply(PassSessions)->Unit(benchmark::kMillisecond)->Iterations(bench_size::Iterations(2));
-
-// The four workers' seconds of BM_LongScaling's pass without a budget, by intervals.
-std::map<int64_t, double> theCountedSeconds;
-
-void BM_LongScaling(benchmark::State& state) {
-  const auto intervals = static_cast<int32_t>(state.range(0));
-  const bool outgrown = state.range(1) != 0;
-  const TSession session = SurvivalSession(statistic_codes::kRelativeSurvival, intervals, 1, 0);
-  double one = 0;
-  double many = 0;
-  // A budget of one byte leaves the counts by start outgrown at the first case.
-  const bool timed = TimeWorkers(
-      state, session, [outgrown](SurvCalc& calc) { calc.SetMostCountedBytes(outgrown ? 1 : 0); }, one, many);
-  if (!timed) {
-    return;
-  }
-  const double seconds = many / static_cast<double>(state.iterations());
-  if (!outgrown) {
-    theCountedSeconds[intervals] = seconds;
-  } else if (const auto counted = theCountedSeconds.find(intervals); counted != theCountedSeconds.end()) {
-    state.counters["x_counted"] = seconds / counted->second;
-  }
-}
-BENCHMARK(BM_LongScaling)
-    ->ArgsProduct({{120, 600}, {0, 1}})
-    ->ArgNames({"intervals", "outgrown"})
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(bench_size::Iterations(2));
 
 // Runs body in a child process that first gives its free heap back and resets its peak resident memory to what it
 // holds: the MiB its peak then grows by, -1 when the body or the measure fails.
@@ -313,6 +300,56 @@ double ChildPeakMib(const std::function<bool()>& body) {
   }
   return mib;
 }
+
+// The four workers' seconds of BM_LongScaling's counted pass, by intervals.
+std::map<int64_t, double> theCountedSeconds;
+
+void BM_LongScaling(benchmark::State& state) {
+  const auto intervals = static_cast<int32_t>(state.range(0));
+  const bool outgrown = state.range(1) != 0;
+  const TSession session = SurvivalSession(statistic_codes::kRelativeSurvival, intervals, 1, 0);
+  // A budget of one byte leaves the counts by start outgrown at the first case.
+  const Prepare usual = [outgrown](SurvCalc& calc) { calc.SetMostCountedBytes(outgrown ? 1 : 0); };
+  const Prepare whole = [](SurvCalc& calc) { calc.SetWholeCounts(true); };
+  std::vector<Prepare> ways{usual};
+  if (!outgrown) {
+    ways.push_back(whole);
+  }
+  std::vector<std::array<double, 2>> seconds;
+  if (!TimeWorkers(state, session, ways, seconds)) {
+    return;
+  }
+  if (outgrown) {
+    if (const auto counted = theCountedSeconds.find(intervals); counted != theCountedSeconds.end()) {
+      state.counters["x_counted"] = seconds[0][1] / counted->second;
+    }
+    return;
+  }
+  theCountedSeconds[intervals] = seconds[0][1];
+  state.counters["x_whole_one"] = seconds[0][0] / seconds[1][0];
+  state.counters["x_whole_workers"] = seconds[0][1] / seconds[1][1];
+  for (const bool wholeCounts : {false, true}) {
+    for (const int32_t workers : {1, kScalingWorkers}) {
+      const double mib = ChildPeakMib([&session, &ways, wholeCounts, workers] {
+        SurvCalc calc(&session, nullptr);
+        calc.SetWorkerCount(workers);
+        ways[wholeCounts ? 1 : 0](calc);
+        return calc.BuildFoundationMatrix() == TCalc::kNoError;
+      });
+      if (mib < 0) {
+        state.SkipWithError("the pass or its measure failed");
+        return;
+      }
+      state.counters[std::string(wholeCounts ? "whole_" : "") + (workers == 1 ? "peak_mib_one" : "peak_mib_workers")] =
+          mib;
+    }
+  }
+}
+BENCHMARK(BM_LongScaling)
+    ->ArgsProduct({{120, 600}, {0, 1}})
+    ->ArgNames({"intervals", "outgrown"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench_size::Iterations(2));
 
 // The sizes of the memory runs; a small run has only the shared database's.
 std::vector<int64_t> PassMemoryCases() {

@@ -148,6 +148,13 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   // The budget of the counts by start, the bytes they may take before they outgrow it (0: the usual,
   // StartStripes::MostBytes); tests set one to reach the counts that outgrow, or that never do, on small databases.
   void SetMostCountedBytes(size_t bytes) noexcept { mostCountedBytes_ = bytes; }
+  // Keeps every start's counts whole, a count of every stop interval, without a budget; the benchmarks compare the
+  // usual counts with them.
+  void SetWholeCounts(bool whole) noexcept { wholeCounts_ = whole; }
+  // Gives each parcel in which a worker hands its cases to a stripe of the counts by start one case, and the worker
+  // no spare parcel (surv_start_stripes.h); tests set it to reach workers that count the parcels posted to other
+  // workers' stripes.
+  void SetSingleCaseParcels(bool single) noexcept { singleCaseParcels_ = single; }
   // The bytes of the terms of a unit of the cases added in record order and of the starts' terms kept (CaseOrder and
   // StartTerms, surv_case_order.h; 0: the usual); tests set fewer to reach units of one case and cases whose terms are
   // formed for each case alone on small databases.
@@ -552,6 +559,8 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   StartTrace startTrace_;
   size_t ownCountBytes_ = 0;
   size_t mostCountedBytes_ = 0;
+  bool wholeCounts_ = false;
+  bool singleCaseParcels_ = false;
   // The internal exclusions the record passes counted, added to the statement lines once the last pass is done.
   std::array<int32_t, kOtherNoTimeOrInvalidAge + 1> passExclusions_{};
   size_t unitTermBytes_ = 0;

@@ -237,9 +237,12 @@ void SurvCalc::RunCasePass(const std::string& text) try {
     box.emplace(numCohortCells_, *expRates_, monthsPerInterval_ == 12);
     if (starts_ == nullptr) {
       const auto stops = static_cast<size_t>(numIntervals_);
-      starts_.reset(
-          new StartStripes(stops, workers, *box, ownCountBytes_ != 0 ? ownCountBytes_ : StartStripes::kOwnBytes,
-                           mostCountedBytes_ != 0 ? mostCountedBytes_ : StartStripes::MostBytes(*box, stops)));
+      starts_.reset(new StartStripes(
+          stops, workers, *box,
+          {.ownBytes = ownCountBytes_ != 0 ? ownCountBytes_ : StartStripes::kOwnBytes,
+           .mostBytes = mostCountedBytes_ != 0 ? mostCountedBytes_ : StartStripes::MostBytes(*box, stops),
+           .whole = wholeCounts_,
+           .singleCaseParcels = singleCaseParcels_}));
     }
     starts = starts_.get();
   }

@@ -51,8 +51,8 @@ struct SurvCalc::CaseLane {
   std::vector<int32_t> countPlaces;
   std::vector<DecidedCase> cases;
   // With lane sums: the cases of each block's rows by outcome code (the cases that stop there) and, with the expected
-  // rates, each row's place of its start in the box (-1: none), the batch's other cases taken and those put in the
-  // order of their stripes of the shared counts by start.
+  // rates, each row's place of its start in the box (-1: none) and the batch's other cases taken, with their starts,
+  // for the counts by start.
   std::vector<int32_t> counts;
   std::vector<int32_t> startPlaces;
   std::vector<StartCounts::Case> taken;

@@ -1,5 +1,6 @@
 // SurvCalc::StartCounts: the counts of cases by start of expected survival and stop interval that the record pass
 // keeps for the Ederer II sums (surv_start_stripes.h shares them among the workers, surv_start_sums.cpp sums them).
+// A table is counted into by one thread at a time.
 #pragma once
 
 #include <algorithm>
@@ -9,7 +10,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <span>
 #include <utility>
 #include <vector>
@@ -25,7 +25,10 @@
 // A start's counts are kept whole, a 16-bit count for every stop interval, or sparse: the stop intervals its cases
 // reach, each with an 8-bit count, in a block (StopBlocks) of twice the room of the one before when it fills (1, 2, 4,
 // ... stops), so that a start whose few cases stop in few of many intervals takes a few bytes instead of two for every
-// interval. A count passes the 2^16s (whole) or 2^8s (sparse) it reaches to its carries, which few counts have.
+// interval. A sparse start whose block would hold 1 / kDenseShare of the intervals takes an 8-bit count of every
+// interval instead (dense), found without a search: the starts with many cases reach many stops and take most cases,
+// and a dense block takes a few times the bytes of a block of that room at most. A count passes the 2^16s (whole) or
+// 2^8s (sparse) it reaches to its carries, which few counts have.
 //
 // A start is found through a direct index when its key lies in the table's box, else through a hash index whose
 // entries hold the start's slot and the high half of its key's hash, the key itself read from the start's slot.
@@ -36,12 +39,14 @@ class SurvCalc::StartCounts {
     uint32_t slot;
     uint32_t tag;
   };
-  // Where a start's sparse counts lie: its block's place among the blocks, the stops it holds and its room.
+  // Where a start's sparse counts lie: its block's place among the blocks, the stops it holds and its room (kDense: a
+  // count of every stop).
   struct Stops {
     uint32_t at;
     uint16_t size;
     uint16_t room;
   };
+  static constexpr uint16_t kDense = UINT16_MAX;
 
  public:
   struct Key {
@@ -60,31 +65,34 @@ class SurvCalc::StartCounts {
     int32_t stop;
   };
 
-  // The blocks of the sparse counts of every table of a pass (surv_start_counts.cpp): each block holds its room's
-  // stop intervals (each - 1, 16 bits) and then their counts (8 bits), its bytes even. They lie one after another in
-  // chunks of the arena of at least a huge page and room for kChunkBlocks of the largest block, a block never across
-  // two, so that the chunks take at most the blocks' bytes and a part 1 / (kChunkBlocks - 1) of them (WithWaste), and
-  // the last chunk. Safe to use from several threads at once.
+  // The blocks of a table's sparse counts (surv_start_counts.cpp): each block holds its room's stop intervals (each
+  // - 1, 16 bits) and then their counts (8 bits), or a count of every stop (dense), its bytes even. They lie one after
+  // another in chunks of the arena of kLeastChunkBytes at least and room for kChunkBlocks of the largest block, a block
+  // never across two, so that the chunks take at most the blocks' bytes and a part 1 / (kChunkBlocks - 1) of them
+  // (WithWaste), and the last chunk. A block's place holds its chunk in the bits above those of a place in a chunk.
   class StopBlocks {
    public:
     StopBlocks(size_t stops, QmHugeArena& arena);
-    // The bytes of a block of room stops.
+    // The bytes of a block of room stops, and of a dense block of stops.
     static size_t BytesOf(size_t room) noexcept { return (3 * room + 1) / 2 * 2; }
+    static size_t DenseBytesOf(size_t stops) noexcept { return (stops + 1) / 2 * 2; }
     // The bytes of the whole chunks that hold blocks of these bytes at most.
     static size_t WithWaste(size_t bytes) noexcept { return bytes + (bytes + kChunkBlocks - 2) / (kChunkBlocks - 1); }
     size_t ChunkBytes() const noexcept { return chunkBytes_; }
     // The place of a new block of bytes (all zero). Raises QmMemoryException when the places, 32 bits, run out.
     uint32_t Take(size_t bytes);
-    uint8_t* At(uint32_t at) const noexcept { return chunks_[at / chunkBytes_] + at % chunkBytes_; }
+    uint8_t* At(uint32_t at) const noexcept {
+      return chunks_[at >> placeBits_] + (at & ((uint32_t{1} << placeBits_) - 1));
+    }
 
    private:
     static constexpr size_t kChunkBlocks = 32;
+    static constexpr size_t kLeastChunkBytes = size_t{64} << 10;
 
     size_t chunkBytes_;
+    int placeBits_;
     QmHugeArena& arena_;
-    std::mutex lock_;
-    // A place for every chunk the places reach (none moves while the blocks are read), set before a block in it is
-    // taken; the place of the next block.
+    // The chunks taken, and the bytes of the last one its blocks take.
     std::vector<uint8_t*> chunks_;
     size_t used_ = 0;
   };
@@ -93,13 +101,11 @@ class SurvCalc::StartCounts {
   // the tables are sorted.
   static constexpr size_t kMergeBytes = 12;
 
-  // The table takes its memory from the arena, which outlives it; blocks: where it keeps its sparse counts (none:
-  // whole).
-  StartCounts(size_t stops, const StartBox& box, QmHugeArena& arena, StopBlocks* blocks)
+  // The table takes its memory from the arena, which outlives it; sparse: whether it keeps its counts sparse.
+  StartCounts(size_t stops, const StartBox& box, QmHugeArena& arena, bool sparse)
       : stops_(stops),
-        blocks_(blocks),
-        chunkShift_(
-            ChunkShift(blocks != nullptr ? sizeof(Key) + sizeof(Stops) : sizeof(Key) + stops * sizeof(uint16_t))),
+        blocks_(sparse ? std::make_unique<StopBlocks>(stops, arena) : nullptr),
+        chunkShift_(ChunkShift(sparse ? sizeof(Key) + sizeof(Stops) : sizeof(Key) + stops * sizeof(uint16_t))),
         box_(box),
         arena_(arena),
         direct_(arena.Zeroed<int32_t>(box.Size()), box.Size()),
@@ -190,18 +196,22 @@ class SurvCalc::StartCounts {
   // The bytes of the whole chunks of counts a table of whole counts has taken.
   size_t CountBytes() const noexcept { return ChunkStart(chunks_.size()) * stops_ * sizeof(uint16_t); }
   // The bytes of the table as the counts' budget takes them: its chunks, its hash index, the sums' merge of its
-  // starts and, sparse, the chunks' bytes for its blocks (StopBlocks::WithWaste; the last chunk the budget takes
-  // once for every table). Of a table without a box, they depend on the starts counted and the stops their cases
-  // reach alone, never on the order of the cases.
+  // starts and, sparse, the chunks' bytes for its blocks (StopBlocks::WithWaste) and its last chunk. Of a table
+  // without a box, they depend on the starts counted and the stops their cases reach alone, never on the order of the
+  // cases.
   size_t Bytes() const noexcept {
     return ChunkStart(keys_.size()) * (sizeof(Key) + (blocks_ != nullptr ? sizeof(Stops) : 0)) + CountBytes() +
-           size_ * sizeof(Entry) + starts_ * kMergeBytes + StopBlocks::WithWaste(blockBytes_);
+           size_ * sizeof(Entry) + starts_ * kMergeBytes +
+           (blocks_ != nullptr ? StopBlocks::WithWaste(blockBytes_) + blocks_->ChunkBytes() : 0);
   }
   // A start's counts of each stop, whole, into counts.
   void Counts(size_t slot, int32_t* counts) const {
-    if (blocks_ != nullptr) {
+    if (blocks_ == nullptr) {
+      std::copy_n(CountsOf(slot), stops_, counts);
+    } else if (const Stops& stops = StopsOf(slot); stops.room == kDense) {
+      std::copy_n(blocks_->At(stops.at), stops_, counts);
+    } else {
       std::fill_n(counts, stops_, 0);
-      const Stops& stops = StopsOf(slot);
       if (stops.size != 0) {
         const uint8_t* const block = blocks_->At(stops.at);
         const uint16_t* const stopOf = StopsIn(block);
@@ -209,8 +219,6 @@ class SurvCalc::StartCounts {
           counts[stopOf[k]] = block[2 * size_t{stops.room} + k];
         }
       }
-    } else {
-      std::copy_n(CountsOf(slot), stops_, counts);
     }
     const int64_t carry = blocks_ != nullptr ? kSparseCarry : kWholeCarry;
     const size_t first = slot * stops_;
@@ -223,7 +231,9 @@ class SurvCalc::StartCounts {
   [[gnu::always_inline]] void Prefetch(size_t slot) const noexcept {
     if (blocks_ == nullptr) {
       PrefetchLines(CountsOf(slot), stops_ * sizeof(uint16_t));
-    } else if (const Stops& stops = StopsOf(slot); stops.size != 0) {
+    } else if (const Stops& stops = StopsOf(slot); stops.room == kDense) {
+      PrefetchLines(blocks_->At(stops.at), stops_);
+    } else if (stops.size != 0) {
       PrefetchLines(blocks_->At(stops.at), StopBlocks::BytesOf(stops.room));
     }
   }
@@ -280,6 +290,8 @@ class SurvCalc::StartCounts {
   static constexpr size_t kCacheLine = 64;
   // How many cases ahead a case's index entry, and then its counts, are asked for.
   static constexpr size_t kAhead = 8;
+  // A start's counts turn dense once their block would hold 1 / kDenseShare of the stops.
+  static constexpr size_t kDenseShare = 8;
 
   static int ChunkShift(size_t startBytes) noexcept {
     const size_t keys = kChunkBytes / std::max<size_t>(startBytes, 1);
@@ -322,7 +334,7 @@ class SurvCalc::StartCounts {
   }
   // Adds one to the count of each of the n rows whose slots are found (slots_) at its stop (stop(i), from 0). The
   // rows' counts lie scattered over the table: each row's is asked for kAhead rows before its turn (sparse: where its
-  // counts lie, and their block once that has come).
+  // counts lie 2 x kAhead rows before, and then their block, or a dense block's count, which that tells).
   template <class StopOfRow>
   [[gnu::always_inline]] void AddCases(size_t n, StopOfRow&& stop) {
     if (blocks_ == nullptr) {
@@ -338,11 +350,13 @@ class SurvCalc::StartCounts {
       return;
     }
     for (size_t i = 0; i < n; ++i) {
-      if (i + kAhead < n) {
-        __builtin_prefetch(&StopsOf(slots_[i + kAhead]));
+      if (i + 2 * kAhead < n) {
+        __builtin_prefetch(&StopsOf(slots_[i + 2 * kAhead]));
       }
-      if (i + kAhead / 2 < n) {
-        if (const Stops& stops = StopsOf(slots_[i + kAhead / 2]); stops.size != 0) {
+      if (i + kAhead < n) {
+        if (const Stops& stops = StopsOf(slots_[i + kAhead]); stops.room == kDense) {
+          __builtin_prefetch(blocks_->At(stops.at) + stop(i + kAhead), 1);
+        } else if (stops.size != 0) {
           __builtin_prefetch(blocks_->At(stops.at));
         }
       }
@@ -357,19 +371,7 @@ class SurvCalc::StartCounts {
       whole = CountsOf(slot) + stop;
     } else {
       Stops& stops = StopsOf(slot);
-      uint8_t* block = stops.room != 0 ? blocks_->At(stops.at) : nullptr;
-      size_t k = 0;
-      while (k < stops.size && StopsIn(block)[k] != stop) {
-        ++k;
-      }
-      if (k == stops.size) {
-        if (stops.size == stops.room) {
-          block = Widen(stops);
-        }
-        StopsIn(block)[k] = static_cast<uint16_t>(stop);
-        ++stops.size;
-      }
-      sparse = block + 2 * size_t{stops.room} + k;
+      sparse = stops.room == kDense ? blocks_->At(stops.at) + stop : Listed(stops, stop);
     }
     const int64_t sum = (whole != nullptr ? *whole : *sparse) + int64_t{count};
     const int bits = whole != nullptr ? 16 : 8;
@@ -382,20 +384,49 @@ class SurvCalc::StartCounts {
       carries_[slot * stops_ + static_cast<size_t>(stop)] += sum >> bits;
     }
   }
-  // Moves a start's sparse counts to a block of twice the room (the first has room for one): the new block.
-  [[gnu::noinline]] uint8_t* Widen(Stops& stops) {
+  // The count of a stop (from 0) in a start's list of stops, the stop added when it is new.
+  uint8_t* Listed(Stops& stops, int32_t stop) {
+    uint8_t* const block = stops.room != 0 ? blocks_->At(stops.at) : nullptr;
+    size_t k = 0;
+    while (k < stops.size && StopsIn(block)[k] != stop) {
+      ++k;
+    }
+    if (k < stops.size) {
+      return block + 2 * size_t{stops.room} + k;
+    }
+    if (stops.size == stops.room) {
+      return Widen(stops, stop);
+    }
+    StopsIn(block)[k] = static_cast<uint16_t>(stop);
+    ++stops.size;
+    return block + 2 * size_t{stops.room} + k;
+  }
+  // Moves a start's list of stops, which has no room for a new stop, to a block of twice the room (the first has room
+  // for one), or to a dense block where that room would hold 1 / kDenseShare of the stops: the new stop's count.
+  [[gnu::noinline]] uint8_t* Widen(Stops& stops, int32_t stop) {
     const size_t room = stops.room == 0 ? 1 : size_t{stops.room} * 2;
-    const size_t bytes = StopBlocks::BytesOf(room);
-    const Stops wider{blocks_->Take(bytes), stops.size, static_cast<uint16_t>(room)};
+    const bool dense = room * kDenseShare >= stops_;
+    const size_t bytes = dense ? StopBlocks::DenseBytesOf(stops_) : StopBlocks::BytesOf(room);
+    const Stops wider{blocks_->Take(bytes), static_cast<uint16_t>(stops.size + (dense ? 0 : 1)),
+                      dense ? kDense : static_cast<uint16_t>(room)};
     blockBytes_ += bytes;
     uint8_t* const to = blocks_->At(wider.at);
-    if (stops.room != 0) {
-      const uint8_t* const from = blocks_->At(stops.at);
+    const uint8_t* const from = stops.room != 0 ? blocks_->At(stops.at) : nullptr;
+    if (dense) {
+      for (size_t k = 0; k < stops.size; ++k) {
+        to[StopsIn(from)[k]] = from[2 * size_t{stops.room} + k];
+      }
+      stops = wider;
+      return to + stop;
+    }
+    if (from != nullptr) {
       std::copy_n(StopsIn(from), stops.size, StopsIn(to));
       std::copy_n(from + 2 * size_t{stops.room}, stops.size, to + 2 * room);
     }
+    StopsIn(to)[stops.size] = static_cast<uint16_t>(stop);
+    const size_t k = stops.size;
     stops = wider;
-    return to;
+    return to + 2 * room + k;
   }
   size_t SlotOf(const Key& key) {
     const int32_t place = box_.PlaceOf(key.cell, key.base, key.age, key.time);
@@ -465,7 +496,7 @@ class SurvCalc::StartCounts {
   }
 
   size_t stops_;
-  StopBlocks* blocks_;
+  std::unique_ptr<StopBlocks> blocks_;
   int chunkShift_;
   StartBox box_;
   QmHugeArena& arena_;

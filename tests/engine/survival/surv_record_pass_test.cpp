@@ -253,25 +253,35 @@ TEST_F(RecordPassTest, AnnualRatesOfCasesThatStartAlike) {
 
 // More cases of one start and stop interval than 16 bits count (70000: 65536 and 4464) give their whole number
 // times the start's terms, on one worker and on several, whose counts meet when the pass ends: kept whole over 3 annual
-// intervals, and sparse (8 bits a count) over 36 one-month intervals under a budget.
+// intervals, and sparse (8 bits a count) over 36 one-month intervals under a budget; and cases of one start that stop
+// in 12 of 36 one-month intervals, 5833 or 5834 in each, whose start's counts turn dense (8 bits for every interval).
 TEST_F(RecordPassTest, ManyCasesOfOneStartAndStop) {
   constexpr int32_t kCases = 70000;
-  const Rows cases(kCases, {"1", "6", "100", "6", "102", "2", "6", "100", "1", "0"});
   struct Setting {
     int32_t intervals;
     int32_t months;
     size_t mostBytes;
+    // The cases' months of follow-up: 24, or 1 to this many in turn.
+    int32_t spread;
   };
-  for (const Setting& setting : {Setting{3, 12, 0}, Setting{36, 1, SIZE_MAX}}) {
+  for (const Setting& setting : {Setting{3, 12, 0, 0}, Setting{36, 1, SIZE_MAX, 0}, Setting{36, 1, SIZE_MAX, 12}}) {
+    // Follow-up ends in the interval after its months; the age (2 at June 100) and the year step on with the months,
+    // the rate taken at their whole years (a month's, the twelfth root of the year's).
+    Rows cases;
+    std::vector<int32_t> stops;
+    for (int32_t i = 0; i < kCases; ++i) {
+      const int32_t followUp = setting.spread == 0 ? 24 : 1 + i % setting.spread;
+      const int32_t end = 5 + followUp;
+      cases.push_back(
+          {"1", "6", "100", std::to_string(end % 12 + 1), std::to_string(100 + end / 12), "2", "6", "100", "1", "0"});
+      stops.push_back(followUp / setting.months + 1);
+    }
     TSession session = Session(statistic_codes::kRelativeSurvival, cases);
     session.SetParameter(survival_parameters::kIntervalCount, setting.intervals);
     session.SetParameter(survival_parameters::kMonthsPerInterval, setting.months);
-    // Two years of follow-up end in the interval after 24 months; the age (2 at June 100) and the year step on with
-    // the months, the rate taken at their whole years (a month's, the twelfth root of the year's).
-    const int32_t stop = 24 / setting.months + 1;
     for (const int32_t workers : {1, 4}) {
-      const std::string where =
-          std::to_string(setting.intervals) + " intervals, " + std::to_string(workers) + " workers";
+      const std::string where = std::to_string(setting.intervals) + " intervals, spread " +
+                                std::to_string(setting.spread) + ", " + std::to_string(workers) + " workers";
       SurvCalc calc(&session, nullptr);
       calc.SetWorkerCount(workers);
       calc.SetMinimumRunRecords(16);
@@ -284,8 +294,9 @@ TEST_F(RecordPassTest, ManyCasesOfOneStartAndStop) {
         const double year = RateOf((100 * 12 + 5 + months) / 12, std::min((2 * 12 + months) / 12, 3)) * 0.000001;
         const double rate = setting.months == 12 ? year : std::pow(year, 1.0 / 12.0);
         product *= rate;
+        const auto followed = std::count_if(stops.begin(), stops.end(), [k](int32_t stop) { return k <= stop; });
         const CohortIntervalRow& row = calc.GetFoundationRow(0, k);
-        EXPECT_EQ(row.exp[0], k <= stop ? kCases * rate : 0.0) << where << ", interval " << k;
+        EXPECT_EQ(row.exp[0], static_cast<double>(followed) * rate) << where << ", interval " << k;
         EXPECT_EQ(row.exp[1], kCases * product) << where << ", interval " << k;
       }
     }

@@ -542,12 +542,14 @@ TEST_F(SurvivalReferenceTest, AnyNumberOfThreadsGivesTheOneThreadFoundation) {
 }
 
 // Where the counts by start have a budget, the bytes they count are those of the cases' distinct starts and the stops
-// they reach on any number of workers (each start counted in one stripe, the cases the workers kept for the stripes
-// counted when the last file ends). A budget of every byte counted gives the sums the usual counts give, bit for bit
-// (also where the usual counts keep each start's counts whole, within the box, and the counts with a budget sparse);
-// a byte fewer makes them outgrow, on one worker and on eight, when the passes run again from the first file adding
-// each case in record order: the foundation's counts, the statement lines, the exclusion report and the invalid
-// records are the usual ones, counted once, and the Ederer II sums agree to rounding. Annually by sex over 10
+// they reach on any number of workers (each start counted in one stripe, the parcels the workers posted to the
+// stripes' owners and those they kept counted when the last file ends), also when each parcel holds one case and a
+// worker has no spare one, so that the workers count the parcels posted to others' stripes. A budget of every byte
+// counted gives the sums the usual counts give, bit for bit (also where the usual counts keep each start's counts
+// whole, within the box, and the counts with a budget sparse); a byte fewer makes them outgrow, on one worker and on
+// eight, when the passes run again from the first file adding each case in record order: the foundation's counts, the
+// statement lines, the exclusion report and the invalid records are the usual ones, counted once, and the Ederer II
+// sums agree to rounding. Annually by sex over 10
 // intervals and over 50 (the usual counts bounded by their box, in the workers' own tables; with a budget, whole and
 // sparse), annually by sex and age over 50 intervals (a box whose counts the budget bounds: the workers count into the
 // stripes) and a period analysis by sex (monthly: by hash, in stripes).
@@ -586,11 +588,12 @@ TEST_F(SurvivalReferenceTest, CountsByStartOutgrowOnTheStartsAndStopsAlone) {
       sample_sessions::AddSurvivalPeriodVariables(session, "2020", 5, 1);
       session.SetParameter(survival_parameters::kPeriodMaxYears, 5);
     }
-    const auto run = [&session](int32_t workers, size_t mostBytes) {
+    const auto run = [&session](int32_t workers, size_t mostBytes, bool singleCaseParcels = false) {
       auto calc = std::make_unique<SurvCalc>(&session, nullptr);
       calc->SetWorkerCount(workers);
       calc->SetMinimumRunRecords(16);
       calc->SetMostCountedBytes(mostBytes);
+      calc->SetSingleCaseParcels(singleCaseParcels);
       EXPECT_EQ(calc->BuildFoundationMatrix(), TCalc::kNoError);
       return calc;
     };
@@ -601,10 +604,10 @@ TEST_F(SurvivalReferenceTest, CountsByStartOutgrowOnTheStartsAndStopsAlone) {
     // Budgets: any, every byte counted, or one fewer.
     for (const auto& [mostBytes, outgrown] :
          {std::pair{SIZE_MAX, false}, std::pair{counted, false}, std::pair{counted - 1, true}}) {
-      for (const int32_t workers : {1, 8}) {
-        const std::unique_ptr<SurvCalc> limited = run(workers, mostBytes);
-        const std::string where = std::to_string(workers) + " workers, most bytes " +
-                                  (mostBytes == SIZE_MAX ? "any" : std::to_string(mostBytes));
+      for (const auto& [workers, singleCaseParcels] : {std::pair{1, false}, std::pair{8, false}, std::pair{8, true}}) {
+        const std::unique_ptr<SurvCalc> limited = run(workers, mostBytes, singleCaseParcels);
+        const std::string where = std::to_string(workers) + " workers" + (singleCaseParcels ? ", single cases" : "") +
+                                  ", most bytes " + (mostBytes == SIZE_MAX ? "any" : std::to_string(mostBytes));
         const SurvCalc::StartTrace& trace = limited->GetStartTrace();
         ASSERT_EQ(trace.outgrown, outgrown) << where;
         EXPECT_EQ(trace.bytes, outgrown ? 0U : counted) << where;
