@@ -19,7 +19,7 @@ std::atomic<int64_t> theWalks{0};
 
 TObBatchWalk::TObBatchWalk(TObCalcDatabase& source, int32_t first, int32_t last) try
     : source_(source),
-      reader_(*source.file_, source.file_->GetSystemSet(), first, last),
+      reader_(*source.file_, *source.selection_, first, last),
       number_(++theWalks),
       linkCount_(source.linkCount_),
       keyed_(source.relatedKeyed_),

@@ -166,12 +166,14 @@ void TObCalcDatabase::OpenFile(int16_t n) try {
     QmException::ThrowFormatted("The session has no data file %d of type %d", kClassName, n, types.data);
   }
   file_ = OpenDataFile(dataName, OrEmpty(session_->GetFileName(types.header, 0)), header_);
+  selection_ = &file_->GetSystemSet();
   data_.compiled = false;
 }
 QM_TRAIL("OpenFile()", kClassName)
 
 void TObCalcDatabase::CloseFile() try {
   walk_.reset();
+  selection_ = nullptr;
   if (file_ != nullptr) {
     file_->Close();
     file_.reset();
@@ -470,7 +472,7 @@ std::unique_ptr<TObBatchWalk> TObCalcDatabase::NewWalk(int32_t first, int32_t la
     }
   }
   // A compressed selection would be expanded by the first walk that reads it.
-  file_->GetSystemSet().GetNextInSet(0);
+  selection_->GetNextInSet(0);
   return std::make_unique<TObBatchWalk>(*this, first, last);
 }
 QM_TRAIL("NewWalk()", kClassName)

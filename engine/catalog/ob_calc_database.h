@@ -43,6 +43,7 @@ class CBFFile;
 class QmField;
 class QmFileRecord;
 class QmIniFile;
+class QmSet;
 class TObBatchWalk;
 class TSession;
 
@@ -224,6 +225,9 @@ class TObCalcDatabase {
   // Whether the open data file is the first one, opened by the object itself and not yet asked for.
   bool firstKept_ = false;
   std::unique_ptr<CBFFile> file_;
+  // The open data file's selection, which the walks read: taken when the file opens, so that the walks the worker
+  // threads make leave the file's navigation alone.
+  QmSet* selection_ = nullptr;
   std::unique_ptr<CBFFile> relatedFile_;
   std::unique_ptr<QmIniFile> header_;
   std::unique_ptr<QmIniFile> relatedHeader_;

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "engine/session/grouping_ranges.h"
 #include "engine/session/session_var.h"
 #include "engine/session/variable_format.h"
 #include "library/core/qm_exception.h"
@@ -18,17 +20,18 @@ constexpr const char* kClassName = "MPSIRRates";
 
 using Range = std::pair<int32_t, int32_t>;
 
-// The integer ranges of every format line of the variable, line by line, in order.
+// The values each range of every format line of the variable holds ("180-<185" holds 180 to 184), line by line, in
+// order, as a grouping's values read.
 std::vector<Range> FormatRanges(const TSessionVar& variable) {
   std::vector<Range> ranges;
   for (int32_t i = 0; i < variable.GetNumFormats(); ++i) {
     const QmFormatLine line(variable.GetFormat(i)->GetValue(), "", 'I');
     for (int32_t r = 0; r < line.GetNumRanges(); ++r) {
-      int32_t low = 0;
-      int32_t high = 0;
-      line.GetRange(r).GetLow(&low, 'I');
-      line.GetRange(r).GetHigh(&high, 'I');
-      ranges.emplace_back(low, high);
+      const grouping_ranges::ValueRange held = grouping_ranges::HeldValues(line.GetRange(r));
+      const auto whole = [](int64_t value) {
+        return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+      };
+      ranges.emplace_back(whole(held.first), whole(held.last));
     }
   }
   return ranges;

@@ -9,6 +9,7 @@
 
 #include "engine/calc/calc_var.h"
 #include "engine/calc/case_list_header.h"
+#include "engine/session/grouping_ranges.h"
 #include "engine/session/mpsir_parameters.h"
 #include "engine/session/session_text_keys.h"
 #include "engine/session/session_var.h"
@@ -93,12 +94,10 @@ void MPSIRRates::SetupEventVarCBFArray() try {
     if (line.GetNumRanges() != 1) {
       continue;
     }
-    int32_t low = 0;
-    int32_t high = 0;
-    line.GetRange(0).GetLow(&low, 'I');
-    line.GetRange(0).GetHigh(&high, 'I');
-    if (low == high) {
-      eventLabelValues_[static_cast<size_t>(i)] = low;
+    // A grouping of one value: "5", or a range that holds 5 alone, such as "5-<6".
+    if (const grouping_ranges::ValueRange held = grouping_ranges::HeldValues(line.GetRange(0));
+        held.first == held.last) {
+      eventLabelValues_[static_cast<size_t>(i)] = static_cast<int32_t>(held.first);
     }
   }
 }

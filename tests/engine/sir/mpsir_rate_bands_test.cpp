@@ -96,6 +96,26 @@ TEST(MPSIRRateBandsTest, YearBandsAreTheFormatRanges) {
   EXPECT_EQ(std::count(whole.GetYearNotInTable().begin(), whole.GetYearNotInTable().end(), true), 0);
 }
 
+// A bound left open holds no value of its own, as a grouping's values read: "180-<185" holds the years 180 to 184, so
+// that 185 lies in the next band alone.
+TEST(MPSIRRateBandsTest, OpenBoundsHoldWhatTheGroupingHolds) {
+  MPSIRRateBands open;
+  open.SetupYearCutPoints(Variable("Year", {"175-<180", "180-<190"}));
+  MPSIRRateBands closed;
+  closed.SetupYearCutPoints(Variable("Year", {"175-179", "180-189"}));
+  EXPECT_EQ(open.GetYearGroupHigh(), closed.GetYearGroupHigh());
+  EXPECT_EQ(open.GetYearGroup(), closed.GetYearGroup());
+  EXPECT_EQ(open.GetYearRateValue(), closed.GetYearRateValue());
+
+  const char* values = "0~0-4;1~5-9;2~10-14;3~15-19";
+  MPSIRRateBands openAges;
+  openAges.SetupAgeGroups(Variable("Age", {"1-<3", "3"}), values);
+  MPSIRRateBands closedAges;
+  closedAges.SetupAgeGroups(Variable("Age", {"1-2", "3"}), values);
+  EXPECT_EQ(openAges.GetAgeGroup(), closedAges.GetAgeGroup());
+  EXPECT_EQ(openAges.GetAgeRateValue(), closedAges.GetAgeRateValue());
+}
+
 TEST(MPSIRRateBandsTest, SetupMessages) {
   MPSIRRateBands bands;
   const char* values = "0~0-4;1~5-9;2~10-14";
