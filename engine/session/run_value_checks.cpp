@@ -192,8 +192,11 @@ void CheckCountedVariables(const TSession& session) {
     }
     const std::string section = session_text::NumberedSection(session_text::SectionsOf(false).variable, i);
     CheckRepeatedValues(session, variable, section);
+    if (event) {
+      continue;
+    }
     const std::optional<std::vector<std::vector<Range>>> groupings = Ranges(variable);
-    if (event || !groupings) {
+    if (!groupings) {
       continue;
     }
     CheckRange(variable, *groupings, section);

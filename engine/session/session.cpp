@@ -297,8 +297,6 @@ TSubset* TSession::GetSubset(int32_t type, int32_t index) const try { return Ite
 QM_TRAIL("GetSubset()", "TSession")
 
 void TSession::AddVariable(const TSessionVar& variable) try {
-  auto copy = std::make_unique<TSessionVar>(variable);
-  copy->SetDimensionLevel(static_cast<int16_t>(GetNumVariablesInDimension(variable.GetDimension())));
   auto position = variables_.end();
   const int32_t kind = GetSessionType();
   if (kind == kRate || kind == kFrequency) {
@@ -308,16 +306,19 @@ void TSession::AddVariable(const TSessionVar& variable) try {
     position = std::find_if(variables_.begin(), variables_.end(),
                             [](const auto& other) { return other->GetDimension() == TSessionVar::kColumn; });
   }
-  variables_.insert(position, std::move(copy));
+  InsertVariable(position, variable);
 }
 QM_TRAIL_STD("AddVariable()", "TSession")
 
-void TSession::AppendVariable(const TSessionVar& variable) try {
+void TSession::AppendVariable(const TSessionVar& variable) try { InsertVariable(variables_.end(), variable); }
+QM_TRAIL_STD("AppendVariable()", "TSession")
+
+void TSession::InsertVariable(std::vector<std::unique_ptr<TSessionVar>>::const_iterator position,
+                              const TSessionVar& variable) {
   auto copy = std::make_unique<TSessionVar>(variable);
   copy->SetDimensionLevel(static_cast<int16_t>(GetNumVariablesInDimension(variable.GetDimension())));
-  variables_.push_back(std::move(copy));
+  variables_.insert(position, std::move(copy));
 }
-QM_TRAIL_STD("AppendVariable()", "TSession")
 
 int32_t TSession::GetNumVariablesInDimension(int32_t dimension) const noexcept {
   return static_cast<int32_t>(std::count_if(variables_.begin(), variables_.end(), [dimension](const auto& variable) {

@@ -232,6 +232,8 @@ class TSession {
   void Swap(TSession& other) noexcept;
   // A copy to read into: the nested session is copied too, whatever the kind.
   TSession WorkingCopy() const;
+  // Inserts a copy of the variable before position, its level the number of variables already in its dimension.
+  void InsertVariable(std::vector<std::unique_ptr<TSessionVar>>::const_iterator position, const TSessionVar& variable);
 
   // The record (session_record.cpp).
   void ReadRecord(QmInputStreamInterface& stream, int32_t depth);
