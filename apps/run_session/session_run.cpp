@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "apps/run_session/cancellable_run.h"
+#include "apps/run_session/pre_run_answers.h"
 #include "apps/run_session/server_session_run.h"
 #include "apps/run_session/session_calculation.h"
 #include "apps/run_session/session_file.h"
@@ -19,6 +20,7 @@
 #include "engine/calculations/session_database_checks.h"
 #include "engine/export/export_frame.h"
 #include "engine/export/export_settings.h"
+#include "engine/prerun/pre_run_checks.h"
 #include "engine/session/session.h"
 #include "engine/subset/session_database_setup.h"
 #include "library/core/qm_ascii_case.h"
@@ -190,12 +192,21 @@ int32_t RunSession(const RunSessionCommand& command) try {
     return ShowResult(command, *saved, session);
   }
   ReadSessionFile(command.session.c_str(), session);
-  // What the kind's dialog offers only from the database's lists is refused before anything is read.
+  // What the kind's dialog offers only from the database's lists is refused before anything is read; then the
+  // program's checks before a run, answered as run-session answers them.
+  const auto checkBeforeRun = [&session](TObDatabase& database) {
+    PreRunAnswers answers;
+    if (!CheckSessionBeforeRun(session, database, answers)) {
+      QmException::Throw("The checks before the run refused the session without saying why", kClassName);
+    }
+  };
   if (!command.data.empty() && command.server.empty()) {
-    SetSessionFromDataFolder(session, command.data.c_str(),
-                             [&session](TObDatabase& database) { CheckSessionAgainstDatabase(session, database); });
+    SetSessionFromDataFolder(session, command.data.c_str(), [&](TObDatabase& database) {
+      CheckSessionAgainstDatabase(session, database);
+      checkBeforeRun(database);
+    });
   } else if (command.server.empty()) {
-    CheckSessionAgainstStoredDatabase(session);
+    CheckSessionAgainstStoredDatabase(session, checkBeforeRun);
   }
   // What the program's Execute settles without asking.
   PrepareSessionForRun(session);

@@ -308,15 +308,19 @@ void CheckSessionAgainstDatabase(const TSession& session, TObDatabase& database)
   }
 }
 
-void CheckSessionAgainstStoredDatabase(const TSession& session) {
+void CheckSessionAgainstStoredDatabase(const TSession& session, const std::function<void(TObDatabase&)>& then) {
   const std::string folder = SessionDataFolder(session);
   std::error_code error;
   // A folder not named from the root is none the session came from (the calculation's set-up refuses its files).
   if (folder.empty() || folder.front() != '/' || !std::filesystem::is_regular_file(folder + "database.ini", error)) {
     return;
   }
-  OpenDataFolderDatabase(session, folder.c_str(),
-                         [&session](TObDatabase& database) { CheckSessionAgainstDatabase(session, database); });
+  OpenDataFolderDatabase(session, folder.c_str(), [&session, &then](TObDatabase& database) {
+    CheckSessionAgainstDatabase(session, database);
+    if (then) {
+      then(database);
+    }
+  });
 }
 
 void CheckSessionDatabaseValues(const TSession& session, TObDatabase& database) {

@@ -3,6 +3,7 @@
 // check of a session for its run by its calculation's own set-up, before anything is calculated.
 #pragma once
 
+#include <functional>
 #include <string>
 
 class TObDatabase;
@@ -29,8 +30,10 @@ void CheckSessionNames(const TSession& session, TObDatabase& database);
 // than the codes that field holds, as the session's own; the refusal names the table file first.
 void CheckSessionAgainstDatabase(const TSession& session, TObDatabase& database);
 // The same against the database of the data folder its data files came from (SessionDataFolder), when that folder
-// is named from the root and holds a database.ini; a session whose folder holds none is not checked.
-void CheckSessionAgainstStoredDatabase(const TSession& session);
+// is named from the root and holds a database.ini; a session whose folder holds none is not checked. then, when given,
+// sees the database after the check.
+void CheckSessionAgainstStoredDatabase(const TSession& session,
+                                       const std::function<void(TObDatabase&)>& then = nullptr);
 
 // The check of a session for its run, which reads no record: the session as the program runs it
 // (PrepareSessionForRun), its calculation created and set up (PrepareSessionCalc) and then let go. Where the run

@@ -236,23 +236,21 @@ void TVarCounter::FillTemplate(QmString& text, bool singular, bool& indent, int3
   }
 }
 
-int16_t TVarCounter::ReportRejected(TWindow* parent, const char* caption, int16_t kind, bool displayForm) try {
-  if (entries_.empty()) {
-    return 1;
-  }
+int32_t TVarCounter::FillTemplates(int16_t kind, bool& indent) {
   const bool singular = entries_.size() == 1;
-  bool indent = !hasUsage_;
+  indent = !hasUsage_;
   if (kind < 3 && !heading_.BeginsWith(kAlert)) {
     heading_.Insert(kAlert, 0);
   }
   int32_t lineCount = 0;
   FillTemplate(trailer_, singular, indent, lineCount);
   FillTemplate(heading_, singular, indent, lineCount);
-  TDatabaseUI& ui = GetDatabaseUI();
-  if (kind > 6) {
-    const int32_t result = ui.ShowRejectedVariables(parent, *this, caption, kind > 8, kind == 8 || kind == 10);
-    return static_cast<int16_t>(result == kBoxYes ? 1 : result);
-  }
+  return lineCount;
+}
+
+QmString TVarCounter::ReportText(int16_t kind, bool displayForm) try {
+  bool indent = true;
+  const int32_t lineCount = FillTemplates(kind, indent);
   const int32_t rowLimit = lineCount > 6 ? 26 - lineCount : 20;
   const bool allRows = GetNumRejected() == 0;
   QmString text(heading_);
@@ -283,6 +281,22 @@ int16_t TVarCounter::ReportRejected(TWindow* parent, const char* caption, int16_
   if (!trailer_.IsEmpty()) {
     text << "\n" << trailer_;
   }
+  return text;
+}
+QM_TRAIL("ReportText()", kClass)
+
+int16_t TVarCounter::ReportRejected(TWindow* parent, const char* caption, int16_t kind, bool displayForm) try {
+  if (entries_.empty()) {
+    return 1;
+  }
+  TDatabaseUI& ui = GetDatabaseUI();
+  if (kind > 6) {
+    bool indent = true;
+    FillTemplates(kind, indent);
+    const int32_t result = ui.ShowRejectedVariables(parent, *this, caption, kind > 8, kind == 8 || kind == 10);
+    return static_cast<int16_t>(result == kBoxYes ? 1 : result);
+  }
+  const QmString text = ReportText(kind, displayForm);
   int32_t result = 1;
   switch (kind) {
     case 1:

@@ -60,6 +60,10 @@ class TVarCounter {
   // 3 to 6 the warning box with a do-not-show-again check, 7 and above the rejected-variable dialog, any other kind
   // an OK box (1). With no entries nothing is shown and the result is 1. A Yes (6) counts as 1.
   int16_t ReportRejected(TWindow* parent, const char* caption, int16_t kind, bool displayForm);
+  // The text the report shows for a kind from 0 to 6: the heading, the rejected variables (every variable when none
+  // is rejected; by display text or by list text), the trailer. Fills the heading's and trailer's markers in place,
+  // as the report does.
+  QmString ReportText(int16_t kind, bool displayForm);
 
   const QmString& GetContext() const noexcept { return context_; }
   // The usage text of the problems recorded from now on (a caller checking several statements names each).
@@ -79,6 +83,9 @@ class TVarCounter {
   void AppendSectionLines(int16_t n, QmIniSection& section);
   // Fills the markers of a template; counts in lineCount the newlines examined outside markers.
   void FillTemplate(QmString& text, bool singular, bool& indent, int32_t& lineCount) const;
+  // Fills the heading (with "ALERT:" and a blank line in front for the kinds below 3) and the trailer; answers the
+  // newlines counted, and in indent whether the rows are indented.
+  int32_t FillTemplates(int16_t kind, bool& indent);
 
   QmVector<QmVector<QmString>> entries_;
   QmVector<bool> valid_;

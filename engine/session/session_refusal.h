@@ -12,7 +12,7 @@ class TSession;
 
 // The settings a refusal is about, by the page of the session dialogs that holds them; each dialog maps them to its
 // own tabs. kNone: the check selects no tab.
-enum class TRefusedSetting { kNone, kStatistic, kTable, kParameters, kOutput };
+enum class TRefusedSetting { kNone, kStatistic, kTable, kParameters, kOutput, kSelection, kCohorts, kEvents };
 
 struct TSessionRefusal {
   TRefusedSetting setting = TRefusedSetting::kNone;

@@ -20,17 +20,11 @@ class TCaseListDialog : public TVELLDialog {
   // A copy of session (a new case-listing session without one); a session nobody has edited gets the defaults.
   TCaseListDialog(TWindow* parent, const TSession* session, TObData& catalogue);
 
-  // The case-listing pre-run checks; false stops the run. case_listing_parameters::kPersonShading is decided
-  // anew.
-  bool VerifySession() override;
+  static constexpr TRefusalTabs kRefusalTabs{.table = kTableTab, .output = kOutputTab, .selection = kSelectionTab};
+  TRefusalTabs RefusalTabs() const override { return kRefusalTabs; }
   // Adds the four pages in tab order.
   virtual void CreatePages();
 
   TCaseSelectionPage* GetSelectionPage() const;
   TCaseTablePage* GetTablePage() const;
-
- private:
-  bool CheckColumns();
-  // kPersonShading from the person selection and the sort keys; false when the user cancelled the notice.
-  bool DecidePersonShading(bool runs);
 };

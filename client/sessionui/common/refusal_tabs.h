@@ -9,6 +9,9 @@ struct TRefusalTabs {
   int table = -1;
   int parameters = -1;
   int output = -1;
+  int selection = -1;
+  int cohorts = -1;
+  int events = -1;
 
   // The tab of the refused setting; -1 (no tab selected) for TRefusedSetting::kNone.
   constexpr int TabOf(TRefusedSetting setting) const noexcept {
@@ -21,6 +24,12 @@ struct TRefusalTabs {
         return parameters;
       case TRefusedSetting::kOutput:
         return output;
+      case TRefusedSetting::kSelection:
+        return selection;
+      case TRefusedSetting::kCohorts:
+        return cohorts;
+      case TRefusedSetting::kEvents:
+        return events;
       case TRefusedSetting::kNone:
         break;
     }

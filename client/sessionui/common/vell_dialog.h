@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "client/sessionui/common/property_dialog.h"
+#include "client/sessionui/common/refusal_tabs.h"
 #include "engine/catalog/database_services.h"
+#include "engine/prerun/pre_run_checks.h"
 #include "engine/session/session.h"
 
 class TDataPage;
@@ -38,8 +40,13 @@ class TVELLDialog : public TPropertyDialog, public TVELLDialogInterface {
   bool IdleAction(long idleCount) override;
   // The strip always fills the client area less its margins.
   void AdjustForButtons(TRect&) override {}
-  // The session kind's pre-run check (size limits, variable rules); false stops the run.
-  virtual bool VerifySession() = 0;
+  // The session kind's pre-run checks (size limits, variable rules), the engine's shown in the dialog's boxes with the
+  // kind's tabs; a Yes mends the session copy as the question says. False stops the run.
+  virtual bool VerifySession();
+  // The kind's tabs of the settings a check is about.
+  virtual TRefusalTabs RefusalTabs() const { return {}; }
+  // After a check's Yes or notice changed what a page of the kind shows (its percentages, its estimate years).
+  virtual void ApplyPreRunMend(TPreRunMend) {}
 
   bool IsModified() const;
   // Rebuilds the session from the pages; false when a page refused (validated stores only).
@@ -58,7 +65,8 @@ class TVELLDialog : public TPropertyDialog, public TVELLDialogInterface {
   // A list such as "1-5,8,10-12": largest becomes its greatest number. charactersValid is only ever cleared, when a
   // character other than digits, "-" and "," occurs.
   static bool ParseNumberList(const std::string& text, int32_t& largest, bool& charactersValid);
-  // The database's variable rules of database.ini and the dictionary's variable messages; false stops the run.
+  // The database's variable rules of database.ini and the dictionary's variable messages (the engine's, shown in the
+  // dialog's boxes); false stops the run.
   bool CheckDatabaseRequirements();
 
   // The dictionary and user-variable commands (vell_dialog_dictionary.cpp). Every open session dialog on the same
