@@ -1,6 +1,7 @@
 #include "engine/prevalence/prev_session_rules.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -34,60 +35,79 @@ bool IsSet(const TSession& session, int32_t index) {
   return session.GetParameter(index) != 0;
 }
 
+// A minimum of the Output tab: its switch, its value and what it counts.
+struct TMinimumRule {
+  int32_t on;
+  int32_t minimum;
+  const char* what;
+};
+constexpr TMinimumRule kMinimumRules[] = {
+    {prevalence_parameters::kHideBelowMinimum, prevalence_parameters::kMinimumCases, "number of prevalent cases."},
+    {prevalence_parameters::kUseMinPopulation, prevalence_parameters::kMinPopulation, "population count."},
+    {prevalence_parameters::kCasesAliveFirstInterval, prevalence_parameters::kMinimumFirstInterval,
+     "number of cases alive at\nstart of first interval."},
+    {prevalence_parameters::kCasesLastUsedInterval, prevalence_parameters::kMinimumLastInterval,
+     "number of cases alive at\nstart of last used interval."}};
+
 }  // namespace
 
-TSessionCheck OutputAndMethod(const TSession& session) {
-  if (!IsSet(session, prevalence_parameters::kStandardPrevalenceTable) &&
-      !IsSet(session, prevalence_parameters::kSurvivalSummary) &&
-      !IsSet(session, prevalence_parameters::kDetailedSurvival)) {
-    return RefuseParameter(TRefusedSetting::kOutput,
-                           "ALERT:\n\nSession will produce no output.\nSelect standard prevalence, survival summary, "
-                           "or detailed survival.",
-                           session, prevalence_parameters::kStandardPrevalenceTable,
-                           "true, as " + QuotedKey(session, prevalence_parameters::kSurvivalSummary) + " and " +
-                               QuotedKey(session, prevalence_parameters::kDetailedSurvival) + " are false");
+TSessionCheck Output(const TSession& session) {
+  if (IsSet(session, prevalence_parameters::kStandardPrevalenceTable) ||
+      IsSet(session, prevalence_parameters::kSurvivalSummary) ||
+      IsSet(session, prevalence_parameters::kDetailedSurvival)) {
+    return std::nullopt;
   }
-  if (session.GetParameter(prevalence_parameters::kSurvivalMethod) == 1 &&
-      !IsSet(session, prevalence_parameters::kRateTableId)) {
-    return RefuseParameter(TRefusedSetting::kNone,
-                           "ALERT:\n\nExpected rates are required when using Profile Method for survival calculation.",
-                           session, prevalence_parameters::kRateTableId,
-                           "the ID of an expected-rate table, which the profile method (" +
-                               Mode(session, prevalence_parameters::kSurvivalMethod) + ") needs");
-  }
-  return std::nullopt;
+  return RefuseParameter(TRefusedSetting::kOutput,
+                         "ALERT:\n\nSession will produce no output.\nSelect standard prevalence, survival summary, "
+                         "or detailed survival.",
+                         session, prevalence_parameters::kStandardPrevalenceTable,
+                         "true, as " + QuotedKey(session, prevalence_parameters::kSurvivalSummary) + " and " +
+                             QuotedKey(session, prevalence_parameters::kDetailedSurvival) + " are false");
 }
 
-TSessionCheck Numbers(const TSession& session) {
-  const double confidence = session.GetParameter(prevalence_parameters::kConfidenceLimit);
-  if (!(confidence > 0 && confidence < 100)) {
-    return RefuseParameter(TRefusedSetting::kStatistic,
-                           "ALERT:\n\nConfidence interval level must be greater than 0.0 and less than 100.0 percent.",
-                           session, prevalence_parameters::kConfidenceLimit, "a number above 0 and below 100");
+TSessionCheck ProfileRates(const TSession& session) {
+  if (session.GetParameter(prevalence_parameters::kSurvivalMethod) != 1 ||
+      IsSet(session, prevalence_parameters::kRateTableId)) {
+    return std::nullopt;
   }
-  // Each switch with its minimum, and what the minimum counts.
-  constexpr struct {
-    int32_t on;
-    int32_t minimum;
-    const char* what;
-  } kMinimums[] = {
-      {prevalence_parameters::kHideBelowMinimum, prevalence_parameters::kMinimumCases, "number of prevalent cases."},
-      {prevalence_parameters::kUseMinPopulation, prevalence_parameters::kMinPopulation, "population count."},
-      {prevalence_parameters::kCasesAliveFirstInterval, prevalence_parameters::kMinimumFirstInterval,
-       "number of cases alive at\nstart of first interval."},
-      {prevalence_parameters::kCasesLastUsedInterval, prevalence_parameters::kMinimumLastInterval,
-       "number of cases alive at\nstart of last used interval."}};
-  for (const auto& rule : kMinimums) {
+  return RefuseParameter(TRefusedSetting::kNone,
+                         "ALERT:\n\nExpected rates are required when using Profile Method for survival calculation.",
+                         session, prevalence_parameters::kRateTableId,
+                         "the ID of an expected-rate table, which the profile method (" +
+                             Mode(session, prevalence_parameters::kSurvivalMethod) + ") needs");
+}
+
+TSessionCheck ConfidenceLevel(const TSession& session) {
+  const double confidence = session.GetParameter(prevalence_parameters::kConfidenceLimit);
+  if (confidence > 0 && confidence < 100) {
+    return std::nullopt;
+  }
+  return RefuseParameter(TRefusedSetting::kStatistic,
+                         "ALERT:\n\nConfidence interval level must be greater than 0.0 and less than 100.0 percent.",
+                         session, prevalence_parameters::kConfidenceLimit, "a number above 0 and below 100");
+}
+
+int32_t MissingMinimum(const TSession& session) {
+  for (const TMinimumRule& rule : kMinimumRules) {
     if (IsSet(session, rule.on) && !IsSet(session, rule.minimum)) {
-      return RefuseParameter(TRefusedSetting::kOutput,
-                             std::string("ALERT:\n\nA value greater than zero is required on the output tab\nto flag "
-                                         "statistics for minimum ") +
-                                 rule.what,
-                             session, rule.minimum,
-                             "a whole number from 1 on, which " + Mode(session, rule.on) + " needs");
+      return rule.minimum;
     }
   }
-  return std::nullopt;
+  return -1;
+}
+
+TSessionCheck Minimums(const TSession& session) {
+  const int32_t missing = MissingMinimum(session);
+  const auto rule = std::ranges::find(kMinimumRules, missing, &TMinimumRule::minimum);
+  if (rule == std::end(kMinimumRules)) {
+    return std::nullopt;
+  }
+  return RefuseParameter(TRefusedSetting::kOutput,
+                         std::string("ALERT:\n\nA value greater than zero is required on the output tab\nto flag "
+                                     "statistics for minimum ") +
+                             rule->what,
+                         session, rule->minimum,
+                         "a whole number from 1 on, which " + Mode(session, rule->on) + " needs");
 }
 
 TSessionCheck OfferedValues(const TSession& session) {
@@ -273,28 +293,13 @@ TSessionCheck AgeSelection(const TSession& session) {
 }  // namespace
 
 void CheckForRun(const TSession& session) {
-  TSessionCheck refusal = OutputAndMethod(session);
-  if (!refusal) {
-    refusal = Numbers(session);
-  }
-  if (!refusal) {
-    refusal = OfferedValues(session);
-  }
-  // What the dialog's pages make, which a session file may hold otherwise.
-  if (!refusal) {
-    refusal = MaxValueForIntervals(session);
-  }
-  if (!refusal) {
-    refusal = VitalStatusCodes(session, false);
-  }
-  if (!refusal) {
-    refusal = CohortYears(session);
-  }
-  if (!refusal) {
-    refusal = AgeSelection(session);
-  }
-  if (refusal) {
-    RaiseRefusal(*refusal, kClassName);
+  const auto vitalStatus = [](const TSession& checked) { return VitalStatusCodes(checked, false); };
+  // The dialog's rules, then what the dialog's pages make, which a session file may hold otherwise.
+  for (TSessionCheck (*rule)(const TSession&) : {Output, ProfileRates, ConfidenceLevel, Minimums, OfferedValues,
+                                                 MaxValueForIntervals, +vitalStatus, CohortYears, AgeSelection}) {
+    if (const TSessionCheck refusal = rule(session)) {
+      RaiseRefusal(*refusal, kClassName);
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 #include "client/sessionui/prevalence/prev_dialog.h"
 
 #include <memory>
+#include <utility>
 
 #include "client/sessionui/common/page_access.h"
 #include "client/sessionui/prevalence/prev_cohorts_page.h"
@@ -9,14 +10,10 @@
 #include "client/sessionui/prevalence/prev_selection_page.h"
 #include "client/sessionui/prevalence/prev_statistic_page.h"
 #include "client/sessionui/prevalence/prev_table_page.h"
-#include "engine/catalog/selection_fields.h"
-#include "engine/catalog/var_counter.h"
 #include "engine/session/prevalence_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
-#include "engine/session/session_var.h"
 #include "engine/session/statistic_codes.h"
-#include "library/core/qm_string_tokenizer.h"
 
 namespace {
 
@@ -30,28 +27,6 @@ constexpr std::pair<int32_t, double> kDefaults[] = {
     {prevalence_parameters::kMinimumLastInterval, 5},
     // Malignant behaviour, no death certificate or autopsy only, known age, male or female, limited-use cases.
     {session_parameters::kGeneralStandardSelections, 0xC54}};
-
-// The fields a variable stands for: a merged variable's statements' fields, any other its base name.
-std::vector<std::string> StandsFor(const TSessionVar& variable) {
-  const QmString text = variable.GetOrigin() == TSessionVar::kMerged ? GetVariableFieldsText(variable, "~")
-                                                                     : QmString(variable.GetBaseName());
-  std::vector<std::string> pieces;
-  std::string piece;
-  for (const char c : std::string(text.GetCString())) {
-    if (c == '~') {
-      if (!piece.empty()) {
-        pieces.push_back(piece);
-      }
-      piece.clear();
-    } else {
-      piece += c;
-    }
-  }
-  if (!piece.empty()) {
-    pieces.push_back(piece);
-  }
-  return pieces;
-}
 
 }  // namespace
 
@@ -76,31 +51,6 @@ void TPrevDialog::CreatePages() {
   AddPage("Table", std::make_unique<TPrevTablePage>());
   AddPage("Survival Cohorts", std::make_unique<TPrevCohortsPage>());
   AddPage("Output", std::make_unique<TPrevOutputPage>());
-}
-
-bool TPrevDialog::IsCohortField(const char* name) const {
-  const std::string wanted = name != nullptr ? name : "";
-  for (const auto& variable : Session.GetVariables()) {
-    if (variable->GetType() != TSessionVar::kCohort) {
-      continue;
-    }
-    for (const std::string& field : StandsFor(*variable)) {
-      if (field == wanted) {
-        return true;
-      }
-    }
-  }
-  return false;
-}
-
-bool TPrevDialog::IsVariableInCohorts(const TSessionVar& variable, TVarCounter& list) const {
-  for (const std::string& field : StandsFor(variable)) {
-    if (!IsCohortField(field.c_str())) {
-      list.AddVariableInfo(variable.GetName(), field.c_str(), "Table tab", nullptr, nullptr, false);
-      return false;
-    }
-  }
-  return true;
 }
 
 TPrevSelectionPage* TPrevDialog::GetSelectionPage() const {

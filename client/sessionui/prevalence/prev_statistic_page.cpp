@@ -16,7 +16,7 @@
 #include "client/shell/help_topics.h"
 #include "engine/catalog/database_choice_lists.h"
 #include "engine/catalog/ob_database.h"
-#include "engine/prefs/program_texts.h"
+#include "engine/prerun/prevalence_pre_run.h"
 #include "engine/session/prevalence_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
@@ -24,8 +24,6 @@
 #include "engine/session/statistic_codes.h"
 #include "engine/subset/merged_variable_checks.h"
 #include "engine/values/value_range.h"
-#include "library/core/qm_year_code.h"
-#include "library/formats/qm_format.h"
 #include "library/io/qm_ini_section.h"
 #include "platform/ui/cursor.h"
 #include "platform/ui/picture_validator.h"
@@ -53,6 +51,21 @@ int64_t MonthsOf(int64_t years) {
 std::string Text(int64_t number) {
   return std::to_string(number);
 }
+
+// The prevalence date check's boxes (alerts, and the question about the recommended duration) on the page.
+class TPageDateAnswers : public TPreRunAnswers {
+ public:
+  explicit TPageDateAnswers(TWindow& page) : page_(page) {}
+
+  void Refuse(const TPreRunBox& box) override { Tell(box); }
+  bool Ask(const TPreRunBox& box) override {
+    return page_.MessageBox(box.text, box.caption, MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
+  }
+  void Tell(const TPreRunBox& box) override { page_.MessageBox(box.text, box.caption, MB_OK | MB_ICONEXCLAMATION); }
+
+ private:
+  TWindow& page_;
+};
 
 }  // namespace
 
@@ -451,68 +464,8 @@ bool TPrevStatisticPage::BuildDisplayTimeVariable() {
 }
 
 bool TPrevStatisticPage::VerifyPrevalenceDate() {
-  bool ok = true;
-  const TSession& session = *GetSession();
-  TObDatabase& database = *GetDatabase();
-  QmIniSection* section = GetDatabaseSection();
-  const int selected = year_.GetSelIndex();
-  const int32_t month = session.IntParameter(prevalence_parameters::kPrevalenceMonth);
-  const int32_t year = session.IntParameter(prevalence_parameters::kPrevalenceYear);
-  // Without the key every month of the last year is allowed.
-  const std::string cutMonthText = section != nullptr ? section->GetString("StudyCutMonth", "") : "";
-  const int64_t cutMonth = cutMonthText.empty() ? 12 : WholeNumber(cutMonthText);
-  if (selected >= 0 && selected == year_.GetCount() - 1 && month > cutMonth) {
-    MessageBox("ALERT:\n\nPrevalence Date cannot be later than the database's study cutoff date (" + cutMonthText +
-                   "/" + Text(year) + ").",
-               "Execute", MB_OK | MB_ICONEXCLAMATION);
-    ok = false;
-  }
-  const int64_t duration = Duration();
-  const int64_t inconsistent = section != nullptr ? section->GetInt("NumInconsistentYearsForGeoAreas", 0) : 0;
-  const int64_t n = selected + 1;
-  const int64_t recommended = std::max<int64_t>(n - inconsistent, 0);
-  if (n < duration) {
-    MessageBox("ALERT:\n\nThe maximum Prevalence Duration for the selected\nPrevalence Date and database is " +
-                   Text(n) + " years.\n\nThe selected Prevalence Duration (" + Text(duration) + " years) is not valid.",
-               "Execute", MB_OK | MB_ICONEXCLAMATION);
-    ok = false;
-  } else if (recommended < duration) {
-    const std::string question =
-        std::string("ALERT:\n\n") + "The maximum recommended Prevalence Duration for the selected\n" +
-        "Prevalence Date and database is " + Text(recommended) + " years due to inconsistent registry\n" +
-        "start dates, that is, the date that a each registry joined the Vell program.\n" +
-        "Please visit the Vell Web site (" + DataProgrammeWebSite() + ") for the registry start dates.\n\n" +
-        "The selected Prevalence Duration (" + Text(duration) +
-        " years) exceeds the recommended\nvalue and may cause misleading results.  Continue?";
-    if (MessageBox(question, "Execute", MB_YESNO | MB_ICONEXCLAMATION) != IDYES) {
-      ok = false;
-    }
-  } else if (duration == 0) {
-    MessageBox("ALERT:\n\nThe Prevalence Duration Limit cannot be zero.", "Execute", MB_OK | MB_ICONEXCLAMATION);
-    ok = false;
-  }
-  if (ok && session.GetStatistic() != statistic_codes::kPrevalenceCounts) {
-    const std::shared_ptr<QmFormat> format =
-        database.GetFormat(session.GetSpecialString(special_strings::kBeginYearVar));
-    int32_t largest = 0;
-    int32_t smallest = 0;
-    if (format != nullptr) {
-      format->GetMaxValue(&largest, 'I');
-      format->GetMinValue(&smallest, 'I');
-    }
-    if (largest < kYearBase) {
-      largest += kYearBase;
-      smallest += kYearBase;
-    }
-    const bool midYear = section != nullptr && section->GetBool("MidYearPopulations", false);
-    if (year > largest || (year == largest && month == kJuly && !midYear) ||
-        (year == smallest && month == 1 && midYear)) {
-      MessageBox("ALERT:\n\nDatabase does not contain sufficient populations for the selected prevalence date.",
-                 "Execute", MB_OK | MB_ICONEXCLAMATION);
-      ok = false;
-    }
-  }
-  return ok;
+  TPageDateAnswers answers(*this);
+  return prev_pre_run::CheckPrevalenceDate(*GetSession(), *GetDatabase(), answers);
 }
 
 void TPrevStatisticPage::CmTextChanged() {
