@@ -85,6 +85,12 @@ TSessionPlace IntervalPlace() {
   return {std::string("[") + session_text::SectionsOf(false).session + "]", "Interval"};
 }
 
+// The place of a key of the database's section of its database.ini; the section's name holds its brackets.
+TSessionPlace DatabaseKeyPlace(TObDatabase& database, const char* key) {
+  const char* name = database.GetSection().GetName();
+  return {std::string(name != nullptr ? name : "[]") + " of database.ini", key};
+}
+
 // A special string up to its first "~".
 std::string FirstName(const TSession& session, int32_t index) {
   const std::string text = session.GetSpecialString(index);
@@ -278,12 +284,13 @@ bool ExamineVariable(const TSession& session, TObDatabase& database, const TSess
     }
   } else if (session.GetStatistic() != statistic_codes::kPrevalenceCounts &&
              variable.GetOrigin() != TSessionVar::kCalculatedAge) {
-    // A merged variable whose format the database lacks has no fields; the database checks report it.
-    if (const std::shared_ptr<QmFormat> format = database.GetFormat(variable.GetName())) {
-      QmVector<QmString> fields;
-      for (const QmString& field : GetVariableFields(fields, variable, *format)) {
-        lists.Classify(database, field.GetCString(), variable.GetName(), FieldsPlace(session, variable));
-      }
+    // The database's format of the variable, which the dialog's pages give it; a session file's own variable the
+    // database lacks stands for the fields of its own groupings.
+    const std::shared_ptr<QmFormat> format = database.GetFormat(variable.GetName());
+    QmVector<QmString> fields;
+    for (const QmString& field :
+         GetVariableFields(fields, variable, format != nullptr ? *format : GetGroupingsFormat(variable))) {
+      lists.Classify(database, field.GetCString(), variable.GetName(), FieldsPlace(session, variable));
     }
   }
   return passes;
@@ -571,7 +578,7 @@ bool CheckPrevalenceDate(const TSession& session, TObDatabase& database, TPreRun
         answers, pre_run::Box(TForm::kAlert, TRefusedSetting::kNone,
                               "ALERT:\n\nPrevalence Date cannot be later than the database's study cutoff date (" +
                                   cutMonthText + "/" + std::to_string(year) + ").",
-                              {monthPlace, yearPlace, pre_run::DatabasePlace(database, "StudyCutMonth")}));
+                              {monthPlace, yearPlace, DatabaseKeyPlace(database, "StudyCutMonth")}));
   }
   const int64_t duration = session.IntParameter(prevalence_parameters::kDurationYears);
   const int64_t inconsistent = section.GetInt("NumInconsistentYearsForGeoAreas", 0);
@@ -593,9 +600,8 @@ bool CheckPrevalenceDate(const TSession& session, TObDatabase& database, TPreRun
         "Please visit the Vell Web site (" + DataProgrammeWebSite() + ") for the registry start dates.\n\n" +
         "The selected Prevalence Duration (" + std::to_string(duration) +
         " years) exceeds the recommended\nvalue and may cause misleading results.  Continue?";
-    if (!answers.Ask(
-            pre_run::Box(TForm::kQuestion, TRefusedSetting::kNone, question,
-                         {durationPlace, pre_run::DatabasePlace(database, "NumInconsistentYearsForGeoAreas")}))) {
+    if (!answers.Ask(pre_run::Box(TForm::kQuestion, TRefusedSetting::kNone, question,
+                                  {durationPlace, DatabaseKeyPlace(database, "NumInconsistentYearsForGeoAreas")}))) {
       ok = false;
     }
   } else if (duration == 0) {

@@ -103,6 +103,22 @@ class PrevEngineTest : public PrevFixture {
     return dialog;
   }
 
+  // The sample's regrouping of the years of diagnosis, defined in the user's dictionary (of the database's copy).
+  static void DefineCohortYears(TPrevDialog& dialog) {
+    const TSession sample = Sample();
+    const TSessionVar& regrouping = *sample.GetVariable(sample_sessions::kCohortYearsName);
+    UserVarStruct definition;
+    definition.name = regrouping.GetName();
+    definition.baseName = regrouping.GetBaseName();
+    definition.description = regrouping.GetUserDescription();
+    definition.format.SetName(regrouping.GetName());
+    for (int32_t f = 0; f < regrouping.GetNumFormats(); ++f) {
+      definition.format.AddLine(regrouping.GetFormat(f)->GetValue(), regrouping.GetFormat(f)->GetLabel());
+    }
+    definition.saveToFile = true;
+    dialog.ApplyUserVariable(definition, nullptr);
+  }
+
   // The field added on the Cohorts page (a field of no category is under "Other and Unspecified").
   static void AddCohort(TPrevDialog& dialog, const char* name) {
     TPrevCohortsPage& cohorts = *dialog.GetCohortsPage();
@@ -198,18 +214,7 @@ TEST_F(PrevEngineTest, TheSampleChoicesMadeOnTheNewSessionsPagesStoreWhatTheOpen
   ASSERT_TRUE(opened.StorePages(true));
   const TSession expected = opened.Session;
   TPrevDialog& dialog = Opened(nullptr);
-  // The sample's regrouping of the years of diagnosis, defined in the user's dictionary (of the database's copy).
-  const TSessionVar& regrouping = *sample.GetVariable(sample_sessions::kCohortYearsName);
-  UserVarStruct definition;
-  definition.name = regrouping.GetName();
-  definition.baseName = regrouping.GetBaseName();
-  definition.description = regrouping.GetUserDescription();
-  definition.format.SetName(regrouping.GetName());
-  for (int32_t f = 0; f < regrouping.GetNumFormats(); ++f) {
-    definition.format.AddLine(regrouping.GetFormat(f)->GetValue(), regrouping.GetFormat(f)->GetLabel());
-  }
-  definition.saveToFile = true;
-  dialog.ApplyUserVariable(definition, nullptr);
+  DefineCohortYears(dialog);
   TDialogDriver selection(*dialog.GetSelectionPage());
   for (const int id :
        {TPrevSelectionPage::kMalignantId, TPrevSelectionPage::kSexId, TPrevSelectionPage::kLimitedUseId}) {
@@ -239,8 +244,9 @@ TEST_F(PrevEngineTest, TheSampleChoicesMadeOnTheNewSessionsPagesStoreWhatTheOpen
   EXPECT_EQ(session_support::FirstSessionDifference(dialog.Session, expected), "");
 }
 
-// Counts only at January 1, 2021 over ten years by sex, cohorts by year of diagnosis, displayed by the periods of 0 to
-// 2, 2 to 5 and 5 to 10 years before the prevalence date; the standard selections of a new session.
+// Counts only at January 1, 2021 over ten years by sex, cohorts by year of diagnosis (the user's regrouping of the ten
+// years, whose groupings do not overlap as the checks before a run require), displayed by the periods of 0 to 2, 2 to
+// 5 and 5 to 10 years before the prevalence date; the standard selections of a new session.
 TEST_F(PrevEngineTest, ACountsOnlySessionByDiscreteYearsGivesTheCellsOfItsSavedFileAndTheCountedCases) {
   TPrevDialog& dialog = Opened(nullptr);
   TPrevTablePage& table = *dialog.GetTablePage();
@@ -252,7 +258,8 @@ TEST_F(PrevEngineTest, ACountsOnlySessionByDiscreteYearsGivesTheCellsOfItsSavedF
   statistic.Click(TPrevStatisticPage::kDisplayTimeId);
   statistic.SetText(TPrevStatisticPage::kCutPointsId, "2,5");
   statistic.Click(TPrevStatisticPage::kDiscreteId);
-  AddCohort(dialog, "Year of Diagnosis");
+  DefineCohortYears(dialog);
+  AddCohort(dialog, sample_sessions::kCohortYearsName);
   VellMatrix3 matrix;
   ExpectSameCells(dialog, "counts", matrix);
   EXPECT_EQ(dialog.Session.GetStatistic(), statistic_codes::kPrevalenceCounts);
