@@ -85,12 +85,6 @@ TSessionPlace IntervalPlace() {
   return {std::string("[") + session_text::SectionsOf(false).session + "]", "Interval"};
 }
 
-// The place of a key of the database's section of its database.ini; the section's name holds its brackets.
-TSessionPlace DatabaseKeyPlace(TObDatabase& database, const char* key) {
-  const char* name = database.GetSection().GetName();
-  return {std::string(name != nullptr ? name : "[]") + " of database.ini", key};
-}
-
 // A special string up to its first "~".
 std::string FirstName(const TSession& session, int32_t index) {
   const std::string text = session.GetSpecialString(index);
@@ -578,7 +572,7 @@ bool CheckPrevalenceDate(const TSession& session, TObDatabase& database, TPreRun
         answers, pre_run::Box(TForm::kAlert, TRefusedSetting::kNone,
                               "ALERT:\n\nPrevalence Date cannot be later than the database's study cutoff date (" +
                                   cutMonthText + "/" + std::to_string(year) + ").",
-                              {monthPlace, yearPlace, DatabaseKeyPlace(database, "StudyCutMonth")}));
+                              {monthPlace, yearPlace, pre_run::DatabasePlace(database, "StudyCutMonth")}));
   }
   const int64_t duration = session.IntParameter(prevalence_parameters::kDurationYears);
   const int64_t inconsistent = section.GetInt("NumInconsistentYearsForGeoAreas", 0);
@@ -600,8 +594,9 @@ bool CheckPrevalenceDate(const TSession& session, TObDatabase& database, TPreRun
         "Please visit the Vell Web site (" + DataProgrammeWebSite() + ") for the registry start dates.\n\n" +
         "The selected Prevalence Duration (" + std::to_string(duration) +
         " years) exceeds the recommended\nvalue and may cause misleading results.  Continue?";
-    if (!answers.Ask(pre_run::Box(TForm::kQuestion, TRefusedSetting::kNone, question,
-                                  {durationPlace, DatabaseKeyPlace(database, "NumInconsistentYearsForGeoAreas")}))) {
+    if (!answers.Ask(
+            pre_run::Box(TForm::kQuestion, TRefusedSetting::kNone, question,
+                         {durationPlace, pre_run::DatabasePlace(database, "NumInconsistentYearsForGeoAreas")}))) {
       ok = false;
     }
   } else if (duration == 0) {
