@@ -1,8 +1,10 @@
-// The survival checks before a run, alike in the program and in run-session: each refusal of the survival sessions'
-// checks, on a survival sample with one thing changed, is the box the survival dialog shows (its words, caption and
-// tab) and the one line run-session states as it ends with 1, naming where the session's text form holds what the
-// box is about; the questions and notices that let a run go on are stated by run-session, which runs the session
-// as the program's Yes or OK leaves it.
+// The survival checks before a run, alike in the program and in run-session. The refusals a text form can hold are
+// opened in the program, executed there and run by run-session (pre_run_refusals.h). Every refusal, on a survival
+// sample with one thing changed, is the box the survival dialog's checks show (its words, caption and tab) and the
+// one line run-session states as it ends with 1 for the session's record, naming where the session holds what the box
+// is about; a value the session writers refuse is written into the record as a hostile file would hold it. The
+// questions and notices that let a run go on are stated by run-session, which runs the session as the program's Yes
+// or OK leaves it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -28,6 +30,7 @@
 #include "tests/apps/run_session/run_session_program.h"
 #include "tests/apps/run_session/session_edit.h"
 #include "tests/client/sessionui/common/session_fixture.h"
+#include "tests/client/sessionui/windows/pre_run_refusals.h"
 #include "tests/client/sessionui/windows/sample_fixture.h"
 #include "tests/support/io_test_support.h"
 #include "tests/support/ui/dialog_driver.h"
@@ -491,6 +494,106 @@ TEST_F(PreRunSurvivalTest, TheQuestionsAndNoticesLetBothGoOn) {
   ASSERT_EQ(RunSession(kSamples + "/" + kPeriod, {"--cells", own}).status, 0);
   EXPECT_EQ(FirstDifference(io_test::ReadAll(Path("estimate years of one year as a range.tsv")), io_test::ReadAll(own)),
             "");
+}
+
+// The refusals of survival sessions that a text form can hold, opened in the program and executed there, and run by
+// run-session.
+using PreRunSurvivalTextTest = PreRunRefusalTest;
+
+TEST_F(PreRunSurvivalTextTest, TheSurvivalRefusalsOfTextFormsAreAlike) {
+  const std::string period = "The following variable can not be used with the Period Method:";
+  const std::string periodMode = "the period method (\"Period Method\" true)";
+  const std::vector<TPreRunRefusal> refusals = {
+      {.what = "special intervals beyond the intervals",
+       .edits = {{kCohort, "Session", "Interval", "12,24"}},
+       .box = "ALERT:\n\nInvalid special intervals.  No interval can be greater than the number of intervals.",
+       .tab = TSurvivalDialog::kParametersTab,
+       .line = "Invalid File - \"Interval\" in section [Session] is not intervals no greater than \"Number of "
+               "Intervals\", 10: \"12,24\""},
+      {.what = "more years than the data",
+       .edits = {{kPeriod, "Flags", "Period Maximum Cohort Years", "20"},
+                 {kPeriod, "Flags", "Period Interval Years", "11"}},
+       .box = "ALERT:\n\nThe combination of \"Maximum Years of Survival\" and \"Years per Survival Cohort\" is "
+              "invalid.\n\nThe number of years of data required for Period Survival is equal to one less than the sum "
+              "of these\ntwo settings (the current settings would require 30 years of data).\n\nThe maximum number of "
+              "years of data for the specified period year in the selected database is 29.",
+       .tab = TSurvivalDialog::kParametersTab,
+       .line = "The combination of \"Maximum Years of Survival\" and \"Years per Survival Cohort\" is invalid. The "
+               "number of years of data required for Period Survival is equal to one less than the sum of these two "
+               "settings (the current settings would require 30 years of data). The maximum number of years of data "
+               "for the specified period year in the selected database is 29. (\"Period Maximum Cohort Years\" in "
+               "section [Flags]; \"Period Interval Years\" in section [Flags]; \"Begin Year Var~8\" in section "
+               "[SpecialStrings])"},
+      {.what = "no intervals",
+       .edits = {{kListing, "Flags", "Number of Intervals", "0"}},
+       .box = "ALERT:\n\nThe number of intervals must be greater than zero.",
+       .tab = TSurvivalDialog::kParametersTab,
+       .line = "Invalid File - \"Number of Intervals\" in section [Flags] is not a whole number from 1 to 9999, which "
+               "a survival session without the period method (\"Period Method\" false) needs: \"0\""},
+      {.what = "Kaplan-Meier over years",
+       .edits = {{kCohort, "Flags", "Kaplan-Meier Method", "true"}},
+       .box = "ALERT:\n\nSingle month intervals are required when using Kaplan-Meier method.",
+       .tab = TSurvivalDialog::kParametersTab,
+       .line = "Invalid File - \"Months per Interval\" in section [Flags] is not 1, which the Kaplan-Meier method "
+               "(\"Kaplan-Meier Method\" true) needs: \"12\""},
+      {.what = "standard errors of 101 percent",
+       .edits = {{kCohort, "Flags", "Standard Error Percentage Value", "101"}},
+       .box = "ALERT:\n\nStandard errors must fall in the range of 0-100 percent.",
+       .tab = TSurvivalDialog::kOutputTab,
+       .line = "Invalid File - \"Standard Error Percentage Value\" in section [Flags] is not a whole number from 0 to "
+               "100: \"101\""},
+      {.what = "z tests without a table variable",
+       .edits = {{kCohort, "Var1", "Dimension", "3 (Not Applicable)"},
+                 {kCohort, "Var2", "Dimension", "3 (Not Applicable)"}},
+       .box = "ALERT:\n\nAt least one table variable is required to produce z-test intervals.",
+       .tab = TSurvivalDialog::kTableTab,
+       .line = "Invalid File - \"Z-test Interval\" in section [Flags] is not 0 in a session without a variable on the "
+               "table's rows, columns or pages: \"5\""},
+      {.what = "a summary without intervals",
+       .edits = {{kCohort, "Flags", "Cumulative Summary Table", "true"},
+                 {kCohort, "Flags", "Cum Observed Rate in Summary", "true"}},
+       .box = "ALERT:\n\nSummary intervals must be defined in order to produce relative rate summary.",
+       .tab = TSurvivalDialog::kParametersTab,
+       .line = "Invalid File - \"MatrixInterval\" in section [Session] is not summary intervals, which the cumulative "
+               "summary (\"Cumulative Summary Table\" true) needs without special intervals: \"\""},
+      {.what = "summary intervals beyond the period years",
+       .edits = {{kPeriod, "Session", "MatrixInterval", "1,3,6"}},
+       .box = "ALERT:\n\nInvalid summary intervals.  No interval can be greater than the number of years/intervals.",
+       .tab = TSurvivalDialog::kParametersTab,
+       .line = "Invalid File - \"MatrixInterval\" in section [Session] is not summary intervals no greater than "
+               "\"Period Maximum Cohort Years\", 5, the years in which " +
+               periodMode + " counts them: \"1,3,6\""},
+      {.what = "no output but z tests",
+       .edits = {{kCohort, "Flags", "Standard Life Table", "false"}},
+       .box = "ALERT:\n\nZ-Test can not be calculated without displaying either\nthe Cumulative Summary or Standard "
+              "Life pages.\nSelect standard life, or relative rate.",
+       .tab = TSurvivalDialog::kParametersTab,
+       .line = "Invalid File - \"Standard Life Table\" in section [Flags] is not true, as \"Cumulative Summary "
+               "Table\", \"Period Contribution Detail\" and \"Case Listing\" are false: \"false\""},
+      {.what = "a summary without its statistics",
+       .edits = {{kPeriod, "Flags", "Cum Observed Rate in Summary", "false"},
+                 {kPeriod, "Flags", "Cum Expected Rate in Summary", "false"},
+                 {kPeriod, "Flags", "Cum Relative Rate in Summary", "false"},
+                 {kPeriod, "Flags", "Cum Crude Rate in Summary", "false"}},
+       .box = "ALERT:\n\nIn order to display cumulative summary tables,\nat least one summary statistic must be "
+              "included.",
+       .tab = TSurvivalDialog::kParametersTab,
+       .line = "Invalid File - \"Cum Observed Rate in Summary\" in section [Flags] is not true, as \"Cum Expected Rate "
+               "in Summary\", \"Cum Relative Rate in Summary\", \"Cum Crude Rate in Summary\", \"Cum SE for Obs "
+               "and/or Rel Rate in Summary\" are false and the cumulative summary (\"Cumulative Summary Table\" true) "
+               "shows one at least: \"false\""},
+      {.what = "the year of diagnosis on a column",
+       .edits = {{kPeriod, "Var2", "Dimension", "1 (Column)"}},
+       .box = "ALERT:\n\n" + period + "\n\n\tYear of Diagnosis\n",
+       .line = period + " Year of Diagnosis (\"Dimension\" in section [Var2])"},
+      {.what = "a selection of the years of diagnosis",
+       .edits = {{kPeriod, "Subset+", "4 (Survival)", "{main.Year of Diagnosis}=200-221"}},
+       .box = "ALERT:\n\n" + period + "\n\nYear of Diagnosis <Selection tab>\n",
+       .line = period + " Year of Diagnosis <Selection tab> (\"Line1\" in section [Subset3])"},
+  };
+  for (const TPreRunRefusal& refusal : refusals) {
+    ExpectRefusedAlike(refusal);
+  }
 }
 
 }  // namespace
