@@ -4,7 +4,7 @@
 // themselves; accepted estimate years rebuild to a text that is accepted again as it stands, naming the same years.
 #include <string>
 
-#include "client/sessionui/survival/survival_texts.h"
+#include "engine/survival/surv_parameter_texts.h"
 #include "fuzz/fuzz_target.h"
 
 namespace {

@@ -1,8 +1,9 @@
-// The rules a survival session keeps before it runs, shared by the survival session dialog's pre-run checks and the
-// survival calculation's set-up: each rule answers the dialog's refusal (its message and the setting it is
-// about) or nothing. The checks that need the database, the pages or the user stay with the dialog. A few rules
-// bound values that the dialog's pages offer within their lists or edits (the months, the years, the interval
-// numbers, the confidence level, the expected-rate table, the period estimate years).
+// The rules a survival session keeps before it runs, shared by the survival checks before a run and the survival
+// calculation's set-up: each rule answers the dialog's refusal (its message and the setting it is about) or nothing.
+// The checks that need the database or the user are made by the checks before a run alone (engine/prerun), which
+// apply these rules in the dialog's order. A few rules bound values that the dialog's pages offer within their lists
+// or edits (the months, the years, the interval numbers, the confidence level, the expected-rate table, the period
+// estimate years).
 #pragma once
 
 #include <cstdint>
@@ -21,7 +22,8 @@ TSessionCheck CauseOfDeath(const TSession& session);
 // The special intervals parse and stay within the intervals; largest receives the greatest special interval.
 TSessionCheck SpecialIntervals(const TSession& session, int32_t& largest, bool& messageFlag);
 // Period: years per cohort and maximum years above 0. Otherwise: intervals and months per interval above 0, single
-// months under Kaplan-Meier. (The period years of data and estimate years need the database: the dialog's.)
+// months under Kaplan-Meier. (The period years of data and estimate years need the database: the checks before a
+// run make them.)
 TSessionCheck IntervalSettings(const TSession& session);
 // The summary cells, the cells per page, the summary columns and the foundation cells within their limits.
 TSessionCheck MatrixSize(const TSession& session);

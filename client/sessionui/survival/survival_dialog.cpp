@@ -113,6 +113,13 @@ void TSurvivalDialog::UpdateCaseListingAllowed() {
   }
 }
 
+void TSurvivalDialog::ApplyPreRunMend(TPreRunMend mend) {
+  TSrvParamtersPage* parameters = GetParametersPage();
+  if (mend == TPreRunMend::kEstimateYears && parameters != nullptr && parameters->IsWindow()) {
+    parameters->ShowEstimateYears();
+  }
+}
+
 void TSurvivalDialog::DatabaseVariableUpdated() {
   RefreshSessionVariables(*this, DatabaseKey(*Database));
 }

@@ -1,9 +1,9 @@
 // TSurvivalDialog: the session dialog of survival sessions (relative, observed and cause-specific survival and the
 // crude probabilities of death). Its six pages are Data, Statistic, Selection, Table, Parameters and Output. A new
 // session gets the survival defaults; the window's Case Listing command switches the survival case listing, which
-// the database may forbid. Before a run the dialog checks the intervals, the period settings, the size of the
-// result, the summary intervals, the output asked for and the variables that the period method and case listings
-// cannot use.
+// the database may forbid. Before a run it shows the survival checks (the intervals, the period settings, the size
+// of the result, the summary intervals, the output asked for, the variables that the period method and case listings
+// cannot use) with the tabs of the settings they are about.
 #pragma once
 
 #include <cstdint>
@@ -34,8 +34,9 @@ class TSurvivalDialog : public TVELLDialog {
   // A copy of session (a new survival session without one); a session nobody has edited gets the survival defaults.
   TSurvivalDialog(TWindow* parent, const TSession* session, TObData& catalogue);
 
-  // The survival pre-run checks; false stops the run.
-  bool VerifySession() override;
+  TRefusalTabs RefusalTabs() const override { return kRefusalTabs; }
+  // The estimate years a check rewrote show on the Parameters page.
+  void ApplyPreRunMend(TPreRunMend mend) override;
   // Adds the six pages in tab order.
   virtual void CreatePages();
 

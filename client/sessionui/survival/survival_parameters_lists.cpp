@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "client/sessionui/survival/survival_parameters_page.h"
-#include "client/sessionui/survival/survival_texts.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/session/session.h"
 #include "engine/session/statistic_codes.h"
+#include "engine/survival/surv_parameter_texts.h"
+#include "engine/survival/surv_period_years.h"
 #include "engine/values/value_range.h"
 #include "library/core/qm_string.h"
-#include "library/formats/qm_format.h"
 #include "platform/ui/string_table.h"
 
 namespace {
@@ -54,23 +54,6 @@ int32_t TSrvParamtersPage::DatabaseNumber(const char* key, int32_t fallback) con
     return fallback;
   }
   return static_cast<int32_t>(std::clamp<int64_t>(ReadLeadingNumber(text), INT32_MIN, INT32_MAX));
-}
-
-TYearCodes TSrvParamtersPage::YearCodesOf(const std::string& variable) const {
-  if (variable.empty()) {
-    return {};
-  }
-  const std::shared_ptr<QmFormat> format = GetDatabase()->GetFormat(variable.c_str());
-  return format != nullptr ? GetYearRange(*format) : TYearCodes{};
-}
-
-TYearCodes TSrvParamtersPage::CappedYearCodes(const std::string& beginVariable, const std::string& endVariable) const {
-  TYearCodes begin = YearCodesOf(beginVariable);
-  const TYearCodes end = YearCodesOf(endVariable);
-  if (begin.high >= end.high) {
-    begin.high = end.high - 1;
-  }
-  return begin;
 }
 
 bool TSrvParamtersPage::SelectYear(TComboBox& list, int32_t year) {
@@ -146,7 +129,7 @@ void TSrvParamtersPage::FillCutoffYears(bool databaseDefaults) {
   lostYear_.ClearList();
   vitalStatus_.SetText("");
   if (endDate_.GetSelIndex() >= 0) {
-    const TYearCodes codes = YearCodesOf(DateKey(endDate_, "EndDateYearvar", false));
+    const TYearCodes codes = YearCodesOf(*GetDatabase(), DateKey(endDate_, "EndDateYearvar", false));
     if (codes.Usable()) {
       std::vector<std::string> years;
       for (int32_t code = codes.low; code <= codes.high; ++code) {
@@ -183,10 +166,8 @@ void TSrvParamtersPage::FillCutoffYears(bool databaseDefaults) {
 }
 
 void TSrvParamtersPage::SetPeriodYearRanges() {
-  const TYearCodes begin =
-      CappedYearCodes(DateKey(beginDate_, "BeginDateYearvar", false), DateKey(endDate_, "EndDateYearvar", false));
-  // A begin year without a usable format gives no years of data.
-  const int years = begin.low != 0 && begin.high != 0 ? std::max(begin.high - begin.low + 1, 0) : 0;
+  const int years = YearsOfData(BeginYearCodes(*GetDatabase(), DateKey(beginDate_, "BeginDateYearvar", false),
+                                               DateKey(endDate_, "EndDateYearvar", false)));
   yearsPerCohortArrows_.SetRange(1, years);
   maximumYearsArrows_.SetRange(1, years);
 }

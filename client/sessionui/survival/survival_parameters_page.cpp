@@ -9,13 +9,14 @@
 #include "client/sessionui/survival/survival_dialog.h"
 #include "client/sessionui/survival/survival_statistic_page.h"
 #include "client/sessionui/survival/survival_templates.h"
-#include "client/sessionui/survival/survival_texts.h"
 #include "client/shell/help_topics.h"
 #include "engine/catalog/ob_database.h"
+#include "engine/prerun/survival_pre_run.h"
 #include "engine/session/session.h"
 #include "engine/session/special_strings.h"
 #include "engine/session/statistic_codes.h"
 #include "engine/session/survival_parameters.h"
+#include "engine/survival/surv_parameter_texts.h"
 #include "engine/values/value_range.h"
 #include "library/core/qm_string.h"
 #include "platform/ui/up_down.h"
@@ -49,6 +50,29 @@ class TFlagScope {
 
  private:
   bool& flag_;
+};
+
+// The boxes of the estimate years' check on the page: its refusals only when asked for, its notices always.
+class TEstimateYearsAnswers : public TPreRunAnswers {
+ public:
+  TEstimateYearsAnswers(TWindow& page, bool refusals) : page_(page), refusals_(refusals) {}
+
+  void Refuse(const TPreRunBox& box) override {
+    if (refusals_) {
+      Show(box);
+    }
+  }
+  bool Ask(const TPreRunBox& box) override {
+    Show(box);
+    return true;
+  }
+  void Tell(const TPreRunBox& box) override { Show(box); }
+
+ private:
+  void Show(const TPreRunBox& box) { page_.MessageBox(box.text, box.caption, MB_OK | MB_ICONEXCLAMATION); }
+
+  TWindow& page_;
+  bool refusals_;
 };
 
 }  // namespace
@@ -479,42 +503,21 @@ void TSrvParamtersPage::PeriodModeChanged(bool convert) {
 
 bool TSrvParamtersPage::CheckPeriodEstimateYears(bool showMessages) {
   SetPeriodYearRanges();
-  const TSession& session = *GetSession();
-  const TYearCodes codes = CappedYearCodes(FirstField(session.GetSpecialString(special_strings::kBeginYearVar)),
-                                           FirstField(session.GetSpecialString(special_strings::kEndYearVar)));
-  const std::string typed = estimateYears_.GetText();
-  const TEstimateYears check =
-      CheckEstimateYears(typed, codes.low, codes.high, EditNumber(maximumYears_), EditNumber(yearsPerCohort_));
-  if (check.outcome == TEstimateYears::kInvalidEntry) {
-    if (showMessages) {
-      MessageBox(
-          "ALERT:\n\nInvalid value for Period Survival Estimate Years.\n\nThe valid range of years is for the "
-          "specified database and intervals is " +
-              std::to_string(check.firstValidYear) + "-" + std::to_string(check.lastValidYear) + ".",
-          "Verify Period Survival Estimate Years", MB_OK | MB_ICONEXCLAMATION);
-    }
+  // The check reads the years as the page would store them.
+  TSession session = *GetSession();
+  session.SetSpecialString(special_strings::kPeriodSurvivalEstimateYears, estimateYears_.GetText().c_str());
+  session.SetParameter(survival_parameters::kPeriodMaxYears, EditNumber(maximumYears_));
+  session.SetParameter(survival_parameters::kPeriodIntervalYears, EditNumber(yearsPerCohort_));
+  TEstimateYearsAnswers answers(*this, showMessages);
+  if (!::CheckPeriodEstimateYears(session, *GetDatabase(), answers)) {
     return false;
   }
-  if (check.outcome == TEstimateYears::kEmpty) {
-    if (showMessages) {
-      MessageBox(
-          "ALERT:\n\nPeriod Estimate Year(s) not specified.\n\nPeriod Estimate Year is required for Period "
-          "Survival analysis.",
-          "Verify Period Estimate Years", MB_OK | MB_ICONEXCLAMATION);
-    }
-    return false;
-  }
-  estimateYears_.SetText(check.rebuilt);
-  if (check.swapped) {
-    MessageBox(
-        "ALERT:\n\nPeriod Estimate Years should be entered as 'LowYear'-'HighYear'.\nYour estimate years have "
-        "been switched.",
-        "Verify Period Estimate Years", MB_OK | MB_ICONEXCLAMATION);
-  } else if (check.rebuilt != typed) {
-    MessageBox("ALERT:\n\nPeriod Estimate Year ranges have been consolidated.", "Verify Period Estimate Years",
-               MB_OK | MB_ICONEXCLAMATION);
-  }
+  estimateYears_.SetText(session.GetSpecialString(special_strings::kPeriodSurvivalEstimateYears));
   return true;
+}
+
+void TSrvParamtersPage::ShowEstimateYears() {
+  estimateYears_.SetText(GetSession()->GetSpecialString(special_strings::kPeriodSurvivalEstimateYears));
 }
 
 int32_t TSrvParamtersPage::GetMaxPeriodYears() const {

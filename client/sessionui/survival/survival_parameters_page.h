@@ -18,7 +18,6 @@
 #include "platform/ui/up_down.h"
 
 struct TNmUpDown;
-struct TYearCodes;
 
 class TSrvParamtersPage : public TVELLPage {
  public:
@@ -90,6 +89,8 @@ class TSrvParamtersPage : public TVELLPage {
   // Checks the estimate years and rebuilds them as ascending runs; the refusals tell the user only with
   // showMessages, the notices of switched or consolidated years always.
   bool CheckPeriodEstimateYears(bool showMessages);
+  // Shows the session's estimate years, which a check before the run rewrote.
+  void ShowEstimateYears();
 
   // The calculated variables the store adds (survival_parameters_variables.cpp).
   void AddIntervalVariables();
@@ -108,10 +109,6 @@ class TSrvParamtersPage : public TVELLPage {
   void FillCutoffYears(bool databaseDefaults);
   void FillMonthLists();
   void SetPeriodYearRanges();
-  // The year codes of a year variable's format (none without its format).
-  TYearCodes YearCodesOf(const std::string& variable) const;
-  // The begin year codes with the high end capped below the end year's high end.
-  TYearCodes CappedYearCodes(const std::string& beginVariable, const std::string& endVariable) const;
   // Selects the year in the list; false when it is not listed.
   static bool SelectYear(TComboBox& list, int32_t year);
   // The database key of the date chosen in list: prefix and the date's number (from 1).

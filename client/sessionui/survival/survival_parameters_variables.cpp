@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "client/sessionui/survival/survival_parameters_page.h"
-#include "client/sessionui/survival/survival_texts.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "engine/session/special_strings.h"
 #include "engine/session/statistic_codes.h"
 #include "engine/session/survival_intervals.h"
 #include "engine/session/survival_parameters.h"
+#include "engine/survival/surv_parameter_texts.h"
+#include "engine/survival/surv_period_years.h"
 #include "engine/values/value_range.h"
 #include "library/core/qm_exception.h"
 #include "library/formats/qm_format.h"
@@ -113,12 +114,12 @@ void TSrvParamtersPage::AddPeriodVariables() try {
   TSession& session = *GetSession();
   const int32_t maximumYears = EditNumber(maximumYears_);
   const int32_t cohortSpan = EditNumber(yearsPerCohort_) - 1;
-  const std::string beginYear = FirstField(session.GetSpecialString(special_strings::kBeginYearVar));
+  const std::string beginYear = BeginYearVariable(session);
   AddDimensionVariable(beginYear.c_str(), TSessionVar::kNotApplicable, TSessionVar::kNotSpecial, false, false, false);
   const TSessionVar* years = session.GetVariable(beginYear.c_str());
-  const std::string endYear = FirstField(session.GetSpecialString(special_strings::kEndYearVar));
-  const TYearCodes begin = CappedYearCodes(beginYear, endYear);
-  const TYearCodes end = YearCodesOf(endYear);
+  const std::string endYear = EndYearVariable(session);
+  const TYearCodes begin = BeginYearCodes(*GetDatabase(), beginYear, endYear);
+  const TYearCodes end = YearCodesOf(*GetDatabase(), endYear);
   // The label of a year code: the begin year's grouping, else the year itself.
   const auto yearLabel = [years](int32_t code) {
     const TVariableFormat* grouping =

@@ -57,10 +57,12 @@ class SurvivalChecksTest : public SurvivalFixture {
   }
 
   std::string BeginYear() const { return dialog_.Database->GetSectionValue("BeginDateYearvar1").GetCString(); }
-  // The database's first begin date takes its years from the variable; the Parameters page reads them again.
+  // The database's first begin date takes its years from the variable; the Parameters page reads them again and
+  // stores the variable as the session's begin year.
   void UseBeginYears(const std::string& variable) {
     dialog_.Database->GetSection().SetString("BeginDateYearvar1", variable.c_str());
     Parameters().DatabaseChanged();
+    base_.SetSpecialString(special_strings::kBeginYearVar, variable.c_str());
   }
 
   TSrvParamtersPage& Parameters() { return *dialog_.GetParametersPage(); }
@@ -168,8 +170,9 @@ TEST_F(SurvivalChecksTest, CauseOfDeathIntervalsAndPeriodSettings) {
       {"Kaplan-Meier of 1 month", [](TSession& s) { s.SetParameter(survival_parameters::kKaplanMeier, 1); }, ""},
       {"period of 7 years in 10", period, ""},
   });
-  // A special interval text with a stranger between digits is refused without a box of the dialog's own.
-  Check({"special with a letter", [](TSession& s) { s.SetInterval("1a2"); }, "", 4}, true);
+  // A special interval text with a stranger between digits, which the page's edit does not take, is refused alike.
+  Check({{"special with a letter", [](TSession& s) { s.SetInterval("1a2"); }, "ALERT:\n\nInvalid special intervals.",
+          4}});
   // Years of diagnosis 2015 to 2021 give 6 years of data: the last year of last contact, 2021, ends them with 2020.
   const std::string year = BeginYear();
   std::vector<std::pair<std::string, std::string>> recent;
@@ -180,15 +183,20 @@ TEST_F(SurvivalChecksTest, CauseOfDeathIntervalsAndPeriodSettings) {
   UseBeginYears("Recent Years");
   EXPECT_EQ(Parameters().GetMaxPeriodYears(), 6);
   Check({{"period of 7 years in 6", period, periodLimit, 4}});
-  // The Parameters page refuses an estimate year without 5 years of survival before it with its own box.
+  // An estimate year without 5 years of survival before it is refused in the Parameters page's box.
   UseBeginYears(year);
-  Parameters().SetDlgItemText(TSrvParamtersPage::kEstimateYearsId, "1990");
   ui.ExpectBox(
         "ALERT:\n\nInvalid value for Period Survival Estimate Years.\n\nThe valid range of years is for the "
         "specified database and intervals is 1998-2020.",
         "Verify Period Survival Estimate Years")
       .Answer(IDOK);
-  Check({"estimate years refused", period, "", kNoTab}, true);
+  Check({"estimate years refused",
+         [&period](TSession& s) {
+           period(s);
+           s.SetSpecialString(special_strings::kPeriodSurvivalEstimateYears, "1990");
+         },
+         "", kNoTab},
+        true);
 }
 
 TEST_F(SurvivalChecksTest, TypedNumbersAndTheConfidenceLevelStayWithinWhatTheCalculationTakes) {
@@ -330,7 +338,7 @@ TEST_F(SurvivalChecksTest, OutputSettingsAndSummaryIntervals) {
             {survival_parameters::kCumCrude, 0}}),
        ""},
   });
-  Check({"a letter between summary intervals", set({}, "12,a,24"), "", 4}, true);
+  Check({{"a letter between summary intervals", set({}, "12,a,24"), ascending, 4}});
 }
 
 // The database's minimum is read whole: 40000 does not wrap into a negative 16-bit number that every session passes.

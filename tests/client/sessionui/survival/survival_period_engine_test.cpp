@@ -169,12 +169,6 @@ TEST_F(SrvEngineTest, APeriodSessionSelectsTheContributingYearsAndGivesTheCellsO
   }
 }
 
-// The survival samples reopened in the dialog store back what make-samples wrote for the Parameters page: its
-// parameters and special strings, the interval, summary-interval, period and case-listing variables with their
-// groupings, and the period subset. Where the sample leaves the page's period settings unset in a session without
-// period survival, the page stores its defaults. The other pages complete what the sample builder leaves to the
-// database (the maxima and groupings of database variables, the classification of the sex variable, the standard
-// selections), and in period mode the page adds the begin year variable; those are not compared here.
 // A session file may place a variable the period method calculates on an axis, which no page makes: the Table page
 // shows it there, and Execute refuses the store in the sentence a run of the file gives (where the page once looked
 // for it among the database's variables, said it would leave it out, and refused the run at each Execute); moved to
@@ -217,6 +211,12 @@ TEST_F(SrvEngineTest, AnEstimateYearsVariableOnARowIsRefusedInTheSentenceOfTheRu
   FAIL() << "no survival-period.vs sample";
 }
 
+// The survival samples reopened in the dialog store back what make-samples wrote for the Parameters page: its
+// parameters and special strings, the interval, summary-interval, period and case-listing variables with their
+// groupings, and the period subset. Where the sample leaves the page's period settings unset in a session without
+// period survival, the page stores its defaults. The other pages complete what the sample builder leaves to the
+// database (the maxima and groupings of database variables, the classification of the sex variable, the standard
+// selections), and in period mode the page adds the begin year variable; those are not compared here.
 TEST_F(SrvEngineTest, TheSurvivalSamplesStoreBackTheirParametersPageChoices) {
   const std::vector<int32_t> parameters = {
       survival_parameters::kCutoffMonth,       survival_parameters::kCutoffYear,

@@ -1,6 +1,6 @@
 // The texts of the survival Parameters page: year codes of a format, intervals converted between months and years,
 // and the period estimate years checked and consolidated.
-#include "client/sessionui/survival/survival_texts.h"
+#include "engine/survival/surv_parameter_texts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "client/sessionui/survival/survival_texts.h"
+#include "engine/survival/surv_parameter_texts.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,7 +1,7 @@
-// The texts of the survival Parameters page that follow rules of their own, apart from the page's controls: the
-// year codes a year variable's format offers, the special and summary intervals converted between months and years
-// when period survival is switched, the period estimate years checked and consolidated into runs, and the labels
-// of survival intervals.
+// The texts of a survival session's parameters that follow rules of their own, which the Parameters page and the
+// checks before a run share: the year codes a year variable's format offers, the special and summary intervals
+// converted between months and years when period survival is switched, the period estimate years checked and
+// consolidated into runs, and the labels of survival intervals.
 #pragma once
 
 #include <cstdint>
