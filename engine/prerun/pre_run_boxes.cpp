@@ -113,6 +113,9 @@ TPreRunBox ReportBox(TVarCounter& list, int16_t kind, bool displayForm, TRefused
 }
 
 TPreRunBox RefusalBox(const TSessionRefusal& refusal, std::vector<TSessionPlace> places) {
+  if (places.empty() && !refusal.key.empty()) {
+    places.push_back({refusal.section, refusal.key});
+  }
   TPreRunBox box = Box(TPreRunBox::TForm::kAlert, refusal.setting, refusal.message, std::move(places));
   box.sentence = refusal.sentence;
   return box;

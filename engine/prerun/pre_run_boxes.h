@@ -41,7 +41,8 @@ TPreRunBox Box(TPreRunBox::TForm form, TRefusedSetting setting, std::string text
 // it (the list's heading and trailer filled), the help topic of a warning the list's help text.
 TPreRunBox ReportBox(TVarCounter& list, int16_t kind, bool displayForm, TRefusedSetting setting,
                      std::vector<TSessionPlace> places = {});
-// The box of a shared rule's refusal: its message, setting and sentence.
+// The box of a shared rule's refusal: its message, setting and sentence, about the places given or else the section
+// and key its sentence names.
 TPreRunBox RefusalBox(const TSessionRefusal& refusal, std::vector<TSessionPlace> places = {});
 
 // Shows the refusal and answers false, so that a check can end with it.

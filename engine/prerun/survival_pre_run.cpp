@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -38,28 +37,6 @@ constexpr int16_t kOkReport = 0;
 constexpr int16_t kQuestionReport = 2;
 constexpr const char* kEstimateYearsCaption = "Verify Period Estimate Years";
 
-// Where a shared rule's refusal is about: the section and key its readers' sentence names ("Invalid File - "<key>"
-// in section <section> is not ...").
-std::vector<TSessionPlace> SentencePlaces(std::string_view sentence) {
-  constexpr std::string_view kKeyStart = "Invalid File - \"";
-  constexpr std::string_view kSectionStart = "\" in section ";
-  constexpr std::string_view kSectionEnd = " is not ";
-  if (!sentence.starts_with(kKeyStart)) {
-    return {};
-  }
-  const size_t keyEnd = sentence.find(kSectionStart, kKeyStart.size());
-  if (keyEnd == std::string_view::npos) {
-    return {};
-  }
-  const size_t sectionStart = keyEnd + kSectionStart.size();
-  const size_t sectionEnd = sentence.find(kSectionEnd, sectionStart);
-  if (sectionEnd == std::string_view::npos) {
-    return {};
-  }
-  return {{std::string(sentence.substr(sectionStart, sectionEnd - sectionStart)),
-           std::string(sentence.substr(kKeyStart.size(), keyEnd - kKeyStart.size()))}};
-}
-
 class TSurvivalPreRun {
  public:
   TSurvivalPreRun(TSession& session, TObDatabase& database, TPreRunAnswers& answers)
@@ -77,13 +54,10 @@ class TSurvivalPreRun {
   bool Period() const { return session_.GetParameter(survival_parameters::kPeriodMethod) != 0; }
   TSessionPlace Parameter(int32_t index) const { return pre_run::ParameterPlace(session_, index); }
 
-  // A shared rule's refusal in its box, about the place its sentence names, or about the places given.
+  // A shared rule's refusal in its box, about the places given or the place its sentence names.
   bool Keep(const TSessionCheck& check, std::vector<TSessionPlace> places = {}) {
     if (!check) {
       return true;
-    }
-    if (places.empty()) {
-      places = SentencePlaces(check->sentence);
     }
     return pre_run::Refused(answers_, pre_run::RefusalBox(*check, std::move(places)));
   }

@@ -60,12 +60,13 @@ TSessionCheck RefuseFlag(TRefusedSetting setting, const TSession& session, int32
   const ParameterText text = TextOf(session, index);
   std::string sentence = TTextSection::InvalidText(FlagsSection(), text.key, text.value, expected);
   return TSessionRefusal{setting, std::string(kAlert) + sentence + (words.empty() ? "" : ". " + words),
-                         std::move(sentence)};
+                         std::move(sentence), FlagsSection(), text.key};
 }
 
 TSessionCheck RefuseValue(TRefusedSetting setting, std::string message, const std::string& section,
                           const std::string& key, const std::string& value, const std::string& expected) {
-  return TSessionRefusal{setting, std::move(message), TTextSection::InvalidText(section, key, value, expected)};
+  return TSessionRefusal{setting, std::move(message), TTextSection::InvalidText(section, key, value, expected), section,
+                         key};
 }
 
 TSessionCheck RefuseParameter(TRefusedSetting setting, std::string message, const TSession& session, int32_t index,

@@ -18,8 +18,10 @@ struct TSessionRefusal {
   TRefusedSetting setting = TRefusedSetting::kNone;
   std::string message;
   // What a run raises instead of the message when the rule refuses one value of the session: the session readers'
-  // one sentence that names section, key and value and states the rule.
+  // one sentence that names section, key and value and states the rule; and that section (in brackets) and key.
   std::string sentence;
+  std::string section;
+  std::string key;
 };
 
 // A rule's answer: the refusal, or nothing when the session keeps the rule.
@@ -31,7 +33,7 @@ inline constexpr int32_t kLastOfferedYear = 2050;
 
 // A rule's refusal with the dialog's message, about the setting.
 inline TSessionCheck Refuse(TRefusedSetting setting, std::string message) {
-  return TSessionRefusal{setting, std::move(message), {}};
+  return TSessionRefusal{setting, std::move(message), {}, {}, {}};
 }
 
 // A rule's refusal of the value of a key of the Flags section, in the session readers' one sentence that names
