@@ -83,8 +83,9 @@ TSessionPlace SubsetLinePlace(const TSession& session, const TSubset& subset, co
 }
 
 TSessionPlace DatabasePlace(TObDatabase& database, const char* key) {
+  // A section's name holds its brackets.
   const char* name = database.GetSection().GetName();
-  return {Bracketed(name != nullptr ? name : "") + " of database.ini", key};
+  return {std::string(name != nullptr ? name : "[]") + " of database.ini", key};
 }
 
 TPreRunBox Box(TPreRunBox::TForm form, TRefusedSetting setting, std::string text, std::vector<TSessionPlace> places) {
