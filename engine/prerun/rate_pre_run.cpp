@@ -40,24 +40,21 @@ bool IsAgeAdjusted(int32_t statistic) {
   return statistic == statistic_codes::kAgeAdjustedRates || statistic == statistic_codes::kAgeAdjustedTrends;
 }
 
-// The fields of a session variable: for a merged one those its groupings' statements use (none when the database
-// lacks its format), else its base name.
+// The fields of a session variable: for a merged one those its groupings' statements use, as the database's format
+// of it holds them or, when the database has not registered it (a session run outside the program), as its own
+// groupings hold them; else its base name.
 std::vector<std::string> VariableFields(TObDatabase& database, const TSessionVar& variable) {
   std::vector<std::string> names;
-  if (variable.GetOrigin() == TSessionVar::kMerged) {
-    const std::shared_ptr<QmFormat> format = database.GetFormat(variable.GetName());
-    if (format == nullptr) {
-      return names;
-    }
-    QmVector<QmString> fields;
-    for (const QmString& field : GetVariableFields(fields, variable, *format)) {
-      if (std::find(names.begin(), names.end(), field.GetCString()) == names.end()) {
-        names.emplace_back(field.GetCString());
-      }
-    }
+  if (variable.GetOrigin() != TSessionVar::kMerged) {
+    names.emplace_back(variable.GetBaseName());
     return names;
   }
-  names.emplace_back(variable.GetBaseName());
+  const std::shared_ptr<QmFormat> format = database.GetFormat(variable.GetName());
+  QmVector<QmString> fields;
+  for (const QmString& field :
+       CollectSelectionFields(fields, format != nullptr ? *format : GetGroupingsFormat(variable), -1)) {
+    names.emplace_back(field.GetCString());
+  }
   return names;
 }
 
