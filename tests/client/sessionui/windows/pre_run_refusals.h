@@ -9,8 +9,14 @@
 
 #include "tests/apps/run_session/session_edit.h"
 #include "tests/client/sessionui/windows/sample_fixture.h"
+#include "tests/support/io_test_support.h"
 
 namespace session_test {
+
+// The session of the edits, written into the folder; its path.
+std::string EditedSession(const std::vector<session_edit::Edit>& edits, const io_test::TempDir& folder);
+// The last line of a text, without its line end.
+std::string LastLine(std::string text);
 
 // A box the run shows before the refusal, answered Yes (a question) or OK (a warning or a notice). A warning box
 // ("WarningRepeatBox") is recognised by the beginning of its words; any other box by its whole text.
@@ -23,7 +29,7 @@ struct TPreRunRefusal {
   const char* what;
   // The changes, the first of a sample (its file name, "mpsir.vm"), each later one of the text the one before made.
   std::vector<session_edit::Edit> edits;
-  std::vector<TBoxOnTheWay> before;
+  std::vector<TBoxOnTheWay> before = {};
   // The refusal's box: its words (the beginning of a warning box's), caption and MB_ type (0 for a warning box), and
   // the tab the dialog shows after it (-1: not checked).
   std::string box;
