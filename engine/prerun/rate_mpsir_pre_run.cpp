@@ -1,8 +1,10 @@
 // The rules of rates made for MP-SIR referent use: no population that can change for a person, population variables
 // without overlapping groupings and each base once, one non-population variable of two groupings at least, no hidden
 // statistics, the population age and year on the table (asked), and the preparation of the non-population variable.
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/calculations/run_preparation.h"
@@ -59,7 +61,7 @@ std::optional<TSessionVar> DatabaseBaseVariable(const TSession& session, TObData
   return base;
 }
 
-// Step 15g: the non-population variable made fit for referent use; refused when it grows past 2000 groupings.
+// The non-population variable made fit for referent use; refused when it grows past 2000 groupings.
 bool PrepareNonPopulationVariable(TSession& session, TObDatabase& database, const TSessionVar& variable,
                                   TPreRunAnswers& answers) {
   const std::optional<TSessionVar> base = DatabaseBaseVariable(session, database, variable);
@@ -77,7 +79,7 @@ bool PrepareNonPopulationVariable(TSession& session, TObDatabase& database, cons
                             {pre_run::VariablePlace(session, widened, "Value1"), ModePlace(session)}));
 }
 
-// Step 15g's refusals of the non-population variable, then its preparation.
+// The refusals of the non-population variable, then its preparation.
 bool CheckNonPopulationVariable(TSession& session, TObDatabase& database, const TRateLists& lists,
                                 TPreRunAnswers& answers) {
   const TSessionVar* variable = session.GetVariable(lists.nonPopulation.list.GetVariableName(0).GetCString());

@@ -3,7 +3,9 @@
 // rules of rates made for MP-SIR referent use, the first-matching-record notice and the upload of local standard
 // populations.
 #include <algorithm>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/catalog/ob_database.h"
@@ -79,7 +81,7 @@ TPreRunBox Alert(TRefusedSetting setting, std::string text, std::vector<TSession
   return pre_run::Box(TForm::kAlert, setting, std::move(text), std::move(places));
 }
 
-// Steps 4 and 5: one age field on the table for age adjustment, and merged variables whose groupings the populations
+// One age field on the table for age adjustment, and merged variables whose groupings the populations
 // can follow (the "other" grouping dropped on Yes).
 bool CheckMergedVariables(TSession& session, TObDatabase& database, TPreRunAnswers& answers) {
   const bool ageAdjusted = IsAgeAdjusted(session.GetStatistic());
@@ -141,7 +143,7 @@ bool CheckMergedVariables(TSession& session, TObDatabase& database, TPreRunAnswe
   return true;
 }
 
-// Steps 6 to 8: the database's minimum of cases, the minimum population, and variables of one grouping (not asked
+// The database's minimum of cases, the minimum population, and variables of one grouping (not asked
 // about in the MP-SIR rates mode).
 bool CheckHiding(TSession& session, TObDatabase& database, bool mpsir, TPreRunAnswers& answers) {
   const int32_t required = database.GetSection().GetInt("FreqRateMinCases", 0);
@@ -178,7 +180,7 @@ bool CheckHiding(TSession& session, TObDatabase& database, bool mpsir, TPreRunAn
                             lastOnAxis ? TRefusedSetting::kTable : TRefusedSetting::kStatistic));
 }
 
-// Step 9: a user-defined age-adjusting variable refuses a merged variable on the age field and a table variable of
+// A user-defined age-adjusting variable refuses a merged variable on the age field and a table variable of
 // its base that splits one of its groupings.
 bool VerifyAgeVariables(const TSession& session, TObDatabase& database, TPreRunAnswers& answers) {
   if (!IsAgeAdjusted(session.GetStatistic())) {
@@ -229,7 +231,7 @@ bool VerifyAgeVariables(const TSession& session, TObDatabase& database, TPreRunA
   return true;
 }
 
-// Step 10: the variable lists, nothing shown yet.
+// The variable lists the later checks report, nothing shown yet.
 void CollectRateVariables(const TSession& session, TObDatabase& database, bool mpsir, TRateLists& lists) {
   const std::string sexField = database.GetSectionValue("SexVar").GetCString();
   const std::string yearField = database.GetDatabaseKey("Yearvar", false).GetCString();
@@ -314,7 +316,7 @@ void CollectRateVariables(const TSession& session, TObDatabase& database, bool m
   }
 }
 
-// Steps 11 to 13: problem variables (refused, or asked about and the rates blanked on Yes) and warning variables.
+// Problem variables (refused, or asked about and the rates blanked on Yes) and warning variables.
 bool CheckPopulationVariables(TSession& session, bool mpsir, TRateLists& lists, TPreRunAnswers& answers) {
   const int32_t statistic = session.GetStatistic();
   if (lists.problem.list.GetNumVariables() > 0) {
@@ -346,7 +348,7 @@ bool CheckPopulationVariables(TSession& session, bool mpsir, TRateLists& lists, 
   return true;
 }
 
-// Step 14: rate ratios compare the later groupings of the last row variable with its first.
+// Rate ratios compare the later groupings of the last row variable with its first.
 bool CheckRateRatios(TSession& session, TPreRunAnswers& answers) {
   if (session.GetParameter(rate_parameters::kIncludeRateRatios) == 0) {
     return true;
@@ -418,7 +420,7 @@ bool CheckRateRatios(TSession& session, TPreRunAnswers& answers) {
   return true;
 }
 
-// Step 17: first matching record selection does not take persons out of the populations at risk.
+// First matching record selection does not take persons out of the populations at risk.
 bool WarnOfFirstMatchingRecord(const TSession& session, bool mpsir, TPreRunAnswers& answers) {
   if (session.GetParameter(session_parameters::kSelectionType) != selection_type::kFirstMatch) {
     return true;
