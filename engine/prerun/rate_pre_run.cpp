@@ -356,11 +356,13 @@ bool CheckRateRatios(TSession& session, TPreRunAnswers& answers) {
   const TSessionPlace ratios = pre_run::ParameterPlace(session, rate_parameters::kIncludeRateRatios);
   const int32_t rows = session.GetNumVariablesInDimension(TSessionVar::kRow);
   if (rows == 0) {
-    if (!answers.Ask(pre_run::Box(TForm::kQuestion, TRefusedSetting::kNone,
-                                  "ALERT:\n\nYou have requested:\n\n\"Include Rate Ratios on the Last Row Variable "
-                                  "Groupings\".\n\nThere are no row variables.  Would you like to run anyway\n"
-                                  "(without producing rate ratios)?",
-                                  {ratios}))) {
+    TPreRunBox question = pre_run::Box(TForm::kQuestion, TRefusedSetting::kNone,
+                                       "ALERT:\n\nYou have requested:\n\n\"Include Rate Ratios on the Last Row "
+                                       "Variable Groupings\".\n\nThere are no row variables.  Would you like to run "
+                                       "anyway\n(without producing rate ratios)?",
+                                       {ratios});
+    question.mend = TPreRunMend::kRateRatiosOff;
+    if (!answers.Ask(question)) {
       return false;
     }
     session.SetParameter(rate_parameters::kIncludeRateRatios, 0);
