@@ -1,5 +1,123 @@
-#include "engine/prerun/pre_run_kinds.h"
+// The frequency pre-run checks: matrix size limits, the "other" grouping of merged variables with trends, the
+// database's minimum of cases, variables of one grouping, and percentages that the table's variables cannot give.
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
 
-bool CheckFrequencyBeforeRun(TSession&, TObDatabase&, TPreRunAnswers&) {
+#include "engine/catalog/ob_database.h"
+#include "engine/catalog/selection_fields.h"
+#include "engine/catalog/var_counter.h"
+#include "engine/prerun/matrix_size_check.h"
+#include "engine/prerun/percentage_checks.h"
+#include "engine/prerun/pre_run_boxes.h"
+#include "engine/prerun/pre_run_kinds.h"
+#include "engine/session/frequency_parameters.h"
+#include "engine/session/session.h"
+#include "engine/session/session_var.h"
+#include "library/formats/qm_format.h"
+#include "library/io/qm_ini_section.h"
+
+namespace {
+
+using TForm = TPreRunBox::TForm;
+constexpr TPercentageAxes kPercentageAxes{1, TSessionVar::kColumn, TSessionVar::kRow, " "};
+// The report's Yes/No form with the question icon.
+constexpr int16_t kQuestionReport = 2;
+
+// Whether a grouping of the merged variable selects on a population field (the age or a population variable) and
+// on another field together, so that no population follows its "other" grouping. A merged variable whose format the
+// database lacks has no fields; the database checks report it.
+bool MixesPopulationFields(TObDatabase& database, const TSessionVar& variable) {
+  const std::shared_ptr<QmFormat> format = database.GetFormat(variable.GetName());
+  if (format == nullptr) {
+    return false;
+  }
+  QmVector<QmString> fields;
+  for (int32_t line = 0; line < format->GetNumLines(); ++line) {
+    bool population = false;
+    bool other = false;
+    for (const QmString& field : CollectSelectionFields(fields, *format, line)) {
+      const char* name = field.GetCString();
+      (database.IsAgeVar(name, nullptr) || database.IsPopVar(name, nullptr) ? population : other) = true;
+    }
+    if (population && other) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// With trends, the "other" grouping of such a merged variable is dropped on Yes.
+bool CheckOtherGroupings(TSession& session, TObDatabase& database, TPreRunAnswers& answers) {
+  if (session.GetParameter(frequency_parameters::kTrendsOnFrequencies) == 0) {
+    return true;
+  }
+  for (const auto& variable : session.GetVariables()) {
+    if (!variable->IsOnTableAxis() || variable->GetOrigin() != TSessionVar::kMerged || !variable->GetAddOther() ||
+        !MixesPopulationFields(database, *variable)) {
+      continue;
+    }
+    const std::string question = std::string("ALERT:\n\nThe following merged variable:\n\n") + variable->GetName() +
+                                 "\n\n" +
+                                 "can not be used with the \"Include Other Grouping\"\n"
+                                 "option when producing the requested trends.\n"
+                                 "Orbalux can not determine populations or\n"
+                                 "standard populations for the \"other\" grouping.\n"
+                                 "Would you like to run without the \"other\" grouping?";
+    if (!answers.Ask(pre_run::Box(TForm::kQuestion, TRefusedSetting::kTable, question,
+                                  {pre_run::VariablePlace(session, *variable, "AddOther"),
+                                   pre_run::ParameterPlace(session, frequency_parameters::kTrendsOnFrequencies)}))) {
+      return false;
+    }
+    variable->SetAddOther(false);
+  }
   return true;
+}
+
+bool CheckMinimumCases(const TSession& session, TObDatabase& database, TPreRunAnswers& answers) {
+  const auto required = static_cast<int16_t>(database.GetSection().GetInt("FreqRateMinCases", 0));
+  if (std::trunc(session.GetParameter(frequency_parameters::kMinCasesForRate)) >= required) {
+    return true;
+  }
+  return pre_run::Refused(
+      answers, pre_run::Box(TForm::kAlert, TRefusedSetting::kOutput,
+                            "ALERT:\n\nFor this database, you must specify a number of cases for hiding statistics "
+                            "of " +
+                                std::to_string(required) + " or greater.",
+                            {pre_run::ParameterPlace(session, frequency_parameters::kMinCasesForRate),
+                             pre_run::DatabasePlace(database, "FreqRateMinCases")}));
+}
+
+// Variables of one grouping on the table, or of the Population type, are asked about; the tab follows the box.
+bool CheckSingleGroupings(const TSession& session, TPreRunAnswers& answers) {
+  TVarCounter single;
+  std::vector<TSessionPlace> places;
+  bool lastOnAxis = false;
+  for (const auto& variable : session.GetVariables()) {
+    const bool onAxis = variable->IsOnTableAxis();
+    if ((onAxis || variable->GetType() == TSessionVar::kPopulation) &&
+        variable->GetNumFormats() + (variable->GetAddOther() ? 1 : 0) == 1) {
+      single.AddVariableInfo(variable->GetName(), nullptr, nullptr, nullptr, nullptr, false);
+      places.push_back(pre_run::VariablePlace(session, *variable, "Value1"));
+      lastOnAxis = onAxis;
+    }
+  }
+  if (single.GetNumVariables() == 0) {
+    return true;
+  }
+  single.Heading() = "<F> <v> <e><h> only one grouping defined:";
+  single.Trailer() = "Continue?";
+  TPreRunBox box = pre_run::ReportBox(single, kQuestionReport, false,
+                                      lastOnAxis ? TRefusedSetting::kTable : TRefusedSetting::kStatistic, places);
+  box.settingAfterBox = true;
+  return answers.Ask(box);
+}
+
+}  // namespace
+
+bool CheckFrequencyBeforeRun(TSession& session, TObDatabase& database, TPreRunAnswers& answers) {
+  return CheckMatrixSize(session, answers) && CheckOtherGroupings(session, database, answers) &&
+         CheckMinimumCases(session, database, answers) && CheckSingleGroupings(session, answers) &&
+         CheckPercentages(session, frequency_parameters::kPercentagesDimension, kPercentageAxes, answers);
 }

@@ -83,7 +83,7 @@ TSessionPlace SubsetLinePlace(const TSession& session, const TSubset& subset, co
 }
 
 TSessionPlace DatabasePlace(TObDatabase& database, const char* key) {
-  // The section keeps its name with its brackets.
+  // A section's name holds its brackets.
   const char* name = database.GetSection().GetName();
   return {std::string(name != nullptr ? name : "[]") + " of database.ini", key};
 }

@@ -32,6 +32,7 @@ enum class TPreRunMend : uint8_t {
   kNone,
   kPercentagesOff,  // the statistic's percentages turned off
   kEstimateYears,   // the period estimate years (special string 62) rewritten
+  kRateRatiosOff,   // the rate ratios turned off
 };
 
 // One box of the checks, as the session dialogs show it.

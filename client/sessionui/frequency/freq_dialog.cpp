@@ -33,6 +33,13 @@ void TFreqDialog::CreatePages() {
   AddPage("Output", std::make_unique<TFreqOutputPage>());
 }
 
+void TFreqDialog::ApplyPreRunMend(TPreRunMend mend) {
+  if (TFreqStatisticPage* statistic = GetStatisticPage();
+      mend == TPreRunMend::kPercentagesOff && statistic != nullptr && statistic->IsWindow()) {
+    statistic->TurnPercentagesOff();
+  }
+}
+
 bool TFreqDialog::HasOneDatabaseSelected() const {
   const TDataPage* data = GetDataPage();
   return data != nullptr && data->HasOneDatabaseSelected();

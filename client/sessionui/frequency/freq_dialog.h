@@ -1,12 +1,10 @@
 // TFreqDialog: the session dialog of frequency sessions (counts of records in a table of up to three dimensions,
 // optionally with row or column percentages or with trends over the database's year variable). Its five pages are
 // Data, Statistic, Selection, Table and Output. A new session gets the defaults of rate and frequency sessions;
-// before a run the dialog refuses matrices too large to compute, asks where the "other" grouping of a merged
-// variable cannot carry trends, enforces the database's minimum of cases, and asks about variables of one grouping
-// and about percentages that the table's variables cannot give.
+// before a run the engine's frequency checks refuse matrices too large to compute, ask where the "other" grouping of
+// a merged variable cannot carry trends, enforce the database's minimum of cases, and ask about variables of one
+// grouping and about percentages that the table's variables cannot give; the dialog shows their boxes on its tabs.
 #pragma once
-
-#include <string>
 
 #include "client/sessionui/common/vell_dialog.h"
 
@@ -27,8 +25,10 @@ class TFreqDialog : public TVELLDialog {
   // A copy of session (a new frequency session without one); a session nobody has edited gets the defaults.
   TFreqDialog(TWindow* parent, const TSession* session, TObData& catalogue);
 
-  // The frequency pre-run checks; false stops the run.
-  bool VerifySession() override;
+  static constexpr TRefusalTabs kRefusalTabs{.statistic = kStatisticTab, .table = kTableTab, .output = kOutputTab};
+  TRefusalTabs RefusalTabs() const override { return kRefusalTabs; }
+  // Percentages turned off by a check's Yes: the Statistic page checks "None" when its window exists.
+  void ApplyPreRunMend(TPreRunMend mend) override;
   // Adds the five pages in tab order.
   virtual void CreatePages();
   // Exactly one database is chosen on the Data page.
@@ -38,14 +38,4 @@ class TFreqDialog : public TVELLDialog {
   TFreqSelectionPage* GetSelectionPage() const;
   TFreqTablePage* GetTablePage() const;
   TFreqOutputPage* GetOutputPage() const;
-
- private:
-  bool RunFrequencyChecks();
-  // Selects the tab (none below 0) and shows the alert; always false.
-  bool Refuse(int tab, const std::string& message);
-  bool CheckOtherGroupings();
-  bool CheckMinimumCases();
-  bool CheckSingleGroupings();
-  // The Statistic page turns percentages off; without its window the session's parameter alone.
-  void TurnPercentagesOff();
 };

@@ -1,12 +1,10 @@
 // TRateDialog: the session dialog of rate sessions (crude and age-adjusted incidence or mortality rates and their
 // trends). Its five pages are Data, Statistic, Selection, Table and Output. A new session gets the rate defaults;
-// before a run the dialog refuses matrices too large to compute and sessions whose variables the populations cannot
-// follow, asks where a run is possible with a loss, and in the MP-SIR rates mode (rates made to serve as referent
-// rates of MP-SIR sessions) enforces that mode's rules and prepares the one non-population variable for it.
+// before a run the engine's rate checks refuse matrices too large to compute and sessions whose variables the
+// populations cannot follow, ask where a run is possible with a loss, and in the MP-SIR rates mode (rates made to
+// serve as referent rates of MP-SIR sessions) enforce that mode's rules and prepare the one non-population variable
+// for it; the dialog shows their boxes on its tabs.
 #pragma once
-
-#include <cstdint>
-#include <string>
 
 #include "client/sessionui/common/vell_dialog.h"
 
@@ -14,7 +12,6 @@ class TRateOutputPage;
 class TRateStatisticPage;
 class TRateTablePage;
 class TSessionVar;
-struct TRateLists;
 
 class TRateDialog : public TVELLDialog {
  public:
@@ -28,16 +25,15 @@ class TRateDialog : public TVELLDialog {
   // A copy of session (a new rate session without one); a session nobody has edited gets the rate defaults.
   TRateDialog(TWindow* parent, const TSession* session, TObData& catalogue);
 
-  // The rate pre-run checks; false stops the run.
-  bool VerifySession() override;
+  static constexpr TRefusalTabs kRefusalTabs{.statistic = kStatisticTab, .table = kTableTab, .output = kOutputTab};
+  TRefusalTabs RefusalTabs() const override { return kRefusalTabs; }
+  // Rate ratios turned off by a check's Yes: the Statistic page unchecks them.
+  void ApplyPreRunMend(TPreRunMend mend) override;
   // Adds the five pages in tab order.
   virtual void CreatePages();
   // Exactly one database is chosen on the Data page.
   virtual bool HasOneDatabaseSelected() const;
 
-  // The age-adjusting check: a merged variable on the age field, or a table variable of the age-adjusting
-  // variable's base that splits one of its groupings, refuses (after its message).
-  bool VerifyAgeVariables();
   // Whether some grouping of the variable holds some, but not all, of the whole numbers of the value text.
   static bool IsPartiallyContained(const char* valueText, const TSessionVar& variable);
   // Whether a later grouping shares a value (of 0 to the variable's maximum) with the first; allContained tells
@@ -54,19 +50,6 @@ class TRateDialog : public TVELLDialog {
   TRateOutputPage* GetOutputPage() const;
 
  private:
-  bool RunRateChecks();
-  // Selects the tab (none below 0) and shows the message: refuses, or asks Yes (true) or No.
-  bool Refuse(int tab, const std::string& message);
-  bool Ask(int tab, const std::string& message);
-  bool CheckMatrixSize();
-  bool CheckMergedVariables();
-  bool CheckHiding(bool mpsir);
-  void CollectRateVariables(TRateLists& lists, bool mpsir);
-  bool CheckPopulationVariables(TRateLists& lists, bool mpsir);
-  bool CheckRateRatios();
-  bool CheckMPSIRRules(TRateLists& lists);
-  bool PrepareMPSIRVariable(TSessionVar& variable);
-
   // The MP-SIR rates mode; until the Statistic page loads it, taken from the session's
   // rate_parameters::kMpSirReferentRates.
   bool mpsirRates_ = false;

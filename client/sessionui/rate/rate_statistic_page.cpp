@@ -403,6 +403,12 @@ void TRateStatisticPage::CmShowConfidenceIntervals() {
   UpdateControls();
 }
 
+void TRateStatisticPage::TurnRateRatiosOff() {
+  rateRatios_.Uncheck();
+  SetModified();
+  UpdateControls();
+}
+
 void TRateStatisticPage::CmIncludeRateRatios() {
   SetModified();
   UpdateControls();

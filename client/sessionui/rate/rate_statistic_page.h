@@ -46,6 +46,8 @@ class TRateStatisticPage : public TStatisticPage {
   // rate_parameters::kStandardPopulationYear from the database's default standard population; the standard year text
   // emptied.
   void SetDefaultStandardPopulation();
+  // Unchecks rate ratios (a check's Yes turned them off in the session) and marks the page changed.
+  void TurnRateRatiosOff();
   // Registers the session's age-adjusting and trend variables with the database when it lacks their formats.
   bool RegisterRateVariables();
 

@@ -9,6 +9,7 @@
 
 #include "client/sessionui/common/property_tab.h"
 #include "client/sessionui/rate/rate_dialog.h"
+#include "client/sessionui/rate/rate_statistic_page.h"
 #include "client/shell/repeat_warning.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/session/rate_parameters.h"
@@ -333,6 +334,28 @@ TEST_F(RateChecksTest, RateRatiosOnOverlappingGroupingsAskOrRefuse) {
       .WithType(kQuestion)
       .Answer(IDYES);
   EXPECT_TRUE(dialog.VerifySession());
+  EXPECT_EQ(dialog.Session.GetParameter(rate_parameters::kIncludeRateRatios), 0);
+}
+
+TEST_F(RateChecksTest, TurningRateRatiosOffUnchecksThemOnTheStatisticPage) {
+  TRateDialog& dialog = Dialog(statistic_codes::kCrudeRates);
+  dialog.SelectPage(TRateDialog::kStatisticTab);
+  TRateStatisticPage& page = *dialog.GetStatisticPage();
+  TDialogDriver d(page);
+  d.Click(TRateStatisticPage::kCrudeRatesId);
+  d.Click(TRateStatisticPage::kRateRatiosId);
+  ASSERT_TRUE(d.IsChecked(TRateStatisticPage::kRateRatiosId));
+  dialog.Session.SetParameter(rate_parameters::kIncludeRateRatios, 1);
+  page.ClearModified();
+  ui.ExpectBox(
+        "ALERT:\n\nYou have requested:\n\n\"Include Rate Ratios on the Last Row Variable Groupings\".\n\nThere "
+        "are no row variables.  Would you like to run anyway\n(without producing rate ratios)?",
+        "Execute")
+      .Answer(IDYES);
+  EXPECT_TRUE(dialog.VerifySession());
+  EXPECT_TRUE(ui.Done());
+  EXPECT_FALSE(d.IsChecked(TRateStatisticPage::kRateRatiosId));
+  EXPECT_TRUE(page.IsModified());
   EXPECT_EQ(dialog.Session.GetParameter(rate_parameters::kIncludeRateRatios), 0);
 }
 

@@ -27,27 +27,6 @@ void ExpectWarningBox(TScriptedModalHost& ui, const std::string& beginning) {
   });
 }
 
-// The session of the edits, written into the folder; its path.
-std::string EditedSession(const TPreRunRefusal& refusal, const io_test::TempDir& folder) {
-  std::string path;
-  for (session_edit::Edit edit : refusal.edits) {
-    const std::string before = folder.Path("session");
-    if (!path.empty()) {
-      edit.sample = before.c_str();
-    }
-    path = session_edit::TextForm(edit, folder.Path());
-  }
-  return path;
-}
-
-// The last line of a text, without its line end.
-std::string LastLine(std::string text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
-    text.pop_back();
-  }
-  return text.substr(text.find_last_of('\n') + 1);
-}
-
 bool JobStarted(TMDIClient& client) {
   bool started = false;
   client.ForEach([&started](TWindow& child) {
@@ -58,10 +37,29 @@ bool JobStarted(TMDIClient& client) {
 
 }  // namespace
 
+std::string EditedSession(const std::vector<session_edit::Edit>& edits, const io_test::TempDir& folder) {
+  std::string path;
+  for (session_edit::Edit edit : edits) {
+    const std::string before = folder.Path("session");
+    if (!path.empty()) {
+      edit.sample = before.c_str();
+    }
+    path = session_edit::TextForm(edit, folder.Path());
+  }
+  return path;
+}
+
+std::string LastLine(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+    text.pop_back();
+  }
+  return text.substr(text.find_last_of('\n') + 1);
+}
+
 void PreRunRefusalTest::ExpectRefusedAlike(const TPreRunRefusal& refusal) {
   SCOPED_TRACE(refusal.what);
   const io_test::TempDir folder;
-  const std::string path = EditedSession(refusal, folder);
+  const std::string path = EditedSession(refusal.edits, folder);
 
   ASSERT_TRUE(Client().OpenFile(path));
   TMDISession* window = LastSessionWindow();

@@ -9,8 +9,14 @@
 
 #include "tests/apps/run_session/session_edit.h"
 #include "tests/client/sessionui/windows/sample_fixture.h"
+#include "tests/support/io_test_support.h"
 
 namespace session_test {
+
+// The session of the edits, written into the folder; its path.
+std::string EditedSession(const std::vector<session_edit::Edit>& edits, const io_test::TempDir& folder);
+// The last line of a text, without its line end.
+std::string LastLine(std::string text);
 
 // A box the run shows before the refusal, answered Yes (a question) or OK (a warning or a notice). A warning box
 // ("WarningRepeatBox") is recognised by the beginning of its words; any other box by its whole text.

@@ -1,0 +1,93 @@
+// The frequency checks before a run, refused alike by the program and by run-session, and the questions run-session
+// answers Yes, its run mended as the program's Yes mends it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/client/sessionui/windows/pre_run_variants.h"
+
+namespace session_test {
+namespace {
+
+using session_edit::Edit;
+
+constexpr const char* kFrequency = "frequency.vf";
+constexpr int kTableTab = 3;
+constexpr int kOutputTab = 4;
+
+class PreRunFrequencyTest : public PreRunVariantsTest {
+ protected:
+  // The frequency sample (row percentages, three columns for each grouping of its column variables and three of
+  // their total), its year (Var1, 30 single years and 8 periods) and sex (Var2, two groupings) each with count
+  // groupings holding every value of the variable.
+  std::vector<Edit> Widened(int years, int sexes) {
+    std::vector<Edit> edits = {{kFrequency, "Var1", "Value1", "192-221"},
+                               {kFrequency, "Var1", "NonDiscrete", Keep(std::to_string(years))},
+                               {kFrequency, "Var2", "Value1", "1-2"},
+                               {kFrequency, "Var2", "Value2", "1-2"},
+                               {kFrequency, "Var2", "NonDiscrete", Keep(std::to_string(sexes))},
+                               AddedGroupings(kFrequency, "Var2", 2, "Female", sexes - 2, "1-2")};
+    // The year's single years become periods of every year, as its periods are.
+    for (int n = 2; n <= kYearGroupings; ++n) {
+      edits.push_back({kFrequency, "Var1", Keep("Value" + std::to_string(n)), "192-221"});
+    }
+    edits.push_back(
+        AddedGroupings(kFrequency, "Var1", kYearGroupings, kLastYearLabel, years - kYearGroupings, "192-221"));
+    return edits;
+  }
+  static TPreRunRefusal Refusal(const char* what, std::vector<Edit> edits, const std::string& box, int tab,
+                                const std::vector<TSessionPlace>& places) {
+    return {.what = what, .edits = std::move(edits), .box = box, .tab = tab, .line = RunSessionLine(box, places)};
+  }
+
+  static constexpr int kYearGroupings = 38;
+  static constexpr const char* kLastYearLabel = "2017-2021";
+};
+
+// The Table page gives a base variable the database's groupings, and the Output page hides at least the database's
+// minimum of cases: the dialog's checks see these sessions as the file holds them.
+TEST_F(PreRunFrequencyTest, TheRefusalsOfTheFrequencyChecksAreAlike) {
+  const std::string head = "ALERT:\n\nThe resulting matrix would contain ";
+  const std::vector<TSessionPlace> both = {Place("Var1", "Dimension"), Place("Var2", "Dimension")};
+  std::vector<Edit> pages = Widened(507, 505);
+  pages.push_back({kFrequency, "Var1", "Dimension", "2 (Page)"});
+  pages.push_back({kFrequency, "Var2", "Dimension", "2 (Page)"});
+  pages.push_back({kFrequency, "Var2", "Dimension Level", "1"});
+  const std::vector<TPreRunRefusal> refusals = {
+      Refusal("cells", Widened(7800, 7700), head + "180,203,400 cells.\n\nThe maximum allowed is 180,000,000.",
+              kTableTab, both),
+      Refusal("cells per page", Widened(600, 569),
+              head + "1,026,000 cells per page.\n\nThe maximum allowed is 1,024,000.", kTableTab, both),
+      Refusal("pages", pages, head + "256,035 pages.\n\nThe maximum allowed is 256,000.", kTableTab, both),
+  };
+  for (const TPreRunRefusal& refusal : refusals) {
+    ExpectChecksRefuseAlike(refusal);
+  }
+  ExpectChecksRefuseAlike(
+      Refusal("fewer cases hidden than the database asks", UseDatabaseCopy(kFrequency, {{"FreqRateMinCases", "11"}}),
+              "ALERT:\n\nFor this database, you must specify a number of cases for hiding statistics of 11 or greater.",
+              kOutputTab, {Place("Flags", "Min Cases For Rate"), DatabaseKey("FreqRateMinCases")}));
+}
+
+TEST_F(PreRunFrequencyTest, RunSessionAnswersTheQuestionsYesAndRunsTheMendedSession) {
+  const std::vector<Edit> rows = {{kFrequency, "Var2", "Dimension", "0 (Row)"},
+                                  {kFrequency, "Var2", "Dimension Level", "1"}};
+  std::vector<Edit> withoutPercentages = rows;
+  withoutPercentages.push_back({kFrequency, "Flags", "Percentages Dimension", "0 (None)"});
+  ExpectAnsweredAlike({"row percentages without a column variable",
+                       rows,
+                       {"answered Yes: " + RunSessionLine("You have requested row percentages. However, there are no "
+                                                          "column variables specified on the table tab. Turn "
+                                                          "percentages off and continue?",
+                                                          {Place("Flags", "Percentages Dimension")})},
+                       withoutPercentages});
+  ExpectAnsweredAlike({"a variable of one grouping",
+                       {LastGrouping(kFrequency, "Var2", 1, "Male")},
+                       {"answered Yes: " + RunSessionLine("The following variable has only one grouping defined: Sex "
+                                                          "Continue?",
+                                                          {Place("Var2", "Value1")})}});
+}
+
+}  // namespace
+}  // namespace session_test

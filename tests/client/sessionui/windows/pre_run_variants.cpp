@@ -1,0 +1,192 @@
+#include "tests/client/sessionui/windows/pre_run_variants.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "client/sessionui/common/property_tab.h"
+#include "client/sessionui/common/vell_dialog.h"
+#include "engine/catalog/database_ini.h"
+#include "engine/prerun/pre_run_boxes.h"
+#include "library/io/qm_ini_file.h"
+#include "library/io/qm_ini_section.h"
+#include "tests/apps/run_session/run_session_program.h"
+
+namespace session_test {
+
+namespace {
+
+// The sample database's section of its database.ini.
+constexpr const char* kDatabaseSection = "Database 1";
+
+// The lines run-session states after "run-session: ", other than its progress.
+std::vector<std::string> StatedLines(const std::string& errors) {
+  std::vector<std::string> lines;
+  const std::string prefix = "run-session: ";
+  for (size_t at = 0; at < errors.size();) {
+    const size_t end = std::min(errors.find('\n', at), errors.size());
+    if (errors.compare(at, prefix.size(), prefix) == 0) {
+      lines.push_back(errors.substr(at + prefix.size(), end - at - prefix.size()));
+    }
+    at = end + 1;
+  }
+  return lines;
+}
+
+// run-session on the session with its cells written beside it; status 0 expected.
+run_session_test::ProgramRun RunWithCells(const std::string& session, const io_test::TempDir& folder,
+                                          const std::string& cells) {
+  const run_session_test::ProgramRun run =
+      run_session_test::RunProgram(RUN_SESSION_PROGRAM, {session, "--cells", folder.Path(cells)}, folder.Path());
+  EXPECT_EQ(run.status, 0) << run.errors;
+  return run;
+}
+
+}  // namespace
+
+std::string RunSessionLine(const std::string& words, const std::vector<TSessionPlace>& places) {
+  return PreRunLine(pre_run::Box(TPreRunBox::TForm::kAlert, TRefusedSetting::kNone, words, places));
+}
+
+TSessionPlace Place(const std::string& section, const std::string& key) {
+  return {"[" + section + "]", key};
+}
+
+TSessionPlace DatabaseKey(const std::string& key) {
+  return {std::string("[") + kDatabaseSection + "] of database.ini", key};
+}
+
+void PreRunVariantsTest::ExpectChecksRefuseAlike(const TPreRunRefusal& refusal) {
+  SCOPED_TRACE(refusal.what);
+  const io_test::TempDir folder;
+  const std::string path = EditedSession(refusal.edits, folder);
+
+  ASSERT_TRUE(Client().OpenFile(path));
+  TMDISession* window = LastSessionWindow();
+  ASSERT_NE(window, nullptr);
+  ui.ExpectBox(refusal.box, refusal.caption).WithType(refusal.type).Answer(IDOK);
+  EXPECT_FALSE(window->Dialog().VerifySession());
+  EXPECT_TRUE(ui.Done());
+  if (refusal.tab >= 0) {
+    EXPECT_EQ(window->Dialog().GetTab()->Current, refusal.tab);
+  }
+  CloseSessionWindows();
+
+  const run_session_test::ProgramRun run = run_session_test::RunProgram(RUN_SESSION_PROGRAM, {path}, folder.Path());
+  EXPECT_EQ(run.status, 1) << run.errors;
+  EXPECT_EQ(LastLine(run.errors), "run-session: " + refusal.line) << run.errors;
+}
+
+void PreRunVariantsTest::ExpectAnsweredAlike(const TAnsweredRun& answered) {
+  SCOPED_TRACE(answered.what);
+  const io_test::TempDir folder;
+  const run_session_test::ProgramRun run = RunWithCells(EditedSession(answered.edits, folder), folder, "cells.tsv");
+  EXPECT_EQ(StatedLines(run.errors), answered.lines);
+  if (!answered.page.empty()) {
+    EXPECT_NE(run.output.find(answered.page), std::string::npos) << run.output;
+  }
+  if (answered.mended.empty()) {
+    return;
+  }
+  const io_test::TempDir mendedFolder;
+  RunWithCells(EditedSession(answered.mended, mendedFolder), mendedFolder, "cells.tsv");
+  const std::string cells = io_test::ReadAll(folder.Path("cells.tsv"));
+  EXPECT_FALSE(cells.empty());
+  EXPECT_EQ(FirstDifference(cells, io_test::ReadAll(mendedFolder.Path("cells.tsv"))), "");
+}
+
+std::vector<session_edit::Edit> PreRunVariantsTest::UseDatabaseCopy(
+    const char* sample, const std::vector<std::pair<std::string, std::string>>& lines) {
+  const std::string copy = copy_.Path("database");
+  std::filesystem::remove_all(copy);
+  std::filesystem::copy(kSamples + "/database", copy, std::filesystem::copy_options::recursive);
+  {
+    QmIniFile ini((copy + "/" + kDatabaseIniName).c_str(), true, false, kCatalogIniOpenMode);
+    for (const auto& [key, value] : lines) {
+      ini.GetSection(kDatabaseSection)->SetString(key.c_str(), value.c_str());
+    }
+    ini.Write(true, kCatalogIniOpenMode);
+  }
+  GetObData().Clear();
+  GetObData().AddLocation(copy.c_str());
+  EXPECT_TRUE(GetObData().VerifyDataLocations(nullptr, false));
+
+  // The sample's data files, each named from the sample database's folder, named from the copy's.
+  const std::string text = io_test::ReadAll(kSamples + "/" + sample + ".txt");
+  const std::string original = kSamples + "/database/";
+  std::vector<session_edit::Edit> edits;
+  const size_t files = text.find("[Files]\r\n");
+  for (size_t at = text.find("\r\n", files) + 2; at < text.size() && text.compare(at, 2, "\r\n") != 0;) {
+    const size_t end = text.find("\r\n", at);
+    const std::string line = text.substr(at, end - at);
+    const size_t equals = line.find('=');
+    if (line.compare(equals + 1, original.size(), original) == 0) {
+      edits.push_back({sample, "Files", Keep(line.substr(0, equals)),
+                       Keep(copy + "/" + line.substr(equals + 1 + original.size()))});
+    }
+    at = end + 2;
+  }
+  EXPECT_FALSE(edits.empty()) << sample;
+  return edits;
+}
+
+void PreRunVariantsTest::SetCopiedFormat(const std::string& field, const std::vector<std::string>& lines) {
+  const std::string path = copy_.Path("database/registry.fmt");
+  std::string text = io_test::ReadAll(path);
+  const std::string heading = "[Format=" + field + "]\r\n";
+  const size_t begin = text.find(heading);
+  ASSERT_NE(begin, std::string::npos) << field;
+  const size_t end = text.find("\r\n\r\n", begin);
+  std::string replaced;
+  for (const std::string& line : lines) {
+    replaced += line + "\r\n";
+  }
+  text.replace(begin + heading.size(), end + 2 - begin - heading.size(), replaced);
+  io_test::WriteAll(path, text);
+}
+
+session_edit::Edit PreRunVariantsTest::AddedGroupings(const char* sample, const char* section, int last,
+                                                      const std::string& lastLabel, int count,
+                                                      const std::string& value) {
+  std::string text = lastLabel;
+  for (int n = last + 1; n <= last + count; ++n) {
+    const std::string number = std::to_string(n);
+    text += "\r\nValue" + number + "=" + value + "\r\nLabel" + number + "=G" + number;
+  }
+  return {sample, section, Keep("Label" + std::to_string(last)), Keep(text)};
+}
+
+session_edit::Edit PreRunVariantsTest::LastGrouping(const char* sample, const char* section, int grouping,
+                                                    const std::string& label) {
+  return {sample, section, Keep("Label" + std::to_string(grouping)), Keep(label + "\r\n[Unread]")};
+}
+
+std::vector<session_edit::Edit> PreRunVariantsTest::Merged(
+    const char* sample, const char* section, const std::vector<std::pair<std::string, std::string>>& groupings,
+    bool cut) {
+  std::vector<session_edit::Edit> edits = {{sample, section, "Origin", "2 (Merged)"}};
+  for (size_t g = 0; g < groupings.size(); ++g) {
+    const std::string number = std::to_string(g + 1);
+    std::string text = groupings[g].first;
+    for (const char* key : {"Label", "RawLabel"}) {
+      int line = 0;
+      for (size_t at = 0; at <= groupings[g].second.size();) {
+        const size_t end = std::min(groupings[g].second.find('\n', at), groupings[g].second.size());
+        text += "\r\n" + std::string(key) + number + "Line" + std::to_string(++line) + "=" +
+                groupings[g].second.substr(at, end - at);
+        at = end + 1;
+      }
+    }
+    if (cut && g + 1 == groupings.size()) {
+      text += "\r\n[Unread]";
+    }
+    edits.push_back({sample, section, Keep("Label" + number), Keep(text)});
+  }
+  return edits;
+}
+
+const char* PreRunVariantsTest::Keep(std::string text) {
+  return kept_.emplace_back(std::move(text)).c_str();
+}
+
+}  // namespace session_test

@@ -1,0 +1,68 @@
+// What the table tests of the rate and frequency checks before a run add to the refusals alike: sessions whose dialog
+// pages would change what the checks refuse before they see it, refused alike by the dialog's checks and by
+// run-session; a copy of the sample database with keys of its own in its database section, which the program and
+// run-session both read; and the runs in which run-session answers the questions Yes and goes on, the session mended
+// as the program's Yes mends it.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/prerun/pre_run_checks.h"
+#include "tests/client/sessionui/windows/pre_run_refusals.h"
+
+namespace session_test {
+
+// The line run-session states for a box of the words, naming the places.
+std::string RunSessionLine(const std::string& words, const std::vector<TSessionPlace>& places);
+// The place of a key of a section of the session's text form ("Var2", "Dimension"), and of a key of the sample
+// database's section.
+TSessionPlace Place(const std::string& section, const std::string& key);
+TSessionPlace DatabaseKey(const std::string& key);
+
+// A run that run-session answers: the lines it states after "run-session: " ("answered Yes: ..." or "warning: ..."),
+// in their order; the edits that write the mends by hand, whose run gives the same cells (none: not compared); and a
+// text the first page it prints holds ("": none).
+struct TAnsweredRun {
+  const char* what;
+  std::vector<session_edit::Edit> edits;
+  std::vector<std::string> lines;
+  std::vector<session_edit::Edit> mended = {};
+  std::string page = {};
+};
+
+class PreRunVariantsTest : public PreRunRefusalTest {
+ protected:
+  // Opens the case's session in the program and runs the dialog's checks on it, its pages not stored, expecting the
+  // refusal's box and tab; then runs it with run-session, expecting status 1 and the line.
+  void ExpectChecksRefuseAlike(const TPreRunRefusal& refusal);
+  // Runs the case's session with run-session: status 0 and the lines; the mended session's run gives the same cells.
+  void ExpectAnsweredAlike(const TAnsweredRun& run);
+  // A fresh copy of the sample database whose database section also holds the lines; the program's catalogue is the
+  // copy's. Answers the edits that make the sample's session read the copy's files.
+  std::vector<session_edit::Edit> UseDatabaseCopy(const char* sample,
+                                                  const std::vector<std::pair<std::string, std::string>>& lines);
+  // The lines of the format of a field in the copy's format file replaced by those given.
+  void SetCopiedFormat(const std::string& field, const std::vector<std::string>& lines);
+  // The edit that adds count groupings of the value (labelled "G" and their number) to a variable of the sample (its
+  // section) after its grouping last, whose label is lastLabel.
+  session_edit::Edit AddedGroupings(const char* sample, const char* section, int last, const std::string& lastLabel,
+                                    int count, const std::string& value);
+  // The edit that ends the groupings of a variable of the sample at its grouping of that number, labelled label: the
+  // sample's later ones go to a section of their own, which nothing reads.
+  session_edit::Edit LastGrouping(const char* sample, const char* section, int grouping, const std::string& label);
+  // The edits that make a variable of the sample a merged variable whose first groupings are those given (label,
+  // statement with its lines joined by "\n"); cut ends its groupings after them.
+  std::vector<session_edit::Edit> Merged(const char* sample, const char* section,
+                                         const std::vector<std::pair<std::string, std::string>>& groupings, bool cut);
+  // A text that lives as long as the test, for the edits' values.
+  const char* Keep(std::string text);
+
+ private:
+  io_test::TempDir copy_;
+  std::deque<std::string> kept_;
+};
+
+}  // namespace session_test

@@ -1,0 +1,70 @@
+// The notice before a run that files of this computer go to the computation server: a repeat warning with Cancel for a
+// database that is not local and takes the files of the kind from elsewhere, nothing otherwise.
+#include "engine/prerun/local_files_notice.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "tests/engine/catalog/database_folder.h"
+
+namespace {
+
+// The boxes asked, each answered as told.
+class TRecordedAnswers : public TPreRunAnswers {
+ public:
+  explicit TRecordedAnswers(bool yes) : yes_(yes) {}
+
+  void Refuse(const TPreRunBox& box) override { refused.push_back(box); }
+  bool Ask(const TPreRunBox& box) override {
+    asked.push_back(box);
+    return yes_;
+  }
+  void Tell(const TPreRunBox& box) override { told.push_back(box); }
+
+  std::vector<TPreRunBox> refused;
+  std::vector<TPreRunBox> asked;
+  std::vector<TPreRunBox> told;
+
+ private:
+  bool yes_;
+};
+
+using LocalFilesNoticeTest = database_test::DatabaseFixture;
+
+TEST_F(LocalFilesNoticeTest, ADatabaseElsewhereAsksBeforeItsFilesGoAndALocalOneDoesNot) {
+  // A database opened from no location of this computer.
+  TObDatabase remote(catalogue_);
+  TRecordedAnswers none(true);
+  EXPECT_TRUE(ConfirmLocalFilesUpload(remote, "Standard Populations", TObDatabase::kStdPopElsewhere, none));
+  EXPECT_TRUE(none.asked.empty());
+
+  remote.AddLocationFlags(TObDatabase::kExpectedRatesElsewhere);
+  EXPECT_TRUE(ConfirmLocalFilesUpload(remote, "Standard Populations", TObDatabase::kStdPopElsewhere, none));
+  EXPECT_TRUE(none.asked.empty());
+
+  remote.AddLocationFlags(TObDatabase::kStdPopElsewhere);
+  for (const bool yes : {true, false}) {
+    TRecordedAnswers answers(yes);
+    EXPECT_EQ(ConfirmLocalFilesUpload(remote, "Standard Populations", TObDatabase::kStdPopElsewhere, answers), yes);
+    ASSERT_EQ(answers.asked.size(), 1U);
+    const TPreRunBox& box = answers.asked.front();
+    EXPECT_EQ(box.form, TPreRunBox::TForm::kRepeatWarning);
+    EXPECT_EQ(box.caption, "Uploading Local Files");
+    EXPECT_EQ(box.warningName, "UploadLocalFiles");
+    EXPECT_TRUE(box.cancel);
+    EXPECT_EQ(box.text,
+              "Your Standard Populations will be sent to the server to be used for calculations.\nYour data will be "
+              "deleted from the server after calculations are completed.");
+    EXPECT_TRUE(answers.refused.empty() && answers.told.empty());
+  }
+
+  ASSERT_TRUE(OpenDatabase());
+  ASSERT_TRUE(database_.IsLocal());
+  database_.AddLocationFlags(TObDatabase::kStdPopElsewhere);
+  TRecordedAnswers local(false);
+  EXPECT_TRUE(ConfirmLocalFilesUpload(database_, "Standard Populations", TObDatabase::kStdPopElsewhere, local));
+  EXPECT_TRUE(local.asked.empty());
+}
+
+}  // namespace
