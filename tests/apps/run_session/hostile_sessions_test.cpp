@@ -1,16 +1,18 @@
 // Hostile session files, one row per fault a sweep of run-session over changed sample sessions found: each row a
 // sample, one change made to its text form and (where a record can hold it) to its binary record, the exit status
-// run-session ends with and the sentence it prints. A refusal is one line on the standard error, before anything is
-// calculated; a file that is read prints what the unchanged sample prints.
+// run-session ends with and the sentence it prints. A refusal is one line on the standard error (after any warning
+// of the checks before a run), before anything is calculated; a file that is read prints what the unchanged sample
+// prints.
 //
 // To add a row: name the fault, the sample and the value changed (session_edit::Edit: a key of [Flags], a variable's
 // or a special string's key, a data file of [Files]); a change no one value can make is a TextChange of the text form.
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <cstdint>
 #include <map>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/apps/run_session/run_session_program.h"
@@ -139,6 +141,19 @@ std::string WithRecordSequenceThatIsNoCode(const std::string& text) {
 
 class HostileSessionsTest : public ::testing::TestWithParam<Row> {};
 
+// The lines of a run's standard error but the warnings and the answered questions of the checks before the run.
+int64_t RefusalLines(const std::string& errors) {
+  int64_t lines = 0;
+  for (size_t at = 0; at < errors.size(); at = errors.find('\n', at) + 1) {
+    const std::string_view line = std::string_view(errors).substr(at);
+    lines += line.starts_with("run-session: warning: ") || line.starts_with("run-session: answered Yes: ") ? 0 : 1;
+    if (errors.find('\n', at) == std::string::npos) {
+      break;
+    }
+  }
+  return lines;
+}
+
 TEST_P(HostileSessionsTest, EndsWithItsStatusAndSentence) {
   const Row& row = GetParam();
   const io_test::TempDir folder;
@@ -158,7 +173,7 @@ TEST_P(HostileSessionsTest, EndsWithItsStatusAndSentence) {
     }
     EXPECT_EQ(run.output, "") << session;
     EXPECT_NE(run.errors.find(row.sentence), std::string::npos) << session << "\n" << run.errors;
-    EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << "one line:\n" << run.errors;
+    EXPECT_EQ(RefusalLines(run.errors), 1) << "one line:\n" << run.errors;
   }
 }
 
