@@ -61,9 +61,13 @@ std::optional<TSessionVar> DatabaseBaseVariable(const TSession& session, TObData
   return base;
 }
 
-// The non-population variable made fit for referent use; refused when it grows past 2000 groupings.
+// The non-population variable made fit for referent use; refused when it grows past 2000 groupings. A session that
+// holds its preparation already (special string 37 set, as a file written of a run's session holds it) keeps it.
 bool PrepareNonPopulationVariable(TSession& session, TObDatabase& database, const TSessionVar& variable,
                                   TPreRunAnswers& answers) {
+  if (*session.GetSpecialString(special_strings::kMpSirEventVar) != '\0') {
+    return true;
+  }
   const std::optional<TSessionVar> base = DatabaseBaseVariable(session, database, variable);
   const std::string name = variable.GetName();
   if (PrepareMPSIRVariable(session, name.c_str(), base ? &*base : nullptr) <= kMaxMpSirFormats) {
