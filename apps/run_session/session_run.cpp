@@ -17,6 +17,7 @@
 #include "apps/run_session/stop_signals.h"
 #include "apps/run_session/temporary_file.h"
 #include "engine/calculations/run_preparation.h"
+#include "engine/calculations/run_variables.h"
 #include "engine/calculations/session_database_checks.h"
 #include "engine/export/export_frame.h"
 #include "engine/export/export_settings.h"
@@ -193,12 +194,14 @@ int32_t RunSession(const RunSessionCommand& command) try {
   }
   ReadSessionFile(command.session.c_str(), session);
   // What the kind's dialog offers only from the database's lists is refused before anything is read; then the
-  // program's checks before a run, answered as run-session answers them.
+  // program's checks before a run, answered as run-session answers them, and the variables only a run needs, as the
+  // program's Execute adds them.
   const auto checkBeforeRun = [&session](TObDatabase& database) {
     PreRunAnswers answers;
     if (!CheckSessionBeforeRun(session, database, answers)) {
       QmException::Throw("The checks before the run refused the session without saying why", kClassName);
     }
+    AddRunVariables(session, database);
   };
   if (!command.data.empty() && command.server.empty()) {
     SetSessionFromDataFolder(session, command.data.c_str(), [&](TObDatabase& database) {

@@ -69,6 +69,35 @@ void CheckSummarySets(TObDatabase& database, TSession& session) {
 
 }  // namespace
 
+bool SetFileLinkTypeFrom(TObDatabase& database, const TSession& source, TSession& session) try {
+  bool changed = false;
+  int32_t type = session.GetFileLinkType();
+  if (type != 2) {
+    for (const auto& variable : source.GetVariables()) {
+      if (database.IsLinkedField(variable->GetBaseName())) {
+        type = type == 1 ? 3 : 2;
+        changed = true;
+        break;
+      }
+    }
+  }
+  if (type != 1 && type != 3) {
+    bool linked = false;
+    for (int32_t i = 0; !linked && i < source.GetNumSubsets(TSubset::kAny); ++i) {
+      for (const QmString& name : StatementVariables(source.GetSubset(TSubset::kAny, i)->GetStatement())) {
+        linked = linked || database.IsLinkedField(name);
+      }
+    }
+    if (linked) {
+      type = type == 2 ? 3 : 1;
+      changed = true;
+    }
+  }
+  session.SetFileLinkType(type);
+  return changed;
+}
+QM_TRAIL("SetFileLinkTypeFrom()", kClass)
+
 void SetDatabaseSubsets(TObDatabase& database, TSession& session) try {
   const std::optional<QmString> cohort = database.AddStandardSubsets(session);
   if (!cohort.has_value()) {

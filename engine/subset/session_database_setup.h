@@ -26,6 +26,11 @@ void SetSessionFromDatabase(TObDatabase& database, TSession& session);
 // its kind (beforeCaseFiles, when given, runs where SetSessionFromDatabase sets the database's subsets).
 void SetSessionFiles(TObDatabase& database, TSession& session, const std::function<void()>& beforeCaseFiles = nullptr);
 
+// session_parameters::kFileLinkType of session (0 none, 1 selection, 2 table, 3 both) raised by what source uses of
+// the database's linked fields: a variable whose base field is linked makes it a table link, a selection statement
+// that names one a selection link. True when it changed.
+bool SetFileLinkTypeFrom(TObDatabase& database, const TSession& source, TSession& session);
+
 // The database's selection statements of the session kind (TObDatabase::AddStandardSubsets) and, for a prevalence
 // session that needs one, its special cohort converted for the database; a cohort that does not convert raises
 // "Could not convert special cohort subset!".

@@ -424,7 +424,7 @@ void TMDISession::CmExecute(uint32_t id) {
 void TMDISession::RunSession(bool offline) {
   TObDatabase& database = *dialog_->Database;
   database.ClearLocationFlags();
-  if (!dialog_->StorePagesForRun() || !dialog_->VerifySession() || !dialog_->CheckDatabaseRequirements()) {
+  if (!dialog_->StoreForRun()) {
     return;
   }
   auto& client = static_cast<TMDIClient&>(*GetParent());

@@ -9,6 +9,7 @@
 #include "client/shell/exception_dialog.h"
 #include "client/shell/qel_app.h"
 #include "client/shell/repeat_warning.h"
+#include "engine/calculations/run_variables.h"
 #include "engine/catalog/ob_data.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/prefs/preferences.h"
@@ -110,16 +111,12 @@ bool TVELLDialog::StorePages(bool validate) try {
 }
 QM_TRAIL("StorePages(bool)", "TVELLDialog")
 
-bool TVELLDialog::StorePagesForRun() {
-  // The flag goes down again however the store ends.
-  struct TRunStore {
-    explicit TRunStore(bool& flag) : flag_(flag) { flag_ = true; }
-    ~TRunStore() { flag_ = false; }
-    TRunStore(const TRunStore&) = delete;
-    TRunStore& operator=(const TRunStore&) = delete;
-    bool& flag_;
-  } running(storingForRun_);
-  return StorePages(true);
+bool TVELLDialog::StoreForRun() {
+  if (!StorePages(true) || !VerifySession() || !CheckDatabaseRequirements()) {
+    return false;
+  }
+  AddRunVariables(Session, *Database);
+  return true;
 }
 
 bool TVELLDialog::WriteSession(const char* fileName, bool asText) {

@@ -51,9 +51,10 @@ class TVELLDialog : public TPropertyDialog, public TVELLDialogInterface {
   bool IsModified() const;
   // Rebuilds the session from the pages; false when a page refused (validated stores only).
   bool StorePages(bool validate);
-  // StorePages(true) for a run: the pages may add the variables only a run needs (IsStoringForRun).
-  bool StorePagesForRun();
-  bool IsStoringForRun() const noexcept { return storingForRun_; }
+  // The session copy as Execute runs it: the pages stored (validated), the kind's pre-run checks and the database's
+  // variable rules passed, then the variables only a run needs added from the database (AddRunVariables). False
+  // when a page, check or rule stopped the run.
+  bool StoreForRun();
   // Writes the session (the ini text form, or the binary record that also joins the recent files and clears the
   // pages' changed flags); false when nothing was written. A session the writer refuses, or a file that cannot be
   // written, is reported in the box "Save Session" with the writer's sentence; the pages stay changed.
@@ -132,6 +133,4 @@ class TVELLDialog : public TPropertyDialog, public TVELLDialogInterface {
  private:
   // The stored session written in the form; false, after the box, when the writer refused it.
   bool WriteSession(const char* fileName, bool asText);
-
-  bool storingForRun_ = false;
 };

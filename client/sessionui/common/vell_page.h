@@ -213,8 +213,6 @@ class TVELLPage : public TPropertyPageImp {
 
  private:
   bool SessionHasVariable(const char* name) const;
-  // Steps 2 and 3 of UpdateFileLinkType over one session's variables and subsets; true when the type changed.
-  bool LinkTypeFrom(const TSession& source, TSession& session) const;
   // Enter and Escape inside a page do nothing.
   void CmIgnore() {}
 

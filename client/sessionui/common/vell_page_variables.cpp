@@ -10,18 +10,17 @@
 #include "client/shell/qel_app.h"
 #include "engine/catalog/ob_data_location.h"
 #include "engine/catalog/ob_database.h"
-#include "engine/catalog/selection_fields.h"
 #include "engine/catalog/special_variable_kinds.h"
 #include "engine/catalog/var_counter.h"
-#include "engine/catalog/variable_flags.h"
 #include "engine/catalog/variable_text.h"
+#include "engine/session/calculated_listing_variable.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "engine/session/special_strings.h"
 #include "engine/session/statistic_codes.h"
-#include "engine/session/subset.h"
-#include "engine/session/variable_values.h"
+#include "engine/subset/database_variable.h"
 #include "engine/subset/merged_variable_checks.h"
+#include "engine/subset/session_database_setup.h"
 #include "engine/values/value_conversion.h"
 #include "library/core/qm_exception.h"
 #include "library/files/qm_field.h"
@@ -35,14 +34,6 @@ constexpr const char* kClass = "TVELLPage";
 
 std::string MissingFormatText(const char* name) {
   return std::string("ERROR:\n\nUnable to locate format '") + name + "'. \n\nIt will not be included in session.";
-}
-
-int32_t LargestValue(const QmFormat* format) {
-  int32_t largest = 0;
-  if (format != nullptr) {
-    format->GetMaxValue(&largest, 'I');
-  }
-  return largest;
 }
 
 // The label of a value that no age group covers, as the field's conversion shows it.
@@ -119,84 +110,8 @@ QM_TRAIL("AddDimensionVariable()", kClass)
 
 bool TVELLPage::AddSessionVariable(TSessionVar& variable, const QmFormat& format, QmField& field, bool checkSummary,
                                    bool classify) try {
-  TObDatabase& database = *GetDatabase();
-  TSession& session = *GetSession();
-  const uint32_t flags = field.GetFlags(false);
-  const char* fieldName = field.GetName().GetCString();
-  std::shared_ptr<QmFormat> merged;
-  if ((flags & kFieldMerged) != 0) {
-    variable.SetOrigin(TSessionVar::kMerged);
-    variable.SetUserDescription(database.GetVariableText(variable.GetName(), false, false));
-    merged = database.GetMergedFormat(fieldName);
-    if (merged == nullptr) {
-      merged = std::make_shared<QmFormat>();
-    }
-  } else if ((flags & kFieldCalculatedAge) != 0) {
-    variable.SetOrigin(TSessionVar::kCalculatedAge);
-    variable.SetUserDescription(database.GetVariableText(variable.GetName(), false, false));
-  } else if ((flags & kFieldCalculated) != 0) {
-    variable.SetOrigin(TSessionVar::kCalculated);
-  } else if (variable.IsUserDefined()) {
-    variable.SetOrigin(TSessionVar::kUser);
-    QmString description = database.GetVariableText(variable.GetName(), false, false);
-    if (description.IsEmpty()) {
-      description = QmString("[") << database.GetVariableText(field.GetMappedFieldName(), false, false) << "]";
-    }
-    variable.SetUserDescription(description);
-  } else {
-    variable.SetOrigin(TSessionVar::kBase);
-  }
-
-  int16_t kind = 0;
-  int16_t low = 0;
-  int16_t high = 0;
-  const int16_t offset = ParseFieldConversion(field, kind, low, high);
-  if (kind != kConversionNone) {
-    variable.SetConversion(QmString() << kind << "," << low << "," << high << "," << offset);
-  }
-  variable.SetAddOther((flags & kFieldAddOther) != 0);
-
-  QmVector<QmString> used;
-  GetVariableFields(used, variable, merged != nullptr ? *merged : format);
-  for (const QmString& name : used) {
-    database.SetGeogLevel(session, name);
-    if (checkSummary) {
-      database.CheckSummaryFiles(&session, name);
-    }
-  }
-  for (size_t i = 0; classify && i < used.size() && variable.GetType() != TSessionVar::kUserAge; ++i) {
-    if (IsAgeVariable(used[i], fieldName)) {
-      variable.SetType(TSessionVar::kUserAge);
-    } else if (IsPopulationVariable(used[i], fieldName)) {
-      variable.SetType(TSessionVar::kPopulation);
-    }
-  }
-
-  bool result = true;
-  if (merged != nullptr) {
-    const bool wasEmpty = merged->GetNumLines() == 0;
-    QmFormat groups(format);
-    result = VerifyMergedVariable(database, QuietStore ? nullptr : this, groups, *merged);
-    if (result && wasEmpty && (flags & kFieldUserDefined) != 0) {
-      database.SaveMergedFormat(*merged, nullptr);
-    }
-    for (int32_t i = 0; i < groups.GetNumLines(); ++i) {
-      QmString raw(i < merged->GetNumLines() ? merged->GetLine(i).GetLabel() : "");
-      raw.Replace("~", "\r\n", true);
-      variable.AddFormat(groups.GetLine(i).GetLabel(), groups.GetLine(i).GetValue(), raw);
-    }
-  } else {
-    for (int32_t i = 0; i < format.GetNumLines(); ++i) {
-      variable.AddFormat(format.GetLine(i).GetLabel(), format.GetLine(i).GetValue(), nullptr);
-    }
-    if (variable.GetOrigin() != TSessionVar::kBase) {
-      variable.SetMaxValue(LargestValue(database.GetFormat(variable.GetBaseName()).get()));
-    } else {
-      variable.SetMaxValue(LargestValue(&format));
-    }
-  }
-  session.AddVariable(variable);
-
+  const bool result = AddFieldVariable(*GetDatabase(), *GetSession(), variable, format, field, checkSummary, classify,
+                                       QuietStore ? nullptr : this);
   const int32_t origin = variable.GetOrigin();
   if ((origin == TSessionVar::kUser || origin == TSessionVar::kCalculatedAge) &&
       !SessionHasVariable(variable.GetBaseName())) {
@@ -311,57 +226,8 @@ bool TVELLPage::AddListingVariable(int32_t index, const char* name) try {
 QM_TRAIL("AddListingVariable()", kClass)
 
 void TVELLPage::AddCalculatedListingVariable(int32_t index, const char* name, bool giveMaximum,
-                                             const QmFormat* format) try {
-  TSession& session = *GetSession();
-  QmString special;
-  const TSessionVar* source = session.GetVariable(session.GetSpecialVariable(index, special));
-  if (source == nullptr) {
-    throw QmException("No session variable \"%s\" to list", kClass, 0, special.GetCString());
-  }
-  TSessionVar variable(*source);
-  variable.ClearFormats();
-  variable.SetDimension(TSessionVar::kCaseListing);
-  variable.SetName(name);
-  variable.SetOrigin(TSessionVar::kCalculated);
-  variable.SetType(TSessionVar::kNotSpecial);
-  if (format != nullptr) {
-    for (int32_t i = 0; i < format->GetNumLines(); ++i) {
-      variable.AddFormat(format->GetLine(i).GetLabel(), format->GetLine(i).GetValue(), nullptr);
-    }
-  } else if (giveMaximum) {
-    variable.SetMaxValue(static_cast<int32_t>(variable_values::kListingNumberMaximum));
-  }
-  session.AddVariable(variable);
-}
-QM_TRAIL("AddCalculatedListingVariable()", kClass)
-
-bool TVELLPage::LinkTypeFrom(const TSession& source, TSession& session) const {
-  TObDatabase& database = *GetDatabase();
-  bool changed = false;
-  int32_t type = session.GetFileLinkType();
-  if (type != 2) {
-    for (const auto& variable : source.GetVariables()) {
-      if (database.IsLinkedField(variable->GetBaseName())) {
-        type = type == 1 ? 3 : 2;
-        changed = true;
-        break;
-      }
-    }
-  }
-  if (type != 1 && type != 3) {
-    bool linked = false;
-    for (int32_t i = 0; !linked && i < source.GetNumSubsets(TSubset::kAny); ++i) {
-      for (const QmString& name : StatementVariables(source.GetSubset(TSubset::kAny, i)->GetStatement())) {
-        linked = linked || database.IsLinkedField(name);
-      }
-    }
-    if (linked) {
-      type = type == 2 ? 3 : 1;
-      changed = true;
-    }
-  }
-  session.SetFileLinkType(type);
-  return changed;
+                                             const QmFormat* format) {
+  ::AddCalculatedListingVariable(*GetSession(), index, name, giveMaximum, format);
 }
 
 void TVELLPage::UpdateFileLinkType() try {
@@ -370,10 +236,10 @@ void TVELLPage::UpdateFileLinkType() try {
   if (session.GetFileLinkType() == 3) {
     return;
   }
-  bool changed = LinkTypeFrom(session, session);
+  bool changed = SetFileLinkTypeFrom(database, session, session);
   if (session.GetSessionType() == TSession::kMpSir && database.GetRatebase() != nullptr &&
       session.GetRateSession() != nullptr) {
-    changed = LinkTypeFrom(*session.GetRateSession(), session) || changed;
+    changed = SetFileLinkTypeFrom(database, *session.GetRateSession(), session) || changed;
   }
   if (changed) {
     TObDataLocation* location = database.GetDataLocation();

@@ -107,7 +107,7 @@ class TSIRTablePage : public TTablePage {
   bool SaveAxis(int32_t code, TTableAxisListBox& tree, const char* axis);
   bool SaveTimeVariable(int32_t code, const char* name, const char* base);
   bool SaveEventListVariable(int32_t code, const char* name, const char* base);
-  bool SaveSelectedEventsVariable(int32_t code, const char* name, const char* base);
+  bool SaveSelectedEventsVariable(int32_t code, const char* base);
   bool SaveCaseListVariables();
 
   void EvAddToAxis(const char* axis);

@@ -1,11 +1,13 @@
 // The three outputs of the MP-SIR sample through run-session: the observed/expected matrix, the frequency matrix
-// with its Total groups and the case listing with its event numbers, blanks and people line; and a cancelled run,
-// which gives 55 and no output.
+// with its Total groups and the case listing with its event numbers, blanks and people line, and with the columns a
+// run adds; and a cancelled run, which gives 55 and no output.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -170,6 +172,45 @@ TEST_F(MPSIROutputTest, TheCaseListingNumbersEachPersonsRecords) {
   EXPECT_EQ(information.substr(at + people.size(), information.find("<|", at) - at - people.size())
                 .find_first_not_of("0123456789, "),
             std::string::npos);
+}
+
+// The sample's text form made a case listing: none of its table variables is a listing column, and the listing is
+// the one the program's run lists beside the chosen columns, with each record's place among the person's records
+// labelled as the database labels it.
+TEST_F(MPSIROutputTest, TheSamplesTextFormAsACaseListingListsAndExportsWhatARunAdds) {
+  std::string text = io_test::ReadAll(std::string(ORBALUX_SAMPLES) + "/mpsir.vm.txt");
+  const std::string standard = "Output Table Type=0 (Standard)";
+  ASSERT_NE(text.find(standard), std::string::npos);
+  text.replace(text.find(standard), standard.size(), "Output Table Type=1 (Case Listing)");
+  const std::string path = folder_.Path("listing.vm.txt");
+  { std::ofstream(path) << text; }
+  const std::string data = folder_.Path("listing.txt");
+  const ProgramRun run = RunProgram(RUN_SESSION_PROGRAM, {path, "--export", data}, folder_.Path());
+  ASSERT_EQ(run.status, 0) << run.errors;
+  std::vector<std::string> columns;
+  std::istringstream dictionary(io_test::ReadAll(folder_.Path("listing.dic")));
+  const std::regex name(R"(^Var\d+Name=(.*)\r?$)");
+  for (std::string line; std::getline(dictionary, line);) {
+    std::smatch found;
+    if (std::regex_match(line, found, name)) {
+      columns.push_back(found[1]);
+    }
+  }
+  EXPECT_EQ(columns, (std::vector<std::string>{"Patient ID", "Record Number", "Primary Site (Event Variable)",
+                                               "Age at Diagnosis", "Vital Status", "Month of Diagnosis",
+                                               "Year of Diagnosis", "Month of Last Contact", "Year of Last Contact",
+                                               "Event Number", "Reason for Exit", "Sequence Number (Calculated)",
+                                               "Age at Event in Months (Calculated)", "Months Since Index (Calculated)",
+                                               "Person Time Years (Calculated)"}));
+  std::istringstream records(io_test::ReadAll(data));
+  std::string first;
+  ASSERT_TRUE(std::getline(records, first));
+  std::istringstream fields(first);
+  std::string person;
+  std::string order;
+  std::getline(fields, person, '\t');
+  std::getline(fields, order, '\t');
+  EXPECT_EQ(order, "Record 1");
 }
 
 // Records the progress texts and cancels the calculation when the record pass starts.

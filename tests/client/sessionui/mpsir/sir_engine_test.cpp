@@ -1,33 +1,36 @@
 // End to end over the sample database: the sample MP-SIR session opened in the dialog, as SIR tables, frequencies
-// or a case listing, and handed to Execute (its pages stored, every check passed), computed by the MP-SIR
-// calculation in the program, gives the cells or records that run-session gives for the file the dialog saved. With
-// latency cut at 1 and 5 years and attained ages in five-year groups, the observed events and person-years are
-// those the MP-SIR reference script (mpsir_cells.py) computes from the records for those groups. On a referent-rate
+// or a case listing, and handed to Execute (its pages stored, every check passed, the variables only a run needs
+// added), computed by the MP-SIR calculation in the program, gives the cells or records that run-session gives for
+// the file the dialog saved, and the case listing exports what run-session exports for it. With latency cut at 1 and
+// 5 years and attained ages in five-year groups, the observed events and person-years are those the MP-SIR
+// reference script (mpsir_cells.py) computes from the records for those groups. On a referent-rate
 // table made without the cohort's last calendar year 2021, that year's default inclusion (the rates of 2020) and its
 // exclusion give the observed and expected events and person-years that the MP-SIR reference script (mpsir_cells.py)
 // computes from the records when told that the table ends with 2020.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "apps/make_samples/sample_sessions.h"
 #include "apps/run_session/matrix_text.h"
+#include "apps/run_session/session_result.h"
 #include "client/sessionui/mpsir/sir_parameters_page.h"
 #include "client/sessionui/mpsir/sir_rates_page.h"
 #include "client/sessionui/mpsir/sir_statistic_page.h"
+#include "engine/calc/calc.h"
 #include "engine/calculations/run_preparation.h"
+#include "engine/calculations/session_calculations.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/ob_ratebase.h"
 #include "engine/catalog/referent_rate_registration.h"
 #include "engine/export/export_mpsir_rates.h"
+#include "engine/export/export_settings.h"
 #include "engine/matrix/vell_matrix3.h"
 #include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
@@ -76,24 +79,6 @@ class SIREngineTest : public SIRFixture {
     return users;
   }
 
-  // A listing's cell lines (page, record, field, value, flags) of the fields before count, and the number of fields.
-  static std::string ListedFields(const std::string& lines, int count, int& fields) {
-    std::string kept;
-    fields = 0;
-    std::istringstream stream(lines);
-    for (std::string line; std::getline(stream, line);) {
-      int page = 0;
-      int record = 0;
-      int field = 0;
-      std::istringstream(line) >> page >> record >> field;
-      fields = std::max(fields, field + 1);
-      if (field < count) {
-        kept += line + "\n";
-      }
-    }
-    return kept;
-  }
-
   io_test::TempDir folder_;
 };
 
@@ -101,31 +86,66 @@ TEST_F(SIREngineTest, TheExecutedSessionOfEachOutputTypeGivesTheCellsOfTheSavedF
   struct Case {
     int statisticButton;
     const char* name;
-    bool listing;
   };
-  const std::vector<Case> cases = {{TSIRStatisticPage::kSirTablesId, "tables", false},
-                                   {TSIRStatisticPage::kFrequenciesId, "frequencies", false},
-                                   {TSIRStatisticPage::kCaseListingId, "listing", true}};
+  const std::vector<Case> cases = {{TSIRStatisticPage::kSirTablesId, "tables"},
+                                   {TSIRStatisticPage::kFrequenciesId, "frequencies"},
+                                   {TSIRStatisticPage::kCaseListingId, "listing"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TSIRDialog& dialog = SampleOfOutputType(c.statisticButton);
-    ASSERT_TRUE(dialog.StorePagesForRun());
-    ASSERT_TRUE(dialog.VerifySession());
-    ASSERT_TRUE(dialog.CheckDatabaseRequirements());
+    // The copy handed to Execute, with the variables only a run needs; the saved file has none of them.
+    ASSERT_TRUE(dialog.StoreForRun());
     EXPECT_TRUE(ui.Done());
-    // The copy handed to Execute, with the variables only a run needs.
     const TSession executed = dialog.Session;
     const std::string saved = folder_.Path(std::string(c.name) + ".vm");
     ASSERT_TRUE(dialog.SaveSession(saved.c_str(), false));
+    EXPECT_EQ(dialog.Session.GetVariable("Person Time Years (Calculated)"), nullptr);
 
     const std::string computed = engine_round_trip::ComputedCells(executed, folder_.Path(std::string(c.name) + ".out"));
     EXPECT_FALSE(computed.empty());
-    const std::string read = engine_round_trip::ProgramCells(RUN_SESSION_PROGRAM, saved);
-    // The saved file lacks the listing columns only a run adds; they follow the chosen ones.
-    int chosen = 0;
-    int listed = 0;
-    ListedFields(read, 0, chosen);
-    EXPECT_TRUE((c.listing ? ListedFields(computed, chosen, listed) : computed) == read);
+    EXPECT_EQ(computed, engine_round_trip::ProgramCells(RUN_SESSION_PROGRAM, saved));
+  }
+}
+
+TEST_F(SIREngineTest, TheExecutedCaseListingExportsWhatRunSessionExportsForTheSavedFile) {
+  TSIRDialog& dialog = SampleOfOutputType(TSIRStatisticPage::kCaseListingId);
+  ASSERT_TRUE(dialog.StoreForRun());
+  EXPECT_TRUE(ui.Done());
+  const TSession executed = dialog.Session;
+  const std::string saved = folder_.Path("listing.vm");
+  ASSERT_TRUE(dialog.SaveSession(saved.c_str(), false));
+  const std::string output = folder_.Path("executed.out");
+  const std::unique_ptr<TCalc> calc = CreateSessionCalc(executed, nullptr);
+  ASSERT_EQ(calc->Calculate(output.c_str()), 0);
+  const std::unique_ptr<run_session::SessionResult> result = run_session::ReadSessionResult(output.c_str(), executed);
+  // The stored export settings, and the values' labels in place of their codes. Both export into the same files, the
+  // program's first.
+  for (const char* option : {"", "ExpVariableFormat=2"}) {
+    SCOPED_TRACE(option);
+    const std::string folder = folder_.Path(*option == '\0' ? "stored" : "labels");
+    std::filesystem::create_directories(folder);
+    const std::string data = folder + "/listing.txt";
+    const std::string dictionary = folder + "/listing.dic";
+    TExportSettings settings;
+    std::vector<std::string> arguments = {saved, "--export", data};
+    if (*option != '\0') {
+      ASSERT_TRUE(settings.SetByValueName("ExpVariableFormat", 2));
+      arguments.insert(arguments.end(), {"--export-option", option});
+    }
+    run_session::ExportRequest request;
+    request.settings = &settings;
+    request.data = data;
+    request.dictionary = dictionary;
+    request.resultFile = saved;
+    ASSERT_TRUE(result->Export(request, executed, QmDefaultProgress, nullptr));
+    const std::string programData = io_test::ReadAll(data);
+    const std::string programDictionary = io_test::ReadAll(dictionary);
+    const run_session_test::ProgramRun run = run_session_test::RunProgram(RUN_SESSION_PROGRAM, arguments, folder);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(io_test::ReadAll(data), programData);
+    EXPECT_EQ(io_test::ReadAll(dictionary), programDictionary);
+    // The record order's field goes out as the database labels it.
+    EXPECT_NE(programData.find("\tRecord 1\t"), std::string::npos);
   }
 }
 
@@ -140,8 +160,7 @@ TEST_F(SIREngineTest, OtherCutPointsGiveTheObservedEventsAndPersonYearsOfTheReco
     ages += (ages.empty() ? "" : ",") + std::to_string(age);
   }
   parameters.SetText(TSIRParametersPage::kAttainedAgeId, ages);
-  ASSERT_TRUE(dialog.StorePagesForRun());
-  ASSERT_TRUE(dialog.VerifySession());
+  ASSERT_TRUE(dialog.StoreForRun());
   EXPECT_TRUE(ui.Done());
   ASSERT_EQ(dialog.Session.GetVariable("Latency")->GetNumFormats(), 4);
   ASSERT_EQ(dialog.Session.GetVariable("Attained Age")->GetNumFormats(), 19);

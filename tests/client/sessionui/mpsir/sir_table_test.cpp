@@ -14,10 +14,12 @@
 #include "client/sessionui/mpsir/sir_parameters_page.h"
 #include "client/sessionui/mpsir/sir_statistic_page.h"
 #include "client/sessionui/mpsir/sir_table_page.h"
+#include "engine/calculations/run_variables.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "library/core/qm_exception.h"
 #include "library/formats/qm_format.h"
 #include "library/io/qm_ini_file.h"
 #include "library/io/qm_ini_section.h"
@@ -187,24 +189,23 @@ TEST_F(SIRTableTest, CountingOnlyTheIndexRecordRemovesPlainVariablesFromTheFrequ
   EXPECT_TRUE(page.GetFrequencyAxes().ContainsVariable("Row", "Reason for Exit"));
 }
 
-TEST_F(SIRTableTest, TheVariablesARunNeedsAreStoredForTheRunOnly) {
+TEST_F(SIRTableTest, ThePageStoresWhatTheUserChoseAndARunAddsWhatItsListingNeeds) {
   TSIRDialog& dialog = SIRWindow(nullptr).SIR();
+  ShowListing(dialog);
+  Page(dialog).GetColumnList().InsertString("Sex", -1);
   ASSERT_TRUE(dialog.StorePages(true));
-  EXPECT_EQ(dialog.Session.GetVariable("Person Time Years (Calculated)"), nullptr);
-  ASSERT_TRUE(dialog.StorePagesForRun());
+  for (const char* name : {"Person Time Years (Calculated)", "Reason for Exit", "Event Number", "Selected Events"}) {
+    EXPECT_EQ(dialog.Session.GetVariable(name), nullptr) << name;
+  }
+  EXPECT_EQ(dialog.Session.GetVariable("Sex")->GetDimension(), TSessionVar::kCaseListingSpecial);
+
+  // The run's copy: the record kinds of "Event Number" and every reason for exit.
+  AddRunVariables(dialog.Session, *dialog.Database);
   const TSessionVar* personTime = dialog.Session.GetVariable("Person Time Years (Calculated)");
   ASSERT_NE(personTime, nullptr);
   EXPECT_EQ(personTime->GetMaxValue(), 10000000);
   EXPECT_EQ(personTime->GetDimension(), TSessionVar::kCaseListing);
-  EXPECT_NE(dialog.Session.GetVariable("Reason for Exit"), nullptr);
-  EXPECT_FALSE(dialog.IsStoringForRun());
-  ASSERT_TRUE(dialog.StorePages(true));
-  EXPECT_EQ(dialog.Session.GetVariable("Person Time Years (Calculated)"), nullptr);
-
-  // A listing's run: the record kinds of "Event Number" and every reason for exit.
-  ShowListing(dialog);
-  Page(dialog);
-  ASSERT_TRUE(dialog.StorePagesForRun());
+  EXPECT_EQ(personTime->GetOrigin(), TSessionVar::kCalculated);
   EXPECT_EQ(Groupings(dialog.Session, "Event Number"), (TGroupings{{" ", "253"},
                                                                    {"Not an Event", "250"},
                                                                    {"Prior to Index", "251"},
@@ -220,6 +221,26 @@ TEST_F(SIRTableTest, TheVariablesARunNeedsAreStoredForTheRunOnly) {
                                                                       {"Any Event in Rate File", "5"},
                                                                       {"Early Exit Point", "6"}}));
   EXPECT_EQ(dialog.Session.GetVariable("Reason for Exit")->GetMaxValue(), 10);
+  // The record order's field as the database groups it, and the chosen column left where it was.
+  const TSessionVar* order = dialog.Session.GetVariable("Record Number");
+  ASSERT_NE(order, nullptr);
+  EXPECT_EQ(order->GetDimension(), TSessionVar::kCaseListing);
+  ASSERT_GT(order->GetNumFormats(), 0);
+  EXPECT_STREQ(order->GetFormat(0)->GetLabel(), "Record 1");
+  EXPECT_EQ(dialog.Session.GetVariable("Sex")->GetDimension(), TSessionVar::kCaseListingSpecial);
+}
+
+TEST_F(SIRTableTest, ARunVariableTheDatabaseCannotGroupStopsTheRunNamingIt) {
+  EditSampleIni([](QmIniFile& ini) { ini.GetSection("Database 1")->SetString("RecordOrderVar", "Record Place"); });
+  TSIRDialog& dialog = SIRWindow(nullptr).SIR();
+  ShowListing(dialog);
+  ASSERT_TRUE(dialog.StorePages(true));
+  try {
+    AddRunVariables(dialog.Session, *dialog.Database);
+    ADD_FAILURE() << "the run variables were added";
+  } catch (const QmException& refusal) {
+    EXPECT_STREQ(refusal.GetErrorMessage(), "The database has no format of the variable \"Record Place\"");
+  }
 }
 
 TEST_F(SIRTableTest, TheCalculatedTreesShowTheirImageAndFitTheCountedRecords) {

@@ -191,17 +191,17 @@ TEST_F(SrvEngineTest, AnEstimateYearsVariableOnARowIsRefusedInTheSentenceOfTheRu
         "the dimension of \"Period Estimate Years (Calculated)\", which the period method "
         "calculates: ";
     ui.ExpectBox(refusal + "\"0 (Row)\"", "Table").WithType(MB_OK | MB_ICONEXCLAMATION);
-    EXPECT_FALSE(dialog.StorePagesForRun());
+    EXPECT_FALSE(dialog.StoreForRun());
     EXPECT_TRUE(ui.Done());
 
     axes.RemoveVariable("Row", estimate);
     ASSERT_TRUE(axes.AddVariable("Column", estimate));
     ui.ExpectBox(refusal + "\"1 (Column)\"", "Table").WithType(MB_OK | MB_ICONEXCLAMATION);
-    EXPECT_FALSE(dialog.StorePagesForRun());
+    EXPECT_FALSE(dialog.StoreForRun());
     EXPECT_TRUE(ui.Done());
 
     axes.RemoveVariable("Column", estimate);
-    ASSERT_TRUE(dialog.StorePagesForRun() && dialog.VerifySession());
+    ASSERT_TRUE(dialog.StoreForRun());
     EXPECT_TRUE(ui.Done());
     const TSessionVar* stored = dialog.Session.GetVariable(estimate.c_str());
     ASSERT_NE(stored, nullptr);

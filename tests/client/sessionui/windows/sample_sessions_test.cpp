@@ -4,9 +4,14 @@
 // the command line) and run is not modified, so closing it asks nothing; one the user changed asks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "client/sessionui/mpsir/sir_dialog.h"
+#include "client/sessionui/mpsir/sir_table_page.h"
 #include "client/sessionui/rate/rate_dialog.h"
 #include "client/sessionui/rate/rate_output_page.h"
 #include "engine/session/session.h"
@@ -88,6 +93,62 @@ TEST_F(SampleSessionsTest, EverySampleRunAsAJobGivesTheCellsOfRunSession) {
     // Opened and run, the session is as it was: closing it asks nothing (the modal host refuses any box).
     EXPECT_FALSE(window.Dialog().IsModified());
     EXPECT_TRUE(window.CanClose());
+    EXPECT_TRUE(ui.Done());
+    CloseSessionWindows();
+  }
+}
+
+// The number of fields of a case listing's cell lines (page, record, field, value, flags).
+int ListedFields(const std::string& cells) {
+  int fields = 0;
+  std::istringstream lines(cells);
+  for (std::string line; std::getline(lines, line);) {
+    int page = 0;
+    int record = 0;
+    int field = 0;
+    std::istringstream(line) >> page >> record >> field;
+    fields = std::max(fields, field + 1);
+  }
+  return fields;
+}
+
+// An MP-SIR case listing run as a job lists what run-session lists for its file: the sample's text form with the
+// case listing as its output (its own columns none), and the sample made a case listing in the dialog with "Year of
+// Diagnosis" and "Sex" as columns. Beside the chosen columns each lists the person, the record order, the event
+// variable, the age, vital status and dates, and the calculated event and time columns.
+TEST_F(SampleSessionsTest, AnMPSIRCaseListingRunAsAJobListsWhatRunSessionListsForItsFile) {
+  std::string text = io_test::ReadAll(kSamples + "/mpsir.vm.txt");
+  const std::string standard = "Output Table Type=0 (Standard)";
+  ASSERT_NE(text.find(standard), std::string::npos);
+  text.replace(text.find(standard), standard.size(), "Output Table Type=1 (Case Listing)");
+  const std::string listing = Path("listing.vm.txt");
+  { std::ofstream(listing) << text; }
+  struct Case {
+    const char* name;
+    std::vector<const char*> columns;
+    int fields;
+  };
+  for (const Case& c : {Case{"listing.vm.txt", {}, 15}, Case{"columns.vm", {"Year of Diagnosis", "Sex"}, 16}}) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(Client().OpenFile(listing));
+    ASSERT_NE(LastSessionWindow(), nullptr);
+    TMDISession& window = *LastSessionWindow();
+    auto& dialog = dynamic_cast<TSIRDialog&>(window.Dialog());
+    const std::string saved = Path(c.name);
+    if (!c.columns.empty()) {
+      dialog.SelectPage(TSIRDialog::kTableTab);
+      for (const char* column : c.columns) {
+        dialog.GetTablePage()->GetColumnList().InsertString(column, -1);
+      }
+      ASSERT_TRUE(dialog.SaveSession(saved.c_str(), false));
+    }
+    const std::string cells = Run(window);
+    EXPECT_EQ(ListedFields(cells), c.fields);
+    const std::string expected = saved + ".tsv";
+    const run_session_test::ProgramRun run =
+        run_session_test::RunProgram(RUN_SESSION_PROGRAM, {saved, "--cells", expected}, Path(""));
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(FirstDifference(cells, io_test::ReadAll(expected)), "");
     EXPECT_TRUE(ui.Done());
     CloseSessionWindows();
   }

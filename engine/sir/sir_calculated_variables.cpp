@@ -1,0 +1,145 @@
+#include "engine/sir/sir_calculated_variables.h"
+
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/catalog/variable_text.h"
+#include "engine/session/mpsir_parameters.h"
+#include "engine/session/session.h"
+#include "engine/session/session_var.h"
+#include "engine/session/special_strings.h"
+#include "engine/session/variable_values.h"
+#include "library/core/qm_set.h"
+#include "library/core/qm_string.h"
+
+namespace {
+
+constexpr int32_t kCaseListing = 1;
+constexpr int32_t kFrequencies = 2;
+
+using TGroupings = std::vector<std::pair<std::string, std::string>>;
+
+bool IsSet(const TSession& session, int32_t parameter) {
+  return session.GetParameter(parameter) != 0;
+}
+
+// The events of interest of a frequency table, each a grouping: a-b "Events a-b", a+ "Events a+" (a to 50), a
+// "Event a".
+void AddEventsOfInterest(const TSession& session, TGroupings& groupings) {
+  for (const QmString& piece : SplitText(session.GetSpecialString(special_strings::kMpSirFrequencyEventVar), ',')) {
+    const std::string text = piece.GetCString();
+    if (text.empty()) {
+      continue;
+    }
+    const size_t dash = text.find('-');
+    const long first = std::strtol(text.c_str(), nullptr, 10);
+    if (dash != std::string::npos) {
+      const std::string range =
+          std::to_string(first) + "-" + std::to_string(std::strtol(text.c_str() + dash + 1, nullptr, 10));
+      groupings.emplace_back("Events " + range, range);
+    } else if (text.back() == '+') {
+      groupings.emplace_back("Events " + std::to_string(first) + "+", std::to_string(first) + "-50");
+    } else {
+      groupings.emplace_back("Event " + std::to_string(first), std::to_string(first));
+    }
+  }
+}
+
+TGroupings ExitReasons(const TSession& session, bool listing) {
+  TGroupings groupings;
+  if (listing) {
+    groupings.emplace_back(" ", "0");
+  }
+  groupings.insert(groupings.end(),
+                   {{"Lost to Follow-up", "1"}, {"Death", "2"}, {"Death (Non-Event)", "7"}, {"End of Study", "3"}});
+  const bool exitAtEvent = IsSet(session, mpsir_parameters::kExitAtEvent);
+  if (listing) {
+    groupings.insert(groupings.end(), {{"Event Checked for Display", "4"}, {"Any Event in Rate File", "5"}});
+  } else if (!IsSet(session, mpsir_parameters::kMultipleOutcome)) {
+    groupings.emplace_back(exitAtEvent ? "Event Checked for Display" : "Any Event in Rate File",
+                           exitAtEvent ? "4" : "5");
+  }
+  if (listing || IsSet(session, mpsir_parameters::kStopAtMatchingRecord) ||
+      IsSet(session, mpsir_parameters::kStopAtMalignantTumor)) {
+    groupings.emplace_back("Early Exit Point", "6");
+  }
+  return groupings;
+}
+
+const TSessionVar* EventVariable(const TSession& session) {
+  for (const auto& variable : session.GetVariables()) {
+    if (variable->GetType() == TSessionVar::kMpSirEvent) {
+      return variable.get();
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+TSessionVar MakeEventListVariable(const TSession& session, const char* name, const char* base, int32_t dimension,
+                                  bool separateEventDate) {
+  const int32_t output = session.IntParameter(mpsir_parameters::kOutputTableType);
+  TGroupings groupings;
+  auto largest = static_cast<int32_t>(variable_values::kEventListMaximum);
+  const std::string variable = name;
+  if (variable == "Event Number") {
+    if (output != kFrequencies) {
+      groupings = {{" ", "253"},
+                   {"Not an Event", "250"},
+                   {"Prior to Index", "251"},
+                   {"Index Record", "252"},
+                   {"Index/Event Record", "254"}};
+    } else {
+      if (IsSet(session, mpsir_parameters::kPriorRecordsForFrequency) ||
+          IsSet(session, mpsir_parameters::kNonEventRecordsForFrequency)) {
+        groupings.emplace_back("Not an Event", "0");
+      }
+      AddEventsOfInterest(session, groupings);
+    }
+  } else if (variable == "Reason for Exit") {
+    largest = static_cast<int32_t>(variable_values::kLargestExitReason);
+    groupings = ExitReasons(session, output == kCaseListing);
+  } else {
+    largest = static_cast<int32_t>(variable_values::kLargestEventCount);
+    groupings.emplace_back("0", "0");
+    if (separateEventDate) {
+      groupings.emplace_back("1", "1-50");
+    } else {
+      groupings.insert(groupings.end(), {{"1", "1"}, {"2", "2"}, {"3+", "3-50"}});
+    }
+  }
+  TSessionVar result(base, dimension, largest, TSessionVar::kNotSpecial);
+  result.SetName(name);
+  result.SetOrigin(TSessionVar::kCalculated);
+  for (const auto& [label, value] : groupings) {
+    result.AddFormat(label.c_str(), value.c_str(), nullptr);
+  }
+  return result;
+}
+
+TSessionVar MakeSelectedEventsVariable(const TSession& session, const char* base, int32_t dimension) {
+  TSessionVar result(base, dimension, 0, TSessionVar::kNotSpecial);
+  result.SetName("Selected Events");
+  result.SetOrigin(TSessionVar::kCalculated);
+  QmString eventName;
+  session.GetSpecialVariable(special_strings::kMpSirEventVar, eventName);
+  const TSessionVar* event = EventVariable(session);
+  if (eventName.IsEmpty() || event == nullptr) {
+    return result;
+  }
+  QmSet* events = event->GetEvents();
+  for (int32_t k = 0; k < event->GetNumFormats(); ++k) {
+    if (events != nullptr && k < events->GetNumRecords() && events->GetIsInSet(k + 1)) {
+      result.AddFormatCopy(*event->GetFormat(k));
+    }
+  }
+  const int32_t notAnEvent = event->GetMaxValue() + 1;
+  result.SetMaxValue(notAnEvent);
+  if (session.IntParameter(mpsir_parameters::kOutputTableType) == kFrequencies) {
+    result.AddFormat("Not an Event", std::to_string(notAnEvent).c_str(), nullptr);
+  }
+  return result;
+}
