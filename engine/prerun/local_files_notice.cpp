@@ -1,10 +1,12 @@
 #include "engine/prerun/local_files_notice.h"
 
 #include <string>
+#include <utility>
 
 #include "engine/catalog/ob_database.h"
 
-bool ConfirmLocalFilesUpload(TObDatabase& database, const char* kindText, uint32_t flag, TPreRunAnswers& answers) {
+bool ConfirmUploadLocalFiles(TObDatabase& database, const char* kindText, uint32_t flag, TPreRunAnswers& answers,
+                             std::vector<TSessionPlace> places) {
   if (database.IsLocal() || (database.GetLocationFlags() & flag) == 0) {
     return true;
   }
@@ -15,5 +17,6 @@ bool ConfirmLocalFilesUpload(TObDatabase& database, const char* kindText, uint32
              "\nYour data will be deleted from the server after calculations are completed.";
   box.warningName = "UploadLocalFiles";
   box.cancel = true;
+  box.places = std::move(places);
   return answers.Ask(box);
 }

@@ -19,6 +19,7 @@
 #include "engine/catalog/var_counter.h"
 #include "engine/catalog/variable_text.h"
 #include "engine/prefs/program_texts.h"
+#include "engine/prerun/local_files_notice.h"
 #include "engine/prerun/pre_run_boxes.h"
 #include "engine/prerun/pre_run_kinds.h"
 #include "engine/prevalence/prev_session_rules.h"
@@ -515,19 +516,6 @@ bool CheckAgeAdjustedCoverage(const TSession& session, TPreRunAnswers& answers) 
       {SpecialStringPlace(special_strings::kAgeVar), ParameterPlace(session, session_parameters::kStatistic)}));
 }
 
-// The notice that the expected rates of this computer go to the server that runs the session; false when cancelled.
-bool ConfirmUploadLocalFiles(const TSession& session, TObDatabase& database, TPreRunAnswers& answers) {
-  if (database.IsLocal() || (database.GetLocationFlags() & TObDatabase::kExpectedRatesElsewhere) == 0) {
-    return true;
-  }
-  TPreRunBox box = NoteBox("UploadLocalFiles", "Uploading Local Files",
-                           "Your Expected Rates will be sent to the server to be used for calculations.\nYour data "
-                           "will be deleted from the server after calculations are completed.",
-                           "", {ParameterPlace(session, prevalence_parameters::kRateTableId)});
-  box.cancel = true;
-  return answers.Ask(box);
-}
-
 }  // namespace
 
 namespace prev_pre_run {
@@ -640,5 +628,6 @@ bool CheckPrevalenceBeforeRun(TSession& session, TObDatabase& database, TPreRunA
   }
   TellMultiplePrimaryNotes(session, answers);
   return prev_pre_run::CheckPrevalenceDate(session, database, answers) && CheckAgeAdjustedCoverage(session, answers) &&
-         ConfirmUploadLocalFiles(session, database, answers);
+         ConfirmUploadLocalFiles(database, "Expected Rates", TObDatabase::kExpectedRatesElsewhere, answers,
+                                 {ParameterPlace(session, prevalence_parameters::kRateTableId)});
 }

@@ -475,5 +475,5 @@ bool CheckRateBeforeRun(TSession& session, TObDatabase& database, TPreRunAnswers
   }
   // The standard populations of the file kind 8 (TObDatabase::kStdPopElsewhere).
   return WarnOfFirstMatchingRecord(session, mpsir, answers) &&
-         ConfirmLocalFilesUpload(database, "Standard Populations", TObDatabase::kStdPopElsewhere, answers);
+         ConfirmUploadLocalFiles(database, "Standard Populations", TObDatabase::kStdPopElsewhere, answers);
 }

@@ -13,6 +13,7 @@
 
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/var_counter.h"
+#include "engine/prerun/local_files_notice.h"
 #include "engine/prerun/pre_run_boxes.h"
 #include "engine/prerun/pre_run_kinds.h"
 #include "engine/session/session.h"
@@ -229,18 +230,9 @@ class TSurvivalPreRun {
   // The expected rates of a table in another data location go to the server with a session of a server's database:
   // told, and the user may cancel. A local database sends nothing.
   bool ConfirmUpload() {
-    if (session_.GetStatistic() == statistic_codes::kObservedSurvival || database_.IsLocal() ||
-        (database_.GetLocationFlags() & TObDatabase::kExpectedRatesElsewhere) == 0) {
-      return true;
-    }
-    TPreRunBox box = pre_run::Box(TForm::kRepeatWarning, TRefusedSetting::kNone,
-                                  "Your Expected Rates will be sent to the server to be used for calculations.\nYour "
-                                  "data will be deleted from the server after calculations are completed.",
-                                  {Parameter(survival_parameters::kRateTableId)});
-    box.caption = "Uploading Local Files";
-    box.warningName = "UploadLocalFiles";
-    box.cancel = true;
-    return answers_.Ask(box);
+    return session_.GetStatistic() == statistic_codes::kObservedSurvival ||
+           ConfirmUploadLocalFiles(database_, "Expected Rates", TObDatabase::kExpectedRatesElsewhere, answers_,
+                                   {Parameter(survival_parameters::kRateTableId)});
   }
 
   TSession& session_;
