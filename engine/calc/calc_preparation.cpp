@@ -56,11 +56,16 @@ void TCalc::RefuseDataFiles(int32_t type, const std::string& expected) const {
                                  file.GetPath(), expected);
     }
   }
+  const std::string fileType(session_text::ListEntryOf(session_text::kFileTypes, dataType));
+  // The database gives a session the files of its standard population by its name: a session without one has none.
+  if (type == TObCalcDatabase::kStandardPopulation && *session_.GetStandardYear() == '\0') {
+    TTextSection::RaiseInvalid(kClassName, std::string("[") + names.session + "]", "StandardYear", "",
+                               "the name of a standard population, by which the database gives the session the " +
+                                   fileType + " file the run reads");
+  }
   TTextSection::RaiseInvalid(kClassName, std::string("[") + names.session + "]", "Files",
                              std::to_string(session_.GetNumFiles(TVellFile::kAny)),
-                             "a count of files that holds a " +
-                                 std::string(session_text::ListEntryOf(session_text::kFileTypes, dataType)) +
-                                 " file, which the run reads");
+                             "a count of files that holds a " + fileType + " file, which the run reads");
 }
 
 std::string TCalc::DataFileRule(int32_t type, const QmException& failure) {

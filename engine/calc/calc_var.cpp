@@ -7,7 +7,6 @@
 
 #include "engine/session/grouping_ranges.h"
 #include "engine/session/session_var.h"
-#include "engine/session/variable_values.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_set.h"
 #include "library/formats/qm_format_line.h"
@@ -68,13 +67,13 @@ void TCalcVar::SetupOffsets(const TSessionVar& variable) try {
   std::vector<TValueRows::GroupRange> ranges;
   for (int32_t group = 0; group < variable.GetNumFormats(); ++group) {
     const TVariableFormat& format = *variable.GetFormat(group);
-    QmFormatLine line(format.GetValue(), format.GetLabel(), 'I');
-    if (grouping_ranges::RepeatsASingleValue(line)) {
+    // The values the grouping holds, as the session's checks read them: "212-<222" holds 212 to 221, and
+    // "220-<222,221" holds 220 and 221, each once.
+    const grouping_ranges::Grouping grouping = grouping_ranges::ReadGrouping(format.GetValue());
+    if (grouping.RepeatsASingleValue()) {
       QmException::ThrowFormatted("Grouping %s of %s is invalid!", kClassName, format.GetLabel(), variable.GetName());
     }
-    for (int32_t r = 0; r < line.GetNumRanges(); ++r) {
-      // The values the range holds, as the session's checks read them: "212-<222" holds 212 to 221.
-      const grouping_ranges::ValueRange held = grouping_ranges::HeldValues(line.GetRange(r));
+    for (const grouping_ranges::ValueRange& held : grouping.values) {
       if (held.first < 0 || held.last > variable.GetMaxValue()) {
         QmException::ThrowFormatted("Grouping %s of %s holds values outside 0 to %d", kClassName, format.GetLabel(),
                                     variable.GetName(), variable.GetMaxValue());
@@ -235,9 +234,8 @@ int32_t ValueRowLength(const TSessionVar& variable) try {
   std::vector<grouping_ranges::ValueRange> ranges;
   for (int32_t group = 0; group < variable.GetNumFormats(); ++group) {
     // A grouping that does not read is refused by filling the rows.
-    if (auto held = grouping_ranges::GroupingRanges(variable, group)) {
-      const std::vector<grouping_ranges::ValueRange> joined = grouping_ranges::JoinRepeatedValues(std::move(*held));
-      ranges.insert(ranges.end(), joined.begin(), joined.end());
+    if (const auto grouping = grouping_ranges::TryReadGrouping(variable.GetFormat(group)->GetValue())) {
+      ranges.insert(ranges.end(), grouping->values.begin(), grouping->values.end());
     }
   }
   const int32_t widest = std::max(1, grouping_ranges::MostRangesOfAValue(ranges));

@@ -2,17 +2,18 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "engine/calc/inc_calc_layout.h"
 #include "engine/calc/inc_calc_parameters.h"
 #include "engine/calc/inc_calc_results.h"
 #include "engine/calc/number_text.h"
 #include "engine/calc/trend_statistics.h"
+#include "engine/session/grouping_ranges.h"
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session_parameters.h"
 #include "engine/session/statistic_codes.h"
 #include "library/core/qm_string.h"
-#include "library/formats/qm_format_line.h"
 
 namespace {
 
@@ -43,12 +44,12 @@ std::string WithSeparators(long value, bool insert) {
 
 // The years of a trend range's first value range.
 void RangeYears(const TVariableFormat& format, int16_t& low, int16_t& high) {
-  const QmFormatLine line(format.GetValue(), format.GetLabel(), 'S');
+  const std::vector<grouping_ranges::ValueRange> ranges = grouping_ranges::ReadGrouping(format.GetValue()).ranges;
   low = 0;
   high = -1;
-  if (line.GetNumRanges() > 0) {
-    line.GetRange(0).GetLow(&low, 'S');
-    line.GetRange(0).GetHigh(&high, 'S');
+  if (!ranges.empty()) {
+    low = static_cast<int16_t>(ranges.front().first);
+    high = static_cast<int16_t>(ranges.front().last);
   }
 }
 

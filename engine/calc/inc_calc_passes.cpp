@@ -13,6 +13,7 @@
 #include "engine/calc/calc_walk.h"
 #include "engine/calc/inc_calc.h"
 #include "engine/calc/inc_calc_parameters.h"
+#include "engine/session/grouping_ranges.h"
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session_parameters.h"
 #include "engine/session/session_refusal.h"
@@ -24,7 +25,6 @@
 #include "library/drivers/cbf_file.h"
 #include "library/files/qm_field.h"
 #include "library/files/qm_file_record.h"
-#include "library/formats/qm_format_line.h"
 #include "library/search/qm_search_line.h"
 #include "library/search/qm_search_statement.h"
 
@@ -298,13 +298,9 @@ std::string TIncCalc::GetStandardPopulationClause() const {
                        "\r\nAnd {" + age.GetBaseName() + "} = ";
   std::string ages;
   for (int32_t g = 0; g < ageGroupCount_ && g < age.GetNumFormats(); ++g) {
-    const QmFormatLine line(age.GetFormat(g)->GetValue(), nullptr, 'S');
-    for (int32_t r = 0; r < line.GetNumRanges(); ++r) {
-      int16_t low = 0;
-      int16_t high = 0;
-      line.GetRange(r).GetLow(&low, 'S');
-      line.GetRange(r).GetHigh(&high, 'S');
-      for (int32_t a = low; a <= high; ++a) {
+    for (const grouping_ranges::ValueRange& range :
+         grouping_ranges::ReadGrouping(age.GetFormat(g)->GetValue()).ranges) {
+      for (int64_t a = range.first; a <= range.last; ++a) {
         ages += std::to_string(a) + ",";
       }
     }

@@ -2,17 +2,18 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "engine/calc/inc_calc_parameters.h"
 #include "engine/calc/math_helpers.h"
 #include "engine/calc/percent_statistics.h"
 #include "engine/calc/rate_ratio.h"
 #include "engine/matrix/vell_matrix3.h"
+#include "engine/session/grouping_ranges.h"
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session_parameters.h"
 #include "engine/session/statistic_codes.h"
 #include "library/core/qm_exception.h"
-#include "library/formats/qm_format_line.h"
 
 namespace {
 
@@ -27,14 +28,14 @@ bool IsMissing(const TRateCell& cell) noexcept {
   return QmIsMissingValue(cell.value);
 }
 
-// The first value of a format's value text read as 16-bit integers, and the last value of its first range.
+// The first and the last value the first range of a format's value text holds.
 bool FirstRange(const TVariableFormat& format, int16_t& low, int16_t& high) {
-  const QmFormatLine line(format.GetValue(), format.GetLabel(), 'S');
-  if (line.GetNumRanges() == 0) {
+  const std::vector<grouping_ranges::ValueRange> ranges = grouping_ranges::ReadGrouping(format.GetValue()).ranges;
+  if (ranges.empty()) {
     return false;
   }
-  line.GetRange(0).GetLow(&low, 'S');
-  line.GetRange(0).GetHigh(&high, 'S');
+  low = static_cast<int16_t>(ranges.front().first);
+  high = static_cast<int16_t>(ranges.front().last);
   return true;
 }
 

@@ -17,6 +17,7 @@
 #include "engine/calculations/session_calculations.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/prevalence/prev_session_rules.h"
+#include "engine/session/grouping_ranges.h"
 #include "engine/session/selection_exclusions.h"
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
@@ -34,7 +35,6 @@
 #include "library/drivers/cbf_field.h"
 #include "library/drivers/cbf_file.h"
 #include "library/formats/qm_format.h"
-#include "library/formats/qm_format_line.h"
 #include "library/search/qm_search_line.h"
 #include "library/search/qm_search_statement.h"
 
@@ -129,16 +129,10 @@ void CheckGroupingValues(const TSessionVar& variable, const std::pair<int64_t, s
                          const std::string& section) {
   for (int32_t g = 0; g < variable.GetNumFormats(); ++g) {
     const char* value = variable.GetFormat(g)->GetValue();
-    int64_t high = -1;
-    try {
-      const QmFormatLine line(value, nullptr, 'I');
-      for (int32_t r = 0; r < line.GetNumRanges(); ++r) {
-        high = std::max<int64_t>(high, variable_values::WholeBounds(line.GetRange(r)).high);
-      }
-    } catch (const QmException&) {
-      continue;  // a grouping that does not read is refused when the session is read
-    }
-    if (high > largest.first) {
+    // A grouping that does not read is refused when the session is read.
+    const std::optional<grouping_ranges::Grouping> grouping = grouping_ranges::TryReadGrouping(value);
+    const std::optional<int64_t> high = grouping ? grouping->Largest() : std::nullopt;
+    if (high && *high > largest.first) {
       TTextSection::RaiseInvalid(kClassName, section, "Value" + std::to_string(g + 1), value,
                                  "codes from 0 to " + std::to_string(largest.first) + ", " + largest.second);
     }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/session/grouping_ranges.h"
 #include "library/core/qm_exception.h"
 #include "library/formats/qm_format.h"
 
@@ -128,11 +129,8 @@ std::optional<std::pair<int64_t, int64_t>> HeldIntegerRange(const QmFormatRange&
 
 std::vector<std::pair<int64_t, int64_t>> ItemIntervals(const char* valueText) {
   std::vector<std::pair<int64_t, int64_t>> intervals;
-  const QmFormatLine line(valueText, "", 'I');
-  for (int32_t r = 0; r < line.GetNumRanges(); ++r) {
-    if (const auto held = HeldIntegerRange(line.GetRange(r))) {
-      intervals.push_back(*held);
-    }
+  for (const grouping_ranges::ValueRange& held : grouping_ranges::ReadGrouping(valueText).ranges) {
+    intervals.emplace_back(held.first, held.last);
   }
   return intervals;
 }

@@ -17,7 +17,7 @@ class QmFormatRange;
 std::optional<std::pair<int64_t, int64_t>> HeldIntegerRange(const QmFormatRange& range);
 
 // The integers of each item of a value text ("v" and "a-b" items separated by ","), in order, as their lowest and
-// highest.
+// highest, as a session's grouping reads them (grouping_ranges::ReadGrouping).
 std::vector<std::pair<int64_t, int64_t>> ItemIntervals(const char* valueText);
 
 // Whether some line of the format holds the value, asked as its decimal text in the format's data type.

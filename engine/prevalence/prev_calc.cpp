@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <vector>
 
 #include "engine/calc/case_calc.h"
 #include "engine/matrix/vell_matrix3.h"
@@ -13,12 +14,12 @@
 #include "engine/prevalence/prev_matrix.h"
 #include "engine/prevalence/prev_selection.h"
 #include "engine/prevalence/prev_session_rules.h"
+#include "engine/session/grouping_ranges.h"
 #include "engine/session/prevalence_parameters.h"
 #include "engine/session/session_parameters.h"
 #include "engine/session/session_refusal.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_set.h"
-#include "library/formats/qm_format_line.h"
 #include "library/io/qm_io.h"
 
 namespace {
@@ -27,16 +28,10 @@ using namespace prev_calc;
 
 constexpr const char* kSettingUp = "Setting up calculations";
 
-// The smallest value of a group's value text, read as a display-format line of 32-bit values.
+// The smallest value a group's value text holds (0 when it holds none).
 int16_t SmallestValue(const char* value) {
-  const QmFormatLine line(value, nullptr, 'I');
-  int32_t smallest = INT32_MAX;
-  for (int32_t r = 0; r < line.GetNumRanges(); ++r) {
-    int32_t low = 0;
-    line.GetRange(r).GetLow(&low, 'I');
-    smallest = std::min(smallest, low);
-  }
-  return static_cast<int16_t>(line.GetNumRanges() > 0 ? smallest : 0);
+  const std::vector<grouping_ranges::ValueRange> held = grouping_ranges::ReadGrouping(value).values;
+  return static_cast<int16_t>(held.empty() ? 0 : held.front().first);
 }
 
 // Multiplies a cell count by a group count, refusing a product past the addressable cells.

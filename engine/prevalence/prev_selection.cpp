@@ -6,6 +6,7 @@
 
 #include "engine/prevalence/prev_age_values.h"
 #include "engine/prevalence/prev_calc_parameters.h"
+#include "engine/session/grouping_ranges.h"
 #include "engine/session/prevalence_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/special_strings.h"
@@ -13,8 +14,6 @@
 #include "engine/session/variable_format.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_string.h"
-#include "library/formats/qm_format_line.h"
-#include "library/formats/qm_format_range.h"
 
 namespace {
 
@@ -96,17 +95,9 @@ std::string PrevStdPopSelection(const TSession& session, const TSessionVar& stdA
            "\r\n) ");
   std::string values;
   for (int32_t g = 0; g < stdAgeVariable.GetNumFormats(); ++g) {
-    const QmFormatLine line(stdAgeVariable.GetFormat(g)->GetValue(), nullptr, 'S');
-    for (int32_t r = 0; r < line.GetNumRanges(); ++r) {
-      const QmFormatRange& range = line.GetRange(r);
-      int16_t low = 0;
-      int16_t high = 0;
-      range.GetLow(&low, 'S');
-      range.GetHigh(&high, 'S');
-      if (range.GetRangeType() == QmFormatRange::kSingleValue) {
-        high = low;
-      }
-      for (int32_t v = low; v <= high; ++v) {
+    for (const grouping_ranges::ValueRange& range :
+         grouping_ranges::ReadGrouping(stdAgeVariable.GetFormat(g)->GetValue()).ranges) {
+      for (int64_t v = range.first; v <= range.last; ++v) {
         values += std::to_string(v) + ",";
       }
     }

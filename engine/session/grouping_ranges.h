@@ -1,15 +1,12 @@
 // The values a variable's groupings hold, read as ranges of whole numbers, and how many of them hold each value: the
-// one reading that the session checks, the overlap test of the dialogs and the calculations' value rows share.
+// one reading of a grouping's line that the session checks, the overlap test of the dialogs and every calculation's
+// set-up share, so that a grouping the checks let through is one each run reads alike.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
-
-class QmFormatLine;
-class QmFormatRange;
-class TSessionVar;
 
 namespace grouping_ranges {
 
@@ -19,19 +16,25 @@ struct ValueRange {
   int64_t last = -1;
 };
 
-// The values a range of a grouping's line holds: those between its bounds, and each bound unless that end is open.
-ValueRange HeldValues(const QmFormatRange& range);
+// A grouping's line of values ("1-5,8", "220-<222,221") read as the whole numbers it holds.
+struct Grouping {
+  // Each range of the line that holds a value, as the values it holds, in the line's order: those between its
+  // bounds, and each bound unless that end is open ("212-<222" holds 212 to 221, "5<-7" holds 6 and 7).
+  std::vector<ValueRange> ranges;
+  // The values once: the ranges in rising order, those that share or touch values joined ("220-<222,221" holds 220
+  // to 221), as the value rows are filled.
+  std::vector<ValueRange> values;
 
-// Whether the line of a grouping's values gives one value only, more than once ("5,5"): compressed into the fewest
-// ranges (which the line then holds) it stands for a single value. A run refuses such a grouping.
-bool RepeatsASingleValue(QmFormatLine& line);
+  // Whether the line gives one value only, more than once ("5,5", "5-<6,5"). A run refuses such a grouping.
+  bool RepeatsASingleValue() const noexcept;
+  // The largest value the grouping holds (none without values).
+  std::optional<int64_t> Largest() const noexcept;
+};
 
-// The ranges of grouping g that hold values, in their order; none when its values do not read.
-std::optional<std::vector<ValueRange>> GroupingRanges(const TSessionVar& variable, int32_t g);
-
-// A grouping's ranges in rising order, those that share values joined: a value the grouping repeats is one of its
-// values once, as the run joins them before it fills the value rows.
-std::vector<ValueRange> JoinRepeatedValues(std::vector<ValueRange> ranges);
+// The grouping of the line; a text that does not read as a grouping's values raises the library's exception.
+Grouping ReadGrouping(const char* text);
+// The same, none for a text that does not read (the session readers refuse it).
+std::optional<Grouping> TryReadGrouping(const char* text);
 
 // How many of the ranges hold each value, from the value on (below the first value none does).
 struct Depth {

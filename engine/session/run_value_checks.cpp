@@ -21,9 +21,7 @@
 #include "engine/session/survival_parameters.h"
 #include "engine/session/text_section.h"
 #include "engine/session/variable_format.h"
-#include "library/core/qm_exception.h"
 #include "library/core/qm_set.h"
-#include "library/formats/qm_format_line.h"
 
 namespace {
 
@@ -69,18 +67,17 @@ bool IsCounted(const TSession& session, const TSessionVar& variable) {
   }
 }
 
-// A range of a grouping, both bounds held, as the value rows are filled.
-using Range = grouping_ranges::ValueRange;
+using grouping_ranges::Grouping;
 
-// The ranges of each grouping, or none when a grouping does not read (the readers refuse it).
-std::optional<std::vector<std::vector<Range>>> Ranges(const TSessionVar& variable) {
-  std::vector<std::vector<Range>> groupings;
+// Each grouping read, or none when a grouping does not read (the readers refuse it).
+std::optional<std::vector<Grouping>> Groupings(const TSessionVar& variable) {
+  std::vector<Grouping> groupings;
   for (int32_t g = 0; g < variable.GetNumFormats(); ++g) {
-    std::optional<std::vector<Range>> ranges = grouping_ranges::GroupingRanges(variable, g);
-    if (!ranges) {
+    std::optional<Grouping> grouping = grouping_ranges::TryReadGrouping(variable.GetFormat(g)->GetValue());
+    if (!grouping) {
       return std::nullopt;
     }
-    groupings.push_back(std::move(*ranges));
+    groupings.push_back(std::move(*grouping));
   }
   return groupings;
 }
@@ -89,40 +86,67 @@ std::string ValueKey(size_t grouping) {
   return "Value" + std::to_string(grouping + 1);
 }
 
-// The groupings hold values from 0 to the MaxValue.
-void CheckRange(const TSessionVar& variable, const std::vector<std::vector<Range>>& groupings,
-                const std::string& section) {
-  std::optional<std::pair<int64_t, size_t>> largest;
-  for (size_t g = 0; g < groupings.size(); ++g) {
-    for (const Range& range : groupings[g]) {
-      if (range.first < 0) {
-        TTextSection::RaiseInvalid(
-            kClass, section, ValueKey(g), variable.GetFormat(static_cast<int32_t>(g))->GetValue(),
-            "values from 0 to the variable's MaxValue, " + std::to_string(variable.GetMaxValue()) +
-                ", which the run counts the variable's values in");
-      }
-      if (!largest || range.last > largest->first) {
-        largest = {range.last, g};
-      }
-    }
+// Whether the run reads grouping g of the variable into value rows: every grouping of a counted variable; of an
+// MP-SIR session's event variable every one, or those of the selected events when only they end the follow-up.
+bool ReadsGrouping(const TSession& session, const TSessionVar& variable, size_t g) {
+  if (variable.GetType() != TSessionVar::kMpSirEvent) {
+    return true;
   }
-  if (largest && largest->first > variable.GetMaxValue()) {
-    TTextSection::RaiseInvalid(
-        kClass, section, session_text::kVariableKeys.maxValue, std::to_string(variable.GetMaxValue()),
-        "a whole number from " + std::to_string(largest->first) + " on, the largest value of its groupings (\"" +
-            ValueKey(largest->second) + "\"), which the run counts the variable's values up to");
-  }
+  QmSet* selected = variable.GetEvents();
+  return session.GetParameter(mpsir_parameters::kExitAtEvent) == 0 ||
+         (selected != nullptr && selected->GetIsInSet(static_cast<int32_t>(g) + 1));
 }
 
-// No value lies in more groupings than one of single values and each of ranges or lists (the value rows' room).
-void CheckOverlaps(const TSessionVar& variable, std::vector<std::vector<Range>> groupings, const std::string& section) {
-  for (std::vector<Range>& ranges : groupings) {
-    ranges = grouping_ranges::JoinRepeatedValues(std::move(ranges));
+// The groupings the run reads, the others left empty.
+std::vector<Grouping> ReadGroupings(const TSession& session, const TSessionVar& variable,
+                                    std::vector<Grouping> groupings) {
+  for (size_t g = 0; g < groupings.size(); ++g) {
+    if (!ReadsGrouping(session, variable, g)) {
+      groupings[g] = Grouping();
+    }
   }
+  return groupings;
+}
+
+const char* ValueText(const TSessionVar& variable, size_t g) {
+  return variable.GetFormat(static_cast<int32_t>(g))->GetValue();
+}
+
+// The groupings hold values from 0 to the MaxValue. A grouping of a value past it is refused naming the MaxValue the
+// run counts a variable's values up to; the MP-SIR event variable's, whose rows reach the referent-rate table's
+// event codes too, naming the grouping.
+void CheckRange(const TSessionVar& variable, const std::vector<Grouping>& groupings, const std::string& section) {
+  const std::string rule = "values from 0 to the variable's MaxValue, " + std::to_string(variable.GetMaxValue()) +
+                           ", which the run counts the variable's values in";
+  std::optional<std::pair<int64_t, size_t>> largest;
+  for (size_t g = 0; g < groupings.size(); ++g) {
+    const std::vector<grouping_ranges::ValueRange>& values = groupings[g].values;
+    if (!values.empty() && values.front().first < 0) {
+      TTextSection::RaiseInvalid(kClass, section, ValueKey(g), ValueText(variable, g), rule);
+    }
+    if (!values.empty() && (!largest || values.back().last > largest->first)) {
+      largest = {values.back().last, g};
+    }
+  }
+  if (!largest || largest->first <= variable.GetMaxValue()) {
+    return;
+  }
+  if (variable.GetType() == TSessionVar::kMpSirEvent) {
+    TTextSection::RaiseInvalid(kClass, section, ValueKey(largest->second), ValueText(variable, largest->second), rule);
+  }
+  TTextSection::RaiseInvalid(
+      kClass, section, session_text::kVariableKeys.maxValue, std::to_string(variable.GetMaxValue()),
+      "a whole number from " + std::to_string(largest->first) + " on, the largest value of its groupings (\"" +
+          ValueKey(largest->second) + "\"), which the run counts the variable's values up to");
+}
+
+// No value lies in more groupings than one of single values and each of ranges or lists (the value rows' room); a
+// value a grouping repeats is one of its values once, as the run joins them before it fills the value rows.
+void CheckOverlaps(const TSessionVar& variable, const std::vector<Grouping>& groupings, const std::string& section) {
   const int32_t room = std::max(variable.GetNonDiscrete(), int16_t{0}) + 1;
-  std::vector<Range> ranges;
-  for (const std::vector<Range>& grouping : groupings) {
-    ranges.insert(ranges.end(), grouping.begin(), grouping.end());
+  std::vector<grouping_ranges::ValueRange> ranges;
+  for (const Grouping& grouping : groupings) {
+    ranges.insert(ranges.end(), grouping.values.begin(), grouping.values.end());
   }
   for (const auto& [value, depth] : grouping_ranges::Depths(ranges)) {
     if (depth <= room) {
@@ -132,7 +156,7 @@ void CheckOverlaps(const TSessionVar& variable, std::vector<std::vector<Range>> 
     std::string holders;
     int32_t held = 0;
     for (size_t g = 0; g < groupings.size(); ++g) {
-      for (const Range& range : groupings[g]) {
+      for (const grouping_ranges::ValueRange& range : groupings[g].values) {
         if (value < range.first || value > range.last) {
           continue;
         }
@@ -141,8 +165,7 @@ void CheckOverlaps(const TSessionVar& variable, std::vector<std::vector<Range>> 
                                              : "values none of which lies in more than " + std::to_string(room) +
                                                    " groupings, one of single values and each of the " +
                                                    std::to_string(room - 1) + " of ranges or lists";
-          TTextSection::RaiseInvalid(kClass, section, ValueKey(g),
-                                     variable.GetFormat(static_cast<int32_t>(g))->GetValue(),
+          TTextSection::RaiseInvalid(kClass, section, ValueKey(g), ValueText(variable, g),
                                      rule + " (" + std::to_string(value) + " lies in " + holders + " too)");
         }
         holders += (holders.empty() ? "\"" : ", \"") + ValueKey(g) + "\"";
@@ -151,34 +174,15 @@ void CheckOverlaps(const TSessionVar& variable, std::vector<std::vector<Range>> 
   }
 }
 
-// Whether the run reads grouping g of the variable into value rows: every grouping of a counted variable; of an
-// MP-SIR session's event variable every one, or those of the selected events when only they end the follow-up.
-bool ReadsGrouping(const TSession& session, const TSessionVar& variable, int32_t g) {
-  if (variable.GetType() != TSessionVar::kMpSirEvent) {
-    return true;
-  }
-  QmSet* selected = variable.GetEvents();
-  return session.GetParameter(mpsir_parameters::kExitAtEvent) == 0 ||
-         (selected != nullptr && selected->GetIsInSet(g + 1));
-}
-
 // A grouping that gives one value only, more than once ("5,5"), is refused by the run.
-void CheckRepeatedValues(const TSession& session, const TSessionVar& variable, const std::string& section) {
-  for (int32_t g = 0; g < variable.GetNumFormats(); ++g) {
-    if (!ReadsGrouping(session, variable, g)) {
-      continue;
+void CheckRepeatedValues(const TSessionVar& variable, const std::vector<Grouping>& groupings,
+                         const std::string& section) {
+  for (size_t g = 0; g < groupings.size(); ++g) {
+    if (groupings[g].RepeatsASingleValue()) {
+      TTextSection::RaiseInvalid(kClass, section, ValueKey(g), ValueText(variable, g),
+                                 "values other than one value given more than once, which the run cannot count (a "
+                                 "grouping of one value gives it once)");
     }
-    try {
-      QmFormatLine line(variable.GetFormat(g)->GetValue(), nullptr, 'I');
-      if (!grouping_ranges::RepeatsASingleValue(line)) {
-        continue;
-      }
-    } catch (const QmException&) {
-      continue;  // a grouping that does not read, which the readers refuse
-    }
-    TTextSection::RaiseInvalid(kClass, section, ValueKey(static_cast<size_t>(g)), variable.GetFormat(g)->GetValue(),
-                               "values other than one value given more than once, which the run cannot count (a "
-                               "grouping of one value gives it once)");
   }
 }
 
@@ -190,17 +194,15 @@ void CheckCountedVariables(const TSession& session) {
     if (variable.GetOrigin() == TSessionVar::kMerged || (!event && !IsCounted(session, variable))) {
       continue;
     }
-    const std::string section = session_text::NumberedSection(session_text::SectionsOf(false).variable, i);
-    CheckRepeatedValues(session, variable, section);
-    if (event) {
-      continue;
-    }
-    const std::optional<std::vector<std::vector<Range>>> groupings = Ranges(variable);
+    std::optional<std::vector<Grouping>> groupings = Groupings(variable);
     if (!groupings) {
       continue;
     }
-    CheckRange(variable, *groupings, section);
-    CheckOverlaps(variable, *groupings, section);
+    const std::vector<Grouping> read = ReadGroupings(session, variable, std::move(*groupings));
+    const std::string section = session_text::NumberedSection(session_text::SectionsOf(false).variable, i);
+    CheckRepeatedValues(variable, read, section);
+    CheckRange(variable, read, section);
+    CheckOverlaps(variable, read, section);
   }
 }
 
@@ -231,7 +233,7 @@ void CheckAgeRange(const TSession& session) {
   if (age == variables.end() || (*age)->GetOrigin() == TSessionVar::kMerged) {
     return;
   }
-  const std::optional<std::vector<std::vector<Range>>> groupings = Ranges(**age);
+  const std::optional<std::vector<Grouping>> groupings = Groupings(**age);
   if (!groupings) {
     return;
   }
@@ -239,8 +241,8 @@ void CheckAgeRange(const TSession& session) {
                             session_text::NumberedSection(session_text::SectionsOf(false).variable,
                                                           static_cast<size_t>(age - variables.begin())) +
                             ")";
-  for (const std::vector<Range>& ranges : *groupings) {
-    for (const Range& range : ranges) {
+  for (const Grouping& grouping : *groupings) {
+    for (const grouping_ranges::ValueRange& range : grouping.values) {
       if (range.last > maximum) {
         RaiseParameter(
             kClass, session, maximumIndex,

@@ -10,7 +10,9 @@ class TSession;
 // age-adjustment variables, a prevalence session's age-adjustment and cohort variables, the period method's
 // contributing life page years; none of a case listing) have a value row for each value from 0 to their MaxValue:
 // their groupings hold values from 0 to the MaxValue, and no value lies in more groupings than one of single values
-// and each of ranges or lists (NonDiscrete). Age adjustment reads the standard population of the ages of the
+// and each of ranges or lists (NonDiscrete); so do the groupings of an MP-SIR session's event variable that its run
+// reads. A grouping's values are read as every run reads them (grouping_ranges::ReadGrouping), and one that gives a
+// single value more than once is refused. Age adjustment reads the standard population of the ages of the
 // age-adjustment variable's groupings, which lie within the Minimum and Maximum Age Value. A person or first-match
 // selection of a rate, frequency or case-listing run compares persons by the Person ID Vars. Rate ratios are
 // taken with standard errors and confidence intervals, and a frequency's trends without percentages. A session that

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/session/grouping_ranges.h"
 #include "engine/session/prevalence_parameters.h"
 #include "engine/session/rate_parameters.h"
 #include "engine/session/run_value_checks.h"
@@ -21,7 +22,6 @@
 #include "engine/session/variable_values.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_string.h"
-#include "library/formats/qm_format_line.h"
 
 namespace {
 
@@ -100,14 +100,11 @@ void CheckCalculatedValues(const TSession& session, const TSessionVar& variable,
   }
   for (int32_t f = 0; f < variable.GetNumFormats(); ++f) {
     const char* value = variable.GetFormat(f)->GetValue();
-    const QmFormatLine line(value, nullptr, 'I');
-    for (int32_t r = 0; r < line.GetNumRanges(); ++r) {
-      const auto [low, high] = variable_values::WholeBounds(line.GetRange(r));
-      if (low < values->low || high > values->high) {
-        TTextSection::RaiseInvalid(
-            kClass, section, "Value" + std::to_string(f + 1), value,
-            "values from " + std::to_string(values->low) + " to " + std::to_string(values->high) + ", " + values->what);
-      }
+    const std::vector<grouping_ranges::ValueRange> held = grouping_ranges::ReadGrouping(value).values;
+    if (!held.empty() && (held.front().first < values->low || held.back().last > values->high)) {
+      TTextSection::RaiseInvalid(
+          kClass, section, "Value" + std::to_string(f + 1), value,
+          "values from " + std::to_string(values->low) + " to " + std::to_string(values->high) + ", " + values->what);
     }
   }
 }
@@ -119,13 +116,7 @@ void CheckVariable(const TSession& session, const TSessionVar& variable, const s
   CheckCode(variable.GetRecordType(), session_text::kRecordTypes, section, "RecordType");
   for (int32_t f = 0; f < variable.GetNumFormats(); ++f) {
     const char* value = variable.GetFormat(f)->GetValue();
-    bool valid = *value != '\0';
-    try {
-      valid = valid && QmFormatLine(value, nullptr, 'I').GetNumRanges() > 0;
-    } catch (const QmException&) {
-      valid = false;
-    }
-    if (!valid) {
+    if (*value == '\0' || !grouping_ranges::TryReadGrouping(value)) {
       TTextSection::RaiseInvalid(kClass, section, "Value" + std::to_string(f + 1), value,
                                  session_text::kGroupingValues);
     }

@@ -12,7 +12,6 @@
 #include "engine/session/grouping_ranges.h"
 #include "library/core/qm_set.h"
 #include "library/core/qm_stream.h"
-#include "library/formats/qm_format_line.h"
 
 namespace {
 
@@ -130,9 +129,7 @@ bool TSessionVar::HasOverlappingGroups() const try {
   }
   std::vector<grouping_ranges::ValueRange> ranges;
   for (const auto& format : formats_) {
-    const QmFormatLine line(format->GetValue(), format->GetLabel(), 'I');
-    for (int32_t r = 0; r < line.GetNumRanges(); ++r) {
-      grouping_ranges::ValueRange held = grouping_ranges::HeldValues(line.GetRange(r));
+    for (grouping_ranges::ValueRange held : grouping_ranges::ReadGrouping(format->GetValue()).ranges) {
       held.last = std::min<int64_t>(held.last, maxValue_);
       if (held.first > held.last) {
         continue;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "engine/session/grouping_ranges.h"
 #include "engine/session/prevalence_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_text_keys.h"
@@ -16,10 +17,7 @@
 #include "engine/session/survival_intervals.h"
 #include "engine/session/survival_parameters.h"
 #include "engine/session/text_section.h"
-#include "library/core/qm_exception.h"
 #include "library/core/qm_year_code.h"
-#include "library/formats/qm_format_line.h"
-#include "library/formats/qm_format_range.h"
 
 namespace variable_values {
 
@@ -84,36 +82,20 @@ Bound FieldCodes() {
   return {0, std::numeric_limits<int32_t>::max(), "the largest code of a 32-bit field"};
 }
 
-// The lowest and the largest code a grouping's values ("1-5,8") name, or none when the text does not read as them.
+// The lowest and the largest code a grouping's values ("1-5,8") name, or none when the text does not read as them or
+// names none.
 std::optional<std::pair<int64_t, int64_t>> CodeSpan(const char* text) {
-  std::optional<std::pair<int64_t, int64_t>> span;
   if (*text == '\0') {
-    return span;
-  }
-  try {
-    const QmFormatLine line(text, nullptr, 'I');
-    for (int32_t r = 0; r < line.GetNumRanges(); ++r) {
-      const auto [low, high] = WholeBounds(line.GetRange(r));
-      span = span ? std::pair{std::min<int64_t>(span->first, low), std::max<int64_t>(span->second, high)}
-                  : std::pair<int64_t, int64_t>{low, high};
-    }
-  } catch (const QmException&) {
     return std::nullopt;
   }
-  return span;
+  const std::optional<grouping_ranges::Grouping> grouping = grouping_ranges::TryReadGrouping(text);
+  if (!grouping || grouping->values.empty()) {
+    return std::nullopt;
+  }
+  return std::pair{grouping->values.front().first, grouping->values.back().last};
 }
 
 }  // namespace
-
-WholeRange WholeBounds(const QmFormatRange& range) {
-  WholeRange bounds;
-  range.GetLow(&bounds.low, 'I');
-  bounds.high = bounds.low;
-  if (range.GetRangeType() != QmFormatRange::kSingleValue) {
-    range.GetHigh(&bounds.high, 'I');
-  }
-  return bounds;
-}
 
 int64_t LargestGroupingValue(const TSessionVar& variable) {
   int64_t largest = -1;

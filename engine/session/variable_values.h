@@ -16,7 +16,6 @@
 #include <optional>
 #include <string>
 
-class QmFormatRange;
 class TSession;
 class TSessionVar;
 
@@ -45,14 +44,7 @@ Bound LargestMaxValue(const TSession& session, const TSessionVar& variable);
 // the session does not fix, and one whose session texts do not read (their own checks refuse them).
 std::optional<Bound> CalculatedValues(const TSession& session, const TSessionVar& variable);
 
-// A range of a grouping's values read as whole numbers: its low and its high bound, a single value's both its value.
-struct WholeRange {
-  int32_t low = 0;
-  int32_t high = 0;
-};
-WholeRange WholeBounds(const QmFormatRange& range);
-
-// The largest value of the variable's groupings read as whole numbers (-1 without any that read).
+// The largest value the variable's groupings hold (-1 without any that reads).
 int64_t LargestGroupingValue(const TSessionVar& variable);
 
 // Whether the variable is a rate inclusion an MP-SIR run applies: of the MPSIR Rate Inclusion type, its name holding

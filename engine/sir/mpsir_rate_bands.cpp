@@ -12,7 +12,6 @@
 #include "engine/session/session_var.h"
 #include "engine/session/variable_format.h"
 #include "library/core/qm_exception.h"
-#include "library/formats/qm_format_line.h"
 
 namespace {
 
@@ -25,9 +24,8 @@ using Range = std::pair<int32_t, int32_t>;
 std::vector<Range> FormatRanges(const TSessionVar& variable) {
   std::vector<Range> ranges;
   for (int32_t i = 0; i < variable.GetNumFormats(); ++i) {
-    const QmFormatLine line(variable.GetFormat(i)->GetValue(), "", 'I');
-    for (int32_t r = 0; r < line.GetNumRanges(); ++r) {
-      const grouping_ranges::ValueRange held = grouping_ranges::HeldValues(line.GetRange(r));
+    for (const grouping_ranges::ValueRange& held :
+         grouping_ranges::ReadGrouping(variable.GetFormat(i)->GetValue()).ranges) {
       const auto whole = [](int64_t value) {
         return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
       };

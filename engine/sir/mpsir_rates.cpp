@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/calc/calc_var.h"
 #include "engine/calc/case_list_header.h"
@@ -22,7 +22,6 @@
 #include "library/core/qm_set.h"
 #include "library/drivers/cbf_file.h"
 #include "library/files/qm_file_record.h"
-#include "library/formats/qm_format_line.h"
 
 namespace {
 
@@ -40,10 +39,22 @@ bool EqualsCaseless(const char* left, const char* right) {
   return strcasecmp(left, right) == 0;
 }
 
-// The number a replacement label names: the part after its first "-" (past the first character), else the label.
-int32_t LabelMaximum(const char* label) {
-  const char* dash = std::strchr(label + (*label != '\0' ? 1 : 0), '-');
-  return static_cast<int32_t>(std::strtol(dash != nullptr ? dash + 1 : label, nullptr, 10));
+// The largest code a replacement label names, read as a grouping's values ("1-5,8" names 8), or -1.
+int64_t LabelMaximum(const char* label) {
+  return grouping_ranges::ReadGrouping(label).Largest().value_or(-1);
+}
+
+// The values a grouping's line holds, each once, written as a grouping's values ("0-5,8"); the line itself when it
+// holds none.
+std::string HeldValuesText(const std::string& line) {
+  std::string text;
+  for (const grouping_ranges::ValueRange& range : grouping_ranges::ReadGrouping(line.c_str()).values) {
+    text += (text.empty() ? "" : ",") + std::to_string(range.first);
+    if (range.last != range.first) {
+      text += "-" + std::to_string(range.last);
+    }
+  }
+  return text.empty() ? line : text;
 }
 
 // The first variable of the session with the type, or null.
@@ -90,23 +101,17 @@ void MPSIRRates::SetupEventVarCBFArray() try {
   eventMaxValue_ = event->GetMaxValue();
   eventLabelValues_.assign(static_cast<size_t>(event->GetNumFormats()), -1);
   for (int32_t i = 0; i < event->GetNumFormats(); ++i) {
-    const QmFormatLine line(event->GetFormat(i)->GetValue(), "", 'I');
-    if (line.GetNumRanges() != 1) {
-      continue;
-    }
-    // A grouping of one value: "5", or a range that holds 5 alone, such as "5-<6".
-    if (const grouping_ranges::ValueRange held = grouping_ranges::HeldValues(line.GetRange(0));
-        held.first == held.last) {
-      eventLabelValues_[static_cast<size_t>(i)] = static_cast<int32_t>(held.first);
+    // A grouping of one value: "5", or one that holds 5 alone, such as "5-<6".
+    const std::vector<grouping_ranges::ValueRange> held =
+        grouping_ranges::ReadGrouping(event->GetFormat(i)->GetValue()).values;
+    if (held.size() == 1 && held.front().first == held.front().last) {
+      eventLabelValues_[static_cast<size_t>(i)] = static_cast<int32_t>(held.front().first);
     }
   }
 }
 QM_TRAIL("SetupEventVarCBFArray()", kClassName)
 
 void MPSIRRates::SetupMPSirSessionEventVar() try {
-  QmString name;
-  const TSessionVar* named =
-      mpsirSession_.GetVariable(mpsirSession_.GetSpecialVariable(special_strings::kMpSirEventVar, name));
   TSessionVar* selected = nullptr;
   for (const auto& variable : mpsirSession_.GetVariables()) {
     if (IsTableDimension(variable->GetDimension()) && std::strcmp(variable->GetName(), kSelectedEvents) == 0) {
@@ -128,6 +133,7 @@ void MPSIRRates::SetupMPSirSessionEventVar() try {
     QmException::Throw(kNoEventVariable, "MPSIRRates::SetupMPSirSessionEventVar()");
   }
   // The referent-rate table holds its rates by the groups of a merged event variable, else by the event's codes.
+  QmString name;
   const TSessionVar* rateEvent =
       rateSession_.GetVariable(rateSession_.GetSpecialVariable(special_strings::kMpSirEventVar, name));
   if (rateEvent != nullptr &&
@@ -181,10 +187,10 @@ void MPSIRRates::SetupMPSirSessionEventVar() try {
         QmException::ThrowFormatted("The MP-SIR event variable %s has no selected events.",
                                     "MPSIRRates::SetupMPSirSessionEventVar()", event->GetName());
       }
-      temp.AddFormat("All Selected Values", values.c_str(), nullptr);
-      if (named != nullptr && temp.GetMaxValue() < named->GetMaxValue()) {
-        temp.SetMaxValue(named->GetMaxValue());
-      }
+      // The selected events' values once each, as the session's checks read the groupings; the rows reach the
+      // event variable's MaxValue, to which those checks hold its groupings.
+      temp.AddFormat("All Selected Values", HeldValuesText(values).c_str(), nullptr);
+      temp.SetMaxValue(std::max(temp.GetMaxValue(), event->GetMaxValue()));
     }
     eventCalcVar_ = std::make_unique<TCalcVar>(temp);
   }
@@ -325,7 +331,8 @@ std::unique_ptr<TCalcVar> MPSIRRates::ReplacementCalcVar(const TSessionVar& tabl
       }
       value += ',';
       value += extra.GetLabel();
-      replaced.SetMaxValue(std::max(replaced.GetMaxValue(), LabelMaximum(extra.GetLabel())));
+      replaced.SetMaxValue(
+          static_cast<int32_t>(std::max<int64_t>(replaced.GetMaxValue(), LabelMaximum(extra.GetLabel()))));
       ++matches;
     }
     replaced.AddFormat(format.GetLabel(), value.c_str(), nullptr);

@@ -226,7 +226,8 @@ class SIRCalc : public TCalc, public VellPageCalculation {
   void SetupPatientIDFields();
   void SetupEventVariable();
   void SetupVarRefArrays();
-  void SetupCutPointStorage(const TSessionVar& variable, CalculatedVar which);
+  // The groups of the time-dependent variable at the position among the session's variables.
+  void SetupCutPointStorage(size_t position, CalculatedVar which);
   void SetupMergedCalcVars();
   void SetupCellStrides();
   void SetupCohortReference();

@@ -3,7 +3,6 @@
 // filters and the fields the record source delivers.
 #include <algorithm>
 #include <cassert>
-#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -29,28 +28,16 @@
 #include "engine/sir/sir_calc_parameters.h"
 #include "engine/sir/sir_freq_matrix.h"
 #include "engine/sir/sir_oe_matrix.h"
+#include "engine/sir/sir_time_groups.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_set.h"
-#include "library/core/qm_year_code.h"
-#include "library/formats/qm_format_line.h"
-#include "library/formats/qm_format_range.h"
 
 using namespace sir_parameters;
 
 namespace {
 
-constexpr int32_t kMonthsPerYear = 12;
 constexpr int64_t kMostBytes = 2147483647;
 constexpr const char* kTooLarge = "Calculation would require over 2 gigabytes of contiguous memory!";
-
-// The integer ranges of a value text, in order.
-std::vector<variable_values::WholeRange> Ranges(const QmFormatLine& line) {
-  std::vector<variable_values::WholeRange> ranges;
-  for (int32_t r = 0; r < line.GetNumRanges(); ++r) {
-    ranges.push_back(variable_values::WholeBounds(line.GetRange(r)));
-  }
-  return ranges;
-}
 
 bool IsNamed(const TSessionVar& variable, const char* name) {
   return std::strcmp(variable.GetName(), name) == 0;
@@ -144,14 +131,13 @@ void SIRCalc::SetupEventVariable() try {
         continue;
       }
       const TVariableFormat& format = *event->GetFormat(g);
-      QmFormatLine line(format.GetValue(), format.GetLabel(), 'I');
-      if (grouping_ranges::RepeatsASingleValue(line)) {
+      const grouping_ranges::Grouping grouping = grouping_ranges::ReadGrouping(format.GetValue());
+      if (grouping.RepeatsASingleValue()) {
         QmException::Throw(
             (std::string("Grouping ") + format.GetLabel() + " of " + event->GetName() + " is invalid!").c_str(),
             kClassName);
       }
-      for (int32_t r = 0; r < line.GetNumRanges(); ++r) {
-        const grouping_ranges::ValueRange held = grouping_ranges::HeldValues(line.GetRange(r));
+      for (const grouping_ranges::ValueRange& held : grouping.values) {
         if (held.first < 0 || held.last >= eventValueRows_) {
           QmException::ThrowFormatted("Grouping %s of %s holds values outside 0 to %lld", kClassName, format.GetLabel(),
                                       event->GetName(), static_cast<long long>(eventValueRows_ - 1));
@@ -261,7 +247,7 @@ void SIRCalc::SetupVarRefArrays() try {
         }
         calculatedVarIndex_[static_cast<size_t>(which)] = next;
         if (which <= kAttainedYear) {
-          SetupCutPointStorage(variable, which);
+          SetupCutPointStorage(i, which);
         }
       }
     } else if (variable.GetOrigin() != TSessionVar::kMerged) {
@@ -319,27 +305,8 @@ void SIRCalc::AddCalcVar(TSessionVar& variable, int16_t sessionIndex, int16_t& n
   ++next;
 }
 
-void SIRCalc::SetupCutPointStorage(const TSessionVar& variable, CalculatedVar which) try {
-  SIRTimeGroups cuts;
-  for (int32_t f = 0; f + 1 < variable.GetNumFormats(); ++f) {
-    const QmFormatLine line(variable.GetFormat(f)->GetValue(), "", 'I');
-    const std::vector<variable_values::WholeRange> ranges = Ranges(line);
-    if (ranges.size() != 1 || ranges[0].low < 0 || ranges[0].high < ranges[0].low || ranges[0].high > SHRT_MAX) {
-      QmException::ThrowFormatted("Grouping %s of %s is not one range of months", kClassName,
-                                  variable.GetFormat(f)->GetLabel(), variable.GetName());
-    }
-    int32_t low = ranges[0].low;
-    int32_t high = ranges[0].high;
-    if (which == kAttainedAge) {
-      low /= kMonthsPerYear;
-      high /= kMonthsPerYear;
-    } else if (which == kAttainedYear) {
-      low = low / kMonthsPerYear + kYearBase;
-      high = high / kMonthsPerYear + kYearBase;
-    }
-    cuts.low.push_back(static_cast<int16_t>(low));
-    cuts.high.push_back(static_cast<int16_t>(high));
-  }
+void SIRCalc::SetupCutPointStorage(size_t position, CalculatedVar which) try {
+  const SIRTimeGroups cuts = ReadTimeGroups(session_, position, static_cast<SIRPersonTime::Variable>(which));
   if (which == kAttainedAge) {
     std::vector<int16_t> lookup(cuts.high.empty() ? 0 : static_cast<size_t>(cuts.high.back()) + 1, -1);
     for (size_t g = 0; g < cuts.low.size(); ++g) {
@@ -487,16 +454,15 @@ void SIRCalc::SetupFreqEventsOfInterest() try {
   if (plus != std::string::npos) {
     text.replace(plus, 1, "-" + std::to_string(kEventsOfInterest - 1));
   }
-  const QmFormatLine line(text.c_str(), "", 'I');
-  if (line.GetHasDuplicateValues('I')) {
+  // The event numbers the text holds, as a grouping's values read: "1-<5" holds 1 to 4.
+  const grouping_ranges::Grouping numbers = grouping_ranges::ReadGrouping(text.c_str());
+  if (grouping_ranges::MostRangesOfAValue(numbers.ranges) > 1) {
     QmException::Throw(
         "The Events Records Of Interest (Freq option, Statistics tab) can NOT have overlapping groupings.",
         "SIRCalc::SetupFreqEventsOfInterest()");
   }
-  for (int32_t r = 0; r < line.GetNumRanges(); ++r) {
-    // The event numbers a range holds, as a grouping's values read: "1-<5" holds 1 to 4.
-    const grouping_ranges::ValueRange held = grouping_ranges::HeldValues(line.GetRange(r));
-    if (held.first < 0 || held.last >= kEventsOfInterest || held.last < held.first) {
+  for (const grouping_ranges::ValueRange& held : numbers.values) {
+    if (held.first < 0 || held.last >= kEventsOfInterest) {
       QmException::ThrowFormatted("The Events Records Of Interest hold %lld-%lld; event numbers run from 0 to %d",
                                   "SIRCalc::SetupFreqEventsOfInterest()", static_cast<long long>(held.first),
                                   static_cast<long long>(held.last), kEventsOfInterest - 1);

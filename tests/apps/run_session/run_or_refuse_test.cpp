@@ -116,10 +116,17 @@ INSTANTIATE_TEST_SUITE_P(
         // A level whose APC limits lie beyond a double over the sample's trend years: the limits are missing.
         Case{"a tiny APC level", {{"age-adjusted-trends.vi", "Flags", "P-Level EAPC", "1e-15"}}, {}},
         Case{"the least APC level", {{"age-adjusted-trends.vi", "Flags", "P-Level EAPC", "1e-308"}}, {}},
+        // The database gives the session the files of its standard population by its name.
         Case{"no standard population for age-adjusted prevalence",
              {{"prevalence.vp", "Session", "StandardYear", ""}},
              {"--data"},
-             "\"Files\" in section [Session] is not a count of files that holds a Std Pop file, which the run reads: "},
+             "\"StandardYear\" in section [Session] is not the name of a standard population, by which the database "
+             "gives the session the Std Pop file the run reads: \"\""},
+        Case{"no standard population for age-adjusted trends",
+             {{"age-adjusted-trends.vi", "Session", "StandardYear", ""}},
+             {"--data"},
+             "\"StandardYear\" in section [Session] is not the name of a standard population, by which the database "
+             "gives the session the Std Pop file the run reads: \"\""},
         Case{"a dead code that is no short",
              {{"survival-relative.vs", "SpecialStrings", "Vital Status Var~12", "Vital Status~1~abc"}},
              {},
@@ -172,6 +179,48 @@ INSTANTIATE_TEST_SUITE_P(
              {},
              nullptr,
              true},
+        // A grouping's values are read alike by the checks and every set-up: an open bound is none of its own, and a
+        // value given again is one of its values once.
+        Case{"an open upper bound past the MaxValue and a value it holds",
+             {{"frequency.vf", "Var1", "Value1", "220-<222,221"}, {"frequency.vf", "Var1", "NonDiscrete", "9"}},
+             {}},
+        Case{"an event grouping of one value written as a range",
+             {{"mpsir.vm", "Var1", "Value11", "11-<12"}, {"mpsir.vm", "Var1", "NonDiscrete", "1"}},
+             {}},
+        Case{"an event grouping with an open bound past the MaxValue",
+             {{"mpsir.vm", "Var1", "Value16", "16-<32"},
+              {"mpsir.vm", "Var1", "NonDiscrete", "1"},
+              {"mpsir.vm", "Var1", "MaxValue", "31"}},
+             {}},
+        Case{"an event grouping of values past the MaxValue",
+             {{"mpsir.vm", "Var1", "Value16", "16-<32"}, {"mpsir.vm", "Var1", "NonDiscrete", "1"}},
+             {},
+             "\"Value16\" in section [Var1] is not values from 0 to the variable's MaxValue, 16, which the run counts "
+             "the variable's values in: \"16-<32\""},
+        Case{"an event grouping of a range past the MaxValue",
+             {{"mpsir.vm", "Var1", "Value16", "16-30"}, {"mpsir.vm", "Var1", "NonDiscrete", "1"}},
+             {},
+             "\"Value16\" in section [Var1] is not values from 0 to the variable's MaxValue, 16, which the run counts "
+             "the variable's values in: \"16-30\""},
+        // The attained age, latency and attained calendar year groups hold each person's whole follow-up.
+        Case{"attained age groups with a gap",
+             {{"mpsir.vm", "Var5", "Value1", "0-499"}},
+             {},
+             "\"Value1\" in section [Var5] is not months up to the month before \"Value2\" begins, 599, so that each "
+             "month of a person's follow-up lies in a group (500 to 599 lie in none): \"0-499\""},
+        Case{"latency groups short of the MaxValue",
+             {{"mpsir.vm", "Var6", "Value5", "120-300"}},
+             {},
+             "\"Value5\" in section [Var6] is not months up to 362 or later, the variable's MaxValue, up to which the "
+             "run follows a person: \"120-300\""},
+        Case{"calendar year groups from after the study's start",
+             {{"mpsir.vm", "Var4", "Value1", "2316-2399"}},
+             {},
+             "\"Value1\" in section [Var4] is not months from 2304 or earlier, January of the study's start year "
+             "(\"Year of Study Start\" 1992), from which the run follows a person: \"2316-2399\""},
+        Case{"a latency exclusion past the first latency groups",
+             {{"mpsir.vm", "Flags", "Latency Exclusion Months", "24"}},
+             {}},
         Case{"one value given twice",
              {{"frequency.vf", "Var1", "Value1", "192,192"}, {"frequency.vf", "Var1", "NonDiscrete", "9"}},
              {},

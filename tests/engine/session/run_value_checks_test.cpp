@@ -52,6 +52,12 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"a grouping that repeats the values it shares with a single value", {"1-5,3-7", "4"}, 1, ""},
         // "<10" holds the values below 10, up to the MaxValue 9, as the run's value rows hold them (TCalcVar).
         Case{"an open upper bound one past the MaxValue", {"8-<10"}, 1, ""},
+        Case{"an open upper bound past the MaxValue and a value it holds", {"8-<10,9"}, 1, ""},
+        Case{"a range that holds one value and that value",
+             {"4-<5,4"},
+             1,
+             "Invalid File - \"Value1\" in section [Var1] is not values other than one value given more than once, "
+             "which the run cannot count (a grouping of one value gives it once): \"4-<5,4\""},
         // The run refuses it (TCalcVar), and so does the check, naming the grouping.
         Case{"a grouping that repeats a single value",
              {"5,5"},
@@ -86,6 +92,29 @@ TEST(RunValueChecks, TheEventGroupingsTheMpSirRunReadsGiveNoValueTwice) {
   EXPECT_EQ(qm_test::RaisedMessage([&] { CheckRunValues(session); }),
             "Invalid File - \"Value2\" in section [Var1] is not values other than one value given more than once, "
             "which the run cannot count (a grouping of one value gives it once): \"4,4\"");
+  session.SetParameter(mpsir_parameters::kExitAtEvent, 1);
+  EXPECT_EQ(qm_test::RaisedMessage([&] { CheckRunValues(session); }), "(nothing raised)");
+}
+
+// The event rows of the MP-SIR run reach the event variable's MaxValue: a grouping the run reads that holds a value
+// past it is refused naming the grouping, one whose open bound lies past it is not.
+TEST(RunValueChecks, TheEventGroupingsTheMpSirRunReadsHoldNoValuePastTheMaxValue) {
+  TSession session(statistic_codes::kMpSir);
+  TSessionVar event("Site", TSessionVar::kNotApplicable, 9, TSessionVar::kMpSirEvent);
+  event.SetName("Site (Event Variable)");
+  event.AddFormat("one", "1", nullptr);
+  event.AddFormat("high", "8-<10", nullptr);
+  event.SetNonDiscrete(1);
+  QmSet selected(3);
+  selected.SelectRecord(1, true);
+  event.SetEvents(&selected);
+  session.AddVariable(event);
+  EXPECT_EQ(qm_test::RaisedMessage([&] { CheckRunValues(session); }), "(nothing raised)");
+  session.GetVariable("Site (Event Variable)")->AddFormat("past", "8-12", nullptr);
+  session.GetVariable("Site (Event Variable)")->SetNonDiscrete(2);
+  EXPECT_EQ(qm_test::RaisedMessage([&] { CheckRunValues(session); }),
+            "Invalid File - \"Value3\" in section [Var1] is not values from 0 to the variable's MaxValue, 9, which "
+            "the run counts the variable's values in: \"8-12\"");
   session.SetParameter(mpsir_parameters::kExitAtEvent, 1);
   EXPECT_EQ(qm_test::RaisedMessage([&] { CheckRunValues(session); }), "(nothing raised)");
 }

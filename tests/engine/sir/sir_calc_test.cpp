@@ -231,11 +231,14 @@ TEST_F(SIRCalcTest, EventValueRowsComeFromTheLargerMaxValueAsFarAsTheGroupings) 
 }
 
 TEST_F(SIRCalcTest, CalculatedVariablesGetCutPointsAndIndexes) {
-  TSessionVar age = Variable("Attained Age", TSessionVar::kPage, 1499, 0,
-                             {{"0-4", "0-59"}, {"5-99", "60-1199"}, {"Total", "0-1499"}});
+  TSessionVar age = Variable("Attained Age", TSessionVar::kPage, 1199, 0,
+                             {{"0-4", "0-59"}, {"5-99", "60-1199"}, {"Total", "0-1199"}});
   age.SetOrigin(TSessionVar::kCalculated);
   age.SetNonDiscrete(3);
   mpsir_.AddVariable(age);
+  // The study of the 1990s, which the year group holds.
+  mpsir_.SetParameter(mpsir_parameters::kStudyStartYear, 1990);
+  mpsir_.SetParameter(mpsir_parameters::kCutoffYear, 1999);
   TSessionVar year =
       Variable("Attained Calendar Year", TSessionVar::kPage, 3000, 0, {{"1990-1999", "2280-2399"}, {"All", "0-3000"}});
   year.SetOrigin(TSessionVar::kCalculated);
