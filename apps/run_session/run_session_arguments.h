@@ -38,9 +38,10 @@ inline constexpr const char* kRunSessionUsage =
     "  --referent-rates TABLE  write a rate result (a session with [Flags] \"MPSIR Referent Rates=1\") as an\n"
     "                   MP-SIR referent-rate table TABLE in a new folder, the folder TABLE names, which must not\n"
     "                   exist yet\n"
-    "Exit status: 0; the calculation's or the server's result code (11, 50, 51, 56, 57; 55 after Ctrl-C, also during\n"
-    "the export); 1 for an error, whose message goes to the standard error and its calls to run-session.log in the\n"
-    "folder of the program's settings, or for a result left on the server; 2 for a bad command line.\n";
+    "Exit status: 0; the calculation's result code (11, 50, 51, 56, 57) or that of a server's calculation (11, 50 to\n"
+    "57); 55 after Ctrl-C, also during the export, or for a job the server cancelled; 1 for an error, whose message\n"
+    "goes to the standard error and its calls to run-session.log in the folder of the program's settings, or for a\n"
+    "result left on the server; 2 for a bad command line.\n";
 
 struct RunSessionCommand {
   bool help = false;

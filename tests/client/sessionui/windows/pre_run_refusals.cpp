@@ -1,0 +1,94 @@
+#include "tests/client/sessionui/windows/pre_run_refusals.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "client/jobs/mdi_thread.h"
+#include "client/sessionui/common/property_tab.h"
+#include "client/sessionui/common/vell_dialog.h"
+#include "tests/apps/run_session/run_session_program.h"
+#include "tests/support/io_test_support.h"
+#include "tests/support/ui/dialog_driver.h"
+
+namespace session_test {
+
+namespace {
+
+constexpr uint32_t kExecuteCommand = 5000;
+// The text of a warning box.
+constexpr int kWarningTextId = 22010;
+
+void ExpectWarningBox(TScriptedModalHost& ui, const std::string& beginning) {
+  ui.ExpectDialog("WarningRepeatBox", [beginning](TDialogDriver& box) {
+    const std::string shown = box.GetText(kWarningTextId);
+    EXPECT_TRUE(shown.starts_with(beginning) || shown.starts_with("WARNING!\n\n" + beginning)) << shown;
+    box.Click(IDOK);
+  });
+}
+
+// The session of the edits, written into the folder; its path.
+std::string EditedSession(const TPreRunRefusal& refusal, const io_test::TempDir& folder) {
+  std::string path;
+  for (session_edit::Edit edit : refusal.edits) {
+    const std::string before = folder.Path("session");
+    if (!path.empty()) {
+      edit.sample = before.c_str();
+    }
+    path = session_edit::TextForm(edit, folder.Path());
+  }
+  return path;
+}
+
+// The last line of a text, without its line end.
+std::string LastLine(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+    text.pop_back();
+  }
+  return text.substr(text.find_last_of('\n') + 1);
+}
+
+bool JobStarted(TMDIClient& client) {
+  bool started = false;
+  client.ForEach([&started](TWindow& child) {
+    started = started || (dynamic_cast<TMDIThread*>(&child) != nullptr && child.IsWindow());
+  });
+  return started;
+}
+
+}  // namespace
+
+void PreRunRefusalTest::ExpectRefusedAlike(const TPreRunRefusal& refusal) {
+  SCOPED_TRACE(refusal.what);
+  const io_test::TempDir folder;
+  const std::string path = EditedSession(refusal, folder);
+
+  ASSERT_TRUE(Client().OpenFile(path));
+  TMDISession* window = LastSessionWindow();
+  ASSERT_NE(window, nullptr);
+  for (const TBoxOnTheWay& box : refusal.before) {
+    if (box.warningBox) {
+      ExpectWarningBox(ui, box.text);
+    } else {
+      ui.ExpectBox(box.text, "Execute").Answer(IDYES);
+    }
+  }
+  if (refusal.type == 0) {
+    ExpectWarningBox(ui, refusal.box);
+  } else {
+    ui.ExpectBox(refusal.box, refusal.caption).WithType(refusal.type).Answer(IDOK);
+  }
+  window->DoCommand(kExecuteCommand);
+  EXPECT_TRUE(ui.Done());
+  EXPECT_FALSE(JobStarted(Client()));
+  if (refusal.tab >= 0) {
+    EXPECT_EQ(window->Dialog().GetTab()->Current, refusal.tab);
+  }
+  CloseSessionWindows();
+
+  const run_session_test::ProgramRun run = run_session_test::RunProgram(RUN_SESSION_PROGRAM, {path}, folder.Path());
+  EXPECT_EQ(run.status, 1) << run.errors;
+  EXPECT_EQ(LastLine(run.errors), "run-session: " + refusal.line) << run.errors;
+}
+
+}  // namespace session_test
