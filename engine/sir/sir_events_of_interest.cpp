@@ -101,10 +101,10 @@ TEventsOfInterest ReadEventsOfInterest(std::string_view text) {
 
 std::string EventsOfInterestSentence(const TSession& session) {
   const std::string text = session.GetSpecialString(special_strings::kMpSirFrequencyEventVar);
-  std::string expected =
-      "a list of events of interest, event numbers from 0 to " + std::to_string(kLastEvent) +
-      " and rising ranges separated by \",\" such as \"1-2,4,6+\", each above the one before and only the last, a "
-      "single number, ending in \"+\"";
+  std::string expected = "a list of events of interest such as \"1-2,4,6+\": event numbers from 0 to " +
+                         std::to_string(kLastEvent) +
+                         " and rising ranges separated by \",\", each above the one before, where only a last single "
+                         "number may end in \"+\"";
   if (text.empty()) {
     expected +=
         ", which counting the event records (" + Mode(session, mpsir_parameters::kEventRecordsForFrequency) + ") needs";

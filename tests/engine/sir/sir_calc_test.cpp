@@ -338,12 +338,11 @@ TEST_F(SIRCalcTest, FrequencyOutputStructures) {
   mpsir_.SetSpecialString(special_strings::kMpSirFrequencyEventVar, "5-3");
   auto falling = Calc();
   falling->CalcNumJobSteps(false, false);
-  EXPECT_EQ(
-      Failure([&] { falling->Setup(); }),
-      "SIRCalc::SetupFreqEventsOfInterest(): Invalid File - \"MPSIR Frequency Event Var~50\" in section "
-      "[SpecialStrings] is not a list of events of interest, event numbers from 0 to 50 and rising ranges separated by "
-      "\",\" such as \"1-2,4,6+\", each above the one before and only the last, a single number, ending in "
-      "\"+\": \"5-3\"");
+  EXPECT_EQ(Failure([&] { falling->Setup(); }),
+            "SIRCalc::SetupFreqEventsOfInterest(): Invalid File - \"MPSIR Frequency Event Var~50\" in section "
+            "[SpecialStrings] is not a list of events of interest such as \"1-2,4,6+\": event numbers from 0 to 50 "
+            "and rising ranges separated by \",\", each above the one before, where only a last single number may "
+            "end in \"+\": \"5-3\"");
 }
 
 TEST_F(SIRCalcTest, ATableOf2GigabytesIsRefusedBeforeAnyAllocation) {
