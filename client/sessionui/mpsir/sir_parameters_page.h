@@ -39,12 +39,6 @@ class TSIRParametersPage : public TVELLPage {
 
   // The allowed range in months of a time-dependent variable; 0 and 0 for another name.
   void GetIntervalRange(const char* name, int64_t& lo, int64_t& hi) const;
-  // Writes the cut points of the combo into the session and turns them into the value format of its variable,
-  // keeping them among the user's default lists; an invalid cut point puts the focus on the combo on this tab (the
-  // checks before a run refuse it). False when the cut points give no format.
-  bool StoreIntervals(int comboId);
-  // Keeps the combo's list among the three newest of the user's "Default Intervals".
-  void SaveDefaultIntervals(TComboBox& combo);
 
   static const TResponseTable& Table();
   const TResponseTable& GetResponseTable() const override { return Table(); }
@@ -54,6 +48,12 @@ class TSIRParametersPage : public TVELLPage {
   void EvSize(uint32_t sizeType, const TSize& size) override;
 
  private:
+  // Writes the cut points of the combo into the session and turns them into the value format of its variable,
+  // keeping them among the user's default lists; an invalid cut point puts the focus on the combo on this tab (the
+  // checks before a run refuse it). False when the cut points give no format.
+  bool StoreIntervals(int comboId);
+  // Keeps the combo's list among the three newest of the user's "Default Intervals".
+  void SaveDefaultIntervals(TComboBox& combo);
   TComboBox& Combo(int id) const;
   void FillDateList(TComboBox& combo, const char* prefix, int32_t specialString, bool useDefault);
   // The start-date names' key prefix: "MPSIRBeginDateName" when the database defines its first, else the
