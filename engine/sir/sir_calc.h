@@ -26,6 +26,7 @@
 #include "engine/matrix/vell_page_calculation.h"
 #include "engine/session/mpsir_parameters.h"
 #include "engine/sir/sir_dates.h"
+#include "engine/sir/sir_events_of_interest.h"
 #include "engine/sir/sir_matrix.h"
 #include "engine/sir/sir_person_inspection.h"
 #include "engine/sir/sir_person_lane.h"
@@ -65,7 +66,7 @@ class SIRCalc : public TCalc, public VellPageCalculation {
   // The record block: the slots of SIRInspectedRecord (the event variable, then the special variables of
   // kRecordBlockStrings in slot order) and a spare one.
   static constexpr int32_t kRecordBlockSize = 15;
-  static constexpr int32_t kEventsOfInterest = 51;
+  static constexpr int32_t kEventsOfInterest = sir_events::kLastEvent + 1;
 
   SIRCalc(const TSession* session, TCalcProgressSink* window);
   ~SIRCalc() override;

@@ -26,6 +26,7 @@
 #include "engine/sir/mpsir_rates.h"
 #include "engine/sir/sir_calc.h"
 #include "engine/sir/sir_calc_parameters.h"
+#include "engine/sir/sir_events_of_interest.h"
 #include "engine/sir/sir_freq_matrix.h"
 #include "engine/sir/sir_oe_matrix.h"
 #include "engine/sir/sir_time_groups.h"
@@ -445,29 +446,16 @@ QM_TRAIL("SetupFreqRecordIndicator()", kClassName)
 
 void SIRCalc::SetupFreqEventsOfInterest() try {
   eventsOfInterest_.fill(0);
-  std::string text = session_.GetSpecialString(special_strings::kMpSirFrequencyEventVar);
-  text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+  const std::string text = session_.GetSpecialString(special_strings::kMpSirFrequencyEventVar);
   if (text.empty()) {
     return;
   }
-  const size_t plus = text.find('+');
-  if (plus != std::string::npos) {
-    text.replace(plus, 1, "-" + std::to_string(kEventsOfInterest - 1));
+  const sir_events::TEventsOfInterest reading = sir_events::ReadEventsOfInterest(text);
+  if (!reading.valid) {
+    QmException::Throw(sir_events::EventsOfInterestSentence(session_).c_str(), "SIRCalc::SetupFreqEventsOfInterest()");
   }
-  // The event numbers the text holds, as a grouping's values read: "1-<5" holds 1 to 4.
-  const grouping_ranges::Grouping numbers = grouping_ranges::ReadGrouping(text.c_str());
-  if (grouping_ranges::MostRangesOfAValue(numbers.ranges) > 1) {
-    QmException::Throw(
-        "The Events Records Of Interest (Freq option, Statistics tab) can NOT have overlapping groupings.",
-        "SIRCalc::SetupFreqEventsOfInterest()");
-  }
-  for (const grouping_ranges::ValueRange& held : numbers.values) {
-    if (held.first < 0 || held.last >= kEventsOfInterest) {
-      QmException::ThrowFormatted("The Events Records Of Interest hold %lld-%lld; event numbers run from 0 to %d",
-                                  "SIRCalc::SetupFreqEventsOfInterest()", static_cast<long long>(held.first),
-                                  static_cast<long long>(held.last), kEventsOfInterest - 1);
-    }
-    std::fill(eventsOfInterest_.begin() + held.first, eventsOfInterest_.begin() + held.last + 1, uint8_t{1});
+  for (const sir_events::TEventRange& range : reading.ranges) {
+    std::fill(eventsOfInterest_.begin() + range.first, eventsOfInterest_.begin() + range.last + 1, uint8_t{1});
   }
 }
 QM_TRAIL("SetupFreqEventsOfInterest()", kClassName)

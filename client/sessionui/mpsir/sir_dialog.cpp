@@ -57,6 +57,12 @@ void TSIRDialog::CreatePages() {
   AddPage("Output", std::make_unique<TSIROutputPage>());
 }
 
+void TSIRDialog::ApplyPreRunMend(TPreRunMend mend) {
+  if (TSIRStatisticPage* statistic = GetStatisticPage(); mend == TPreRunMend::kPercentagesOff && statistic != nullptr) {
+    statistic->TurnPercentagesOff();
+  }
+}
+
 void TSIRDialog::RatebaseVariablesUpdated() {
   if (TSIREventsPage* events = GetEventsPage(); events != nullptr && events->IsWindow()) {
     events->UpdateEventVariables();

@@ -1,18 +1,12 @@
 // TSIRDialog: the session dialog of MP-SIR sessions (standardized incidence ratios of multiple primaries: persons
 // followed from an index record, their later events counted and compared with those expected from a referent-rate
 // table). Its eight pages are Data, Rates, Selection, Parameters, Events, Statistic, Table and Output. A new session
-// gets the MP-SIR defaults; before a run the dialog asks for referent rates and an event variable with events
-// chosen, refuses matrices too large to compute and tables that the event and time variables cannot fill, checks
-// confidence levels and percentages, and gives its notices about early exits, historic compatibility and rates
-// sent to a server.
+// gets the MP-SIR defaults; before a run it shows the engine's MP-SIR checks (engine/prerun) with its tabs.
 #pragma once
-
-#include <string>
 
 #include "client/sessionui/common/refusal_tabs.h"
 #include "client/sessionui/common/vell_dialog.h"
 
-class TSessionVar;
 class TSIREventsPage;
 class TSIROutputPage;
 class TSIRParametersPage;
@@ -20,7 +14,6 @@ class TSIRRatesPage;
 class TSIRSelectionPage;
 class TSIRStatisticPage;
 class TSIRTablePage;
-struct TSIRChecks;
 
 class TSIRDialog : public TVELLDialog {
  public:
@@ -34,14 +27,18 @@ class TSIRDialog : public TVELLDialog {
   static constexpr int kTableTab = 6;
   static constexpr int kOutputTab = 7;
   // The tabs that select the settings the shared session rules refuse.
-  static constexpr TRefusalTabs kRefusalTabs{
-      .statistic = kStatisticTab, .table = kTableTab, .parameters = kParametersTab, .output = kOutputTab};
+  static constexpr TRefusalTabs kRefusalTabs{.statistic = kStatisticTab,
+                                             .table = kTableTab,
+                                             .parameters = kParametersTab,
+                                             .output = kOutputTab,
+                                             .events = kEventsTab};
 
   // A copy of session (a new MP-SIR session without one); a session nobody has edited gets the defaults.
   TSIRDialog(TWindow* parent, const TSession* session, TObData& catalogue);
 
-  // The MP-SIR pre-run checks (sir_dialog_checks.cpp); false stops the run.
-  bool VerifySession() override;
+  TRefusalTabs RefusalTabs() const override { return kRefusalTabs; }
+  // Turned-off percentages are shown on the Statistic page.
+  void ApplyPreRunMend(TPreRunMend mend) override;
   // Adds the eight pages in tab order.
   virtual void CreatePages();
   void RatebaseVariablesUpdated() override;
@@ -53,18 +50,4 @@ class TSIRDialog : public TVELLDialog {
   TSIRStatisticPage* GetStatisticPage() const;
   TSIRTablePage* GetTablePage() const;
   TSIROutputPage* GetOutputPage() const;
-
- private:
-  bool RunSIRChecks();
-  // Selects the tab (none below 0) and shows the box; always false.
-  bool Refuse(int tab, const std::string& message, bool stop = false);
-  // The first session variable of type MPSIR Event; null without one.
-  TSessionVar* FindEventVariable() const;
-  bool ScanTableVariables(TSIRChecks& checks);
-  bool CheckTableLists(TSIRChecks& checks);
-  bool CheckIntervalsInTable(const TSIRChecks& checks);
-  bool CheckStatisticRules(TSIRChecks& checks);
-  bool ScanListingVariables(TSIRChecks& checks);
-  void ShowNotices();
-  void TurnPercentagesOff();
 };

@@ -18,8 +18,8 @@
 #include "engine/catalog/variable_text.h"
 #include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
-#include "engine/session/session_var.h"
 #include "engine/session/special_strings.h"
+#include "engine/sir/sir_time_intervals.h"
 #include "engine/values/value_range.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_string.h"
@@ -43,28 +43,21 @@ constexpr size_t kDateNameLength = 41;
 constexpr size_t kRememberedDateLength = 149;
 constexpr size_t kRememberedYearLength = 29;
 constexpr const char* kDefaultIntervals = "Default Intervals";
-constexpr const char* kLatencyName = "Latency";
-// A number beyond this is out of every range; it keeps the month arithmetic within 64 bits.
-constexpr int64_t kLargestNumber = 1000000000000000;
+// The latency a run is stored with when the latency exclusion is left empty: none given, which the checks before a
+// run refuse.
+constexpr double kNoLatencyExclusion = -1;
 
-// A time-dependent variable and the combo of its cut points.
-struct TTimeVariable {
-  int comboId;
-  const char* name;
-  const char* key;
-  int32_t specialString;
-  int32_t yearBase;
-};
-
-constexpr std::array<TTimeVariable, 3> kTimeVariables = {{
-    {P::kLatencyId, kLatencyName, "LatencyCats", special_strings::kLatency, 0},
-    {P::kAttainedAgeId, "Attained Age", "AttainedAgeCats", special_strings::kAttainedAge, 0},
-    {P::kAttainedYearsId, "Attained Calendar Year", "AttainedYearCats", special_strings::kAttainedYears, kYearBase},
+// The combo of each time-dependent variable's cut points.
+constexpr std::array<std::pair<int, const sir_intervals::TTimeVariable*>, 3> kTimeCombos = {{
+    {P::kLatencyId, &sir_intervals::kTimeVariables[0]},
+    {P::kAttainedAgeId, &sir_intervals::kTimeVariables[1]},
+    {P::kAttainedYearsId, &sir_intervals::kTimeVariables[2]},
 }};
 
-const TTimeVariable& TimeVariableOf(int comboId) {
-  return *std::find_if(kTimeVariables.begin(), kTimeVariables.end(),
-                       [comboId](const TTimeVariable& variable) { return variable.comboId == comboId; });
+const sir_intervals::TTimeVariable& TimeVariableOf(int comboId) {
+  return *std::find_if(kTimeCombos.begin(), kTimeCombos.end(), [comboId](const auto& combo) {
+            return combo.first == comboId;
+          })->second;
 }
 
 // The text without its leading and trailing blanks.
@@ -72,32 +65,6 @@ std::string Deblanked(const std::string& text) {
   QmString trimmed(text.c_str());
   trimmed.Deblank();
   return trimmed.GetCString();
-}
-
-bool IsWholeNumber(const std::string& text) {
-  const size_t digits = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
-  return text.size() > digits && std::all_of(text.begin() + static_cast<std::ptrdiff_t>(digits), text.end(),
-                                             [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// The whole-number bounds of a format's values, 0 and 0 without the format.
-void FormatBounds(TObDatabase& database, const char* name, int32_t& smallest, int32_t& largest) {
-  smallest = 0;
-  largest = 0;
-  if (name == nullptr || name[0] == '\0') {
-    return;
-  }
-  const std::shared_ptr<QmFormat> format = database.GetFormat(name);
-  if (format != nullptr) {
-    format->GetMinValue(&smallest, 'I');
-    format->GetMaxValue(&largest, 'I');
-  }
-}
-
-void RemoveLines(QmFormat& format) {
-  QmFormat empty;
-  empty.Copy(format);
-  format = empty;
 }
 
 }  // namespace
@@ -160,10 +127,10 @@ bool TSIRParametersPage::LoadFromSession() {
   ChooseStudyDate(cutoffMonth_, cutoffYear_, mpsir_parameters::kCutoffMonth, mpsir_parameters::kCutoffYear,
                   "ALERT:\n\nCould not locate the study cutoff year.\n\nSwitching to default.");
   latencyExclusion_.SetText(std::to_string(session.IntParameter(mpsir_parameters::kLatencyMonths)));
-  for (const TTimeVariable& variable : kTimeVariables) {
-    TComboBox& combo = Combo(variable.comboId);
+  for (const auto& [comboId, variable] : kTimeCombos) {
+    TComboBox& combo = Combo(comboId);
     FillCategoryList(combo);
-    const std::string text = session.GetSpecialString(variable.specialString);
+    const std::string text = session.GetSpecialString(variable->specialString);
     if (!text.empty()) {
       SelectCategory(combo, text);
     }
@@ -219,9 +186,13 @@ bool TSIRParametersPage::SaveToSession() {
         SaveComboNumber(*years, yearParameter);
       }
     }
-    session.SetParameter(mpsir_parameters::kLatencyMonths, static_cast<double>(LatencyExclusion()));
-    for (const TTimeVariable& variable : kTimeVariables) {
-      VerifyIntervals(variable.comboId, true);
+    TVELLDialog* dialog = GetSessionDialog();
+    session.SetParameter(mpsir_parameters::kLatencyMonths,
+                         latencyExclusion_.GetText().empty() && dialog != nullptr && dialog->IsStoringForRun()
+                             ? kNoLatencyExclusion
+                             : static_cast<double>(LatencyExclusion()));
+    for (const auto& [comboId, variable] : kTimeCombos) {
+      StoreIntervals(comboId);
     }
   } catch (const QmException& exception) {
     ShowExceptionDialog(this, exception);
@@ -237,8 +208,8 @@ void TSIRParametersPage::DatabaseChanged() {
   FillDateList(startDate_, StartDatePrefix().c_str(), special_strings::kBeginDate, true);
   FillStartDates(true);
   FillCutoffDates(true);
-  for (const TTimeVariable& variable : kTimeVariables) {
-    TComboBox& combo = Combo(variable.comboId);
+  for (const auto& [comboId, variable] : kTimeCombos) {
+    TComboBox& combo = Combo(comboId);
     const std::string text = combo.GetText();
     FillCategoryList(combo);
     if (!text.empty()) {
@@ -370,7 +341,7 @@ void TSIRParametersPage::FillYearList(TComboBox& years) const {
 }
 
 void TSIRParametersPage::FillCategoryList(TComboBox& combo) {
-  const TTimeVariable& variable = TimeVariableOf(combo.GetId());
+  const sir_intervals::TTimeVariable& variable = TimeVariableOf(combo.GetId());
   combo.ClearList();
   QmIniSection* section = GetDatabaseSection();
   std::vector<std::string> lists;
@@ -404,34 +375,10 @@ int64_t TSIRParametersPage::LatencyExclusion() const {
 }
 
 void TSIRParametersPage::GetIntervalRange(const char* name, int64_t& lo, int64_t& hi) const {
-  lo = 0;
-  hi = 0;
-  TSession& session = *GetSession();
-  TObDatabase& database = *GetDatabase();
-  const auto bounds = [&](int32_t index, int64_t& smallest, int64_t& largest) {
-    QmString variable;
-    int32_t low = 0;
-    int32_t high = 0;
-    FormatBounds(database, session.GetSpecialVariable(index, variable), low, high);
-    smallest = low;
-    largest = high;
-  };
-  int64_t min7 = 0, max7 = 0, min8 = 0, max8 = 0, min10 = 0, max10 = 0, min11 = 0, max11 = 0, min19 = 0, max19 = 0;
-  bounds(special_strings::kBeginMonthVar, min7, max7);
-  bounds(special_strings::kBeginYearVar, min8, max8);
-  bounds(special_strings::kEndMonthVar, min10, max10);
-  bounds(special_strings::kEndYearVar, min11, max11);
-  bounds(special_strings::kAgeInYearsVar, min19, max19);
-  const std::string variable = name != nullptr ? name : "";
-  if (variable == kLatencyName) {
-    lo = LatencyExclusion();
-    hi = (max11 - min8) * 12 + (max10 - min7) + 2;
-  } else if (variable == "Attained Age") {
-    hi = (max19 + max11 - min8) * 12;
-  } else if (variable == "Attained Calendar Year") {
-    lo = min8 * 12;
-    hi = max11 * 12 + (max10 - min7);
-  }
+  const sir_intervals::TMonthRange range =
+      sir_intervals::IntervalRange(*GetSession(), *GetDatabase(), name != nullptr ? name : "");
+  lo = range.lo;
+  hi = range.hi;
 }
 
 void TSIRParametersPage::FocusCombo(TComboBox& combo) {
@@ -441,103 +388,20 @@ void TSIRParametersPage::FocusCombo(TComboBox& combo) {
   combo.SetFocus();
 }
 
-bool TSIRParametersPage::VerifyIntervals(int comboId, bool store) {
-  const TTimeVariable& variable = TimeVariableOf(comboId);
+bool TSIRParametersPage::StoreIntervals(int comboId) {
+  const sir_intervals::TTimeVariable& variable = TimeVariableOf(comboId);
   TComboBox& combo = Combo(comboId);
-  const std::string name = variable.name;
-  const bool latency = name == kLatencyName;
   const std::string text = Deblanked(combo.GetText());
   TSession& session = *GetSession();
-  TObDatabase& database = *GetDatabase();
-  if (store) {
-    session.SetSpecialString(variable.specialString, text.c_str());
+  session.SetSpecialString(variable.specialString, text.c_str());
+  const sir_intervals::TCutPoints cutPoints = sir_intervals::BuildIntervals(session, *GetDatabase(), variable, text);
+  if (cutPoints.fault == sir_intervals::TCutPoints::TFault::kInvalidPiece) {
+    FocusCombo(combo);
   }
-  const std::shared_ptr<QmFormat> format = database.GetUserFormatDict().GetFormat(variable.name);
-  if (format != nullptr) {
-    RemoveLines(*format);
-  }
-  if (database.GetRatebase() == nullptr || text.empty()) {
-    return true;
-  }
-  if (format == nullptr) {
-    if (!store) {
-      MessageBox("ERROR:\n\nThe format for " + name + " was not found.", "Verify Interval Format", MB_OK | MB_ICONSTOP);
-    }
+  if (cutPoints.fault != sir_intervals::TCutPoints::TFault::kNone) {
     return false;
   }
-  int64_t lo = 0;
-  int64_t hi = 0;
-  GetIntervalRange(variable.name, lo, hi);
-  int64_t prev = lo;
-  bool skipped = false;
-  const int64_t base = variable.yearBase;
-  const auto years = [base](int64_t months) { return std::to_string(months / 12 + base); };
-  for (const QmString& split : SplitText(combo.GetText().c_str(), ',')) {
-    std::string piece = split.GetCString();
-    if (piece.empty()) {
-      continue;
-    }
-    int64_t v = 0;
-    if (latency) {
-      const char unit = piece.back();
-      if (unit == 'y' || unit == 'm') {
-        piece.pop_back();
-      }
-      const int64_t number = std::clamp(ReadLeadingNumber(piece), -kLargestNumber, kLargestNumber);
-      v = unit == 'y' ? number * 12 - 1 : number - 1;
-      if (v >= 0 && v < prev) {
-        skipped = true;
-        continue;
-      }
-    } else {
-      v = (std::clamp(ReadLeadingNumber(piece), -kLargestNumber, kLargestNumber) - base) * 12 - 1;
-    }
-    const std::string trimmed = Deblanked(piece);
-    std::string error;
-    if (trimmed.find('.') != std::string::npos) {
-      error = "ERROR\n\nDecimal points are not allowed in " + name + " intervals.";
-    } else if (trimmed.find(' ') != std::string::npos) {
-      error = "ERROR\n\nBlank spaces are not allowed in any individual value in " + name + " intervals.";
-    } else if (!IsWholeNumber(trimmed)) {
-      error = "ERROR\n\nNon-Numeric value encountered in " + name + " intervals.";
-    } else if (v < prev || v >= hi) {
-      error = latency ? "ERROR\n\n" + name + " values must be positive integers less than\n" + std::to_string(hi - 1) +
-                            " months, and must be in ascending order."
-                      : "ERROR\n\n" + name + " values must be in the range\n" + std::to_string(lo / 12 + base + 1) +
-                            " - " + std::to_string(hi / 12 + base) + ", and must be in ascending order.";
-    }
-    if (!error.empty()) {
-      FocusCombo(combo);
-      if (!store) {
-        MessageBox(error, "Verify Interval", MB_OK | MB_ICONEXCLAMATION);
-      }
-      RemoveLines(*format);
-      return false;
-    }
-    const std::string range = std::to_string(prev) + "-" + std::to_string(v);
-    format->AddLine(range.c_str(), (latency ? range + " months" : years(prev) + "-" + years(v)).c_str());
-    prev = v + 1;
-  }
-  if (format->GetNumLines() == 0) {
-    if (!store) {
-      std::string message = "ERROR\n\nNo valid intervals have been defined for\n" + name + " in the Parameters.";
-      if (skipped) {
-        message += "\n\nLatency Interval(s) before the Latency\nExclusion period, " + std::to_string(lo) +
-                   " months, are ignored\nin the calculations.";
-      }
-      MessageBox(message, "Execute", MB_OK | MB_ICONEXCLAMATION);
-    }
-    return false;
-  }
-  if (skipped && !store) {
-    MessageBox("WARNING\n\nLatency Interval(s) before the\nLatency Exclusion period, " + std::to_string(lo) +
-                   " months,\nwill be ignored in the calculations.",
-               "Latency Interval", MB_OK | MB_ICONEXCLAMATION);
-  }
-  format->AddLine((std::to_string(prev) + "-" + std::to_string(hi)).c_str(),
-                  (latency ? std::to_string(prev) + "+ months" : years(prev) + "+").c_str());
-  format->AddLine((std::to_string(lo) + "-" + std::to_string(hi)).c_str(), "Total");
-  if (store) {
+  if (!text.empty() && GetDatabase()->GetRatebase() != nullptr) {
     SaveDefaultIntervals(combo);
   }
   return true;
@@ -555,7 +419,7 @@ void TSIRParametersPage::SaveDefaultIntervals(TComboBox& combo) {
   combo.InsertString(text, -1);
   combo.SetText(text);
   try {
-    const TTimeVariable& variable = TimeVariableOf(combo.GetId());
+    const sir_intervals::TTimeVariable& variable = TimeVariableOf(combo.GetId());
     QmIniFile file(database.GetUserFormatDict().GetName(), true, true, kCatalogIniOpenMode);
     QmIniSection& section = *file.GetSection(kDefaultIntervals);
     const std::vector<QmString> old = SplitText(section.GetString(variable.key, ""), '~');
@@ -575,32 +439,6 @@ void TSIRParametersPage::SaveDefaultIntervals(TComboBox& combo) {
   } catch (const QmException& exception) {
     ShowExceptionDialog(this, exception);
   }
-}
-
-bool TSIRParametersPage::VerifyParameters() {
-  if (latencyExclusion_.GetText().empty()) {
-    MessageBox("A value must be provided for \"Latency Exclusion Period (Months)\".", "Verify Latency Period",
-               MB_OK | MB_ICONEXCLAMATION);
-    return false;
-  }
-  // The session holds the Table page's display variables (Page, Row, Column) once the pages are stored.
-  TSession& session = *GetSession();
-  for (const TTimeVariable& variable : kTimeVariables) {
-    const TSessionVar* tabled = session.GetVariable(variable.name);
-    if (tabled != nullptr && tabled->GetDimension() <= TSessionVar::kPage &&
-        !VerifyIntervals(variable.comboId, false)) {
-      return false;
-    }
-  }
-  const int64_t end =
-      session.IntParameter(mpsir_parameters::kCutoffMonth) + 12LL * session.IntParameter(mpsir_parameters::kCutoffYear);
-  const int64_t start = session.IntParameter(mpsir_parameters::kStudyStartMonth) +
-                        12LL * session.IntParameter(mpsir_parameters::kStudyStartYear);
-  if (end - start < 1) {
-    MessageBox("ERROR\n\nThe End Date must be later than the Start Date.", "Verify Dates", MB_OK | MB_ICONEXCLAMATION);
-    return false;
-  }
-  return true;
 }
 
 void TSIRParametersPage::CmTextChanged() {

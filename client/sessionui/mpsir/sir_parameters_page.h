@@ -1,7 +1,7 @@
 // TSIRParametersPage: the Parameters page of MP-SIR sessions. It edits the study time: the exposure and start
 // dates, the study's start and cut-off month and year, the latency exclusion period, and the cut points of the three
 // time-dependent variables "Latency", "Attained Age" and "Attained Calendar Year", which it turns into the value
-// formats of those variables.
+// formats of those variables when it stores the session.
 #pragma once
 
 #include <cstdint>
@@ -37,16 +37,8 @@ class TSIRParametersPage : public TVELLPage {
   void ShowHelp() override;
   bool LoadFromSession() override;
 
-  // The pre-run check of the study time: the latency exclusion given, the cut points of the time variables on the
-  // table, the end after the start. Shows its own messages; true lets the run go on.
-  bool VerifyParameters();
   // The allowed range in months of a time-dependent variable; 0 and 0 for another name.
   void GetIntervalRange(const char* name, int64_t& lo, int64_t& hi) const;
-  // Turns the cut points of the combo into the value format of its variable; store mode writes the text into the
-  // session and keeps it among the user's default lists, check mode shows the messages. False when invalid.
-  bool VerifyIntervals(int comboId, bool store);
-  // Keeps the combo's list among the three newest of the user's "Default Intervals".
-  void SaveDefaultIntervals(TComboBox& combo);
 
   static const TResponseTable& Table();
   const TResponseTable& GetResponseTable() const override { return Table(); }
@@ -56,6 +48,12 @@ class TSIRParametersPage : public TVELLPage {
   void EvSize(uint32_t sizeType, const TSize& size) override;
 
  private:
+  // Writes the cut points of the combo into the session and turns them into the value format of its variable,
+  // keeping them among the user's default lists; an invalid cut point puts the focus on the combo on this tab (the
+  // checks before a run refuse it). False when the cut points give no format.
+  bool StoreIntervals(int comboId);
+  // Keeps the combo's list among the three newest of the user's "Default Intervals".
+  void SaveDefaultIntervals(TComboBox& combo);
   TComboBox& Combo(int id) const;
   void FillDateList(TComboBox& combo, const char* prefix, int32_t specialString, bool useDefault);
   // The start-date names' key prefix: "MPSIRBeginDateName" when the database defines its first, else the

@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <string>
-#include <vector>
 
 #include "client/sessionui/common/level_dialogs.h"
 #include "client/sessionui/common/vell_dialog.h"
@@ -13,11 +12,9 @@
 #include "client/shell/exception_dialog.h"
 #include "client/shell/help_topics.h"
 #include "engine/catalog/ob_database.h"
-#include "engine/catalog/variable_text.h"
 #include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/special_strings.h"
-#include "engine/values/value_range.h"
 #include "library/core/qm_exception.h"
 #include "library/io/qm_ini_section.h"
 
@@ -27,8 +24,6 @@ constexpr int32_t kSirTables = 0;
 constexpr int32_t kCaseListing = 1;
 constexpr int32_t kFrequencies = 2;
 constexpr size_t kEventsLength = 149;
-// Events are numbered up to this; the set-up of the calculation refuses larger ones.
-constexpr int64_t kLastEvent = 50;
 
 }  // namespace
 
@@ -267,57 +262,4 @@ void TSIRStatisticPage::EvCIMethodChange() {
     level_.SetText("95");
   }
   SetModified();
-}
-
-bool TSIRStatisticPage::VerifyEventsOfInterest() {
-  const std::string text = eventsOfInterest_.GetText();
-  if (text.empty()) {
-    MessageBox("No Events of Interest specified for the table variable, Event Number.", "Events of Interest",
-               MB_OK | MB_ICONEXCLAMATION);
-    SetFocus();
-    return false;
-  }
-  const size_t plus = text.find('+');
-  bool valid = plus == std::string::npos || plus == text.size() - 1;
-  const size_t plusComma = text.find("+,");
-  bool overlapping = plusComma != std::string::npos && plusComma != 0;
-  int64_t last = -1;
-  for (const QmString& piece : SplitText(text.c_str(), ',')) {
-    if (!valid) {
-      break;
-    }
-    const std::vector<QmString> parts = SplitText(piece.GetCString(), '-');
-    if (parts.size() > 2) {
-      valid = false;
-      break;
-    }
-    int64_t previous = -1;
-    for (const QmString& part : parts) {
-      if (part.IsEmpty()) {
-        valid = false;
-        break;
-      }
-      const int64_t value = ReadLeadingNumber(part.GetCString());
-      if (value <= previous || value > kLastEvent) {
-        valid = false;
-      }
-      if (value <= last) {
-        valid = false;
-        overlapping = true;
-      }
-      if (!valid) {
-        break;
-      }
-      previous = value;
-    }
-    last = previous;
-  }
-  if (valid) {
-    return true;
-  }
-  MessageBox("The value \"" + text + "\" is not a valid list of Events of Interest." +
-                 (overlapping ? "\nThe list can not include overlapping values." : ""),
-             "Invalid Events of Interest", MB_OK | MB_ICONEXCLAMATION);
-  SetFocus();
-  return false;
 }

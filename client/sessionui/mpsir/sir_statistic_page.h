@@ -50,8 +50,6 @@ class TSIRStatisticPage : public TVELLPage {
   bool IsCountChecked(int kind) const;
   // "None" checked and the session's mpsir_parameters::kPercentagesDimension 0; the page is marked changed.
   void TurnPercentagesOff();
-  // The events-of-interest check of a frequency run; shows its message and answers false for an invalid list.
-  bool VerifyEventsOfInterest();
 
   static const TResponseTable& Table();
   const TResponseTable& GetResponseTable() const override { return Table(); }

@@ -310,7 +310,7 @@ TEST_F(SIRCalcTest, FrequencyOutputStructures) {
       {0, "2+", 4, range(2, 50)},   // no percentages: a Total group; "2+" is 2 to 50
       {2, "1, 4-5", 3, {1, 4, 5}},  // percentages by column: none in the Alt Row
       {1, "", 4, {}},
-      {0, "1-<5", 4, range(1, 4)},  // "<5" holds the numbers below 5, as a grouping's values read
+      {0, " 1 , 3-4 ", 4, {1, 3, 4}},  // blanks around the numbers
   };
   for (const Case& c : cases) {
     mpsir_.SetParameter(mpsir_parameters::kPercentagesDimension, c.percentages);
@@ -329,19 +329,23 @@ TEST_F(SIRCalcTest, FrequencyOutputStructures) {
     EXPECT_EQ(calc->GetFreqRecordIndicator(0), (std::vector<int16_t>{0}));
     EXPECT_TRUE(calc->GetFreqRecordIndicator(1).empty());
   }
-  for (const char* bad : {"1-3,2", "2,60"}) {
+  // What the check before a run refuses: overlapping, beyond the last event, open ranges, no numbers, falling
+  // ranges, and bounds that are not numbers of the list's own ("<5").
+  for (const char* bad : {"1-3,2", "2,60", "1-3+", "+", "5-3", "1-<1", "1-<5", "2x"}) {
     mpsir_.SetSpecialString(special_strings::kMpSirFrequencyEventVar, bad);
     auto calc = Calc();
     calc->CalcNumJobSteps(false, false);
     EXPECT_NE(Failure([&] { calc->Setup(); }).find("SIRCalc::SetupFreqEventsOfInterest(): "), std::string::npos);
   }
-  mpsir_.SetSpecialString(special_strings::kMpSirFrequencyEventVar, "1-3,2");
-  auto overlapping = Calc();
-  overlapping->CalcNumJobSteps(false, false);
-  EXPECT_EQ(
-      Failure([&] { overlapping->Setup(); }),
-      "SIRCalc::SetupFreqEventsOfInterest(): The Events Records Of Interest (Freq option, Statistics tab) can NOT "
-      "have overlapping groupings.");
+  // The refusal names the key and quotes the list as the session holds it.
+  mpsir_.SetSpecialString(special_strings::kMpSirFrequencyEventVar, "5-3");
+  auto falling = Calc();
+  falling->CalcNumJobSteps(false, false);
+  EXPECT_EQ(Failure([&] { falling->Setup(); }),
+            "SIRCalc::SetupFreqEventsOfInterest(): Invalid File - \"MPSIR Frequency Event Var~50\" in section "
+            "[SpecialStrings] is not a list of events of interest such as \"1-2,4,6+\": event numbers from 0 to 50 "
+            "and rising ranges separated by \",\", each above the one before, where only a last single number may "
+            "end in \"+\": \"5-3\"");
 }
 
 TEST_F(SIRCalcTest, ATableOf2GigabytesIsRefusedBeforeAnyAllocation) {

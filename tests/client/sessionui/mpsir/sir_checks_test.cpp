@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "client/sessionui/common/property_tab.h"
-#include "client/sessionui/mpsir/sir_statistic_page.h"
 #include "client/shell/repeat_warning.h"
 #include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
@@ -17,7 +16,6 @@
 #include "engine/session/statistic_codes.h"
 #include "engine/session/subset.h"
 #include "library/core/qm_set.h"
-#include "platform/ui/edit.h"
 #include "tests/client/sessionui/frequency/freq_fixture.h"
 #include "tests/client/sessionui/mpsir/sir_fixture.h"
 #include "tests/support/ui/dialog_driver.h"
@@ -210,7 +208,14 @@ TEST_F(SIRChecksTest, TheTableVariablesMustFitTheIntervalsAndTheEventVariable) {
        "Repeat", IDOK, true},
       {"attained age cut points with the variable on an axis",
        [](TSession& s) {
-         s.SetSpecialString(special_strings::kAttainedAge, "0-49,50+");
+         // On an axis the cut points are read as the run reads them, within the ages and years of the date and age
+         // variables.
+         s.SetSpecialString(special_strings::kAttainedAge, "50");
+         s.SetSpecialString(special_strings::kBeginMonthVar, "Month of Diagnosis");
+         s.SetSpecialString(special_strings::kBeginYearVar, "Year of Diagnosis");
+         s.SetSpecialString(special_strings::kEndMonthVar, "Month of Last Contact");
+         s.SetSpecialString(special_strings::kEndYearVar, "Year of Last Contact");
+         s.SetSpecialString(special_strings::kAgeInYearsVar, "Age at Diagnosis");
          s.AddVariable(Calculated("Attained Age", TSessionVar::kRow, {"0-49", "50-99"}));
        },
        "", "", 0, true},
@@ -353,9 +358,8 @@ TEST_F(SIRChecksTest, TheStatisticRulesOfEachOutputType) {
     TSIRDialog& dialog = Dialog(c.output);
     c.build(dialog.Session);
     if (dialog.Session.GetParameter(mpsir_parameters::kEventRecordsForFrequency) != 0) {
-      // The Statistic page holds the events of interest of the counted event records.
-      static_cast<TEdit*>(dialog.GetStatisticPage()->ChildWithId(TSIRStatisticPage::kEventsOfInterestId))
-          ->SetText("1,2,3+");
+      // The session holds the events of interest of the counted event records, as the Statistic page stores them.
+      dialog.Session.SetSpecialString(special_strings::kMpSirFrequencyEventVar, "1,2,3+");
     }
     const double percentages = dialog.Session.GetParameter(mpsir_parameters::kPercentagesDimension);
     if (!c.message.empty()) {

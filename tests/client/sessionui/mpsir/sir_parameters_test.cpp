@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QWidget>
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,11 +18,14 @@
 #include "engine/catalog/ob_database.h"
 #include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/session_var.h"
 #include "engine/session/special_strings.h"
+#include "engine/sir/sir_time_intervals.h"
 #include "library/formats/qm_format.h"
 #include "library/formats/qm_format_dict.h"
 #include "library/io/qm_ini_file.h"
 #include "library/io/qm_ini_section.h"
+#include "tests/client/sessionui/frequency/freq_fixture.h"
 #include "tests/client/sessionui/mpsir/sir_fixture.h"
 #include "tests/support/ui/dialog_driver.h"
 
@@ -62,6 +66,29 @@ class SIRParametersTest : public SIRFixture {
     return lines;
   }
   static std::string N(int64_t value) { return std::to_string(value); }
+  // The checks before a run of the stored session with the time variable on the table's rows (the other two time
+  // variables without cut points), which judge its cut points as a run does.
+  static bool CheckWithVariableOnTheTable(TSIRDialog& dialog, const char* name) {
+    for (const int32_t index :
+         {special_strings::kLatency, special_strings::kAttainedAge, special_strings::kAttainedYears}) {
+      if (index != TimeVariable(name).specialString) {
+        dialog.Session.SetSpecialString(index, "");
+      }
+    }
+    if (dialog.Session.GetVariable(name) == nullptr) {
+      TSessionVar variable = GroupedVariable(name, TSessionVar::kRow, {"0-1"});
+      variable.SetOrigin(TSessionVar::kCalculated);
+      dialog.Session.AddVariable(variable);
+    }
+    return dialog.VerifySession();
+  }
+  static const char* NameOf(int combo) {
+    return combo == P::kLatencyId ? "Latency" : combo == P::kAttainedAgeId ? "Attained Age" : "Attained Calendar Year";
+  }
+  static const sir_intervals::TTimeVariable& TimeVariable(const char* name) {
+    return *std::find_if(sir_intervals::kTimeVariables.begin(), sir_intervals::kTimeVariables.end(),
+                         [name](const auto& variable) { return std::string(variable.name) == name; });
+  }
   // A user format file's "Default Intervals" value of the key.
   std::string DefaultIntervals(TSIRDialog& dialog, const char* key) {
     QmIniFile file(dialog.Database->GetUserFormatDict().GetName(), true, true, kCatalogIniOpenMode);
@@ -120,12 +147,14 @@ TEST_F(SIRParametersTest, CutPointsBecomeTheTimeVariablesFormats) {
   TSIRDialog& dialog = SIRWindow(nullptr).SIR();
   P& page = Page(dialog);
   TDialogDriver d(page);
-  // The store gives the session the database's date and age variables, which the ranges are taken from.
-  ASSERT_TRUE(dialog.StorePages(true));
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text) + " after " + c.exclusion);
     d.SetText(P::kLatencyExclusionId, c.exclusion);
     d.SetText(c.combo, c.text);
+    // The store gives the session the cut points and the database's date and age variables, which the ranges are
+    // taken from, and builds the format.
+    ASSERT_TRUE(dialog.StorePages(true));
+    EXPECT_EQ(Lines(dialog, c.name), c.lines);
     if (std::string(c.exclusion) == "12") {
       ui.ExpectBox(
             "WARNING\n\nLatency Interval(s) before the\nLatency Exclusion period, 12 months,\nwill be ignored in "
@@ -139,14 +168,15 @@ TEST_F(SIRParametersTest, CutPointsBecomeTheTimeVariablesFormats) {
             "Latency Interval")
           .Answer(IDOK);
     }
-    EXPECT_TRUE(page.VerifyIntervals(c.combo, false));
+    EXPECT_TRUE(CheckWithVariableOnTheTable(dialog, c.name));
     EXPECT_TRUE(ui.Done());
     EXPECT_EQ(Lines(dialog, c.name), c.lines);
   }
   // Without a rate base every list passes and the formats stay without lines.
   dialog.Database->CloseRatebase();
-  d.SetText(P::kLatencyId, "abc");
-  EXPECT_TRUE(page.VerifyIntervals(P::kLatencyId, false));
+  dialog.Session.SetSpecialString(special_strings::kLatency, "abc");
+  EXPECT_TRUE(CheckWithVariableOnTheTable(dialog, "Latency"));
+  EXPECT_TRUE(ui.Done());
   EXPECT_TRUE(Lines(dialog, "Latency").empty());
 }
 
@@ -176,18 +206,23 @@ TEST_F(SIRParametersTest, InvalidCutPointsAreRefusedOnTheParametersTabWithTheFoc
   TSIRDialog& dialog = SIRWindow(nullptr).SIR();
   P& page = Page(dialog);
   TDialogDriver d(page);
-  ASSERT_TRUE(dialog.StorePages(true));
   d.SetText(P::kLatencyExclusionId, "0");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     d.SetText(c.combo, c.text);
+    // The store leaves the format without lines and the focus on the combo on the Parameters tab.
     dialog.SelectPage(1);
-    ui.ExpectBox(c.message, "Verify Interval").WithType(MB_OK | MB_ICONEXCLAMATION).Answer(IDOK);
-    EXPECT_FALSE(page.VerifyIntervals(c.combo, false));
-    EXPECT_TRUE(ui.Done());
+    ASSERT_TRUE(dialog.StorePages(true));
     EXPECT_EQ(dialog.GetTab()->Current, 3);
     EXPECT_TRUE(page.GetControlWidget(c.combo)->hasFocus() ||
                 page.GetControlWidget(c.combo)->isAncestorOf(QApplication::focusWidget()));
+    EXPECT_TRUE(Lines(dialog, "Latency").empty());
+    // The checks before a run refuse the cut points on the Parameters tab.
+    dialog.SelectPage(1);
+    ui.ExpectBox(c.message, "Verify Interval").WithType(MB_OK | MB_ICONEXCLAMATION).Answer(IDOK);
+    EXPECT_FALSE(CheckWithVariableOnTheTable(dialog, NameOf(c.combo)));
+    EXPECT_TRUE(ui.Done());
+    EXPECT_EQ(dialog.GetTab()->Current, 3);
     EXPECT_TRUE(Lines(dialog, "Latency").empty());
     d.SetText(c.combo, "");
   }
@@ -258,23 +293,27 @@ TEST_F(SIRParametersTest, TheRunNeedsALatencyExclusionAndAnEndAfterTheStart) {
   P& page = Page(dialog);
   TDialogDriver d(page);
   d.SetText(P::kLatencyExclusionId, "");
+  // Saved, an empty latency exclusion is none.
   ASSERT_TRUE(dialog.StorePages(true));
+  EXPECT_EQ(dialog.Session.GetParameter(mpsir_parameters::kLatencyMonths), 0);
+  ASSERT_TRUE(dialog.StorePagesForRun());
   ui.ExpectBox("A value must be provided for \"Latency Exclusion Period (Months)\".", "Verify Latency Period")
       .Answer(IDOK);
-  EXPECT_FALSE(page.VerifyParameters());
+  EXPECT_FALSE(dialog.VerifySession());
   EXPECT_TRUE(ui.Done());
   d.SetText(P::kLatencyExclusionId, "0");
   d.Select(P::kCutoffYearId, 0);
   d.Select(P::kCutoffMonthId, 0);
   d.Select(P::kStartYearId, 0);
   d.Select(P::kStartMonthId, 0);
-  ASSERT_TRUE(dialog.StorePages(true));
+  ASSERT_TRUE(dialog.StorePagesForRun());
   ui.ExpectBox("ERROR\n\nThe End Date must be later than the Start Date.", "Verify Dates").Answer(IDOK);
-  EXPECT_FALSE(page.VerifyParameters());
+  EXPECT_FALSE(dialog.VerifySession());
   EXPECT_TRUE(ui.Done());
   d.Select(P::kCutoffMonthId, 1);
-  ASSERT_TRUE(dialog.StorePages(true));
-  EXPECT_TRUE(page.VerifyParameters());
+  ASSERT_TRUE(dialog.StorePagesForRun());
+  EXPECT_TRUE(dialog.VerifySession());
+  EXPECT_TRUE(ui.Done());
 }
 
 }  // namespace

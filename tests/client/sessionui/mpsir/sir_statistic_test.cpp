@@ -140,6 +140,10 @@ TEST_F(SIRStatisticTest, TheEventsOfInterestAreCheckedBeforeARun) {
       {"1,,3", "The value \"1,,3\" is not a valid list of Events of Interest."},
       // The calculation numbers events up to 50.
       {"1,51+", "The value \"1,51+\" is not a valid list of Events of Interest."},
+      // What the run cannot read: a range open at its end, and a piece without a number.
+      {"1-3+", "The value \"1-3+\" is not a valid list of Events of Interest."},
+      {"+", "The value \"+\" is not a valid list of Events of Interest."},
+      {"", "No Events of Interest specified for the table variable, Event Number."},
   };
   TSIRDialog& dialog = SIRWindow(nullptr).SIR();
   S& page = Page(dialog);
@@ -149,28 +153,18 @@ TEST_F(SIRStatisticTest, TheEventsOfInterestAreCheckedBeforeARun) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     d.SetText(S::kEventsOfInterestId, c.text);
+    ASSERT_TRUE(dialog.StorePages(true));
+    dialog.SelectPage(0);
     if (c.message != nullptr) {
-      ui.ExpectBox(c.message, "Invalid Events of Interest").WithType(MB_OK | MB_ICONEXCLAMATION).Answer(IDOK);
+      ui.ExpectBox(c.message, *c.text == '\0' ? "Events of Interest" : "Invalid Events of Interest")
+          .WithType(MB_OK | MB_ICONEXCLAMATION)
+          .Answer(IDOK);
     }
-    EXPECT_EQ(page.VerifyEventsOfInterest(), c.message == nullptr);
+    EXPECT_EQ(dialog.VerifySession(), c.message == nullptr);
     EXPECT_TRUE(ui.Done());
+    // A refusal leaves the user on the Statistic tab.
+    EXPECT_EQ(dialog.GetTab()->Current, c.message == nullptr ? 0 : 5);
   }
-  d.SetText(S::kEventsOfInterestId, "");
-  ui.ExpectBox("No Events of Interest specified for the table variable, Event Number.", "Events of Interest")
-      .Answer(IDOK);
-  EXPECT_FALSE(page.VerifyEventsOfInterest());
-  EXPECT_TRUE(ui.Done());
-
-  // Through the dialog's checks before a run.
-  d.SetText(S::kEventsOfInterestId, "2,1");
-  ASSERT_TRUE(dialog.StorePages(true));
-  ui.ExpectBox(
-        "The value \"2,1\" is not a valid list of Events of Interest.\nThe list can not include overlapping "
-        "values.",
-        "Invalid Events of Interest")
-      .Answer(IDOK);
-  EXPECT_FALSE(dialog.VerifySession());
-  EXPECT_TRUE(ui.Done());
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ struct TBoxOnTheWay {
 struct TPreRunRefusal {
   const char* what;
   // The changes, the first of a sample (its file name, "mpsir.vm"), each later one of the text the one before made.
-  std::vector<session_edit::Edit> edits;
+  std::vector<session_edit::Edit> edits = {};
   std::vector<TBoxOnTheWay> before = {};
   // The refusal's box: its words (the beginning of a warning box's), caption and MB_ type (0 for a warning box), and
   // the tab the dialog shows after it (-1: not checked).
