@@ -11,6 +11,7 @@
 #include "engine/calc/matrix_size_limits.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/var_counter.h"
+#include "engine/prerun/local_files_notice.h"
 #include "engine/prerun/percentage_checks.h"
 #include "engine/prerun/pre_run_boxes.h"
 #include "engine/prerun/pre_run_kinds.h"
@@ -418,22 +419,6 @@ void TellNotices(const TSession& session, TPreRunAnswers& answers) {
   }
 }
 
-// Referent rates on this computer that a database on a server location needs sent with the job: a warning that may
-// be switched off, and cancelled.
-bool ConfirmRatesUpload(const TSession& session, TObDatabase& database, TPreRunAnswers& answers) {
-  if (database.IsLocal() || (database.GetLocationFlags() & TObDatabase::kReferentRatesElsewhere) == 0) {
-    return true;
-  }
-  TPreRunBox box = pre_run::Box(TForm::kRepeatWarning, TRefusedSetting::kNone,
-                                "Your Referent Rates will be sent to the server to be used for calculations.\n"
-                                "Your data will be deleted from the server after calculations are completed.",
-                                {pre_run::ParameterPlace(session, kRateTableId)});
-  box.caption = "Uploading Local Files";
-  box.warningName = "UploadLocalFiles";
-  box.cancel = true;
-  return answers.Ask(box);
-}
-
 }  // namespace
 
 bool CheckMpSirBeforeRun(TSession& session, TObDatabase& database, TPreRunAnswers& answers) {
@@ -459,5 +444,6 @@ bool CheckMpSirBeforeRun(TSession& session, TObDatabase& database, TPreRunAnswer
     return false;
   }
   TellNotices(session, answers);
-  return ConfirmRatesUpload(session, database, answers);
+  return ConfirmUploadLocalFiles(database, "Referent Rates", TObDatabase::kReferentRatesElsewhere, answers,
+                                 {pre_run::ParameterPlace(session, kRateTableId)});
 }

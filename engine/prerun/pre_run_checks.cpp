@@ -1,5 +1,6 @@
 #include "engine/prerun/pre_run_checks.h"
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <string_view>
@@ -62,13 +63,18 @@ std::vector<TSessionPlace> PlacesOf(const TVarCounter& counter,
   return places;
 }
 
-// The box's words: without a leading header line ("ALERT:", "ERROR:", "WARNING!") and its blank line, every line
-// break and tab one blank.
+// A box's header line: a word of capitals, alone or followed by ":" or "!" ("ALERT:", "ERROR", "WARNING!").
+bool IsHeader(std::string_view line) {
+  if (!line.empty() && (line.back() == ':' || line.back() == '!')) {
+    line.remove_suffix(1);
+  }
+  return !line.empty() && std::all_of(line.begin(), line.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
+// The box's words: without a leading header line and its blank line, every line break and tab one blank.
 std::string OneLineWords(std::string_view text) {
   const size_t header = text.find("\n\n");
-  if (header != std::string_view::npos && header > 0 &&
-      text.substr(0, header).find_first_of(" \n") == std::string::npos &&
-      (text[header - 1] == ':' || text[header - 1] == '!')) {
+  if (header != std::string_view::npos && IsHeader(text.substr(0, header))) {
     text.remove_prefix(header + 2);
   }
   std::string line;

@@ -90,6 +90,6 @@ bool CheckDatabaseRequirements(const TSession& session, TObDatabase& database, T
 bool CheckSessionBeforeRun(TSession& session, TObDatabase& database, TPreRunAnswers& answers);
 
 // A box in one line, as run-session states it: the readers' sentence when the box has one; otherwise the box's words
-// (without a leading "ALERT:", "ERROR:" or "WARNING:" line, every line break and tab one blank) followed by the places
-// in parentheses ("... ("Dimension" in section [Var2])"; several joined by "; ").
+// (without a leading header line such as "ALERT:", "ERROR" or "WARNING!", every line break and tab one blank) followed
+// by the places in parentheses ("... ("Dimension" in section [Var2])"; several joined by "; ").
 std::string PreRunLine(const TPreRunBox& box);

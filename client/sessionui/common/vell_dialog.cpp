@@ -8,7 +8,6 @@
 #include "client/sessionui/common/vell_page.h"
 #include "client/shell/exception_dialog.h"
 #include "client/shell/qel_app.h"
-#include "client/shell/repeat_warning.h"
 #include "engine/calculations/run_variables.h"
 #include "engine/catalog/ob_data.h"
 #include "engine/catalog/ob_database.h"
@@ -112,7 +111,20 @@ bool TVELLDialog::StorePages(bool validate) try {
 QM_TRAIL("StorePages(bool)", "TVELLDialog")
 
 bool TVELLDialog::StoreForRun() {
-  if (!StorePages(true) || !VerifySession() || !CheckDatabaseRequirements()) {
+  {
+    // The flag goes down again however the store ends.
+    struct TRunStore {
+      explicit TRunStore(bool& flag) : flag_(flag) { flag_ = true; }
+      ~TRunStore() { flag_ = false; }
+      TRunStore(const TRunStore&) = delete;
+      TRunStore& operator=(const TRunStore&) = delete;
+      bool& flag_;
+    } running(storingForRun_);
+    if (!StorePages(true)) {
+      return false;
+    }
+  }
+  if (!VerifySession() || !CheckDatabaseRequirements()) {
     return false;
   }
   AddRunVariables(Session, *Database);
@@ -181,14 +193,4 @@ void TVELLDialog::SetIncidenceDefaults() {
     const double level = preferences.GetSignificanceLevel(parameter);
     Session.SetParameter(parameter, level == 0 ? 0.05 : level);
   }
-}
-
-bool TVELLDialog::ConfirmUploadLocalFiles(const char* kindText, uint32_t flag) {
-  if (Database->IsLocal() || (Database->GetLocationFlags() & flag) == 0) {
-    return true;
-  }
-  const std::string text = std::string("Your ") + kindText +
-                           " will be sent to the server to be used for calculations." +
-                           "\nYour data will be deleted from the server after calculations are completed.";
-  return ShowRepeatWarning(this, "UploadLocalFiles", "Uploading Local Files", text.c_str(), nullptr, true);
 }

@@ -55,14 +55,15 @@ class TVELLDialog : public TPropertyDialog, public TVELLDialogInterface {
   // variable rules passed, then the variables only a run needs added from the database (AddRunVariables). False
   // when a page, check or rule stopped the run.
   bool StoreForRun();
+  // Whether the pages store for a run (StoreForRun): a page may then store an edit left empty as nothing entered,
+  // which the checks refuse, where a saved session keeps the edit's default.
+  bool IsStoringForRun() const noexcept { return storingForRun_; }
   // Writes the session (the ini text form, or the binary record that also joins the recent files and clears the
   // pages' changed flags); false when nothing was written. A session the writer refuses, or a file that cannot be
   // written, is reported in the box "Save Session" with the writer's sentence; the pages stay changed.
   bool SaveSession(const char* fileName, bool asText);
   // The default parameters of rate and frequency sessions.
   void SetIncidenceDefaults();
-  // The notice that local files of the flag's kind go to the server; false when the user cancelled it.
-  bool ConfirmUploadLocalFiles(const char* kindText, uint32_t flag);
   // A list such as "1-5,8,10-12": largest becomes its greatest number. charactersValid is only ever cleared, when a
   // character other than digits, "-" and "," occurs.
   static bool ParseNumberList(const std::string& text, int32_t& largest, bool& charactersValid);
@@ -133,4 +134,6 @@ class TVELLDialog : public TPropertyDialog, public TVELLDialogInterface {
  private:
   // The stored session written in the form; false, after the box, when the writer refused it.
   bool WriteSession(const char* fileName, bool asText);
+
+  bool storingForRun_ = false;
 };

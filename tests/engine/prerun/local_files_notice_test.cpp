@@ -36,17 +36,17 @@ TEST_F(LocalFilesNoticeTest, ADatabaseElsewhereAsksBeforeItsFilesGoAndALocalOneD
   // A database opened from no location of this computer.
   TObDatabase remote(catalogue_);
   TRecordedAnswers none(true);
-  EXPECT_TRUE(ConfirmLocalFilesUpload(remote, "Standard Populations", TObDatabase::kStdPopElsewhere, none));
+  EXPECT_TRUE(ConfirmUploadLocalFiles(remote, "Standard Populations", TObDatabase::kStdPopElsewhere, none));
   EXPECT_TRUE(none.asked.empty());
 
   remote.AddLocationFlags(TObDatabase::kExpectedRatesElsewhere);
-  EXPECT_TRUE(ConfirmLocalFilesUpload(remote, "Standard Populations", TObDatabase::kStdPopElsewhere, none));
+  EXPECT_TRUE(ConfirmUploadLocalFiles(remote, "Standard Populations", TObDatabase::kStdPopElsewhere, none));
   EXPECT_TRUE(none.asked.empty());
 
   remote.AddLocationFlags(TObDatabase::kStdPopElsewhere);
   for (const bool yes : {true, false}) {
     TRecordedAnswers answers(yes);
-    EXPECT_EQ(ConfirmLocalFilesUpload(remote, "Standard Populations", TObDatabase::kStdPopElsewhere, answers), yes);
+    EXPECT_EQ(ConfirmUploadLocalFiles(remote, "Standard Populations", TObDatabase::kStdPopElsewhere, answers), yes);
     ASSERT_EQ(answers.asked.size(), 1U);
     const TPreRunBox& box = answers.asked.front();
     EXPECT_EQ(box.form, TPreRunBox::TForm::kRepeatWarning);
@@ -63,7 +63,7 @@ TEST_F(LocalFilesNoticeTest, ADatabaseElsewhereAsksBeforeItsFilesGoAndALocalOneD
   ASSERT_TRUE(database_.IsLocal());
   database_.AddLocationFlags(TObDatabase::kStdPopElsewhere);
   TRecordedAnswers local(false);
-  EXPECT_TRUE(ConfirmLocalFilesUpload(database_, "Standard Populations", TObDatabase::kStdPopElsewhere, local));
+  EXPECT_TRUE(ConfirmUploadLocalFiles(database_, "Standard Populations", TObDatabase::kStdPopElsewhere, local));
   EXPECT_TRUE(local.asked.empty());
 }
 

@@ -296,23 +296,20 @@ TEST_F(SIRParametersTest, TheRunNeedsALatencyExclusionAndAnEndAfterTheStart) {
   // Saved, an empty latency exclusion is none.
   ASSERT_TRUE(dialog.StorePages(true));
   EXPECT_EQ(dialog.Session.GetParameter(mpsir_parameters::kLatencyMonths), 0);
-  ASSERT_TRUE(dialog.StorePagesForRun());
   ui.ExpectBox("A value must be provided for \"Latency Exclusion Period (Months)\".", "Verify Latency Period")
       .Answer(IDOK);
-  EXPECT_FALSE(dialog.VerifySession());
+  EXPECT_FALSE(dialog.StoreForRun());
   EXPECT_TRUE(ui.Done());
   d.SetText(P::kLatencyExclusionId, "0");
   d.Select(P::kCutoffYearId, 0);
   d.Select(P::kCutoffMonthId, 0);
   d.Select(P::kStartYearId, 0);
   d.Select(P::kStartMonthId, 0);
-  ASSERT_TRUE(dialog.StorePagesForRun());
   ui.ExpectBox("ERROR\n\nThe End Date must be later than the Start Date.", "Verify Dates").Answer(IDOK);
-  EXPECT_FALSE(dialog.VerifySession());
+  EXPECT_FALSE(dialog.StoreForRun());
   EXPECT_TRUE(ui.Done());
   d.Select(P::kCutoffMonthId, 1);
-  ASSERT_TRUE(dialog.StorePagesForRun());
-  EXPECT_TRUE(dialog.VerifySession());
+  EXPECT_TRUE(dialog.StoreForRun());
   EXPECT_TRUE(ui.Done());
 }
 

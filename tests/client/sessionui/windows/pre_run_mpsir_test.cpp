@@ -214,7 +214,7 @@ TEST_F(PreRunMpSirTest, TheStudyTimeAndTheTablesTimeVariablesAreRefusedAlike) {
       {.what = "the study's end not after its start",
        .box = "ERROR\n\nThe End Date must be later than the Start Date.",
        .caption = "Verify Dates",
-       .line = "ERROR The End Date must be later than the Start Date. (\"Month of Study Start\" in section [Flags]; "
+       .line = "The End Date must be later than the Start Date. (\"Month of Study Start\" in section [Flags]; "
                "\"Year of Study Start\" in section [Flags]; \"Month of Study Cut-off\" in section [Flags]; \"Year of "
                "Study Cut-off\" in section [Flags])"});
   ExpectRefusedAlike(
