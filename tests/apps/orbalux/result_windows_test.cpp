@@ -1,0 +1,91 @@
+// What the result windows look like after a user's commands: a larger, bold font on the age-adjusted trends leaves
+// every header and every number of the matrix whole in its cell.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "client/results/data_mtx.h"
+#include "client/results/mdi_matrix.h"
+#include "client/sessionui/common/mdi_session.h"
+#include "client/shell/shell_ids.h"
+#include "platform/ui/dc.h"
+#include "platform/ui/font.h"
+#include "tests/apps/orbalux/program_scenario.h"
+#include "tests/support/ui/recording_device.h"
+
+namespace scenario {
+namespace {
+
+constexpr const char* kMatrixClass = "TMDIIncidenceMatrix";
+// The font the user chose: Arial, 14 points, bold.
+constexpr int kChosenPoints = 14;
+
+class ResultWindowsTest : public ProgramScenario {
+ protected:
+  ResultWindowsTest() {
+    ui.AnswerBox("Do you want to include variable definitions?", IDNO);
+    ui.AnswerBox("has been modified", IDNO);
+  }
+};
+
+// The texts the grid shows cut: a run of a body cell or of a header cell of the innermost level that reaches past
+// its cell, and the marks shown for a number wider than its cell; each with where it was seen. Every column is
+// brought into view in turn.
+std::vector<std::string> CutCells(TDataMtx& grid) {
+  constexpr TColor kFlagRed{255, 0, 0};
+  std::vector<std::string> cut;
+  const TMatrixGridLayout& layout = grid.Layout();
+  const int32_t range = grid.Scroller().XRange;
+  for (int32_t position = 0; position <= range; ++position) {
+    grid.Scroller().ScrollToCol(position);
+    const ui_test::TRecordedPage page = ui_test::RecordPaint(grid);
+    for (const ui_test::TRecordedText& run : page.texts) {
+      const std::string where = "\"" + run.text + "\" with the columns scrolled by " + std::to_string(position);
+      if (run.color != kFlagRed && run.text.find_first_not_of('*') == std::string::npos) {
+        cut.push_back(where + ": the marks of a number too wide");
+        continue;
+      }
+      // The slots under the run's middle: a cell of the body or of a header's innermost level (slot -1).
+      const int32_t col = layout.HitSlot(true, static_cast<int>(run.x + run.advance / 2), true);
+      const int32_t row = layout.HitSlot(false, static_cast<int>(run.y) - 1, true);
+      TRect cell;
+      if (col < -1 || row < -1 || (col < 0 && row < 0) || layout.GetCellRect(row, col, cell) != 0) {
+        continue;
+      }
+      if (run.x < cell.left || run.x + run.advance > cell.right + 1) {
+        cut.push_back(where + ": wider than its cell");
+      }
+    }
+  }
+  grid.Scroller().ScrollToCol(0);
+  return cut;
+}
+
+TEST_F(ResultWindowsTest, ALargerBoldFontSizesEveryColumnAndRowOfTheMatrixToItsContents) {
+  ui.OnFont([](TChooseFontData& data) {
+    SetLogFontFace(data.LogFont, "Arial");
+    data.LogFont.lfHeight = -(kChosenPoints * TScreenDC().GetDeviceCaps(LOGPIXELSY) + 36) / 72;
+    data.LogFont.lfWeight = FW_BOLD;
+  });
+  EXPECT_EQ(RunProgram({Sample("age-adjusted-trends.vi")},
+                       [this]() -> TScenarioTask {
+                         co_await Until("the session window", [this] { return Find("TMDISession") != nullptr; });
+                         co_await Execute(dynamic_cast<TMDISession&>(*Find("TMDISession")), kMatrixClass);
+                         auto& window = dynamic_cast<TMDIMatrix&>(*Find(kMatrixClass));
+                         co_await Shot("the age-adjusted trends");
+                         Command(TMDIMatrix::kFont);
+                         co_await Settled();
+                         co_await Shot("the age-adjusted trends in Arial 14 bold");
+                         EXPECT_EQ(window.Grid().GetFonts().data.GetFaceName(), "Arial");
+                         for (const std::string& text : CutCells(window.Grid())) {
+                           ADD_FAILURE() << "after the font: " << text;
+                         }
+                         Command(CM_EXIT);
+                       }),
+            0);
+}
+
+}  // namespace
+}  // namespace scenario
