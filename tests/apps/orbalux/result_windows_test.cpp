@@ -1,6 +1,10 @@
 // What the result windows look like after a user's commands: a larger, bold font on the age-adjusted trends leaves
-// every header and every number of the matrix whole in its cell.
+// every header and every number of the matrix whole in its cell; a session run from its maximised window opens its
+// result maximised in front.
 #include <gtest/gtest.h>
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
 
 #include <cstdint>
 #include <string>
@@ -10,6 +14,7 @@
 #include "client/results/mdi_matrix.h"
 #include "client/sessionui/common/mdi_session.h"
 #include "client/shell/shell_ids.h"
+#include "client/shell/zibb_mdi_client.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/font.h"
 #include "tests/apps/orbalux/program_scenario.h"
@@ -82,6 +87,29 @@ TEST_F(ResultWindowsTest, ALargerBoldFontSizesEveryColumnAndRowOfTheMatrixToItsC
                          for (const std::string& text : CutCells(window.Grid())) {
                            ADD_FAILURE() << "after the font: " << text;
                          }
+                         Command(CM_EXIT);
+                       }),
+            0);
+}
+
+TEST_F(ResultWindowsTest, ASessionRunFromItsMaximisedWindowOpensItsResultMaximisedInFront) {
+  EXPECT_EQ(RunProgram({Sample("frequency.vf")},
+                       [this]() -> TScenarioTask {
+                         co_await Until("the session window", [this] { return Find("TMDISession") != nullptr; });
+                         auto& session = dynamic_cast<TMDISession&>(*Find("TMDISession"));
+                         session.SendMessage(WM_SYSCOMMAND, SC_MAXIMIZE);
+                         co_await Until("the session maximised", [&session] { return session.IsZoomed(); });
+                         co_await Execute(session, kMatrixClass);
+                         co_await Settled();
+                         TMDIChild& result = *Find(kMatrixClass);
+                         co_await Shot("the result of the maximised session");
+                         EXPECT_EQ(Active(), &result);
+                         EXPECT_TRUE(result.IsZoomed()) << "the result opened at its normal size";
+                         const auto& area = *qobject_cast<const QMdiArea*>(Client().GetWidget());
+                         EXPECT_EQ(result.GetWidget()->geometry(), area.viewport()->rect())
+                             << "the result does not fill the client";
+                         EXPECT_EQ(area.subWindowList(QMdiArea::StackingOrder).back(), result.GetWidget())
+                             << "the result is not in front";
                          Command(CM_EXIT);
                        }),
             0);
