@@ -1,12 +1,14 @@
 // What the result windows look like after a user's commands: a larger, bold font on the age-adjusted trends leaves
 // every header and every number of the matrix whole in its cell; a session run from its maximised window opens its
-// result maximised in front.
+// result maximised in front; and each printout of the samples' windows proposes a PDF named after the window that
+// prints, whichever window printed before it.
 #include <gtest/gtest.h>
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,16 @@ class ResultWindowsTest : public ProgramScenario {
   ResultWindowsTest() {
     ui.AnswerBox("Do you want to include variable definitions?", IDNO);
     ui.AnswerBox("has been modified", IDNO);
+  }
+
+  // The open session window of that caption; null when none.
+  TMDISession* Session(const std::string& caption) const {
+    for (TMDIChild* child : Children()) {
+      if (auto* session = dynamic_cast<TMDISession*>(child); session != nullptr && session->GetCaption() == caption) {
+        return session;
+      }
+    }
+    return nullptr;
   }
 };
 
@@ -110,6 +122,36 @@ TEST_F(ResultWindowsTest, ASessionRunFromItsMaximisedWindowOpensItsResultMaximis
                              << "the result does not fill the client";
                          EXPECT_EQ(area.subWindowList(QMdiArea::StackingOrder).back(), result.GetWidget())
                              << "the result is not in front";
+                         Command(CM_EXIT);
+                       }),
+            0);
+}
+
+TEST_F(ResultWindowsTest, EachPrintoutProposesAPdfNamedAfterTheWindowThatPrints) {
+  std::vector<std::string> proposed;
+  ui.OnPrint([this, &proposed](TPrintDialogData& data) {
+    proposed.push_back(std::filesystem::path(data.OutputFile).filename().string());
+    data.Flags = PD_PAGENUMS;
+    data.FromPage = 1;
+    data.ToPage = 1;
+    data.OutputFile = Path("printed.pdf");
+  });
+  const std::vector<std::string> sessions = {"frequency.vf", "crude-rates.vi", "case-listing.vl"};
+  std::vector<std::string> files;
+  for (const std::string& session : sessions) {
+    files.push_back(Sample(session));
+  }
+  EXPECT_EQ(RunProgram(files,
+                       [&]() -> TScenarioTask {
+                         co_await Until("the session windows", [&] { return Session(sessions.back()) != nullptr; });
+                         for (const std::string& caption : {"case-listing.vl", "frequency.vf", "crude-rates.vi"}) {
+                           Activate(*Session(caption));
+                           co_await Settled();
+                           Command(CM_PRINT);
+                           co_await Settled();
+                           EXPECT_EQ(proposed.empty() ? std::string() : proposed.back(), caption + std::string(".pdf"))
+                               << "File > Print on " << caption;
+                         }
                          Command(CM_EXIT);
                        }),
             0);
