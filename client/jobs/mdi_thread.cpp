@@ -37,6 +37,8 @@ TMDIThread::TMDIThread(TMDIClient& parent, const char* title, const TSession& se
     : TMDIChild(parent, "", std::make_unique<TJobStatusDialog>(nullptr), true),
       cancelGadget_(std::make_unique<TButtonGadget>(CM_JOBCANCEL, CM_JOBCANCEL, TButtonGadget::Command, false)),
       separatorGadget_(std::make_unique<TSeparatorGadget>(8, 0, true)) {
+  const TMDIChild* active = parent.GetActiveMDIChild();
+  resultMaximized_ = active != nullptr && active->IsZoomed();
   panel_ = static_cast<TJobStatusDialog*>(GetClientWindow());
   Attr.Style &= ~(WS_MAXIMIZEBOX | WS_THICKFRAME);
   SetMenuDescr(TMenuDescr("ThreadMenu", 0, 1, 0, 1, 1, 0));
@@ -273,8 +275,11 @@ void TMDIThread::OpenResult(int32_t resultType) {
   const TSession& session = job_->GetSession();
   const char* output = job_->GetOutputName().GetCString();
   auto& client = static_cast<TMDIClient&>(*GetParent());
-  const auto show = [](TMDIChild& window) {
+  const auto show = [this](TMDIChild& window) {
     try {
+      if (resultMaximized_) {
+        window.OpenMaximized();
+      }
       window.Create();
       window.ShowWindow(SW_SHOW);
     } catch (...) {

@@ -10,8 +10,10 @@
 // other end leaves the job window open with its message.
 //
 // The window has no maximize box and a fixed size; while active it puts its cancel button and a separator into the
-// application's tool bar before the help button. Closing it while the job runs cancels the job and keeps the window
-// until the run ends. GUI thread only, but for the job's reports.
+// application's tool bar before the help button. Made while the active child is maximised (which it then restores,
+// since it cannot be maximised itself), it opens its result maximised, as a window made from that child would open.
+// Closing it while the job runs cancels the job and keeps the window until the run ends. GUI thread only, but for the
+// job's reports.
 #pragma once
 
 #include <atomic>
@@ -96,6 +98,8 @@ class TMDIThread : public TMDIChild, public TJobSink {
   TGadget* cancelInBar_ = nullptr;
   TGadget* separatorInBar_ = nullptr;
   TGadgetWindow* toolBar_ = nullptr;
+  // The active child was maximised when this window was made: the result opens maximised.
+  bool resultMaximized_ = false;
   // Set when the window object goes: the job's reports then reach nothing.
   std::atomic<bool> detached_{false};
 };

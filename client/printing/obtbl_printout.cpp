@@ -6,7 +6,6 @@
 
 #include "client/printing/split_result_axis.h"
 #include "client/results/record_grid.h"
-#include "client/results/record_grid_defaults.h"
 #include "client/results/record_grid_model.h"
 #include "client/results/table_scroller.h"
 #include "engine/session/text_section.h"
@@ -18,7 +17,6 @@
 
 namespace {
 
-constexpr int kNumberColumnWidth = 40;
 // Without a result title the rows may use the space of the title's gap.
 constexpr int kTitleGap = 6;
 
@@ -142,7 +140,7 @@ bool TObtblPrintout::PlaceSections() {
   for (const int32_t field : grid_.GetColumnOrder()) {
     widths.push_back(grid_.GetFieldWidth(field));
   }
-  const TAxisSplit columns = SplitSizes(widths, TableShowRowNumbers ? kNumberColumnWidth : 0, sections.GetPageWidth());
+  const TAxisSplit columns = SplitSizes(widths, grid_.GetPrintNumberWidth(), sections.GetPageWidth());
   if (perPage <= 0 || !columns.fits) {
     SetResultPrintPages(1);
     return false;

@@ -224,7 +224,7 @@ void TMDIMatrix::CmFont() {
   const int32_t row = grid.GetFocusRow();
   const int32_t col = grid.GetFocusCol();
   grid.SetMatrixFont(data.LogFont);
-  grid.AutoSizeCols(true, 0);
+  grid.AutoSizeCols(true, TMtxSlot::kNone);
   grid.AutoSizeRows(true);
   grid.UpdateScrollRange();
   grid.LayoutSlots();

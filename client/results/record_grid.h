@@ -125,6 +125,10 @@ class TDataTable : public TWindow {
   void SetPrintOrigin(int32_t column, int32_t row);
   void EndPrint();
   bool IsPrintMode() const noexcept { return printMode_; }
+  // The width of the printed row-number column: its largest number (the file's record count, which neither a row
+  // nor a record number passes) whole in the bold font, and never below the narrowest column; 0 while row numbers
+  // are not printed.
+  int32_t GetPrintNumberWidth() const;
   // Parks the selected columns that are on screen, unmarked (restore: marks them again), around print preview.
   void SaveColumnSelection(bool restore);
 

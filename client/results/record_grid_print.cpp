@@ -14,7 +14,10 @@
 
 namespace {
 
+// The narrowest row-number column, and the space left of its numbers and right of them.
 constexpr int32_t kNumberColumnWidth = 40;
+constexpr int32_t kNumberLeftGap = 2;
+constexpr int32_t kNumberRightGap = 3;
 constexpr TColor kBlack{0, 0, 0};
 
 // A printed header or number cell: filled gray when the defaults say so, framed with grid lines.
@@ -91,10 +94,23 @@ void TDataTable::SaveColumnSelection(bool restore) {
   Repaint();
 }
 
+int32_t TDataTable::GetPrintNumberWidth() const {
+  if (!TableShowRowNumbers) {
+    return 0;
+  }
+  if (boldFont_ == nullptr) {
+    return kNumberColumnWidth;
+  }
+  TScreenDC dc;
+  dc.SelectObject(*boldFont_);
+  const int32_t largest = dc.GetTextExtent(std::to_string(file_.GetNumRecords())).cx;
+  return std::max(kNumberColumnWidth, kNumberLeftGap + largest + kNumberRightGap);
+}
+
 void TDataTable::PaintPrint(TDC& dc, const TRect& rect) {
   dc.SetBkMode(TRANSPARENT);
   dc.SelectObject(TPen(kBlack));
-  const int32_t numberWidth = TableShowRowNumbers ? kNumberColumnWidth : 0;
+  const int32_t numberWidth = GetPrintNumberWidth();
   std::vector<TPaintedColumn> columns;
   int32_t width = numberWidth;
   for (int32_t p = printColumn_; p < GetColumnCount(); ++p) {
@@ -146,7 +162,7 @@ void TDataTable::PaintPrint(TDC& dc, const TRect& rect) {
       const TRect cell{left, top, left + numberWidth, bottom};
       PrintHeaderCell(dc, cell, false);
       dc.SelectObject(*boldFont_);
-      TRect text{cell.left + 2, cell.top, cell.right - 3, cell.bottom};
+      TRect text{cell.left + kNumberLeftGap, cell.top, cell.right - kNumberRightGap, cell.bottom};
       const int32_t number = numbersAreRecords ? file_.GetCurrentRecordNumber() : row;
       dc.DrawText(std::to_string(number), text, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     } else if (TablePrintGridlines) {

@@ -374,8 +374,8 @@ void TMDIChild::CleanupWindow() {
 void TMDIChild::PlaceClient(QWidget* clientWidget) {
   auto* child = qobject_cast<QMdiSubWindow*>(GetWidget());
   // Sized while maximised, the child would fill the client at its normal size and restore to no size of its own.
-  madeMaximized_ = child->isMaximized();
-  if (madeMaximized_) {
+  if (child->isMaximized()) {
+    madeMaximized_ = true;
     child->setWindowState(child->windowState() & ~Qt::WindowMaximized);
   }
   child->setWidget(clientWidget);

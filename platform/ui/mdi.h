@@ -64,6 +64,10 @@ class TMDIChild : public TFrameWindow {
   TMDIChild(TMDIClient& parent, const std::string& title = {}, std::unique_ptr<TWindow> clientWnd = nullptr,
             bool shrinkToClient = false);
 
+  // Before Create: the child opens maximised, as one made while the active child is maximised does (a result that a
+  // window made from a maximised one, which could not be maximised itself, opens for it).
+  void OpenMaximized() { madeMaximized_ = true; }
+
  protected:
   friend class TMDIClient;
   // activated: the child now active (null when none); deactivated: the child that was.
@@ -81,6 +85,7 @@ class TMDIChild : public TFrameWindow {
   void PlaceClient(QWidget* clientWidget) override;
 
  private:
-  // The area passed the active child's maximised state on to this one before its client gave it its size.
+  // The area passed the active child's maximised state on to this one before its client gave it its size, or the
+  // child was told to open maximised.
   bool madeMaximized_ = false;
 };

@@ -1,6 +1,7 @@
 #include "platform/ui/printer.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QPrinterInfo>
 #include <QStandardPaths>
 
@@ -53,15 +54,19 @@ class TPrinterAbortDlg : public TDialog {
   std::string title_;
 };
 
-// The PDF file a printout goes to when no file was named: its title in the documents folder, or in the home folder
-// while the user has no documents folder (a new account), so that the file proposed can be written.
-std::string DefaultOutputFile(const std::string& title) {
+// The PDF file proposed for a printout: its title, in the folder of the file chosen last while that folder is
+// there, else in the documents folder, or in the home folder while the user has no documents folder (a new account),
+// so that the file proposed can be written.
+std::string ProposedOutputFile(const std::string& title, const std::string& last) {
   std::string name = title.empty() ? std::string("Printout") : title;
   std::replace_if(
       name.begin(), name.end(), [](char c) { return c == '/' || c == '\\' || static_cast<unsigned char>(c) < ' '; },
       '_');
+  const QDir lastFolder = QFileInfo(ui_runtime::ToQt(last)).absoluteDir();
   const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-  const QDir folder = !documents.isEmpty() && QDir(documents).exists() ? QDir(documents) : QDir::home();
+  const QDir folder = !last.empty() && lastFolder.exists()               ? lastFolder
+                      : !documents.isEmpty() && QDir(documents).exists() ? QDir(documents)
+                                                                         : QDir::home();
   return ui_runtime::FromQt(folder.filePath(ui_runtime::ToQt(name + ".pdf")));
 }
 
@@ -112,8 +117,9 @@ bool TPrinter::Print(TWindow* parent, TPrintout& printout, bool prompt) {
   printout.GetDialogInfo(setup_.MinPage, setup_.MaxPage, selFromPage, selToPage);
   setup_.Flags = selFromPage != 0 ? setup_.Flags & ~PD_NOSELECTION : (setup_.Flags & ~PD_SELECTION) | PD_NOSELECTION;
   setup_.Flags = setup_.MinPage != 0 ? setup_.Flags & ~PD_NOPAGENUMS : (setup_.Flags & ~PD_PAGENUMS) | PD_NOPAGENUMS;
-  if (pdfOutput_ && setup_.OutputFile.empty()) {
-    setup_.OutputFile = DefaultOutputFile(printout.GetTitle());
+  // The print dialog proposes a file named after what prints; without the dialog the file named last is written.
+  if (pdfOutput_ && (prompt || setup_.OutputFile.empty())) {
+    setup_.OutputFile = ProposedOutputFile(printout.GetTitle(), setup_.OutputFile);
   }
   if (prompt && TPrintDialog(parent, setup_).Execute() != IDOK) {
     return false;

@@ -58,7 +58,9 @@ class TPrinter {
   // minimum to the maximum page), HasPage and PrintPage while HasPage agrees; EndDocument; EndPrinting. A modeless
   // "Printing" box shows the page being printed; its Cancel, or SetUserAbort, stops the job between pages and
   // nothing of it is left. Answers whether a document was printed; raises QmException when the output could not be
-  // written (nothing of it is left then).
+  // written (nothing of it is left then). Printing to PDF, the dialog proposes a file named after the printout's
+  // title, in the folder of the file chosen last; without the dialog the file chosen last is written (the title's
+  // file when none was).
   bool Print(TWindow* parent, TPrintout& printout, bool prompt);
   // Aborts every print job under way: it prints no further page and leaves nothing.
   static void SetUserAbort();

@@ -2,7 +2,8 @@
 // (more than 200,000 people), is executed: from Execute until the listing's window shows, the program's message loop
 // goes on handling the ticks of a timer of its own; the listing then shows every case and pages with the keys (Page
 // Down, End, Home), and the program ends, the listing closed unsaved. How long opening the window holds the loop is
-// case_list_window_bench's to measure.
+// case_list_window_bench's to measure. Its last case, selected by a click on its row header and printed as the
+// selection, shows its six-digit number whole inside the number column.
 #include <gtest/gtest.h>
 
 #include <QObject>
@@ -18,10 +19,14 @@
 #include "apps/make_samples/sample_sessions.h"
 #include "client/results/mdi_table.h"
 #include "client/results/record_grid.h"
+#include "client/results/record_grid_model.h"
 #include "client/shell/shell_ids.h"
 #include "engine/prefs/preferences.h"
 #include "library/startup/qm_library.h"
+#include "platform/ui/print_dialog.h"
 #include "tests/apps/orbalux/program_scenario.h"
+#include "tests/support/ui/recording_device.h"
+#include "tests/support/ui/window_driver.h"
 
 namespace scenario {
 namespace {
@@ -71,6 +76,20 @@ int32_t PeopleListed(const std::string& footnotes) {
     }
   }
   return digits.empty() ? -1 : std::stoi(digits);
+}
+
+// The cell drawn under the end of a text run: the filled rectangle of the page, more than a line thick, that holds
+// the run's last pixel on its baseline; null when none does.
+const ui_test::TRecordedRect* CellUnder(const ui_test::TRecordedPage& page, const ui_test::TRecordedText& run) {
+  const double x = run.x + run.advance - 1;
+  const double y = run.y - 1;
+  for (const ui_test::TRecordedRect& rect : page.rects) {
+    if (rect.right - rect.left > 1 && rect.bottom - rect.top > 1 && rect.left <= x && x < rect.right && rect.top <= y &&
+        y < rect.bottom) {
+      return &rect;
+    }
+  }
+  return nullptr;
 }
 
 class LargeListingTest : public ProgramScenario {
@@ -130,6 +149,58 @@ TEST_F(LargeListingTest, TheProgramKeepsAnsweringWhileAListingOfMoreThan200000Pe
                          Command(CM_EXIT);
                        }),
             0);
+}
+
+TEST_F(LargeListingTest, TheLastCasePrintsItsNumberWholeInTheNumberColumn) {
+  ui.AnswerBox("has been modified", IDNO);
+  ui.OnPrint([](TPrintDialogData& d) { d.Flags = PD_SELECTION; });
+  ui_test::TRecordingPrinter printer;
+  const std::string number = std::to_string(kCases);
+  const auto printedPage = [&printer, &number]() -> const ui_test::TRecordedPage* {
+    for (const ui_test::TRecordedPage& page : printer.Pages()) {
+      if (page.FindText(number) != nullptr) {
+        return &page;
+      }
+    }
+    return nullptr;
+  };
+  EXPECT_EQ(
+      RunProgram({Path(kListingSample)},
+                 [this, &printedPage]() -> TScenarioTask {
+                   co_await Until("the session window", [this] { return Find("TMDISession") != nullptr; });
+                   Command(kExecute);
+                   co_await Until(
+                       "the listing's window", [this] { return Find("TMDITable") != nullptr; }, kListingWaitMs);
+                   co_await Settled();
+                   auto& listing = dynamic_cast<TMDITable&>(*Find("TMDITable"));
+                   TDataTable& grid = listing.Grid();
+                   grid.SetCurrentCell(1, 0, true);
+                   PressKey(grid, Qt::Key_End);
+                   co_await Settled();
+                   const record_grid::TRowGeometry rows{grid.GetHeaderHeight(), grid.GetRowHeight(), grid.GetTopRow()};
+                   const TPoint header{grid.GetRowHeaderWidth() / 2, rows.RowTop(kCases) + grid.GetRowHeight() / 2};
+                   {
+                     TWindowDriver user(grid);
+                     user.Move(header);
+                     user.Press(header);
+                     user.Release(header);
+                   }
+                   co_await Settled();
+                   if (!grid.HasSelectedRows()) {
+                     throw TScenarioStop("the click on the last case's row header selected no case");
+                   }
+                   co_await Shot("the last case selected");
+                   Command(TMDITable::kPrint);
+                   co_await Until("the printout of the last case", [&] { return printedPage() != nullptr; });
+                   Command(CM_EXIT);
+                 }),
+      0);
+  const ui_test::TRecordedPage* printed = printedPage();
+  ASSERT_NE(printed, nullptr) << "no page shows the number " << number;
+  const ui_test::TRecordedText& run = *printed->FindText(number);
+  const ui_test::TRecordedRect* cell = CellUnder(*printed, run);
+  ASSERT_NE(cell, nullptr) << "no cell under the number " << number;
+  EXPECT_GE(run.x, cell->left) << "the number " << number << " begins left of its cell";
 }
 
 }  // namespace

@@ -9,7 +9,8 @@
 // itself while it had the focus once left the frame without a focus after the next progress box, and the frame's
 // activation then brought the first window forward). And with the handed-over listing maximised by a double click on
 // its title bar, File > New > Frequency Session opens maximised, filling the client in front of the others (it lay at
-// its normal size behind the listing, restored, while the frame showed it maximised). Each key waits for what it acts
+// its normal size behind the listing, restored, while the frame showed it maximised), and Session > Execute on it opens
+// the listing's result maximised in front (it opened at its normal size). Each key waits for what it acts
 // on, within a time limit that fails saying what was seen: a menu's key for that menu to be open (the probe says
 // which), a box's key for the box to be active, the command after Ctrl+M for the copy to reach the clipboard.
 #include <signal.h>
@@ -211,6 +212,19 @@ class UserPathTest : public ::testing::Test {
     ExpectResultActive(program, "Execute", result);
   }
 
+  // A double click on the active child's title bar maximises it; one that a loaded machine delivered too slowly for
+  // one is given again, as a user gives it.
+  static void MaximiseActive(TProbedProgram& program) {
+    const auto maximised = [&program] { return program.Place().rfind("place 1 ", 0) == 0; };
+    for (int attempt = 0; attempt < kDoubleClickAttempts && !maximised(); ++attempt) {
+      std::optional<std::pair<int, int>> title;
+      ASSERT_TRUE(Until([&] { return (title = program.TitleBar()).has_value(); }, kShortWaitMs)) << "no title bar";
+      ASSERT_TRUE(x_user::DoubleClick(title->first, title->second));
+      Until(maximised, kShortWaitMs / kDoubleClickAttempts);
+    }
+    ASSERT_TRUE(maximised()) << "the double click on the title bar did not maximise the active window";
+  }
+
   // A second start of the program handing it the samples; its exit status, -1 when it did not end in time.
   int HandOver() {
     std::vector<std::string> words{ORBALUX_PROGRAM};
@@ -320,21 +334,24 @@ TEST_F(UserPathTest, ANewSessionMadeWhileTheActiveWindowIsMaximisedFillsTheClien
   ASSERT_NO_FATAL_FAILURE(StartWithTheSamples(program));
   std::string managerActive;
   Settled(program, managerActive);
-  // A double click that a loaded machine delivered too slowly for one is given again, as a user gives it.
-  const auto maximised = [&program] { return program.Place().rfind("place 1 ", 0) == 0; };
-  for (int attempt = 0; attempt < kDoubleClickAttempts && !maximised(); ++attempt) {
-    std::optional<std::pair<int, int>> title;
-    ASSERT_TRUE(Until([&] { return (title = program.TitleBar()).has_value(); }, kShortWaitMs)) << "no title bar";
-    ASSERT_TRUE(x_user::DoubleClick(title->first, title->second));
-    Until(maximised, kShortWaitMs / kDoubleClickAttempts);
-  }
-  ASSERT_TRUE(maximised()) << "the double click on the title bar did not maximise " << kHandedOver.back();
+  ASSERT_NO_FATAL_FAILURE(MaximiseActive(program));
 
   ASSERT_NO_FATAL_FAILURE(Choose(program, {"alt+f", "n", "f"}, {"File", "New"}));
   ASSERT_TRUE(Until([&] { return program.Activation().child == "Frequency Session-1"; }, kShortWaitMs))
       << "File > New made no Frequency Session-1";
   Settled(program, managerActive);
   EXPECT_EQ(program.Place(), "place 1 1 1") << "the new session is maximised, fills the client and is in front";
+}
+
+TEST_F(UserPathTest, AResultRunFromAMaximisedSessionFillsTheClientInFront) {
+  TProbedProgram program(ORBALUX_WINDOW_PROBE, {}, Folder("work"));
+  ASSERT_NO_FATAL_FAILURE(StartWithTheSamples(program));
+  std::string managerActive;
+  Settled(program, managerActive);
+  ASSERT_NO_FATAL_FAILURE(MaximiseActive(program));
+
+  ASSERT_NO_FATAL_FAILURE(Execute(program, "Case Listing Matrix-1"));
+  EXPECT_EQ(program.Place(), "place 1 1 1") << "the result is maximised, fills the client and is in front";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QWidget>
 
@@ -215,6 +216,25 @@ TEST_F(JobWindowTest, ASuccessfulRunOpensItsResultMarkedModifiedAndCloses) {
   EXPECT_EQ(OutputFiles().size(), 2u) << "the result windows keep the outputs";
   CloseWindows();
   EXPECT_EQ(OutputFiles().size(), 1u) << "the matrix window's goes with it";
+}
+
+// The user maximised the session window and ran it: the job window, which cannot be maximised, restores it, and the
+// result opens maximised, filling the client in front of the others, as a window made from the session would.
+TEST_F(JobWindowTest, ARunStartedFromAMaximisedWindowOpensItsResultMaximisedInFront) {
+  RecordingWindows windows;
+  TResultWindow& session = Open(std::make_unique<TResultWindow>(Client(), "TMDISession", "Session", false));
+  session.ShowWindow(SW_SHOWMAXIMIZED);
+  ASSERT_TRUE(ui_test::PumpUntil([&session] { return session.IsZoomed(); }, 10000));
+  const HWND job = Open(std::make_unique<TLocalThread>(Client(), "Rates", Sample("crude-rates.vi"))).GetHandle();
+  ASSERT_TRUE(WaitForClose(job));
+  TMDIChild* result = Client().GetActiveMDIChild();
+  ASSERT_NE(result, nullptr);
+  EXPECT_STREQ(result->GetClassName(), "TMDIIncidenceMatrix");
+  EXPECT_TRUE(result->IsZoomed());
+  const auto* area = qobject_cast<const QMdiArea*>(Client().GetWidget());
+  ASSERT_NE(area, nullptr);
+  EXPECT_EQ(result->GetWidget()->geometry(), area->viewport()->rect()) << "maximised, it fills the client";
+  EXPECT_EQ(area->subWindowList(QMdiArea::StackingOrder).back(), result->GetWidget()) << "in front";
 }
 
 TEST_F(JobWindowTest, AResultWindowThatFailsLeavesTheMessageAndTheOutput) {

@@ -5,10 +5,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPushButton>
+#include <QScreen>
 
 #include <memory>
 #include <string>
@@ -152,6 +155,45 @@ TEST_F(FrameGeometryTest, AChildMadeWhileTheActiveOneIsMaximisedOpensMaximisedIn
   Settle();
   EXPECT_FALSE(second.IsZoomed());
   EXPECT_EQ(Sub(second).geometry(), QRect(QPoint(step, step), normal)) << "its cascade place";
+}
+
+// A filled control moved while its child was being repainted anyway (the child grew and laid it out anew), then
+// covered by the filled client of another child: when the child in front and then the control repaint, greyed (a
+// progress dialog disables its owner, then the frame and every control in it), the screen still shows the child in
+// front where the control lies behind it.
+TEST_F(FrameGeometryTest, AControlOfAChildBehindNeverPaintsOverTheChildInFront) {
+  TPanelChild& behind = NewPanel("Behind");
+  auto* button = behind.Panel().GetWidget()->findChild<QPushButton*>();
+  ASSERT_NE(button, nullptr);
+  QPushButton& control = *button;
+  control.setAutoFillBackground(true);
+  Settle();
+  Sub(behind).resize(Sub(behind).size() + QSize(40, 40));
+  control.move(control.pos() + QPoint(60, 40));
+  Settle();
+  auto& front =
+      app.Client().Adopt(std::make_unique<TMDIChild>(app.Client(), "Front", std::make_unique<TWindow>(nullptr)));
+  front.Create();
+  front.GetClientWindow()->GetWidget()->setAutoFillBackground(true);
+  front.MoveWindow(0, 0, Sub(behind).width() + 40, Sub(behind).height() + 40);
+  front.ShowWindow(SW_SHOW);
+  Settle();
+  const QRect place(control.mapToGlobal(QPoint(0, 0)), control.size());
+  ASSERT_TRUE(QRect(Sub(front).mapToGlobal(QPoint(0, 0)), Sub(front).size()).contains(place));
+
+  front.EnableWindow(false);
+  control.setEnabled(false);
+  Settle();
+  const QImage shown = QGuiApplication::primaryScreen()
+                           ->grabWindow(0, place.x(), place.y(), place.width(), place.height())
+                           .toImage()
+                           .convertToFormat(QImage::Format_RGB32);
+  const QImage painted = Sub(front)
+                             .grab(QRect(Sub(front).mapFromGlobal(place.topLeft()), place.size()))
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
+  front.EnableWindow(true);
+  EXPECT_EQ(shown, painted) << "the control behind shows through the child in front";
 }
 
 TEST_F(FrameGeometryTest, CascadeStepsTheChildrenKeepingTheirSizesAndTitleBarsInSight) {

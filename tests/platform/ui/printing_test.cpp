@@ -38,7 +38,8 @@ namespace {
 // units (its size at 96 dpi). Every operation is noted.
 class TSamplePrintout : public TPrintout {
  public:
-  explicit TSamplePrintout(int pages = 5) : TPrintout("Sample Printout"), pages_(pages) {}
+  explicit TSamplePrintout(int pages = 5, const std::string& title = "Sample Printout")
+      : TPrintout(title), pages_(pages) {}
 
   void SetPrintParams(TPrintDC* dc, TSize pageSize) override {
     calls.push_back("SetPrintParams");
@@ -290,6 +291,26 @@ TEST(Printing, TheFileProposedToANewAccountWithoutADocumentsFolderCanBeWritten) 
   EXPECT_TRUE(printer.Print(nullptr, printout, true));
   EXPECT_EQ(proposed, (home / "Documents" / "Sample Printout.pdf").string());
   std::filesystem::remove_all(home);
+}
+
+// The dialog proposes a file named after what prints, in the folder the user chose last, whatever printed before.
+TEST(Printing, TheDialogProposesAFileNamedAfterWhatPrintsInTheFolderChosenLast) {
+  TPdfOutput pdf;
+  TLandscapePrinter printer;
+  const std::string chosen = TemporaryPdf("chosen.pdf");
+  TScriptedModalHost ui;
+  ui.ExpectPrint().EditPrint([&chosen](TPrintDialogData& data) { data.OutputFile = chosen; });
+  TSamplePrintout listing(1, "case-listing.vl");
+  EXPECT_TRUE(printer.Print(nullptr, listing, true));
+  std::string proposed;
+  ui.ExpectPrint().EditPrint([&proposed](TPrintDialogData& data) { proposed = data.OutputFile; });
+  TSamplePrintout frequency(1, "frequency.vf");
+  EXPECT_TRUE(printer.Print(nullptr, frequency, true));
+  const std::filesystem::path folder = std::filesystem::path(chosen).parent_path();
+  EXPECT_EQ(proposed, (folder / "frequency.vf.pdf").string());
+  EXPECT_TRUE(std::filesystem::exists(proposed));
+  std::filesystem::remove(chosen);
+  std::filesystem::remove(proposed);
 }
 
 TEST(Printing, ThePrintersDeviceContextReportsItsCapabilitiesAndDrawsOnlyByCopying) {

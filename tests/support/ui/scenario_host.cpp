@@ -123,6 +123,10 @@ void TScenarioHost::OnPrint(std::function<void(TPrintDialogData&)> edit) {
   print_ = std::move(edit);
 }
 
+void TScenarioHost::OnFont(std::function<void(TChooseFontData&)> edit) {
+  font_ = std::move(edit);
+}
+
 std::vector<TScenarioHost::TAsked> TScenarioHost::TakeAsked() {
   std::vector<TAsked> taken(asked_.begin() + static_cast<std::ptrdiff_t>(taken_), asked_.end());
   taken_ = asked_.size();
@@ -224,10 +228,14 @@ bool TScenarioHost::PageSetupDialog(TWindow* owner, TPageSetupData&) {
   return false;
 }
 
-bool TScenarioHost::ChooseFontDialog(TWindow* owner, TChooseFontData&) {
-  Record("font", "", "", false);
+bool TScenarioHost::ChooseFontDialog(TWindow* owner, TChooseFontData& data) {
+  const bool answered = font_ != nullptr && !givingUp_;
+  Record("font", "", "", answered);
   StandIn(owner, "Font", "(the font dialog)", MB_OKCANCEL);
-  return false;
+  if (answered) {
+    font_(data);
+  }
+  return answered;
 }
 
 bool TScenarioHost::PrintDialog(TWindow* owner, TPrintDialogData& data) {

@@ -12,6 +12,7 @@
 //   ui.OnDialog("ExportBox", [](TDialogDriver& d) { d.SetText(101, "/tmp/x.txt"); d.Click(IDOK); });
 //   ui.OnSaveFile([](const TOpenSaveData&) { return std::string("/tmp/result.vim"); });
 //   ui.OnPrint([](TPrintDialogData& d) { d.OutputFile = "/tmp/result.pdf"; });
+//   ui.OnFont([](TChooseFontData& d) { d.LogFont.lfWeight = 700; });
 #pragma once
 
 #include <cstdint>
@@ -52,6 +53,8 @@ class TScenarioHost : public TModalHost {
   void OnSaveFile(std::function<std::string(const TOpenSaveData&)> choose);
   // The print dialog: the user's choices are made in the record, then printing is confirmed. Null forgets it.
   void OnPrint(std::function<void(TPrintDialogData&)> edit);
+  // The font dialog likewise: the font is chosen in the record, then confirmed. Null forgets it.
+  void OnFont(std::function<void(TChooseFontData&)> edit);
   // After the scenario has failed: every call is answered Cancel (No, OK) without a failure.
   void GiveUp() { givingUp_ = true; }
   // Called while a box (its caption and text), a common dialog (its title) or a dialog (its template name) is open,
@@ -89,6 +92,7 @@ class TScenarioHost : public TModalHost {
   std::map<std::string, std::function<void(TDialogDriver&)>> dialogs_;
   std::function<std::string(const TOpenSaveData&)> save_;
   std::function<void(TPrintDialogData&)> print_;
+  std::function<void(TChooseFontData&)> font_;
   std::function<void(const std::string&)> shown_;
   std::vector<TAsked> asked_;
   size_t taken_ = 0;
