@@ -65,36 +65,54 @@ class SurvCalc::StartCounts {
     int32_t stop;
   };
 
-  // The blocks of a table's sparse counts (surv_start_counts.cpp): each block holds its room's stop intervals (each
-  // - 1, 16 bits) and then their counts (8 bits), or a count of every stop (dense), its bytes even. They lie one after
-  // another in chunks of the arena of kLeastChunkBytes at least and room for kChunkBlocks of the largest block, a block
-  // never across two, so that the chunks take at most the blocks' bytes and a part 1 / (kChunkBlocks - 1) of them
+  // The blocks of a table's sparse counts (surv_start_counts.cpp). A block of a list of stops holds its room's stop
+  // intervals (each - 1, 16 bits) and then their counts (8 bits), its bytes even; such blocks lie one after another in
+  // chunks of the arena of kLeastChunkBytes at least and room for kChunkBlocks of the largest list, a block never
+  // across two, so that the chunks take at most the blocks' bytes and a part 1 / (kChunkBlocks - 1) of them
   // (WithWaste), and the last chunk. A block's place holds its chunk in the bits above those of a place in a chunk.
+  // A dense block, a count of every stop, lies in chunks of dense blocks alone, as many as kLeastChunkBytes hold (a
+  // power of two, at least one), its place its number among them: so the last chunks of a table, which each stripe
+  // of the counts has, stay small however many stops a dense block counts.
   class StopBlocks {
    public:
     StopBlocks(size_t stops, QmHugeArena& arena);
     // The bytes of a block of room stops, and of a dense block of stops.
     static size_t BytesOf(size_t room) noexcept { return (3 * room + 1) / 2 * 2; }
     static size_t DenseBytesOf(size_t stops) noexcept { return (stops + 1) / 2 * 2; }
-    // The bytes of the whole chunks that hold blocks of these bytes at most.
+    // The bytes of the whole chunks that hold blocks of lists of these bytes at most.
     static size_t WithWaste(size_t bytes) noexcept { return bytes + (bytes + kChunkBlocks - 2) / (kChunkBlocks - 1); }
     size_t ChunkBytes() const noexcept { return chunkBytes_; }
-    // The place of a new block of bytes (all zero). Raises QmMemoryException when the places, 32 bits, run out.
+    size_t DenseChunkBytes() const noexcept { return denseBytes_ << denseBits_; }
+    // The place of a new block of a list of bytes (all zero). Raises QmMemoryException when the places, 32 bits, run
+    // out, as TakeDense does.
     uint32_t Take(size_t bytes);
     uint8_t* At(uint32_t at) const noexcept {
       return chunks_[at >> placeBits_] + (at & ((uint32_t{1} << placeBits_) - 1));
     }
+    // The place of a new dense block (all zero), and the block at a place.
+    uint32_t TakeDense();
+    uint8_t* DenseAt(uint32_t at) const noexcept {
+      return denseChunks_[at >> denseBits_] + (at & ((uint32_t{1} << denseBits_) - 1)) * denseBytes_;
+    }
 
    private:
     static constexpr size_t kChunkBlocks = 32;
-    static constexpr size_t kLeastChunkBytes = size_t{64} << 10;
+    static constexpr size_t kLeastChunkBytes = size_t{16} << 10;
+
+    // The room of the largest list of stops a start's counts take before they turn dense.
+    static size_t LargestRoom(size_t stops) noexcept;
 
     size_t chunkBytes_;
     int placeBits_;
+    size_t denseBytes_;
+    int denseBits_;
     QmHugeArena& arena_;
-    // The chunks taken, and the bytes of the last one its blocks take.
+    // The chunks taken, and the bytes of the last one its blocks take; the chunks of dense blocks, and the dense
+    // blocks taken.
     std::vector<uint8_t*> chunks_;
     size_t used_ = 0;
+    std::vector<uint8_t*> denseChunks_;
+    uint32_t dense_ = 0;
   };
 
   // What the sums' merge holds of a start (surv_start_sums.cpp): its place among the merged starts, and its slot while
@@ -196,20 +214,19 @@ class SurvCalc::StartCounts {
   // The bytes of the whole chunks of counts a table of whole counts has taken.
   size_t CountBytes() const noexcept { return ChunkStart(chunks_.size()) * stops_ * sizeof(uint16_t); }
   // The bytes of the table as the counts' budget takes them: its chunks, its hash index, the sums' merge of its
-  // starts and, sparse, the chunks' bytes for its blocks (StopBlocks::WithWaste) and its last chunk. Of a table
-  // without a box, they depend on the starts counted and the stops their cases reach alone, never on the order of the
-  // cases.
+  // starts and, sparse, the chunks' bytes for its blocks of lists (StopBlocks::WithWaste) and its last chunk, and its
+  // dense blocks with their last chunk. Of a table without a box, they depend on the starts counted and the stops
+  // their cases reach alone, never on the order of the cases.
   size_t Bytes() const noexcept {
     return ChunkStart(keys_.size()) * (sizeof(Key) + (blocks_ != nullptr ? sizeof(Stops) : 0)) + CountBytes() +
-           size_ * sizeof(Entry) + starts_ * kMergeBytes +
-           (blocks_ != nullptr ? StopBlocks::WithWaste(blockBytes_) + blocks_->ChunkBytes() : 0);
+           size_ * sizeof(Entry) + starts_ * kMergeBytes + (blocks_ != nullptr ? BlockBytes() : 0);
   }
   // A start's counts of each stop, whole, into counts.
   void Counts(size_t slot, int32_t* counts) const {
     if (blocks_ == nullptr) {
       std::copy_n(CountsOf(slot), stops_, counts);
     } else if (const Stops& stops = StopsOf(slot); stops.room == kDense) {
-      std::copy_n(blocks_->At(stops.at), stops_, counts);
+      std::copy_n(blocks_->DenseAt(stops.at), stops_, counts);
     } else {
       std::fill_n(counts, stops_, 0);
       if (stops.size != 0) {
@@ -232,7 +249,7 @@ class SurvCalc::StartCounts {
     if (blocks_ == nullptr) {
       PrefetchLines(CountsOf(slot), stops_ * sizeof(uint16_t));
     } else if (const Stops& stops = StopsOf(slot); stops.room == kDense) {
-      PrefetchLines(blocks_->At(stops.at), stops_);
+      PrefetchLines(blocks_->DenseAt(stops.at), stops_);
     } else if (stops.size != 0) {
       PrefetchLines(blocks_->At(stops.at), StopBlocks::BytesOf(stops.room));
     }
@@ -292,6 +309,9 @@ class SurvCalc::StartCounts {
   static constexpr size_t kAhead = 8;
   // A start's counts turn dense once their block would hold 1 / kDenseShare of the stops.
   static constexpr size_t kDenseShare = 8;
+
+  // Whether a start's counts of stops turn dense rather than take a block of a list of room stops.
+  static bool TurnsDense(size_t room, size_t stops) noexcept { return room * kDenseShare >= stops; }
 
   static int ChunkShift(size_t startBytes) noexcept {
     const size_t keys = kChunkBytes / std::max<size_t>(startBytes, 1);
@@ -355,7 +375,7 @@ class SurvCalc::StartCounts {
       }
       if (i + kAhead < n) {
         if (const Stops& stops = StopsOf(slots_[i + kAhead]); stops.room == kDense) {
-          __builtin_prefetch(blocks_->At(stops.at) + stop(i + kAhead), 1);
+          __builtin_prefetch(blocks_->DenseAt(stops.at) + stop(i + kAhead), 1);
         } else if (stops.size != 0) {
           __builtin_prefetch(blocks_->At(stops.at));
         }
@@ -371,7 +391,7 @@ class SurvCalc::StartCounts {
       whole = CountsOf(slot) + stop;
     } else {
       Stops& stops = StopsOf(slot);
-      sparse = stops.room == kDense ? blocks_->At(stops.at) + stop : Listed(stops, stop);
+      sparse = stops.room == kDense ? blocks_->DenseAt(stops.at) + stop : Listed(stops, stop);
     }
     const int64_t sum = (whole != nullptr ? *whole : *sparse) + int64_t{count};
     const int bits = whole != nullptr ? 16 : 8;
@@ -405,20 +425,21 @@ class SurvCalc::StartCounts {
   // for one), or to a dense block where that room would hold 1 / kDenseShare of the stops: the new stop's count.
   [[gnu::noinline]] uint8_t* Widen(Stops& stops, int32_t stop) {
     const size_t room = stops.room == 0 ? 1 : size_t{stops.room} * 2;
-    const bool dense = room * kDenseShare >= stops_;
-    const size_t bytes = dense ? StopBlocks::DenseBytesOf(stops_) : StopBlocks::BytesOf(room);
-    const Stops wider{blocks_->Take(bytes), static_cast<uint16_t>(stops.size + (dense ? 0 : 1)),
-                      dense ? kDense : static_cast<uint16_t>(room)};
-    blockBytes_ += bytes;
-    uint8_t* const to = blocks_->At(wider.at);
     const uint8_t* const from = stops.room != 0 ? blocks_->At(stops.at) : nullptr;
-    if (dense) {
+    if (TurnsDense(room, stops_)) {
+      const Stops dense{blocks_->TakeDense(), 0, kDense};
+      ++denseBlocks_;
+      uint8_t* const to = blocks_->DenseAt(dense.at);
       for (size_t k = 0; k < stops.size; ++k) {
         to[StopsIn(from)[k]] = from[2 * size_t{stops.room} + k];
       }
-      stops = wider;
+      stops = dense;
       return to + stop;
     }
+    const size_t bytes = StopBlocks::BytesOf(room);
+    const Stops wider{blocks_->Take(bytes), static_cast<uint16_t>(stops.size + 1), static_cast<uint16_t>(room)};
+    blockBytes_ += bytes;
+    uint8_t* const to = blocks_->At(wider.at);
     if (from != nullptr) {
       std::copy_n(StopsIn(from), stops.size, StopsIn(to));
       std::copy_n(from + 2 * size_t{stops.room}, stops.size, to + 2 * room);
@@ -427,6 +448,11 @@ class SurvCalc::StartCounts {
     const size_t k = stops.size;
     stops = wider;
     return to + 2 * room + k;
+  }
+  // The bytes of the sparse counts' blocks as Bytes takes them.
+  size_t BlockBytes() const noexcept {
+    return StopBlocks::WithWaste(blockBytes_) + blocks_->ChunkBytes() +
+           (denseBlocks_ != 0 ? denseBlocks_ * StopBlocks::DenseBytesOf(stops_) + blocks_->DenseChunkBytes() : 0);
   }
   size_t SlotOf(const Key& key) {
     const int32_t place = box_.PlaceOf(key.cell, key.base, key.age, key.time);
@@ -500,13 +526,14 @@ class SurvCalc::StartCounts {
   int chunkShift_;
   StartBox box_;
   QmHugeArena& arena_;
-  // The starts' keys and their whole counts or where their sparse counts lie, in chunks from the arena, and the
-  // bytes of the sparse counts' blocks the starts have taken (those they have moved from too).
+  // The starts' keys and their whole counts or where their sparse counts lie, in chunks from the arena, the bytes of
+  // the blocks of lists the starts have taken (those they have moved from too) and their dense blocks.
   size_t starts_ = 0;
   std::vector<Key*> keys_;
   std::vector<uint16_t*> chunks_;
   std::vector<Stops*> stopChunks_;
   size_t blockBytes_ = 0;
+  size_t denseBlocks_ = 0;
   // The box's places (each its start's slot + 1, 0 before the start is seen), and the index of the other starts.
   std::span<int32_t> direct_;
   std::span<uint64_t> seen_;

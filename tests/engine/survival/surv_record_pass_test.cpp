@@ -303,6 +303,46 @@ TEST_F(RecordPassTest, ManyCasesOfOneStartAndStop) {
   }
 }
 
+// Over 600 one-month intervals, 960 starts (begin months of 1900 to 1979) whose cases stop in 66 intervals each turn
+// their counts dense, a count of every interval, where their lists fill: so many that some tables of the counts by
+// start hold more dense counts than one chunk of them. Their sums are those of the same counts kept whole, bit for
+// bit, on one worker and on four.
+TEST_F(RecordPassTest, DenseCountsOfManyStartsOverManyIntervals) {
+  constexpr int32_t kStarts = 960;
+  constexpr int32_t kFollowUps = 66;
+  constexpr int32_t kIntervals = 600;
+  Rows cases;
+  for (int32_t i = 0; i < kStarts * kFollowUps; ++i) {
+    const int32_t begin = 100 * 12 + i % kStarts;
+    const int32_t end = begin + 1 + i / kStarts;
+    cases.push_back({"1", std::to_string(begin % 12 + 1), std::to_string(begin / 12), std::to_string(end % 12 + 1),
+                     std::to_string(end / 12), "2", "1", "100", "1", "0"});
+  }
+  TSession session = Session(statistic_codes::kRelativeSurvival, cases);
+  session.SetParameter(survival_parameters::kIntervalCount, kIntervals);
+  session.SetParameter(survival_parameters::kMonthsPerInterval, 1);
+  const auto run = [&session](int32_t workers, bool whole) {
+    auto calc = std::make_unique<SurvCalc>(&session, nullptr);
+    calc->SetWorkerCount(workers);
+    calc->SetMinimumRunRecords(16);
+    calc->SetMostCountedBytes(SIZE_MAX);
+    calc->SetWholeCounts(whole);
+    EXPECT_EQ(calc->BuildFoundationMatrix(), TCalc::kNoError) << workers << " workers";
+    EXPECT_FALSE(calc->GetStartTrace().outgrown);
+    return calc;
+  };
+  const std::unique_ptr<SurvCalc> whole = run(1, true);
+  for (const int32_t workers : {1, 4}) {
+    const std::unique_ptr<SurvCalc> counted = run(workers, false);
+    EXPECT_EQ(counted->GetFoundationRow(0, 1).nEntered, kStarts * kFollowUps);
+    for (int32_t k = 1; k <= kIntervals; ++k) {
+      const CohortIntervalRow& row = counted->GetFoundationRow(0, k);
+      ASSERT_EQ(row.exp[0], whole->GetFoundationRow(0, k).exp[0]) << workers << " workers, interval " << k;
+      ASSERT_EQ(row.exp[1], whole->GetFoundationRow(0, k).exp[1]) << workers << " workers, interval " << k;
+    }
+  }
+}
+
 // Cases of many starts, stops and outcomes in two cells (sex), whose sums the pass adds case by case in record order
 // (special intervals, the Hakulinen methods, counts by start that outgrow their budget): on any number of workers, in
 // runs of a few records, every sum of the foundation matrix and of the special intervals' cumulative expected survival
