@@ -10,7 +10,8 @@ namespace {
 
 // The places of a table's blocks, 32 bits, have run out.
 [[noreturn]] void RaiseOutOfPlaces() {
-  throw QmMemoryException("Out of memory - the counts by start of expected survival take more than 2 GB.");
+  throw QmMemoryException(
+      "Out of memory - the counts by start of expected survival take more than the 4 GB one stripe of them can hold.");
 }
 
 }  // namespace
