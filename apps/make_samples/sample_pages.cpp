@@ -9,7 +9,6 @@
 #include "engine/catalog/database_ini.h"
 #include "engine/catalog/ob_data_location.h"
 #include "engine/catalog/selection_fields.h"
-#include "engine/catalog/variable_flags.h"
 #include "engine/catalog/variable_text.h"
 #include "engine/session/mpsir_parameters.h"
 #include "engine/session/prevalence_parameters.h"
@@ -17,6 +16,7 @@
 #include "engine/session/session_parameters.h"
 #include "engine/session/special_strings.h"
 #include "engine/session/vell_file.h"
+#include "engine/subset/database_variable.h"
 #include "engine/subset/merged_variable_checks.h"
 #include "engine/subset/session_database_setup.h"
 #include "library/core/qm_exception.h"
@@ -38,14 +38,6 @@ constexpr int32_t kPopulationFiles = 2;
 constexpr int32_t kSummaryFiles = 3;
 // The most years the groups of a trend variable may hold together.
 constexpr int64_t kMaxTrendYears = 1000;
-
-int32_t LargestValue(const QmFormat* format) {
-  int32_t largest = 0;
-  if (format != nullptr) {
-    format->GetMaxValue(&largest, 'I');
-  }
-  return largest;
-}
 
 // The years of a line that is one range of several values.
 bool YearRange(const QmFormatLine& line, int32_t& first, int32_t& last) {
@@ -200,38 +192,8 @@ QM_TRAIL("AddVariable()", kClass)
 
 void SamplePages::AddSessionVariable(TSession& session, TSessionVar variable, const QmFormat& format, bool classify) {
   TObDatabase& database = *database_;
-  const QmField& field = *database.GetFieldByName(variable.GetName(), false, true);
-  const uint32_t flags = field.GetFlags(false);
-  if ((flags & kFieldCalculatedAge) != 0) {
-    variable.SetOrigin(TSessionVar::kCalculatedAge);
-    variable.SetUserDescription(database.GetVariableText(variable.GetName(), false, false));
-  } else if (variable.IsUserDefined()) {
-    variable.SetOrigin(TSessionVar::kUser);
-    QmString description = database.GetVariableText(variable.GetName(), false, false);
-    if (description.IsEmpty()) {
-      description = QmString("[") << database.GetVariableText(field.GetMappedFieldName(), false, false) << "]";
-    }
-    variable.SetUserDescription(description);
-  } else {
-    variable.SetOrigin(TSessionVar::kBase);
-  }
-  variable.SetAddOther((flags & kFieldAddOther) != 0);
-  database.SetGeogLevel(session, variable.GetBaseName());
-  database.CheckSummaryFiles(&session, variable.GetBaseName());
-  if (classify) {
-    if (database.IsAgeVar(variable.GetBaseName(), field.GetName())) {
-      variable.SetType(TSessionVar::kUserAge);
-    } else if (database.IsPopVar(variable.GetBaseName(), field.GetName())) {
-      variable.SetType(TSessionVar::kPopulation);
-    }
-  }
-  for (int32_t i = 0; i < format.GetNumLines(); ++i) {
-    variable.AddFormat(format.GetLine(i).GetLabel(), format.GetLine(i).GetValue(), nullptr);
-  }
-  variable.SetMaxValue(variable.GetOrigin() != TSessionVar::kBase
-                           ? LargestValue(database.GetFormat(variable.GetBaseName()).get())
-                           : LargestValue(&format));
-  session.AddVariable(variable);
+  AddFieldVariable(database, session, variable, format, *database.GetFieldByName(variable.GetName(), false, true), true,
+                   classify, nullptr);
   const int32_t origin = variable.GetOrigin();
   if ((origin == TSessionVar::kUser || origin == TSessionVar::kCalculatedAge) &&
       session.GetVariable(variable.GetBaseName()) == nullptr) {

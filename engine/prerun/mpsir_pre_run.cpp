@@ -90,21 +90,12 @@ TPreRunBox Captioned(TPreRunBox box, const char* caption) {
   return box;
 }
 
-const TSessionVar* FindEventVariable(const TSession& session) {
-  for (const auto& variable : session.GetVariables()) {
-    if (variable->GetType() == TSessionVar::kMpSirEvent) {
-      return variable.get();
-    }
-  }
-  return nullptr;
-}
-
 // Referent rates chosen, an event variable named, and its events chosen.
 bool CheckEventsAndRates(const TSession& session, TPreRunAnswers& answers) {
   if (const TSessionCheck refusal = sir_rules::ReferentRates(session)) {
     return pre_run::Refused(answers, pre_run::RefusalBox(*refusal, {pre_run::ParameterPlace(session, kRateTableId)}));
   }
-  const TSessionVar* event = FindEventVariable(session);
+  const TSessionVar* event = session.GetVariableOfType(TSessionVar::kMpSirEvent);
   if (event == nullptr || !HasText(session, special_strings::kMpSirEventVar)) {
     return pre_run::Refused(
         answers, pre_run::Box(TForm::kStop, TRefusedSetting::kNone, "ERROR:\n\nThe Event Variable was not defined.\n",
@@ -426,7 +417,7 @@ bool CheckMpSirBeforeRun(TSession& session, TObDatabase& database, TPreRunAnswer
     return false;
   }
   TScan scan;
-  scan.eventVariable = FindEventVariable(session);
+  scan.eventVariable = session.GetVariableOfType(TSessionVar::kMpSirEvent);
   if (Output(session) != kCaseListingOutput) {
     if (!CheckMatrixSize(session, answers)) {
       return false;

@@ -1,9 +1,7 @@
 #include "engine/prerun/pre_run_checks.h"
 
-#include <algorithm>
 #include <set>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -61,35 +59,6 @@ std::vector<TSessionPlace> PlacesOf(const TVarCounter& counter,
     }
   }
   return places;
-}
-
-// A box's header line: a word of capitals, alone or followed by ":" or "!" ("ALERT:", "ERROR", "WARNING!").
-bool IsHeader(std::string_view line) {
-  if (!line.empty() && (line.back() == ':' || line.back() == '!')) {
-    line.remove_suffix(1);
-  }
-  return !line.empty() && std::all_of(line.begin(), line.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
-}
-
-// The box's words: without a leading header line and its blank line, every line break and tab one blank.
-std::string OneLineWords(std::string_view text) {
-  const size_t header = text.find("\n\n");
-  if (header != std::string_view::npos && IsHeader(text.substr(0, header))) {
-    text.remove_prefix(header + 2);
-  }
-  std::string line;
-  for (const char c : text) {
-    const bool blank = c == '\n' || c == '\t' || c == '\r' || c == ' ';
-    if (!blank) {
-      line += c;
-    } else if (!line.empty() && line.back() != ' ') {
-      line += ' ';
-    }
-  }
-  while (!line.empty() && line.back() == ' ') {
-    line.pop_back();
-  }
-  return line;
 }
 
 }  // namespace
@@ -271,7 +240,7 @@ std::string PreRunLine(const TPreRunBox& box) {
   if (!box.sentence.empty()) {
     return box.sentence;
   }
-  std::string line = OneLineWords(box.text);
+  std::string line = OneLine(box.text);
   for (size_t i = 0; i < box.places.size(); ++i) {
     line += i == 0 ? " (" : "; ";
     line += "\"" + box.places[i].key + "\" in section " + box.places[i].section;

@@ -340,6 +340,12 @@ TSessionVar* TSession::GetVariableAt(int32_t dimension, int16_t level) const noe
   return found != variables_.end() ? found->get() : nullptr;
 }
 
+TSessionVar* TSession::GetVariableOfType(int32_t type) const noexcept {
+  const auto found = std::find_if(variables_.begin(), variables_.end(),
+                                  [type](const auto& variable) { return variable->GetType() == type; });
+  return found != variables_.end() ? found->get() : nullptr;
+}
+
 void TSession::RemoveVariable(int32_t index) {
   if (index < 0 || index >= GetNumVariables()) {
     throw xOutOfRange();

@@ -157,6 +157,8 @@ class TSession {
   // The first variable whose Name equals name (letter case counts), or null.
   TSessionVar* GetVariable(const char* name) const noexcept;
   TSessionVar* GetVariableAt(int32_t dimension, int16_t level) const noexcept;
+  // The first variable of the special type (TSessionVar::kMpSirEvent, ...), or null.
+  TSessionVar* GetVariableOfType(int32_t type) const noexcept;
   // A position outside the list: xOutOfRange.
   void RemoveVariable(int32_t index);
   void RemoveAllVariables() noexcept { variables_.clear(); }

@@ -17,6 +17,14 @@ namespace {
 
 constexpr std::string_view kAlert = "ALERT:\n\n";
 
+// A message's header line: a word of capitals, alone or followed by ":" or "!" ("ALERT:", "ERROR", "WARNING!").
+bool IsHeader(std::string_view line) {
+  if (!line.empty() && (line.back() == ':' || line.back() == '!')) {
+    line.remove_suffix(1);
+  }
+  return !line.empty() && std::all_of(line.begin(), line.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
 bool Digit(char c) {
   return c >= '0' && c <= '9';
 }
@@ -123,12 +131,13 @@ TSessionCheck VitalStatusCodes(const TSession& session, bool dead) {
 
 std::string OneLine(const std::string& message) {
   std::string_view rest = message;
-  if (rest.starts_with(kAlert)) {
-    rest.remove_prefix(kAlert.size());
+  if (const size_t header = rest.find("\n\n"); header != std::string_view::npos && IsHeader(rest.substr(0, header))) {
+    rest.remove_prefix(header + 2);
   }
   std::string line;
   for (const char c : rest) {
-    if (c != '\n') {
+    const bool blank = c == '\n' || c == '\t' || c == '\r' || c == ' ';
+    if (!blank) {
       line += c;
     } else if (!line.empty() && line.back() != ' ') {
       line += ' ';

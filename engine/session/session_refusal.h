@@ -71,7 +71,8 @@ std::string Mode(const TSession& session, int32_t index);
 // read); refused in the calculation's words. An empty one names no field: the checks against the database refuse it.
 TSessionCheck VitalStatusCodes(const TSession& session, bool dead);
 
-// The message's words on one line: without its leading "ALERT:" and blank line, each line end a blank.
+// The message's words on one line: without a leading header line ("ALERT:", "ERROR", "WARNING!") and its blank line,
+// every run of line ends, tabs and blanks one blank.
 std::string OneLine(const std::string& message);
 
 // Raises the refusal's sentence, or without one its message without the leading "ALERT:" and blank line, as the

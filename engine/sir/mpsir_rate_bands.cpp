@@ -12,6 +12,7 @@
 #include "engine/session/session_var.h"
 #include "engine/session/variable_format.h"
 #include "library/core/qm_exception.h"
+#include "library/core/qm_text_split.h"
 
 namespace {
 
@@ -50,17 +51,6 @@ int32_t LeadingInteger(std::string_view text) {
     value = value * 10 + (text[i++] - '0');
   }
   return static_cast<int32_t>(negative ? -value : value);
-}
-
-std::vector<std::string_view> Split(std::string_view text, char separator) {
-  std::vector<std::string_view> parts;
-  size_t start = 0;
-  for (size_t at = text.find(separator); at != std::string_view::npos; at = text.find(separator, start)) {
-    parts.push_back(text.substr(start, at - start));
-    start = at + 1;
-  }
-  parts.push_back(text.substr(start));
-  return parts;
 }
 
 // Gives the indexes left at -1 in group (0 .. group size - 1) to made-up bands: a run from index 0 gets a band
@@ -153,9 +143,9 @@ void MPSIRRateBands::SetupAgeGroups(const TSessionVar& ageVariable, const char* 
   int32_t maxValue = -1;
   maxAge_ = -1;
   const std::string_view text(ageVarValues != nullptr ? ageVarValues : "");
-  for (std::string_view item : text.empty() ? std::vector<std::string_view>{} : Split(text, ';')) {
-    const std::vector<std::string_view> parts = Split(item, '~');
-    const std::vector<std::string_view> ages = Split(parts.size() > 1 ? parts[1] : std::string_view(), '-');
+  for (std::string_view item : text.empty() ? std::vector<std::string_view>{} : QmSplitText(text, ';')) {
+    const std::vector<std::string_view> parts = QmSplitText(item, '~');
+    const std::vector<std::string_view> ages = QmSplitText(parts.size() > 1 ? parts[1] : std::string_view(), '-');
     Entry entry{LeadingInteger(parts[0]), LeadingInteger(ages[0]), 0};
     entry.high = ages.size() > 1 ? LeadingInteger(ages[1]) : entry.low;
     if (entry.value < 0 || entry.value >= kAgeCount || entry.low < 0 || entry.high >= kAgeCount ||

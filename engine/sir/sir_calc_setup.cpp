@@ -86,13 +86,7 @@ void SIRCalc::SetupPatientIDFields() try {
 QM_TRAIL("SetupPatientIDFields()", kClassName)
 
 void SIRCalc::SetupEventVariable() try {
-  TSessionVar* event = nullptr;
-  for (const auto& variable : session_.GetVariables()) {
-    if (variable->GetType() == TSessionVar::kMpSirEvent) {
-      event = variable.get();
-      break;
-    }
-  }
+  TSessionVar* event = session_.GetVariableOfType(TSessionVar::kMpSirEvent);
   if (event == nullptr) {
     QmException::Throw("Could not find Event Variable in Session.", "SetupEventVariable");
   }

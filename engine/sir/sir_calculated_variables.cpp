@@ -68,15 +68,6 @@ TGroupings ExitReasons(const TSession& session, bool listing) {
   return groupings;
 }
 
-const TSessionVar* EventVariable(const TSession& session) {
-  for (const auto& variable : session.GetVariables()) {
-    if (variable->GetType() == TSessionVar::kMpSirEvent) {
-      return variable.get();
-    }
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 TSessionVar MakeEventListVariable(const TSession& session, const char* name, const char* base, int32_t dimension,
@@ -126,7 +117,7 @@ TSessionVar MakeSelectedEventsVariable(const TSession& session, const char* base
   result.SetOrigin(TSessionVar::kCalculated);
   QmString eventName;
   session.GetSpecialVariable(special_strings::kMpSirEventVar, eventName);
-  const TSessionVar* event = EventVariable(session);
+  const TSessionVar* event = session.GetVariableOfType(TSessionVar::kMpSirEvent);
   if (eventName.IsEmpty() || event == nullptr) {
     return result;
   }

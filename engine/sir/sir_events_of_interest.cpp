@@ -10,22 +10,11 @@
 #include "engine/session/special_strings.h"
 #include "engine/session/text_section.h"
 #include "engine/values/value_range.h"
+#include "library/core/qm_text_split.h"
 
 namespace sir_events {
 
 namespace {
-
-std::vector<std::string_view> Split(std::string_view text, char separator) {
-  std::vector<std::string_view> parts;
-  for (;;) {
-    const size_t at = text.find(separator);
-    parts.push_back(text.substr(0, at));
-    if (at == std::string_view::npos) {
-      return parts;
-    }
-    text.remove_prefix(at + 1);
-  }
-}
 
 bool Blank(char c) {
   return std::isspace(static_cast<unsigned char>(c)) != 0;
@@ -55,7 +44,7 @@ TEventsOfInterest ReadEventsOfInterest(std::string_view text) {
   reading.overlapping = plusComma != std::string_view::npos && plusComma != 0;
   int64_t last = -1;
   std::vector<TEventRange> ranges;
-  for (std::string_view piece : Split(text, ',')) {
+  for (std::string_view piece : QmSplitText(text, ',')) {
     if (!valid) {
       break;
     }
@@ -64,7 +53,7 @@ TEventsOfInterest ReadEventsOfInterest(std::string_view text) {
     if (open) {
       piece.remove_suffix(1);
     }
-    const std::vector<std::string_view> parts = Split(piece, '-');
+    const std::vector<std::string_view> parts = QmSplitText(piece, '-');
     valid = parts.size() <= 2;
     int64_t previous = -1;
     int64_t first = -1;

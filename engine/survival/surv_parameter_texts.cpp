@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <climits>
 #include <optional>
+#include <string_view>
 #include <vector>
 
+#include "library/core/qm_text_split.h"
 #include "library/formats/qm_format.h"
 #include "library/formats/qm_format_line.h"
 #include "library/formats/qm_format_range.h"
@@ -84,14 +86,8 @@ int32_t BoundAsShort(const QmFormatRange& range, bool low) {
 }  // namespace
 
 std::vector<std::string> SplitAt(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  for (size_t at = text.find(separator); at != std::string::npos; at = text.find(separator, start)) {
-    parts.push_back(text.substr(start, at - start));
-    start = at + 1;
-  }
-  parts.push_back(text.substr(start));
-  return parts;
+  const std::vector<std::string_view> parts = QmSplitText(text, separator);
+  return {parts.begin(), parts.end()};
 }
 
 std::vector<std::pair<int32_t, int32_t>> NumberPairs(const std::string& text) {

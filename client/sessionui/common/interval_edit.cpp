@@ -5,24 +5,13 @@
 #include <string_view>
 #include <vector>
 
+#include "library/core/qm_text_split.h"
+
 namespace {
 
 constexpr uint32_t kCtrlC = 3;
 constexpr uint32_t kCtrlV = 22;
 constexpr uint32_t kCtrlX = 24;
-
-// The stretches of text between the separators; empty stretches count.
-std::vector<std::string_view> Split(std::string_view text, char separator) {
-  std::vector<std::string_view> parts;
-  for (size_t start = 0;;) {
-    const size_t end = text.find(separator, start);
-    parts.push_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-    if (end == std::string_view::npos) {
-      return parts;
-    }
-    start = end + 1;
-  }
-}
 
 bool IsDigit(char ch) {
   return ch >= '0' && ch <= '9';
@@ -54,13 +43,13 @@ bool IsIntervalList(const std::string& text, bool pairs, bool list) {
   if (text.empty()) {
     return true;
   }
-  const std::vector<std::string_view> items = Split(text, ',');
+  const std::vector<std::string_view> items = QmSplitText(text, ',');
   if (items.size() > 1 && !list) {
     return false;
   }
   double lastOfItem = -1.0;
   for (const std::string_view item : items) {
-    const std::vector<std::string_view> parts = Split(item, '-');
+    const std::vector<std::string_view> parts = QmSplitText(item, '-');
     if (parts.size() != (pairs ? 2u : 1u)) {
       return false;
     }

@@ -157,13 +157,7 @@ void TSIREventsPage::RestoreEventVariable() {
   TSession& session = *GetSession();
   QmString stored;
   session.GetSpecialVariable(special_strings::kMpSirEventVar, stored);
-  const TSessionVar* variable = nullptr;
-  for (const auto& candidate : session.GetVariables()) {
-    if (candidate->GetType() == TSessionVar::kMpSirEvent) {
-      variable = candidate.get();
-      break;
-    }
-  }
+  const TSessionVar* variable = session.GetVariableOfType(TSessionVar::kMpSirEvent);
   TObRatebase* ratebase = Ratebase();
   if (stored.IsEmpty() || variable == nullptr || ratebase == nullptr) {
     return;
@@ -221,7 +215,8 @@ bool TSIREventsPage::SaveToSession() {
       TVarCounter counter;
       stored = SaveSubset(exit_, counter);
     }
-    if (variables_.GetCount() > 0 && variables_.GetSelIndex() >= 0) {
+    // A rate base closed since the list was filled (its table gone) leaves no event variable to build.
+    if (variables_.GetCount() > 0 && variables_.GetSelIndex() >= 0 && Ratebase() != nullptr) {
       BuildEventVariable(true);
     } else {
       session.SetSpecialString(special_strings::kMpSirEventVar, "");

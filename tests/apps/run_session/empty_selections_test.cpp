@@ -403,6 +403,8 @@ TEST_P(EmptySelectionsTest, EndsWithTheTableOfWhatIsLeft) {
 constexpr int32_t kCaseSelection = TSubset::kSecondary;
 constexpr const char* kNobody = "{main.Year of Diagnosis}=1900";
 constexpr const char* kWomen = "{main.Sex}=2";
+// Nobody for a period analysis, which may not select on the year of diagnosis its cohorts come from.
+constexpr const char* kNobodyOfAPeriod = "{main.Patient ID}=0";
 constexpr const char* kNoRecords = "0 records;";
 constexpr const char* kNoPrevalence = "Male 0.00% 0\nFemale 0.00% 0";
 constexpr const char* kNoPeriodMen = "Male 1 yr 0 0 ! ! ! ! !";
@@ -427,7 +429,7 @@ INSTANTIATE_TEST_SUITE_P(
         Selected("SurvivalListing", "survival-listing.vs", TSubset::kSurvival, kNobody, {kNoRecords}),
         Selected("SurvivalLifeTables", "survival-relative.vs", TSubset::kSurvival, kNobody,
                  {kNoLifeTable, "0 2,000 {main.Year of Diagnosis}=1900"}),
-        Selected("PeriodAnalysis", "survival-period.vs", TSubset::kSurvival, kNobody, {kNoPeriodMen}),
+        Selected("PeriodAnalysis", "survival-period.vs", TSubset::kSurvival, kNobodyOfAPeriod, {kNoPeriodMen}),
         Selected("Prevalence", "prevalence.vp", kCaseSelection, kNobody, {kNoPrevalence}),
         Selected("MpSir", "mpsir.vm", TSubset::kMpSir, kNobody,
                  {kNoSecondPrimary, "0 Number of people remaining after the User-defined Index Tumor Selection"})),
@@ -492,8 +494,9 @@ INSTANTIATE_TEST_SUITE_P(
         Selected("SurvivalLifeTablesOutsideTheExpectedRates", "survival-relative.vs", TSubset::kSurvival,
                  "{main.Age at Diagnosis}=111-255",
                  {kNoLifeTable, "0 4 Exclude age values not in expected rate table"}),
+        // Last seen before 2001: diagnosed before the period's years.
         Selected("PeriodAnalysisOutsideThePeriodYears", "survival-period.vs", TSubset::kSurvival,
-                 "{main.Year of Diagnosis}=192-200", {kNoPeriodMen, "Female 1 yr 0 0 ! ! ! ! !"}),
+                 "{main.Year of Last Contact}=192-200", {kNoPeriodMen, "Female 1 yr 0 0 ! ! ! ! !"}),
         // Diagnosed more than ten years before the prevalence date.
         Selected("PrevalenceOutsideTheDuration", "prevalence.vp", kCaseSelection, "{main.Year of Diagnosis}=192-200",
                  {kNoPrevalence}),

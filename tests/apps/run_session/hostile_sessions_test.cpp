@@ -319,11 +319,12 @@ INSTANTIATE_TEST_SUITE_P(
             1,
             "Invalid File - \"Survival Summary Interval~58\" in section [SpecialStrings] is not the name of a variable "
             "of the session, which the cumulative summary (\"Cumulative Summary Table\" true) needs: \"\""},
+        // Refused by the checks before a run, in the words of the program's box.
         Row{"period estimate years in two sentences on three lines",
             {"survival-period.vs", "SpecialStrings", "Period Survival Estimate Years~62", "-1"},
             1,
-            "Invalid File - \"Period Survival Estimate Years~62\" in section [SpecialStrings] is not years of four "
-            "digits or rising ranges of them such as \"2016-2020\", separated by \",\": \"-1\""},
+            "Invalid value for Period Survival Estimate Years. The valid range of years is for the specified database "
+            "and intervals is 1996-2020. (\"Period Survival Estimate Years~62\" in section [SpecialStrings];"},
         Row{"contributing life page years whose labels end no estimate year",
             {"survival-period.vs", "Var4", "Label1", "0"},
             1,

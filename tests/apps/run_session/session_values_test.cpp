@@ -141,14 +141,18 @@ INSTANTIATE_TEST_SUITE_P(
                    "a year the database's Year of Last Contact holds, 1992 to 2021: \"1850\"", true},
         OutOfRange{"survival-relative.vs", "Year Lost to Follow-up", "2050",
                    "a year the database's Year of Last Contact holds, 1992 to 2021: \"2050\"", true},
+        // The checks before a run refuse these first, in the words of the program's boxes and naming the keys.
         OutOfRange{"survival-period.vs", "Period Survival Estimate Years~62", "2021-1990",
-                   "is not years of four digits or rising ranges of them such as \"2016-2020\", separated by \",\": "
-                   "\"2021-1990\""},
+                   "Invalid value for Period Survival Estimate Years. The valid range of years is for the specified "
+                   "database and intervals is 1996-2020. (\"Period Survival Estimate Years~62\" in section "
+                   "[SpecialStrings];"},
         OutOfRange{"survival-period.vs", "Period Survival Estimate Years~62", "",
-                   "is not the period estimate years, which the period method (\"Period Method\" true) needs: \"\""},
+                   "Period Estimate Year(s) not specified. Period Estimate Year is required for Period Survival "
+                   "analysis. (\"Period Survival Estimate Years~62\" in section [SpecialStrings])"},
         OutOfRange{"survival-period.vs", "Period Maximum Cohort Years", "3000",
-                   "is not a whole number from 1 to 5, the groupings of \"Contributing Life Page Years (Calc)\" "
-                   "(section [Var4]) from the one the year 2020 ends on: \"3000\""}));
+                   "(the current settings would require 3000 years of data). The maximum number of years of data for "
+                   "the specified period year in the selected database is 29. (\"Period Maximum Cohort Years\" in "
+                   "section [Flags];"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Prevalence, RunSessionValuesTest,

@@ -148,17 +148,22 @@ INSTANTIATE_TEST_SUITE_P(Groupings, WideGroupingsTest,
                                                 {{"Low", "1-9999"}, {"Most", "5000-2147483647"}, {"Seven", "7"}}}));
 
 // The other kinds whose calculations count by a variable's value rows: a survival life table by Patient ID groups,
-// the period analysis by them, prevalence with them as its survival cohorts. Over the format's top (rows of ranges of
-// values, the binary record and the text form) each counts what it counts with a MaxValue of 65535 (a row per value,
-// as every run did before; the sample's Patient IDs lie below it).
+// the period analysis by them, prevalence with them as its survival cohorts (which may not overlap: each case falls in
+// one cohort). Over the format's top (rows of ranges of values, the binary record and the text form) each counts what
+// it counts with a MaxValue of 65535 (a row per value, as every run did before; the sample's Patient IDs lie below it).
 TEST(WideGroupingsTest, EveryKindCountsAWideVariableAsARowPerValue) {
-  const std::vector<std::pair<const char*, const char*>> groupings = {
-      {"Low", "1-9000"}, {"High", "9001-18843"}, {"Some", "5000-12000"}, {"Seven", "7"}};
+  using Groupings = std::vector<std::pair<const char*, const char*>>;
+  const Groupings overlapping = {{"Low", "1-9000"}, {"High", "9001-18843"}, {"Some", "5000-12000"}, {"Seven", "7"}};
+  const Groupings cohorts = {
+      {"Low", "1-6,8-9000"}, {"High", "9001-12000,12002-18843"}, {"Seven", "7"}, {"Some", "12001"}};
   struct Kind {
     const char* sample;
     size_t variable;
+    const Groupings& groupings;
   };
-  for (const Kind& kind : {Kind{"survival-relative.vs", 0}, Kind{"survival-period.vs", 0}, Kind{"prevalence.vp", 4}}) {
+  for (const Kind& kind : {Kind{"survival-relative.vs", 0, overlapping}, Kind{"survival-period.vs", 0, overlapping},
+                           Kind{"prevalence.vp", 4, cohorts}}) {
+    const Groupings& groupings = kind.groupings;
     const io_test::TempDir folder;
     const std::string narrow = folder.Path("narrow.txt");
     const std::string binary = folder.Path("wide");

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -31,6 +32,22 @@ void PrintTo(const Case& check, std::ostream* out) {
 }
 
 class RunValueChecksTest : public ::testing::TestWithParam<Case> {};
+
+// An MP-SIR session whose event variable (MaxValue 9) holds the groupings "one" (1) and the other, the other the one
+// event selected of the events set's count.
+TSession EventSession(const char* label, const char* values, int32_t events) {
+  TSession session(statistic_codes::kMpSir);
+  TSessionVar event("Site", TSessionVar::kNotApplicable, 9, TSessionVar::kMpSirEvent);
+  event.SetName("Site (Event Variable)");
+  event.AddFormat("one", "1", nullptr);
+  event.AddFormat(label, values, nullptr);
+  event.SetNonDiscrete(1);
+  QmSet selected(events);
+  selected.SelectRecord(1, true);
+  event.SetEvents(&selected);
+  session.AddVariable(event);
+  return session;
+}
 
 TEST_P(RunValueChecksTest, ValueRowsHaveRoomForTheGroupingsOfEachValue) {
   TSession session(statistic_codes::kFrequency);
@@ -79,16 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The MP-SIR event variable's groupings are read as a counted variable's are: one value given twice is refused, but
 // only in a grouping the run reads (with kExitAtEvent, those of the selected events).
 TEST(RunValueChecks, TheEventGroupingsTheMpSirRunReadsGiveNoValueTwice) {
-  TSession session(statistic_codes::kMpSir);
-  TSessionVar event("Site", TSessionVar::kNotApplicable, 9, TSessionVar::kMpSirEvent);
-  event.SetName("Site (Event Variable)");
-  event.AddFormat("one", "1", nullptr);
-  event.AddFormat("twice", "4,4", nullptr);
-  event.SetNonDiscrete(1);
-  QmSet selected(2);
-  selected.SelectRecord(1, true);
-  event.SetEvents(&selected);
-  session.AddVariable(event);
+  TSession session = EventSession("twice", "4,4", 2);
   EXPECT_EQ(qm_test::RaisedMessage([&] { CheckRunValues(session); }),
             "Invalid File - \"Value2\" in section [Var1] is not values other than one value given more than once, "
             "which the run cannot count (a grouping of one value gives it once): \"4,4\"");
@@ -99,16 +107,7 @@ TEST(RunValueChecks, TheEventGroupingsTheMpSirRunReadsGiveNoValueTwice) {
 // The event rows of the MP-SIR run reach the event variable's MaxValue: a grouping the run reads that holds a value
 // past it is refused naming the grouping, one whose open bound lies past it is not.
 TEST(RunValueChecks, TheEventGroupingsTheMpSirRunReadsHoldNoValuePastTheMaxValue) {
-  TSession session(statistic_codes::kMpSir);
-  TSessionVar event("Site", TSessionVar::kNotApplicable, 9, TSessionVar::kMpSirEvent);
-  event.SetName("Site (Event Variable)");
-  event.AddFormat("one", "1", nullptr);
-  event.AddFormat("high", "8-<10", nullptr);
-  event.SetNonDiscrete(1);
-  QmSet selected(3);
-  selected.SelectRecord(1, true);
-  event.SetEvents(&selected);
-  session.AddVariable(event);
+  TSession session = EventSession("high", "8-<10", 3);
   EXPECT_EQ(qm_test::RaisedMessage([&] { CheckRunValues(session); }), "(nothing raised)");
   session.GetVariable("Site (Event Variable)")->AddFormat("past", "8-12", nullptr);
   session.GetVariable("Site (Event Variable)")->SetNonDiscrete(2);

@@ -95,6 +95,19 @@ TEST_F(SIREventsTest, ANewSessionShowsTheRateFilesOwnEventVariableWithEveryEvent
   EXPECT_TRUE(Enabled(page, E::kCreateId));
 }
 
+// The referent rates page closes the rate base when its table goes (or cannot be read) while the Events page still
+// lists the event variables: the page stores no event variable, and the run is refused for want of one.
+TEST_F(SIREventsTest, AClosedRateBaseStoresNoEventVariableAndTheRunIsRefused) {
+  TSIRDialog& dialog = SIRWindow(nullptr).SIR();
+  Page(dialog);
+  dialog.Database->CloseRatebase();
+  ASSERT_TRUE(dialog.StorePages(true));
+  EXPECT_STREQ(dialog.Session.GetSpecialString(special_strings::kMpSirEventVar), "");
+  ui.ExpectBox("ERROR:\n\nThe Event Variable was not defined.\n", "Execute").Answer(IDOK);
+  EXPECT_FALSE(dialog.VerifySession());
+  EXPECT_TRUE(ui.Done());
+}
+
 TEST_F(SIREventsTest, TheOwnEventVariableChecksTheBaseGroupingsAndTheEventsTheRateBaseAdded) {
   // Two values of the database that the table's groupings leave out: the rate base adds them and "All Events".
   EditSampleFormats([](QmIniFile& formats) {

@@ -59,10 +59,8 @@ std::string LastLine(std::string text) {
 void PreRunRefusalTest::ExpectRefusedAlike(const TPreRunRefusal& refusal) {
   SCOPED_TRACE(refusal.what);
   const io_test::TempDir folder;
-  const std::string path = EditedSession(refusal.edits, folder);
-
-  ASSERT_TRUE(Client().OpenFile(path));
-  TMDISession* window = LastSessionWindow();
+  std::string path;
+  TMDISession* window = OpenEditedSession(refusal, folder, path);
   ASSERT_NE(window, nullptr);
   for (const TBoxOnTheWay& box : refusal.before) {
     if (box.warningBox) {
@@ -83,7 +81,18 @@ void PreRunRefusalTest::ExpectRefusedAlike(const TPreRunRefusal& refusal) {
     EXPECT_EQ(window->Dialog().GetTab()->Current, refusal.tab);
   }
   CloseSessionWindows();
+  ExpectRunSessionRefuses(path, folder, refusal);
+}
 
+TMDISession* PreRunRefusalTest::OpenEditedSession(const TPreRunRefusal& refusal, const io_test::TempDir& folder,
+                                                  std::string& path) {
+  path = EditedSession(refusal.edits, folder);
+  EXPECT_TRUE(Client().OpenFile(path));
+  return LastSessionWindow();
+}
+
+void PreRunRefusalTest::ExpectRunSessionRefuses(const std::string& path, const io_test::TempDir& folder,
+                                                const TPreRunRefusal& refusal) {
   const run_session_test::ProgramRun run = run_session_test::RunProgram(RUN_SESSION_PROGRAM, {path}, folder.Path());
   EXPECT_EQ(run.status, 1) << run.errors;
   EXPECT_EQ(LastLine(run.errors), "run-session: " + refusal.line) << run.errors;

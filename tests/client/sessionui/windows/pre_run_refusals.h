@@ -45,6 +45,12 @@ class PreRunRefusalTest : public SampleFixture {
   // Opens the case's session in the program, executes it and expects the boxes; then runs it with run-session and
   // expects status 1 and the line. Failures name the case.
   void ExpectRefusedAlike(const TPreRunRefusal& refusal);
+  // Writes the case's session into the folder (its path into path) and opens it by File Open: its window, or null
+  // (a failure) where it does not open.
+  TMDISession* OpenEditedSession(const TPreRunRefusal& refusal, const io_test::TempDir& folder, std::string& path);
+  // run-session on the session ends with status 1 and the refusal's line.
+  static void ExpectRunSessionRefuses(const std::string& path, const io_test::TempDir& folder,
+                                      const TPreRunRefusal& refusal);
 };
 
 }  // namespace session_test

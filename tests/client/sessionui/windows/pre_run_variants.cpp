@@ -59,10 +59,8 @@ TSessionPlace DatabaseKey(const std::string& key) {
 void PreRunVariantsTest::ExpectChecksRefuseAlike(const TPreRunRefusal& refusal) {
   SCOPED_TRACE(refusal.what);
   const io_test::TempDir folder;
-  const std::string path = EditedSession(refusal.edits, folder);
-
-  ASSERT_TRUE(Client().OpenFile(path));
-  TMDISession* window = LastSessionWindow();
+  std::string path;
+  TMDISession* window = OpenEditedSession(refusal, folder, path);
   ASSERT_NE(window, nullptr);
   ui.ExpectBox(refusal.box, refusal.caption).WithType(refusal.type).Answer(IDOK);
   EXPECT_FALSE(window->Dialog().VerifySession());
@@ -71,10 +69,7 @@ void PreRunVariantsTest::ExpectChecksRefuseAlike(const TPreRunRefusal& refusal) 
     EXPECT_EQ(window->Dialog().GetTab()->Current, refusal.tab);
   }
   CloseSessionWindows();
-
-  const run_session_test::ProgramRun run = run_session_test::RunProgram(RUN_SESSION_PROGRAM, {path}, folder.Path());
-  EXPECT_EQ(run.status, 1) << run.errors;
-  EXPECT_EQ(LastLine(run.errors), "run-session: " + refusal.line) << run.errors;
+  ExpectRunSessionRefuses(path, folder, refusal);
 }
 
 void PreRunVariantsTest::ExpectAnsweredAlike(const TAnsweredRun& answered) {
