@@ -78,19 +78,21 @@ bool TObSubset::Verify(TObDatabase* database, TSession* session, TVarCounter* co
   }
   const int32_t kind = session != nullptr ? session->GetSessionType() : -1;
   const bool ruled = kind == TSession::kRate || kind == TSession::kPrevalence;
-  bool wellFormed = true;
-  if (!convertedFor) {
+  // A statement that does not hold together, as stored or as rebuilt from its stored values (a line's operator with
+  // the values of another database's labels), is recorded against the line at fault (else the first).
+  const auto holdsTogether = [&](QmSearchStatement& statement) {
     try {
-      CheckSyntax(entered);
+      CheckSyntax(statement);
+      return true;
     } catch (const QmSearchException& e) {
-      // The statement as stored does not hold together: recorded against the line at fault (else the first).
       message_ = QmString("ERROR:\n\nCould not convert search statement.\n") << e.GetProblemDescription();
       const int32_t number = e.GetLineNumber();
-      const int32_t line = number >= 1 && number <= entered.GetNumLines() ? number - 1 : 0;
-      RecordFailure(counter, entered.GetLine(line).GetFieldName(), usage);
-      wellFormed = false;
+      const int32_t line = number >= 1 && number <= statement.GetNumLines() ? number - 1 : 0;
+      RecordFailure(counter, statement.GetLine(line).GetFieldName(), usage);
+      return false;
     }
-  }
+  };
+  const bool wellFormed = convertedFor || holdsTogether(entered);
   bool valid = wellFormed;
   for (int32_t i = 0; wellFormed && i < entered.GetNumLines(); ++i) {
     message_.Clear();
@@ -116,6 +118,7 @@ bool TObSubset::Verify(TObDatabase* database, TSession* session, TVarCounter* co
     }
     valid = valid && usable;
   }
+  valid = valid && (convertedFor || holdsTogether(entered));
   if (valid && !convertedFor) {
     *entered_ = entered;
     *converted_ = converted;

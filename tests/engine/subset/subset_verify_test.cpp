@@ -125,6 +125,8 @@ TEST_F(SubsetVerifyTest, AFailedCheckRecordsTheVariableAndKeepsBothStatements) {
     const char* entered;
     const char* variable;
     std::vector<std::string> entry;
+    // The stored statement (none: nothing can be rebuilt).
+    const char* stored = "";
   };
   const Case cases[] = {
       {"{Tumor.Site} = 'Liver'", "Site", {"invalid value", "", "'Liver'^could not find value/range"}},
@@ -135,19 +137,23 @@ TEST_F(SubsetVerifyTest, AFailedCheckRecordsTheVariableAndKeepsBothStatements) {
       {"{Demographics.Sex} = 'Male'\r\nAN D{Tumor.Site} = 'Lung'",
        "Site",
        {"Could not convert search statement. In line 2: Invalid prefix found!", ""}},
+      // Rebuilt from stored values the line does not hold together: a "<" before several labels.
+      {"{Tumor.Site} < 'Liver'",
+       "Site",
+       {"Could not convert search statement. In line 1: Invalid operator found!", ""},
+       "{main.Site} = 1-2,4-5"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entered);
     TObSubset subset;
-    // Without stored values nothing can be rebuilt.
-    subset.SetStatements(&database_, TObSubset::kSurvivalSelection, c.entered, "", false);
+    subset.SetStatements(&database_, TObSubset::kSurvivalSelection, c.entered, c.stored, false);
     TVarCounter counter;
     EXPECT_FALSE(subset.Verify(&database_, &session_, &counter, false));
     EXPECT_EQ(Entry(counter, c.variable), c.entry);
     EXPECT_EQ(std::string(counter.Heading()),
               "<F> <v> in the Case selection <b> not valid for the database or <b> defined differently in this "
               "database.");
-    EXPECT_EQ(Converted(subset), "");
+    EXPECT_EQ(Converted(subset), Text(c.stored));
     EXPECT_EQ(Entered(subset), Text(c.entered));
     EXPECT_EQ(subset.GetConvertedForId(), 0);
   }
