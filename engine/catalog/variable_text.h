@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "library/core/qm_string.h"
+#include "library/core/qm_text_split.h"
 #include "library/io/qm_ini_file.h"
 
 // The sections of a format file that define its variables, each keyed by the variable's name, and the prefix of a
@@ -45,14 +46,10 @@ inline QmString DefinitionDescription(const char* userDescription) {
 // The text split at every separator, empty pieces included; an empty text gives one empty piece.
 inline std::vector<QmString> SplitText(const char* text, char separator) {
   std::vector<QmString> pieces;
-  std::string_view rest(text != nullptr ? text : "");
-  for (size_t at = rest.find(separator);; at = rest.find(separator)) {
-    pieces.emplace_back(std::string(rest.substr(0, at)).c_str());
-    if (at == std::string_view::npos) {
-      return pieces;
-    }
-    rest.remove_prefix(at + 1);
+  for (const std::string_view piece : QmSplitText(text != nullptr ? text : "", separator)) {
+    pieces.emplace_back(std::string(piece).c_str());
   }
+  return pieces;
 }
 
 // The value of a key in a section of a format file's document, empty when either is missing; the section is not

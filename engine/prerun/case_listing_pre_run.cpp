@@ -18,7 +18,6 @@
 namespace {
 
 using TForm = TPreRunBox::TForm;
-constexpr int16_t kQuestionReport = 2;
 
 bool CheckColumns(TSession& session, TPreRunAnswers& answers) {
   if (session.GetVariableAt(TSessionVar::kColumn, 0) == nullptr) {
@@ -51,14 +50,10 @@ bool CheckColumns(TSession& session, TPreRunAnswers& answers) {
   if (merged.GetNumVariables() == 0) {
     return true;
   }
-  merged.Heading() = "<F> <v>:";
-  merged.Trailer() =
-      "<b> <a>merged <v>.  Orbalux can not determine if\nmerged variables contain overlapping groupings.\n\nFor each "
-      "merged variable, Orbalux will use the\nfirst grouping that the record matches.  For example,\nif the first "
-      "grouping is \"Total\", every record will\nhave \"Total\" as the value for the variable.\n\nWould you like to "
-      "continue?";
-  TPreRunBox box = pre_run::ReportBox(merged, kQuestionReport, false, TRefusedSetting::kNone,
-                                      pre_run::ListedVariablePlaces(session, merged, "Origin"));
+  TPreRunBox box = pre_run::ReportBox(
+      merged, "<F> <v>:", std::string(pre_run::kMergedFirstGroupingTrailer) + "Would you like to continue?",
+      pre_run::kQuestionReport, false, TRefusedSetting::kNone,
+      pre_run::ListedVariablePlaces(session, merged, "Origin"));
   box.caption = "Merged Variables";
   return answers.Ask(box);
 }

@@ -2,12 +2,14 @@
 // database's minimum of cases, variables of one grouping, and percentages that the table's variables cannot give.
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/selection_fields.h"
 #include "engine/catalog/var_counter.h"
+#include "engine/prerun/frequency_rate_checks.h"
 #include "engine/prerun/matrix_size_check.h"
 #include "engine/prerun/percentage_checks.h"
 #include "engine/prerun/pre_run_boxes.h"
@@ -22,8 +24,6 @@ namespace {
 
 using TForm = TPreRunBox::TForm;
 constexpr TPercentageAxes kPercentageAxes{1, TSessionVar::kColumn, TSessionVar::kRow, " "};
-// The report's Yes/No form with the question icon.
-constexpr int16_t kQuestionReport = 2;
 
 // Whether a grouping of the merged variable selects on a population field (the age or a population variable) and
 // on another field together, so that no population follows its "other" grouping. A merged variable whose format the
@@ -80,38 +80,17 @@ bool CheckMinimumCases(const TSession& session, TObDatabase& database, TPreRunAn
   if (std::trunc(session.GetParameter(frequency_parameters::kMinCasesForRate)) >= required) {
     return true;
   }
-  return pre_run::Refused(
-      answers, pre_run::Box(TForm::kAlert, TRefusedSetting::kOutput,
-                            "ALERT:\n\nFor this database, you must specify a number of cases for hiding statistics "
-                            "of " +
-                                std::to_string(required) + " or greater.",
-                            {pre_run::ParameterPlace(session, frequency_parameters::kMinCasesForRate),
-                             pre_run::DatabasePlace(database, "FreqRateMinCases")}));
+  return pre_run::Refused(answers, pre_run::MinimumCasesRefusal(session, database, required));
 }
 
 // Variables of one grouping on the table, or of the Population type, are asked about; the tab follows the box.
 bool CheckSingleGroupings(const TSession& session, TPreRunAnswers& answers) {
-  TVarCounter single;
-  std::vector<TSessionPlace> places;
-  bool lastOnAxis = false;
-  for (const auto& variable : session.GetVariables()) {
-    const bool onAxis = variable->IsOnTableAxis();
-    if ((onAxis || variable->GetType() == TSessionVar::kPopulation) &&
-        variable->GetNumFormats() + (variable->GetAddOther() ? 1 : 0) == 1) {
-      single.AddVariableInfo(variable->GetName(), nullptr, nullptr, nullptr, nullptr, false);
-      places.push_back(pre_run::VariablePlace(session, *variable, "Value1"));
-      lastOnAxis = onAxis;
-    }
-  }
-  if (single.GetNumVariables() == 0) {
+  std::optional<TPreRunBox> box = pre_run::SingleGroupingsQuestion(session);
+  if (!box) {
     return true;
   }
-  single.Heading() = "<F> <v> <e><h> only one grouping defined:";
-  single.Trailer() = "Continue?";
-  TPreRunBox box = pre_run::ReportBox(single, kQuestionReport, false,
-                                      lastOnAxis ? TRefusedSetting::kTable : TRefusedSetting::kStatistic, places);
-  box.settingAfterBox = true;
-  return answers.Ask(box);
+  box->settingAfterBox = true;
+  return answers.Ask(*box);
 }
 
 }  // namespace

@@ -1,53 +1,54 @@
 #include "engine/prerun/matrix_size_check.h"
 
-#include <cstring>
+#include <algorithm>
 #include <string>
-#include <vector>
 
 #include "engine/calc/matrix_size_limits.h"
 #include "engine/prerun/pre_run_boxes.h"
 #include "engine/session/session.h"
 #include "engine/session/session_text_keys.h"
-#include "engine/session/session_var.h"
 
 namespace {
 
-// The dimensions whose sizes make the figure a refusal names.
-std::vector<int32_t> DimensionsOf(const char* what) {
-  if (std::strcmp(what, "rows") == 0) {
-    return {TSessionVar::kRow};
+// The axes whose sizes make the figure a refusal names.
+std::vector<int32_t> DimensionsOf(const std::string& what, const TTableAxes& axes) {
+  if (what == "rows") {
+    return {axes[0]};
   }
-  if (std::strcmp(what, "columns") == 0) {
-    return {TSessionVar::kColumn};
+  if (what == "columns") {
+    return {axes[1]};
   }
-  if (std::strcmp(what, "pages") == 0) {
-    return {TSessionVar::kPage};
+  if (what == "pages") {
+    return {axes[2]};
   }
-  if (std::strcmp(what, "cells per page") == 0) {
-    return {TSessionVar::kRow, TSessionVar::kColumn};
+  if (what == "cells per page") {
+    return {axes[0], axes[1]};
   }
-  return {TSessionVar::kRow, TSessionVar::kColumn, TSessionVar::kPage};
+  return {axes.begin(), axes.end()};
 }
 
 }  // namespace
 
-bool CheckMatrixSize(const TSession& session, TPreRunAnswers& answers) {
-  const double rows = session.GetDimensionSize(TSessionVar::kRow);
-  const double columns = session.GetDimensionSize(TSessionVar::kColumn);
-  const double pages = session.GetDimensionSize(TSessionVar::kPage);
+std::vector<TSessionPlace> MatrixSizePlaces(const TSession& session, const char* what, const TTableAxes& axes) {
+  const std::vector<int32_t> dimensions = DimensionsOf(what, axes);
+  std::vector<TSessionPlace> places;
+  for (const auto& variable : session.GetVariables()) {
+    if (std::ranges::find(dimensions, variable->GetDimension()) != dimensions.end()) {
+      places.push_back(pre_run::VariablePlace(session, *variable, session_text::kVariableKeys.dimension));
+    }
+  }
+  return places;
+}
+
+bool CheckMatrixSize(const TSession& session, TPreRunAnswers& answers, const TTableAxes& axes) {
+  const double rows = session.GetDimensionSize(axes[0]);
+  const double columns = session.GetDimensionSize(axes[1]);
+  const double pages = session.GetDimensionSize(axes[2]);
   const char* what = nullptr;
   const std::string refusal = MatrixFiguresRefusal(rows * columns * pages, rows, columns, pages, &what);
   if (refusal.empty()) {
     return true;
   }
-  std::vector<TSessionPlace> places;
-  const std::vector<int32_t> dimensions = DimensionsOf(what);
-  for (const auto& variable : session.GetVariables()) {
-    for (const int32_t dimension : dimensions) {
-      if (variable->GetDimension() == dimension) {
-        places.push_back(pre_run::VariablePlace(session, *variable, session_text::kVariableKeys.dimension));
-      }
-    }
-  }
-  return pre_run::Refused(answers, pre_run::Box(TPreRunBox::TForm::kAlert, TRefusedSetting::kTable, refusal, places));
+  return pre_run::Refused(answers, pre_run::Box(TPreRunBox::TForm::kAlert, TRefusedSetting::kTable, refusal,
+                                                MatrixSizePlaces(session, what, axes)));
 }

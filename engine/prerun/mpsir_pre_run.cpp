@@ -12,6 +12,7 @@
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/var_counter.h"
 #include "engine/prerun/local_files_notice.h"
+#include "engine/prerun/matrix_size_check.h"
 #include "engine/prerun/percentage_checks.h"
 #include "engine/prerun/pre_run_boxes.h"
 #include "engine/prerun/pre_run_kinds.h"
@@ -33,9 +34,6 @@ using namespace mpsir_parameters;
 constexpr int32_t kStandardOutput = 0;
 constexpr int32_t kCaseListingOutput = 1;
 constexpr TPercentageAxes kPercentageAxes{1, TSessionVar::kAltColumn, TSessionVar::kAltRow, "\n"};
-// The report's OK form, and its Yes/No form with the question icon.
-constexpr int16_t kOkReport = 0;
-constexpr int16_t kQuestionReport = 2;
 
 // What the scan of the session's variables finds.
 struct TScan {
@@ -62,16 +60,16 @@ bool HasText(const TSession& session, int32_t index) {
 }
 
 // The table's axes of the output: Row, Column and Page, or for frequencies their alternatives.
-std::vector<int32_t> TableAxes(const TSession& session) {
+TTableAxes TableAxes(const TSession& session) {
   if (Output(session) == kFrequencyOutput) {
     return {TSessionVar::kAltRow, TSessionVar::kAltColumn, TSessionVar::kAltPage};
   }
-  return {TSessionVar::kRow, TSessionVar::kColumn, TSessionVar::kPage};
+  return kTableAxes;
 }
 
 bool IsTableVariable(const TSession& session, const TSessionVar& variable) {
-  const std::vector<int32_t> axes = TableAxes(session);
-  return std::find(axes.begin(), axes.end(), variable.GetDimension()) != axes.end();
+  const TTableAxes axes = TableAxes(session);
+  return std::ranges::find(axes, variable.GetDimension()) != axes.end();
 }
 
 void Note(TVarCounter& list, const TSessionVar& variable) {
@@ -80,9 +78,7 @@ void Note(TVarCounter& list, const TSessionVar& variable) {
 
 TPreRunBox Report(TVarCounter& list, const char* trailer, int16_t kind, TRefusedSetting setting,
                   std::vector<TSessionPlace> places) {
-  list.Heading() = "<F> <v>:";
-  list.Trailer() = trailer;
-  return pre_run::ReportBox(list, kind, false, setting, std::move(places));
+  return pre_run::ReportBox(list, "<F> <v>:", trailer, kind, false, setting, std::move(places));
 }
 
 TPreRunBox Captioned(TPreRunBox box, const char* caption) {
@@ -93,7 +89,7 @@ TPreRunBox Captioned(TPreRunBox box, const char* caption) {
 // Referent rates chosen, an event variable named, and its events chosen.
 bool CheckEventsAndRates(const TSession& session, TPreRunAnswers& answers) {
   if (const TSessionCheck refusal = sir_rules::ReferentRates(session)) {
-    return pre_run::Refused(answers, pre_run::RefusalBox(*refusal, {pre_run::ParameterPlace(session, kRateTableId)}));
+    return pre_run::Refused(answers, pre_run::RefusalBox(*refusal));
   }
   const TSessionVar* event = session.GetVariableOfType(TSessionVar::kMpSirEvent);
   if (event == nullptr || !HasText(session, special_strings::kMpSirEventVar)) {
@@ -102,42 +98,9 @@ bool CheckEventsAndRates(const TSession& session, TPreRunAnswers& answers) {
                               {pre_run::SpecialStringPlace(special_strings::kMpSirEventVar)}));
   }
   if (const TSessionCheck refusal = sir_rules::SelectedEvents(session)) {
-    TPreRunBox box = pre_run::RefusalBox(*refusal, {pre_run::VariablePlace(session, *event, "Selected")});
-    box.setting = TRefusedSetting::kEvents;
-    return pre_run::Refused(answers, box);
+    return pre_run::Refused(answers, pre_run::RefusalBox(*refusal));
   }
   return true;
-}
-
-// The size limits of the output's table; the box names the variables of the axes whose size it refuses.
-bool CheckMatrixSize(const TSession& session, TPreRunAnswers& answers) {
-  const std::vector<int32_t> axes = TableAxes(session);
-  const double rows = session.GetDimensionSize(axes[0]);
-  const double columns = session.GetDimensionSize(axes[1]);
-  const double pages = session.GetDimensionSize(axes[2]);
-  const char* what = nullptr;
-  const std::string refusal = MatrixFiguresRefusal(rows * columns * pages, rows, columns, pages, &what);
-  if (refusal.empty()) {
-    return true;
-  }
-  const std::string exceeded = what;
-  std::vector<int32_t> refused;
-  if (exceeded == "cells" || exceeded == "cells per page" || exceeded == "rows") {
-    refused.push_back(axes[0]);
-  }
-  if (exceeded == "cells" || exceeded == "cells per page" || exceeded == "columns") {
-    refused.push_back(axes[1]);
-  }
-  if (exceeded == "cells" || exceeded == "pages") {
-    refused.push_back(axes[2]);
-  }
-  std::vector<TSessionPlace> places;
-  for (const auto& variable : session.GetVariables()) {
-    if (std::find(refused.begin(), refused.end(), variable->GetDimension()) != refused.end()) {
-      places.push_back(pre_run::VariablePlace(session, *variable, "Dimension"));
-    }
-  }
-  return pre_run::Refused(answers, pre_run::Box(TForm::kAlert, TRefusedSetting::kTable, refusal, std::move(places)));
 }
 
 // The visit of the table's variables: the event variable's namesake, the time variables on an axis, the event
@@ -254,13 +217,13 @@ bool CheckStudyTime(const TSession& session, TObDatabase& database, TPreRunAnswe
 // without "Selected Events".
 bool CheckTableLists(const TSession& session, TScan& scan, TPreRunAnswers& answers) {
   if (scan.single.GetNumVariables() > 0 &&
-      !answers.Ask(Report(scan.single, "<e><h> only one grouping defined.  Continue?", kQuestionReport,
+      !answers.Ask(Report(scan.single, "<e><h> only one grouping defined.  Continue?", pre_run::kQuestionReport,
                           TRefusedSetting::kTable, pre_run::ListedVariablePlaces(session, scan.single, "Value1")))) {
     return false;
   }
   if (scan.noIntervals.GetNumVariables() > 0) {
     return pre_run::Refused(
-        answers, Report(scan.noIntervals, "<e><h> no intervals defined in the parameters.", kOkReport,
+        answers, Report(scan.noIntervals, "<e><h> no intervals defined in the parameters.", pre_run::kOkReport,
                         TRefusedSetting::kTable, pre_run::ListedVariablePlaces(session, scan.noIntervals, "Value1")));
   }
   if (scan.mergedEvent != nullptr) {
@@ -341,9 +304,9 @@ bool CheckStatisticRules(TSession& session, TObDatabase& database, TScan& scan, 
   if (scan.eventCount.GetNumVariables() > 0 && !eventRecords && !database.IsEventDateSeparate()) {
     std::vector<TSessionPlace> places = pre_run::ListedVariablePlaces(session, scan.eventCount, "Dimension");
     places.push_back(pre_run::ParameterPlace(session, kEventRecordsForFrequency));
-    return pre_run::Refused(
-        answers, Report(scan.eventCount, "can not be used in the table when Event Records are not counted.", kOkReport,
-                        TRefusedSetting::kTable, std::move(places)));
+    return pre_run::Refused(answers,
+                            Report(scan.eventCount, "can not be used in the table when Event Records are not counted.",
+                                   pre_run::kOkReport, TRefusedSetting::kTable, std::move(places)));
   }
   if (eventRecords && !CheckEventsOfInterest(session, answers)) {
     return false;
@@ -368,11 +331,8 @@ bool CheckListingVariables(const TSession& session, TScan& scan, TPreRunAnswers&
   }
   return merged.GetNumVariables() == 0 ||
          answers.Ask(Report(merged,
-                            "<b> <a>merged <v>.  Orbalux can not determine if\nmerged variables contain overlapping "
-                            "groupings.\n\nFor each merged variable, Orbalux will use the\nfirst grouping that the "
-                            "record matches.  For example,\nif the first grouping is \"Total\", every record will\n"
-                            "have \"Total\" as the value for the variable.\n\nWould you like to continue?",
-                            kQuestionReport, TRefusedSetting::kNone,
+                            (std::string(pre_run::kMergedFirstGroupingTrailer) + "Would you like to continue?").c_str(),
+                            pre_run::kQuestionReport, TRefusedSetting::kNone,
                             pre_run::ListedVariablePlaces(session, merged, "Origin")));
 }
 
@@ -419,7 +379,7 @@ bool CheckMpSirBeforeRun(TSession& session, TObDatabase& database, TPreRunAnswer
   TScan scan;
   scan.eventVariable = session.GetVariableOfType(TSessionVar::kMpSirEvent);
   if (Output(session) != kCaseListingOutput) {
-    if (!CheckMatrixSize(session, answers)) {
+    if (!CheckMatrixSize(session, answers, TableAxes(session))) {
       return false;
     }
     ScanTableVariables(session, scan);

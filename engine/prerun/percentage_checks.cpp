@@ -11,13 +11,9 @@
 
 namespace {
 
-// The report's Yes/No form with the question icon.
-constexpr int16_t kQuestionReport = 2;
-
 TPreRunBox Report(TVarCounter& list, const std::string& trailer, std::vector<TSessionPlace> places) {
-  list.Heading() = "<F> <v>:";
-  list.Trailer() = trailer.c_str();
-  return pre_run::ReportBox(list, kQuestionReport, false, TRefusedSetting::kNone, std::move(places));
+  return pre_run::ReportBox(list, "<F> <v>:", trailer, pre_run::kQuestionReport, false, TRefusedSetting::kNone,
+                            std::move(places));
 }
 
 }  // namespace

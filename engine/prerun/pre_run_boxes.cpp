@@ -33,7 +33,7 @@ TSessionPlace VariablePlace(const TSession& session, const TSessionVar& variable
       return {session_text::NumberedSection(session_text::SectionsOf(false).variable, i), key};
     }
   }
-  return {Bracketed(session_text::SectionsOf(false).session), key};
+  return SessionPlace(key);
 }
 
 std::vector<TSessionPlace> ListedVariablePlaces(const TSession& session, const TVarCounter& list, const char* key) {
@@ -54,6 +54,10 @@ std::vector<TSessionPlace> ListedVariablePlaces(const TSession& session, const T
   return places;
 }
 
+TSessionPlace SessionPlace(std::string key) {
+  return {Bracketed(session_text::SectionsOf(false).session), std::move(key)};
+}
+
 TSessionPlace SpecialStringPlace(int32_t index) {
   return {Bracketed(session_text::SectionsOf(false).specialStrings), session_text::SpecialStringKey(index)};
 }
@@ -64,7 +68,7 @@ TSessionPlace SubsetPlace(const TSession& session, const TSubset& subset, const 
       return {session_text::NumberedSection(session_text::SectionsOf(false).subset, static_cast<size_t>(i)), key};
     }
   }
-  return {Bracketed(session_text::SectionsOf(false).session), key};
+  return SessionPlace(key);
 }
 
 TSessionPlace SubsetLinePlace(const TSession& session, const TSubset& subset, const char* field) {
@@ -100,16 +104,23 @@ TPreRunBox Box(TPreRunBox::TForm form, TRefusedSetting setting, std::string text
 TPreRunBox ReportBox(TVarCounter& list, int16_t kind, bool displayForm, TRefusedSetting setting,
                      std::vector<TSessionPlace> places) {
   using TForm = TPreRunBox::TForm;
-  const TForm form = kind == 1                ? TForm::kQuestion
-                     : kind == 2              ? TForm::kReportQuestion
-                     : kind == 3 || kind == 4 ? TForm::kWarning
-                                              : TForm::kAlert;
+  const TForm form = kind == 1                                                ? TForm::kQuestion
+                     : kind == kQuestionReport                                ? TForm::kReportQuestion
+                     : kind == kWarningReport || kind == kCancelWarningReport ? TForm::kWarning
+                                                                              : TForm::kAlert;
   TPreRunBox box = Box(form, setting, list.ReportText(kind, displayForm).GetCString(), std::move(places));
   if (form == TForm::kWarning) {
     box.helpTopic = list.HelpText().GetCString();
-    box.cancel = kind == 4;
+    box.cancel = kind == kCancelWarningReport;
   }
   return box;
+}
+
+TPreRunBox ReportBox(TVarCounter& list, const char* heading, const std::string& trailer, int16_t kind, bool displayForm,
+                     TRefusedSetting setting, std::vector<TSessionPlace> places) {
+  list.Heading() = heading;
+  list.Trailer() = trailer.c_str();
+  return ReportBox(list, kind, displayForm, setting, std::move(places));
 }
 
 TPreRunBox RefusalBox(const TSessionRefusal& refusal, std::vector<TSessionPlace> places) {

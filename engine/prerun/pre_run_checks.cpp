@@ -189,7 +189,6 @@ bool CheckDatabaseRequirements(const TSession& session, TObDatabase& database, T
       missing.AddVariable(name);
     }
   }
-  constexpr int16_t kWarningReport = 3;
   if (missing.GetNumVariables() > 0) {
     const auto [custom, warning] = CustomTextAndWarning(database.GetDatabaseKey("RequiredVariablesText", false));
     missing.Heading() = "<F> <v>:";
@@ -198,7 +197,7 @@ bool CheckDatabaseRequirements(const TSession& session, TObDatabase& database, T
       missing.Trailer() << "\n" << custom;
     }
     missing.HelpText() = warning;
-    TPreRunBox box = pre_run::ReportBox(missing, kWarningReport, true, TRefusedSetting::kNone,
+    TPreRunBox box = pre_run::ReportBox(missing, pre_run::kWarningReport, true, TRefusedSetting::kNone,
                                         {pre_run::DatabasePlace(database, "RequiredVariables")});
     box.caption = "Required Variable Warning";
     return pre_run::Refused(answers, box);
@@ -213,7 +212,7 @@ bool CheckDatabaseRequirements(const TSession& session, TObDatabase& database, T
     atLeastOne.Heading() = "At least one of <f> <v> <b> required in the session\nwhen using this database:";
     atLeastOne.Trailer() = custom;
     atLeastOne.HelpText() = warning;
-    TPreRunBox box = pre_run::ReportBox(atLeastOne, kWarningReport, true, TRefusedSetting::kNone,
+    TPreRunBox box = pre_run::ReportBox(atLeastOne, pre_run::kWarningReport, true, TRefusedSetting::kNone,
                                         {pre_run::DatabasePlace(database, "RequireAtLeastOne")});
     box.caption = "Required Variable Warning";
     return pre_run::Refused(answers, box);

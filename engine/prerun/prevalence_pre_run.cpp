@@ -20,13 +20,13 @@
 #include "engine/catalog/variable_text.h"
 #include "engine/prefs/program_texts.h"
 #include "engine/prerun/local_files_notice.h"
+#include "engine/prerun/matrix_size_check.h"
 #include "engine/prerun/pre_run_boxes.h"
 #include "engine/prerun/pre_run_kinds.h"
 #include "engine/prevalence/prev_session_rules.h"
 #include "engine/session/prevalence_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
-#include "engine/session/session_text_keys.h"
 #include "engine/session/session_var.h"
 #include "engine/session/special_strings.h"
 #include "engine/session/statistic_codes.h"
@@ -49,10 +49,6 @@ using pre_run::VariablePlace;
 constexpr const char* kCohortHelp = "Considerations_for_Survival_Cohort_Definitions";
 constexpr double kMaxCohorts = 100000;
 constexpr int32_t kJuly = 7;
-// TVarCounter report kinds: an OK box, Yes and No with the question icon, the warning box with OK and Cancel.
-constexpr int16_t kAlertReport = 0;
-constexpr int16_t kQuestionReport = 2;
-constexpr int16_t kWarningReport = 4;
 
 // The fields a variable stands for: a merged variable's statements' fields, any other its base name.
 std::vector<std::string> StandsFor(const TSessionVar& variable) {
@@ -81,11 +77,6 @@ TSessionPlace GroupingsPlace(const TSession& session, const TSessionVar& variabl
   return VariablePlace(session, variable, variable.GetNumFormats() == 0 ? "AddOther" : "Value1");
 }
 
-// Where the session holds the display-time cut points.
-TSessionPlace IntervalPlace() {
-  return {std::string("[") + session_text::SectionsOf(false).session + "]", "Interval"};
-}
-
 // A special string up to its first "~".
 std::string FirstName(const TSession& session, int32_t index) {
   const std::string text = session.GetSpecialString(index);
@@ -112,9 +103,7 @@ struct TListed {
   // The box of the list's report, with the heading and trailer given.
   TPreRunBox Report(const char* heading, const std::string& trailer, int16_t kind, bool displayForm,
                     TRefusedSetting setting) {
-    list.Heading() = heading;
-    list.Trailer() = trailer.c_str();
-    return pre_run::ReportBox(list, kind, displayForm, setting, places);
+    return pre_run::ReportBox(list, heading, trailer, kind, displayForm, setting, places);
   }
 };
 
@@ -161,18 +150,9 @@ bool CheckOutputAndMethod(const TSession& session, TPreRunAnswers& answers) {
   return true;
 }
 
-// The places of the Dimension of the session's variables of the dimensions.
-std::vector<TSessionPlace> DimensionPlaces(const TSession& session, std::initializer_list<int32_t> dimensions) {
-  std::vector<TSessionPlace> places;
-  for (const auto& variable : session.GetVariables()) {
-    if (std::ranges::find(dimensions, variable->GetDimension()) != dimensions.end()) {
-      places.push_back(VariablePlace(session, *variable, "Dimension"));
-    }
-  }
-  return places;
-}
-
-bool CheckMatrixSize(const TSession& session, TPreRunAnswers& answers) {
+// The size limits of the table, its survival tables' cells and pages counted in; the box names the variables of the
+// axes whose size it refuses and the survival tables that add to it.
+bool CheckPrevalenceMatrixSize(const TSession& session, TPreRunAnswers& answers) {
   const bool summary = session.GetParameter(prevalence_parameters::kSurvivalSummary) != 0;
   const bool detailed = session.GetParameter(prevalence_parameters::kDetailedSurvival) != 0;
   const double cells = ComputeCellCount(session);
@@ -194,16 +174,7 @@ bool CheckMatrixSize(const TSession& session, TPreRunAnswers& answers) {
     return true;
   }
   const std::string word = what;
-  std::vector<TSessionPlace> places;
-  if (word == "cells") {
-    places = DimensionPlaces(session, {TSessionVar::kRow, TSessionVar::kColumn, TSessionVar::kPage});
-  } else if (word == "cells per page") {
-    places = DimensionPlaces(session, {TSessionVar::kRow, TSessionVar::kColumn});
-  } else {
-    places = DimensionPlaces(session, {word == "rows"      ? TSessionVar::kRow
-                                       : word == "columns" ? TSessionVar::kColumn
-                                                           : TSessionVar::kPage});
-  }
+  std::vector<TSessionPlace> places = MatrixSizePlaces(session, what, kTableAxes);
   // The survival tables add their cells, and their pages.
   if (word == "cells" || word == "pages") {
     for (const int32_t index : {prevalence_parameters::kSurvivalSummary, prevalence_parameters::kDetailedSurvival}) {
@@ -295,8 +266,8 @@ bool ExamineVariable(const TSession& session, TObDatabase& database, const TSess
 bool ReportVariables(TSession& session, TPrevLists& lists, TPreRunAnswers& answers) {
   const bool percents = session.GetStatistic() != statistic_codes::kPrevalenceCounts;
   if (!lists.single.IsEmpty()) {
-    TPreRunBox box = lists.single.Report("<F> <v> <e><h> only one grouping defined:", "Continue?", kQuestionReport,
-                                         false, lists.singleSetting);
+    TPreRunBox box = lists.single.Report("<F> <v> <e><h> only one grouping defined:", "Continue?",
+                                         pre_run::kQuestionReport, false, lists.singleSetting);
     box.settingAfterBox = true;
     if (!answers.Ask(box)) {
       return false;
@@ -306,7 +277,7 @@ bool ReportVariables(TSession& session, TPrevLists& lists, TPreRunAnswers& answe
     return pre_run::Refused(
         answers, lists.problem.Report("<F> <v> <b> not <a>population <v> and can not be used when\ncalculating "
                                       "percentages:",
-                                      "", kAlertReport, true, TRefusedSetting::kNone));
+                                      "", pre_run::kOkReport, true, TRefusedSetting::kNone));
   }
   if (percents && !lists.age.IsEmpty()) {
     QmString display;
@@ -331,7 +302,7 @@ bool ReportVariables(TSession& session, TPrevLists& lists, TPreRunAnswers& answe
   if (percents && !lists.warning.IsEmpty()) {
     if (!answers.Ask(lists.warning.Report(
             "<F> <v> <b> not <a>population <v> and may produce misleading results:", "Would you like to run anyway?",
-            kQuestionReport, true, TRefusedSetting::kNone))) {
+            pre_run::kQuestionReport, true, TRefusedSetting::kNone))) {
       return false;
     }
     session.SetParameter(session_parameters::kRunWithPopWarning, 1);
@@ -349,7 +320,7 @@ bool ReportCohorts(const TSession& session, TPrevLists& lists, TPreRunAnswers& a
                                          "<b> <a>survival cohort <v> containing overlapping groupings,\nand can not be "
                                          "used for survival calculations." +
                                              overlapNote,
-                                         kAlertReport, false, TRefusedSetting::kCohorts));
+                                         pre_run::kOkReport, false, TRefusedSetting::kCohorts));
   }
   if (!lists.merged.IsEmpty() &&
       !answers.Ask(lists.merged.Report(
@@ -360,7 +331,7 @@ bool ReportCohorts(const TSession& session, TPrevLists& lists, TPreRunAnswers& a
               "each record will only count in the first grouping it matches." +
               "\n\nPlease verify that you do not have overlapping groupings\nin your merged variable(s) before "
               "proceeding.  Continue?",
-          kQuestionReport, false, TRefusedSetting::kNone))) {
+          pre_run::kQuestionReport, false, TRefusedSetting::kNone))) {
     return false;
   }
   if (!lists.uncovered.IsEmpty()) {
@@ -384,7 +355,8 @@ bool ReportCohorts(const TSession& session, TPrevLists& lists, TPreRunAnswers& a
     }
     tail += "\n\nPress OK to continue executing.";
     lists.uncovered.list.HelpText() = kCohortHelp;
-    if (!answers.Ask(lists.uncovered.Report("<F> <v>:", tail, kWarningReport, true, TRefusedSetting::kTable))) {
+    if (!answers.Ask(
+            lists.uncovered.Report("<F> <v>:", tail, pre_run::kCancelWarningReport, true, TRefusedSetting::kTable))) {
       return false;
     }
   }
@@ -423,8 +395,9 @@ bool CheckDisplayTime(const TSession& session, TPreRunAnswers& answers) {
   int32_t largest = 0;
   bool charactersValid = true;
   if (!ParseNumberList(session.GetInterval(), largest, charactersValid) || !charactersValid) {
-    return pre_run::Refused(answers, pre_run::Box(TForm::kAlert, TRefusedSetting::kStatistic,
-                                                  "ALERT:\n\nInvalid Display Time Cut-Point.", {IntervalPlace()}));
+    return pre_run::Refused(
+        answers, pre_run::Box(TForm::kAlert, TRefusedSetting::kStatistic, "ALERT:\n\nInvalid Display Time Cut-Point.",
+                              {pre_run::SessionPlace("Interval")}));
   }
   const std::string year = session.GetSpecialString(special_strings::kYearVar);
   if (prev_pre_run::IsCohortField(session, year.c_str())) {
@@ -443,12 +416,10 @@ bool CheckDisplayTime(const TSession& session, TPreRunAnswers& answers) {
 
 bool CheckNumbers(const TSession& session, TPreRunAnswers& answers) {
   if (const TSessionCheck refusal = prev_rules::ConfidenceLevel(session)) {
-    return pre_run::Refused(
-        answers, pre_run::RefusalBox(*refusal, {ParameterPlace(session, prevalence_parameters::kConfidenceLimit)}));
+    return pre_run::Refused(answers, pre_run::RefusalBox(*refusal));
   }
   if (const TSessionCheck refusal = prev_rules::Minimums(session)) {
-    return pre_run::Refused(
-        answers, pre_run::RefusalBox(*refusal, {ParameterPlace(session, prev_rules::MissingMinimum(session))}));
+    return pre_run::Refused(answers, pre_run::RefusalBox(*refusal));
   }
   return true;
 }
@@ -621,7 +592,7 @@ bool CheckPrevalenceDate(const TSession& session, TObDatabase& database, TPreRun
 }  // namespace prev_pre_run
 
 bool CheckPrevalenceBeforeRun(TSession& session, TObDatabase& database, TPreRunAnswers& answers) {
-  if (!CheckOutputAndMethod(session, answers) || !CheckMatrixSize(session, answers) ||
+  if (!CheckOutputAndMethod(session, answers) || !CheckPrevalenceMatrixSize(session, answers) ||
       !CheckVariables(session, database, answers) || !CheckDisplayTime(session, answers) ||
       !CheckNumbers(session, answers)) {
     return false;

@@ -25,17 +25,14 @@ namespace {
 
 using TForm = TPreRunBox::TForm;
 constexpr auto& kKeys = session_text::kVariableKeys;
-constexpr int16_t kAlertReport = 0;
 // The most groupings the non-population variable may have once widened.
 constexpr int32_t kMaxMpSirFormats = 2000;
 
 TPreRunBox ModeReport(const TSession& session, TPlacedList& placed, const char* heading, const char* trailer,
                       TRefusedSetting setting) {
-  placed.list.Heading() = heading;
-  placed.list.Trailer() = trailer;
   std::vector<TSessionPlace> places = placed.places;
   places.push_back(ModePlace(session));
-  return pre_run::ReportBox(placed.list, kAlertReport, false, setting, std::move(places));
+  return pre_run::ReportBox(placed.list, heading, trailer, pre_run::kOkReport, false, setting, std::move(places));
 }
 
 // The base variable of a user's regrouping whose base the session does not hold: the base field with the database's

@@ -4,12 +4,14 @@
 // populations.
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/selection_fields.h"
+#include "engine/prerun/frequency_rate_checks.h"
 #include "engine/prerun/local_files_notice.h"
 #include "engine/prerun/matrix_size_check.h"
 #include "engine/prerun/pre_run_boxes.h"
@@ -34,9 +36,6 @@ using TForm = TPreRunBox::TForm;
 using rate_pre_run::TPlacedList;
 using rate_pre_run::TRateLists;
 constexpr auto& kKeys = session_text::kVariableKeys;
-// The report forms: an OK box, and Yes and No with the question icon.
-constexpr int16_t kAlertReport = 0;
-constexpr int16_t kQuestionReport = 2;
 
 bool IsAgeAdjusted(int32_t statistic) {
   return statistic == statistic_codes::kAgeAdjustedRates || statistic == statistic_codes::kAgeAdjustedTrends;
@@ -72,9 +71,7 @@ std::string CheckedName(TObDatabase& database, const std::string& name) {
 // The report of a list with its places.
 TPreRunBox Report(TPlacedList& placed, const char* heading, const std::string& trailer, int16_t kind,
                   TRefusedSetting setting = TRefusedSetting::kNone) {
-  placed.list.Heading() = heading;
-  placed.list.Trailer() = trailer.c_str();
-  return pre_run::ReportBox(placed.list, kind, false, setting, placed.places);
+  return pre_run::ReportBox(placed.list, heading, trailer, kind, false, setting, placed.places);
 }
 
 TPreRunBox Alert(TRefusedSetting setting, std::string text, std::vector<TSessionPlace> places) {
@@ -148,12 +145,7 @@ bool CheckMergedVariables(TSession& session, TObDatabase& database, TPreRunAnswe
 bool CheckHiding(TSession& session, TObDatabase& database, bool mpsir, TPreRunAnswers& answers) {
   const int32_t required = database.GetSection().GetInt("FreqRateMinCases", 0);
   if (static_cast<int32_t>(session.GetParameter(rate_parameters::kMinCasesForRate)) < required) {
-    return pre_run::Refused(
-        answers, Alert(TRefusedSetting::kOutput,
-                       "ALERT:\n\nFor this database, you must specify a number of cases for hiding statistics of " +
-                           std::to_string(required) + " or greater.",
-                       {pre_run::ParameterPlace(session, rate_parameters::kMinCasesForRate),
-                        pre_run::DatabasePlace(database, "FreqRateMinCases")}));
+    return pre_run::Refused(answers, pre_run::MinimumCasesRefusal(session, database, required));
   }
   if (session.GetParameter(rate_parameters::kUseMinPopulation) != 0 &&
       session.GetParameter(rate_parameters::kMinPopulation) == 0) {
@@ -163,21 +155,8 @@ bool CheckHiding(TSession& session, TObDatabase& database, bool mpsir, TPreRunAn
                                            {pre_run::ParameterPlace(session, rate_parameters::kUseMinPopulation),
                                             pre_run::ParameterPlace(session, rate_parameters::kMinPopulation)}));
   }
-  TPlacedList single;
-  bool lastOnAxis = false;
-  for (const auto& variable : session.GetVariables()) {
-    const bool onAxis = variable->IsOnTableAxis();
-    if ((onAxis || variable->GetType() == TSessionVar::kPopulation) &&
-        variable->GetNumFormats() + (variable->GetAddOther() ? 1 : 0) == 1) {
-      single.Add(variable->GetName(), nullptr, nullptr, pre_run::VariablePlace(session, *variable, "Value1"));
-      lastOnAxis = onAxis;
-    }
-  }
-  if (single.list.GetNumVariables() == 0 || mpsir) {
-    return true;
-  }
-  return answers.Ask(Report(single, "<F> <v> <e><h> only one grouping defined:", "Continue?", kQuestionReport,
-                            lastOnAxis ? TRefusedSetting::kTable : TRefusedSetting::kStatistic));
+  const std::optional<TPreRunBox> single = pre_run::SingleGroupingsQuestion(session);
+  return !single || mpsir || answers.Ask(*single);
 }
 
 // A user-defined age-adjusting variable refuses a merged variable on the age field and a table variable of
@@ -186,13 +165,7 @@ bool VerifyAgeVariables(const TSession& session, TObDatabase& database, TPreRunA
   if (!IsAgeAdjusted(session.GetStatistic())) {
     return true;
   }
-  const TSessionVar* ageVariable = nullptr;
-  for (const auto& variable : session.GetVariables()) {
-    if (variable->GetType() == TSessionVar::kOriginalAge) {
-      ageVariable = variable.get();
-      break;
-    }
-  }
+  const TSessionVar* ageVariable = session.GetVariableOfType(TSessionVar::kOriginalAge);
   if (ageVariable == nullptr || !ageVariable->IsUserDefined()) {
     return true;
   }
@@ -322,7 +295,7 @@ bool CheckPopulationVariables(TSession& session, bool mpsir, TRateLists& lists, 
   if (lists.problem.list.GetNumVariables() > 0) {
     const std::string trailer = "<b> not <a>population <v> and can not be used when calculating rates.";
     if (mpsir || statistic == statistic_codes::kCrudeTrends || statistic == statistic_codes::kAgeAdjustedTrends) {
-      TPreRunBox box = Report(lists.problem, "<F> <v>:", trailer, kAlertReport);
+      TPreRunBox box = Report(lists.problem, "<F> <v>:", trailer, pre_run::kOkReport);
       box.places.push_back(mpsir ? rate_pre_run::ModePlace(session)
                                  : pre_run::ParameterPlace(session, session_parameters::kStatistic));
       return pre_run::Refused(answers, box);
@@ -330,7 +303,7 @@ bool CheckPopulationVariables(TSession& session, bool mpsir, TRateLists& lists, 
     if (!answers.Ask(
             Report(lists.problem, "<F> <v>:",
                    trailer + "\nThe resulting matrix will contain counts only." + "\n\nWould you like to run anyway?",
-                   kQuestionReport))) {
+                   pre_run::kQuestionReport))) {
       return false;
     }
     session.SetParameter(rate_parameters::kBlankRatesAndPops, 1);
@@ -340,7 +313,7 @@ bool CheckPopulationVariables(TSession& session, bool mpsir, TRateLists& lists, 
     if (!answers.Ask(Report(lists.warning, "<F> <v>:",
                             "<b> not <a>population <v> and may cause misleading rates.\n\nWould you like to run "
                             "anyway?",
-                            kQuestionReport))) {
+                            pre_run::kQuestionReport))) {
       return false;
     }
     session.SetParameter(session_parameters::kRunWithPopWarning, 1);

@@ -34,8 +34,6 @@ namespace {
 
 using TForm = TPreRunBox::TForm;
 
-constexpr int16_t kOkReport = 0;
-constexpr int16_t kQuestionReport = 2;
 constexpr const char* kEstimateYearsCaption = "Verify Period Estimate Years";
 
 class TSurvivalPreRun {
@@ -118,8 +116,7 @@ class TSurvivalPreRun {
       }
     }
     if (places.empty()) {
-      places = {{"[" + std::string(session_text::SectionsOf(false).session) + "]", "MatrixInterval"},
-                Parameter(survival_parameters::kIntervalCount)};
+      places = {pre_run::SessionPlace("MatrixInterval"), Parameter(survival_parameters::kIntervalCount)};
     }
     return Keep(check, std::move(places));
   }
@@ -201,8 +198,8 @@ class TSurvivalPreRun {
       return true;
     }
     list.Heading() = "<F> <v> can not be used with the Period Method:";
-    return pre_run::Refused(answers_,
-                            pre_run::ReportBox(list, kOkReport, false, TRefusedSetting::kNone, std::move(places)));
+    return pre_run::Refused(
+        answers_, pre_run::ReportBox(list, pre_run::kOkReport, false, TRefusedSetting::kNone, std::move(places)));
   }
 
   bool CheckMergedVariables() {
@@ -218,12 +215,8 @@ class TSurvivalPreRun {
     if (merged.GetNumVariables() == 0) {
       return true;
     }
-    merged.Heading() = "<F> <v>:";
-    merged.Trailer() =
-        "<b> <a>merged <v>.  Orbalux can not determine if\nmerged variables contain overlapping groupings.\n\nFor "
-        "each merged variable, Orbalux will use the\nfirst grouping that the record matches.  For example,\nif the "
-        "first grouping is \"Total\", every record will\nhave \"Total\" as the value for the variable.\n\n";
-    return answers_.Ask(pre_run::ReportBox(merged, kQuestionReport, false, TRefusedSetting::kNone,
+    return answers_.Ask(pre_run::ReportBox(merged, "<F> <v>:", pre_run::kMergedFirstGroupingTrailer,
+                                           pre_run::kQuestionReport, false, TRefusedSetting::kNone,
                                            pre_run::ListedVariablePlaces(session_, merged, "Origin")));
   }
 

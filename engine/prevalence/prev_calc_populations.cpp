@@ -156,13 +156,7 @@ void PrevCalc::CreateStdPops() try {
   PrevStdPopulation standard(IntParameter(prevalence_parameters::kMinimumAge),
                              IntParameter(prevalence_parameters::kMaximumAge));
   ForEachSelectedRecord([&](int32_t) { standard.SetCount(age, count); });
-  const TSessionVar* userAge = nullptr;
-  for (const auto& variable : session_.GetVariables()) {
-    if (variable->GetType() == TSessionVar::kUserAge) {
-      userAge = variable.get();
-      break;
-    }
-  }
+  const TSessionVar* userAge = session_.GetVariableOfType(TSessionVar::kUserAge);
   stdPopNums_ = standard.SumByGroups(session_.GetVariables().back().get());
   stdPopDens_ = standard.SumByGroups(userAge);
 }

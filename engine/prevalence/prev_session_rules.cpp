@@ -87,27 +87,18 @@ TSessionCheck ConfidenceLevel(const TSession& session) {
                          session, prevalence_parameters::kConfidenceLimit, "a number above 0 and below 100");
 }
 
-int32_t MissingMinimum(const TSession& session) {
+TSessionCheck Minimums(const TSession& session) {
   for (const TMinimumRule& rule : kMinimumRules) {
     if (IsSet(session, rule.on) && !IsSet(session, rule.minimum)) {
-      return rule.minimum;
+      return RefuseParameter(TRefusedSetting::kOutput,
+                             std::string("ALERT:\n\nA value greater than zero is required on the output tab\nto flag "
+                                         "statistics for minimum ") +
+                                 rule.what,
+                             session, rule.minimum,
+                             "a whole number from 1 on, which " + Mode(session, rule.on) + " needs");
     }
   }
-  return -1;
-}
-
-TSessionCheck Minimums(const TSession& session) {
-  const int32_t missing = MissingMinimum(session);
-  const auto rule = std::ranges::find(kMinimumRules, missing, &TMinimumRule::minimum);
-  if (rule == std::end(kMinimumRules)) {
-    return std::nullopt;
-  }
-  return RefuseParameter(TRefusedSetting::kOutput,
-                         std::string("ALERT:\n\nA value greater than zero is required on the output tab\nto flag "
-                                     "statistics for minimum ") +
-                             rule->what,
-                         session, rule->minimum,
-                         "a whole number from 1 on, which " + Mode(session, rule->on) + " needs");
+  return std::nullopt;
 }
 
 TSessionCheck OfferedValues(const TSession& session) {

@@ -21,8 +21,6 @@ TSessionCheck ProfileRates(const TSession& session);
 TSessionCheck ConfidenceLevel(const TSession& session);
 // A minimum above 0 for each minimum switched on, the first that lacks one refused.
 TSessionCheck Minimums(const TSession& session);
-// The parameter of the first minimum switched on that lacks its value (that Minimums refuses); -1 when none does.
-int32_t MissingMinimum(const TSession& session);
 // A prevalence date of January 1 or July 1 of a year 1801 to 2050 (the year codes 1 to 250), a duration of at least
 // one year, the choices of the interval radio buttons (0 or 1).
 TSessionCheck OfferedValues(const TSession& session);

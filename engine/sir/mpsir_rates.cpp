@@ -57,16 +57,6 @@ std::string HeldValuesText(const std::string& line) {
   return text.empty() ? line : text;
 }
 
-// The first variable of the session with the type, or null.
-TSessionVar* FirstOfType(const TSession& session, int32_t type) {
-  for (const auto& variable : session.GetVariables()) {
-    if (variable->GetType() == type) {
-      return variable.get();
-    }
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 MPSIRRates::MPSIRRates(TSession& mpsirSession) : mpsirSession_(mpsirSession) {
@@ -376,7 +366,7 @@ void MPSIRRates::LoadRateFile(CBFFile& file) try {
   std::vector<int32_t> positions;
   QmSet* events = nullptr;
   if (eventMerged_) {
-    const TSessionVar* event = FirstOfType(mpsirSession_, TSessionVar::kMpSirEvent);
+    const TSessionVar* event = mpsirSession_.GetVariableOfType(TSessionVar::kMpSirEvent);
     if (event == nullptr) {
       QmException::Throw(kNoEventVariable, "MPSIRRates::LoadRateFile()");
     }

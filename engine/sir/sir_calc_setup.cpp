@@ -90,13 +90,7 @@ void SIRCalc::SetupEventVariable() try {
   if (event == nullptr) {
     QmException::Throw("Could not find Event Variable in Session.", "SetupEventVariable");
   }
-  const TSessionVar* rateEvent = nullptr;
-  for (const auto& variable : rates_->GetRateSession().GetVariables()) {
-    if (variable->GetType() == TSessionVar::kMpSirEventBase) {
-      rateEvent = variable.get();
-      break;
-    }
-  }
+  const TSessionVar* rateEvent = rates_->GetRateSession().GetVariableOfType(TSessionVar::kMpSirEventBase);
   if (rateEvent == nullptr) {
     QmException::Throw("Could not find Rate File Event Variable.", "SetupEventVariable");
   }

@@ -1,16 +1,16 @@
 #include "engine/sir/sir_calculated_variables.h"
 
-#include <cstdlib>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
-#include "engine/catalog/variable_text.h"
 #include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "engine/session/special_strings.h"
 #include "engine/session/variable_values.h"
+#include "engine/sir/sir_events_of_interest.h"
 #include "library/core/qm_set.h"
 #include "library/core/qm_string.h"
 
@@ -25,24 +25,20 @@ bool IsSet(const TSession& session, int32_t parameter) {
   return session.GetParameter(parameter) != 0;
 }
 
-// The events of interest of a frequency table, each a grouping: a-b "Events a-b", a+ "Events a+" (a to 50), a
-// "Event a".
+// The events of interest of a frequency table, each a grouping: a-b "Events a-b", a+ "Events a+" (a to the last
+// event), a "Event a"; none for a list the check refuses.
 void AddEventsOfInterest(const TSession& session, TGroupings& groupings) {
-  for (const QmString& piece : SplitText(session.GetSpecialString(special_strings::kMpSirFrequencyEventVar), ',')) {
-    const std::string text = piece.GetCString();
-    if (text.empty()) {
-      continue;
-    }
-    const size_t dash = text.find('-');
-    const long first = std::strtol(text.c_str(), nullptr, 10);
-    if (dash != std::string::npos) {
-      const std::string range =
-          std::to_string(first) + "-" + std::to_string(std::strtol(text.c_str() + dash + 1, nullptr, 10));
-      groupings.emplace_back("Events " + range, range);
-    } else if (text.back() == '+') {
-      groupings.emplace_back("Events " + std::to_string(first) + "+", std::to_string(first) + "-50");
+  const std::string_view text = session.GetSpecialString(special_strings::kMpSirFrequencyEventVar);
+  const std::vector<sir_events::TEventRange> ranges = sir_events::ReadEventsOfInterest(text).ranges;
+  for (size_t r = 0; r < ranges.size(); ++r) {
+    const std::string first = std::to_string(ranges[r].first);
+    const std::string range = first + "-" + std::to_string(ranges[r].last);
+    if (r + 1 == ranges.size() && text.back() == '+') {
+      groupings.emplace_back("Events " + first + "+", range);
+    } else if (ranges[r].first == ranges[r].last) {
+      groupings.emplace_back("Event " + first, first);
     } else {
-      groupings.emplace_back("Event " + std::to_string(first), std::to_string(first));
+      groupings.emplace_back("Events " + range, range);
     }
   }
 }

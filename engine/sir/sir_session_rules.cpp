@@ -71,7 +71,7 @@ TSessionCheck SelectedEvents(const TSession& session) {
     const auto named = std::find_if(variables.begin(), variables.end(),
                                     [&name](const auto& variable) { return name == variable->GetName(); });
     if (named == variables.end()) {
-      return RefuseValue(TRefusedSetting::kNone, "ALERT:\n\nNo events have been selected in the Events Tab.",
+      return RefuseValue(TRefusedSetting::kEvents, "ALERT:\n\nNo events have been selected in the Events Tab.",
                          "[" + std::string(session_text::SectionsOf(false).specialStrings) + "]",
                          session_text::SpecialStringKey(special_strings::kMpSirEventVar),
                          session.GetSpecialString(special_strings::kMpSirEventVar),
@@ -80,7 +80,7 @@ TSessionCheck SelectedEvents(const TSession& session) {
                              ", which every MP-SIR run needs");
     }
     return RefuseValue(
-        TRefusedSetting::kNone, "ALERT:\n\nNo events have been selected in the Events Tab.",
+        TRefusedSetting::kEvents, "ALERT:\n\nNo events have been selected in the Events Tab.",
         session_text::NumberedSection(session_text::SectionsOf(false).variable,
                                       static_cast<size_t>(named - variables.begin())),
         session_text::kVariableKeys.type, session_text::CodedValue((*named)->GetType(), session_text::kSpecialTypes),
@@ -92,7 +92,7 @@ TSessionCheck SelectedEvents(const TSession& session) {
   if (events != nullptr && QmSet(*events).GetNumInSet() > 0) {
     return std::nullopt;
   }
-  return RefuseValue(TRefusedSetting::kNone, "ALERT:\n\nNo events have been selected in the Events Tab.",
+  return RefuseValue(TRefusedSetting::kEvents, "ALERT:\n\nNo events have been selected in the Events Tab.",
                      session_text::NumberedSection(session_text::SectionsOf(false).variable,
                                                    static_cast<size_t>(event - variables.begin())),
                      "Selected", std::to_string(events != nullptr ? events->GetNumRecords() : 0) + " Events",

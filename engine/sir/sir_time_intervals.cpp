@@ -2,13 +2,15 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "engine/catalog/ob_database.h"
-#include "engine/catalog/variable_text.h"
 #include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
 #include "engine/values/value_range.h"
 #include "library/core/qm_string.h"
+#include "library/core/qm_text_split.h"
 #include "library/formats/qm_format.h"
 #include "library/formats/qm_format_dict.h"
 
@@ -129,8 +131,8 @@ TCutPoints BuildIntervals(const TSession& session, TObDatabase& database, const 
   int64_t prev = range.lo;
   const int64_t base = variable.yearBase;
   const auto years = [base](int64_t months) { return std::to_string(months / 12 + base); };
-  for (const QmString& split : SplitText(cutPoints.c_str(), ',')) {
-    std::string piece = split.GetCString();
+  for (const std::string_view split : QmSplitText(cutPoints, ',')) {
+    std::string piece(split);
     if (piece.empty()) {
       continue;
     }

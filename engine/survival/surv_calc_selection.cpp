@@ -176,13 +176,7 @@ void SurvCalc::SetupVitalStatusSelection() try {
     deadLine_ = std::make_unique<SurvStmtLine>(dead.c_str(), "Dead Cases", SurvStmtLine::kCalculationExclusion);
     return;
   }
-  const TSessionVar* cause = nullptr;
-  for (const auto& variable : session_.GetVariables()) {
-    if (variable->GetType() == TSessionVar::kCauseOfDeath) {
-      cause = variable.get();
-      break;
-    }
-  }
+  const TSessionVar* cause = session_.GetVariableOfType(TSessionVar::kCauseOfDeath);
   if (cause == nullptr) {
     QmException::Throw("Could not locate Cause of Death variable in session.", kClassName);
   }

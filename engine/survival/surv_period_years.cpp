@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 
 #include "engine/catalog/ob_database.h"
 #include "engine/session/session.h"
@@ -11,9 +12,9 @@
 
 namespace {
 
-std::string FirstField(const char* text) {
-  const std::string whole = text != nullptr ? text : "";
-  return whole.substr(0, whole.find('~'));
+// A special string up to its first "~".
+std::string FirstField(const std::string& text) {
+  return text.substr(0, text.find('~'));
 }
 
 }  // namespace

@@ -171,10 +171,8 @@ TSessionCheck CauseOfDeath(const TSession& session) {
   if (statistic != kCauseSpecificSurvival && statistic != kCauseSpecificProbSurvival) {
     return std::nullopt;
   }
-  for (const auto& variable : session.GetVariables()) {
-    if (variable->GetType() == TSessionVar::kCauseOfDeath) {
-      return std::nullopt;
-    }
+  if (session.GetVariableOfType(TSessionVar::kCauseOfDeath) != nullptr) {
+    return std::nullopt;
   }
   return RefuseParameter(
       TRefusedSetting::kNone, "ALERT:\n\nCause of Death must be defined for cause specific rates.", session,

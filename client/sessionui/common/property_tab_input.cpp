@@ -1,5 +1,6 @@
 // The tab strip's mouse, keys and focus: the left button changes tabs and scrolls a one-row strip with its two
 // buttons, the right button tells a tab's page, the arrow and page keys step through the tabs.
+#include "client/sessionui/common/flag_scope.h"
 #include "client/sessionui/common/property_page.h"
 #include "client/sessionui/common/property_tab.h"
 #include "platform/ui/keyboard.h"
@@ -71,12 +72,7 @@ void TPropertyTab::EvKeyDown(uint32_t key, uint32_t, uint32_t) {
   if (keyStepping) {
     return;
   }
-  struct TGuard {
-    TGuard() { keyStepping = true; }
-    ~TGuard() { keyStepping = false; }
-    TGuard(const TGuard&) = delete;
-    TGuard& operator=(const TGuard&) = delete;
-  } guard;
+  const TFlagScope guard(keyStepping);
   SelectNextTab(step);
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "client/sessionui/common/data_page.h"
+#include "client/sessionui/common/flag_scope.h"
 #include "client/sessionui/common/page_access.h"
 #include "client/sessionui/common/standard_selections.h"
 #include "client/sessionui/common/vell_page.h"
@@ -112,14 +113,7 @@ QM_TRAIL("StorePages(bool)", "TVELLDialog")
 
 bool TVELLDialog::StoreForRun() {
   {
-    // The flag goes down again however the store ends.
-    struct TRunStore {
-      explicit TRunStore(bool& flag) : flag_(flag) { flag_ = true; }
-      ~TRunStore() { flag_ = false; }
-      TRunStore(const TRunStore&) = delete;
-      TRunStore& operator=(const TRunStore&) = delete;
-      bool& flag_;
-    } running(storingForRun_);
+    const TFlagScope running(storingForRun_);
     if (!StorePages(true)) {
       return false;
     }

@@ -1,5 +1,6 @@
 #include "client/sessionui/common/vell_page.h"
 
+#include "client/sessionui/common/flag_scope.h"
 #include "client/sessionui/common/page_access.h"
 #include "client/sessionui/common/statistic_page.h"
 #include "client/sessionui/common/vell_dialog.h"
@@ -48,14 +49,7 @@ QmIniSection* TVELLPage::GetDatabaseSection() const {
 }
 
 bool TVELLPage::LoadPage() {
-  // The flag goes down again however the load ends.
-  struct TLoading {
-    explicit TLoading(bool& flag) : flag_(flag) { flag_ = true; }
-    ~TLoading() { flag_ = false; }
-    TLoading(const TLoading&) = delete;
-    TLoading& operator=(const TLoading&) = delete;
-    bool& flag_;
-  } loading(loading_);
+  const TFlagScope loading(loading_);
   return LoadFromSession();
 }
 

@@ -374,13 +374,6 @@ int64_t TSIRParametersPage::LatencyExclusion() const {
   return ReadLeadingNumber(latencyExclusion_.GetText());
 }
 
-void TSIRParametersPage::GetIntervalRange(const char* name, int64_t& lo, int64_t& hi) const {
-  const sir_intervals::TMonthRange range =
-      sir_intervals::IntervalRange(*GetSession(), *GetDatabase(), name != nullptr ? name : "");
-  lo = range.lo;
-  hi = range.hi;
-}
-
 void TSIRParametersPage::FocusCombo(TComboBox& combo) {
   if (TVELLDialog* dialog = GetSessionDialog(); dialog != nullptr) {
     dialog->SelectPage(3);

@@ -37,9 +37,6 @@ class TSIRParametersPage : public TVELLPage {
   void ShowHelp() override;
   bool LoadFromSession() override;
 
-  // The allowed range in months of a time-dependent variable; 0 and 0 for another name.
-  void GetIntervalRange(const char* name, int64_t& lo, int64_t& hi) const;
-
   static const TResponseTable& Table();
   const TResponseTable& GetResponseTable() const override { return Table(); }
 

@@ -1,12 +1,9 @@
 // The MP-SIR Table page's stores: the axes' variables, the calculated time and event variables with their
 // groupings, and the case listing's columns and sort variables.
-#include <algorithm>
 #include <memory>
 #include <string>
 
-#include "client/sessionui/mpsir/sir_dialog.h"
 #include "client/sessionui/mpsir/sir_events_page.h"
-#include "client/sessionui/mpsir/sir_parameters_page.h"
 #include "client/sessionui/mpsir/sir_table_page.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/ob_ratebase.h"
@@ -17,6 +14,7 @@
 #include "engine/session/session_var.h"
 #include "engine/session/special_strings.h"
 #include "engine/sir/sir_calculated_variables.h"
+#include "engine/sir/sir_time_intervals.h"
 #include "library/core/qm_exception.h"
 #include "library/files/qm_field.h"
 #include "library/formats/qm_format.h"
@@ -67,14 +65,7 @@ bool TSIRTablePage::SaveTimeVariable(int32_t code, const char* name, const char*
   variable.SetOrigin(TSessionVar::kCalculated);
   const std::shared_ptr<QmFormat> format = GetDatabase()->GetFormat(name);
   if (format != nullptr && format->GetNumLines() > 0) {
-    auto* dialog = dynamic_cast<TSIRDialog*>(GetSessionDialog());
-    if (TSIRParametersPage* parameters = dialog != nullptr ? dialog->GetParametersPage() : nullptr;
-        parameters != nullptr) {
-      int64_t lo = 0;
-      int64_t hi = 0;
-      parameters->GetIntervalRange(name, lo, hi);
-      variable.SetMaxValue(static_cast<int32_t>(hi));
-    }
+    variable.SetMaxValue(static_cast<int32_t>(sir_intervals::IntervalRange(*GetSession(), *GetDatabase(), name).hi));
     for (int32_t i = 0; i < format->GetNumLines(); ++i) {
       variable.AddFormat(format->GetLine(i).GetLabel(), format->GetLine(i).GetValue(), nullptr);
     }
@@ -96,10 +87,7 @@ bool TSIRTablePage::SaveSelectedEventsVariable(int32_t code, const char* base) {
   TObRatebase* ratebase = GetDatabase()->GetRatebase();
   QmString eventName;
   session.GetSpecialVariable(special_strings::kMpSirEventVar, eventName);
-  const bool hasEvent =
-      std::any_of(session.GetVariables().begin(), session.GetVariables().end(),
-                  [](const auto& variable) { return variable->GetType() == TSessionVar::kMpSirEvent; });
-  return ratebase == nullptr || eventName.IsEmpty() || !hasEvent ||
+  return ratebase == nullptr || eventName.IsEmpty() || session.GetVariableOfType(TSessionVar::kMpSirEvent) == nullptr ||
          ratebase->GetFormat(WithoutEventSuffix(eventName.GetCString()).c_str()) != nullptr;
 }
 

@@ -16,7 +16,6 @@
 #include "client/shell/help_topics.h"
 #include "engine/catalog/database_choice_lists.h"
 #include "engine/catalog/ob_database.h"
-#include "engine/prerun/prevalence_pre_run.h"
 #include "engine/session/prevalence_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
@@ -51,21 +50,6 @@ int64_t MonthsOf(int64_t years) {
 std::string Text(int64_t number) {
   return std::to_string(number);
 }
-
-// The prevalence date check's boxes (alerts, and the question about the recommended duration) on the page.
-class TPageDateAnswers : public TPreRunAnswers {
- public:
-  explicit TPageDateAnswers(TWindow& page) : page_(page) {}
-
-  void Refuse(const TPreRunBox& box) override { Tell(box); }
-  bool Ask(const TPreRunBox& box) override {
-    return page_.MessageBox(box.text, box.caption, MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
-  }
-  void Tell(const TPreRunBox& box) override { page_.MessageBox(box.text, box.caption, MB_OK | MB_ICONEXCLAMATION); }
-
- private:
-  TWindow& page_;
-};
 
 }  // namespace
 
@@ -461,11 +445,6 @@ bool TPrevStatisticPage::BuildDisplayTimeVariable() {
     session.AddVariable(variable);
   }
   return valid;
-}
-
-bool TPrevStatisticPage::VerifyPrevalenceDate() {
-  TPageDateAnswers answers(*this);
-  return prev_pre_run::CheckPrevalenceDate(*GetSession(), *GetDatabase(), answers);
 }
 
 void TPrevStatisticPage::CmTextChanged() {

@@ -62,9 +62,6 @@ class TPrevStatisticPage : public TVELLPage {
   void DatabaseChanged() override;
   void ShowHelp() override;
 
-  // The prevalence date against the study cut-off, the duration and the populations (the check before a run, in the
-  // page's boxes); false after its messages.
-  bool VerifyPrevalenceDate();
   // The display-time variable from the settings into the session; false (after its message) when the cut points
   // are not valid.
   bool BuildDisplayTimeVariable();

@@ -10,7 +10,6 @@
 #include "client/sessionui/rate/rate_statistic_page.h"
 #include "client/sessionui/rate/rate_table_page.h"
 #include "client/shell/repeat_warning.h"
-#include "engine/prerun/rate_groupings.h"
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
@@ -49,14 +48,6 @@ void TRateDialog::ApplyPreRunMend(TPreRunMend mend) {
       mend == TPreRunMend::kRateRatiosOff && statistic != nullptr && statistic->IsWindow()) {
     statistic->TurnRateRatiosOff();
   }
-}
-
-bool TRateDialog::IsPartiallyContained(const char* valueText, const TSessionVar& variable) {
-  return ::IsPartiallyContained(valueText, variable);
-}
-
-bool TRateDialog::FirstGroupingOverlaps(const TSessionVar& variable, bool& allContained) {
-  return ::FirstGroupingOverlaps(variable, allContained);
 }
 
 bool TRateDialog::HasOneDatabaseSelected() const {

@@ -11,7 +11,6 @@
 class TRateOutputPage;
 class TRateStatisticPage;
 class TRateTablePage;
-class TSessionVar;
 
 class TRateDialog : public TVELLDialog {
  public:
@@ -33,12 +32,6 @@ class TRateDialog : public TVELLDialog {
   virtual void CreatePages();
   // Exactly one database is chosen on the Data page.
   virtual bool HasOneDatabaseSelected() const;
-
-  // Whether some grouping of the variable holds some, but not all, of the whole numbers of the value text.
-  static bool IsPartiallyContained(const char* valueText, const TSessionVar& variable);
-  // Whether a later grouping shares a value (of 0 to the variable's maximum) with the first; allContained tells
-  // whether every value of the later groupings lies in the first.
-  static bool FirstGroupingOverlaps(const TSessionVar& variable, bool& allContained);
 
   // The window's "MP-SIR Rates" command: turns the mode over and brings every page to it.
   void ToggleMPSIRRates();

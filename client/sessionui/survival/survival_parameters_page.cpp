@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "client/sessionui/common/flag_scope.h"
 #include "client/sessionui/common/level_dialogs.h"
 #include "client/sessionui/common/page_access.h"
 #include "client/sessionui/common/vell_dialog.h"
@@ -39,18 +40,6 @@ int Checked(bool on) {
 bool IsChecked(const TCheckBox& box) {
   return box.GetCheck() == BF_CHECKED;
 }
-
-// Sets a flag for its lifetime.
-class TFlagScope {
- public:
-  explicit TFlagScope(bool& flag) : flag_(flag) { flag_ = true; }
-  ~TFlagScope() { flag_ = false; }
-  TFlagScope(const TFlagScope&) = delete;
-  TFlagScope& operator=(const TFlagScope&) = delete;
-
- private:
-  bool& flag_;
-};
 
 // The boxes of the estimate years' check on the page: its refusals only when asked for, its notices always.
 class TEstimateYearsAnswers : public TPreRunAnswers {

@@ -19,6 +19,7 @@
 #include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
+#include "engine/sir/sir_time_intervals.h"
 #include "library/core/qm_exception.h"
 #include "library/formats/qm_format.h"
 #include "library/io/qm_ini_file.h"
@@ -414,9 +415,7 @@ TEST_F(SIRTableTest, TheTimeVariablesTakeTheParametersPagesIntervals) {
     }
     EXPECT_EQ(labels, c.labels);
     EXPECT_EQ(Groupings(dialog.Session, c.name), lines);
-    int64_t lo = 0;
-    int64_t hi = 0;
-    dialog.GetParametersPage()->GetIntervalRange(c.name, lo, hi);
+    const int64_t hi = sir_intervals::IntervalRange(dialog.Session, *dialog.Database, c.name).hi;
     const TSessionVar& variable = *dialog.Session.GetVariable(c.name);
     EXPECT_EQ(variable.GetMaxValue(), hi);
     EXPECT_EQ(variable.GetOrigin(), TSessionVar::kCalculated);

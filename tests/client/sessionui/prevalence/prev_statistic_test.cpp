@@ -9,6 +9,7 @@
 
 #include "client/sessionui/prevalence/prev_statistic_page.h"
 #include "engine/catalog/ob_database.h"
+#include "engine/prerun/prevalence_pre_run.h"
 #include "engine/session/prevalence_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
@@ -38,6 +39,20 @@ class PrevStatisticTest : public PrevFixture {
     return dialog;
   }
   static TPrevStatisticPage& Page(TPrevDialog& dialog) { return *dialog.GetStatisticPage(); }
+  // The prevalence date against the study cut-off, the duration and the populations, as the check before a run
+  // makes it, its boxes (alerts, and the question about the recommended duration) on the Statistic page.
+  static bool VerifyPrevalenceDate(TPrevDialog& dialog) {
+    struct TPageAnswers : TPreRunAnswers {
+      explicit TPageAnswers(TWindow& page) : page_(page) {}
+      void Refuse(const TPreRunBox& box) override { Tell(box); }
+      bool Ask(const TPreRunBox& box) override {
+        return page_.MessageBox(box.text, box.caption, MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
+      }
+      void Tell(const TPreRunBox& box) override { page_.MessageBox(box.text, box.caption, MB_OK | MB_ICONEXCLAMATION); }
+      TWindow& page_;
+    } answers(Page(dialog));
+    return prev_pre_run::CheckPrevalenceDate(dialog.Session, *dialog.Database, answers);
+  }
   // The end-date year variable becomes a regrouping of the last contact's years with those codes; the database's
   // registries joined in three different years.
   void UseFollowUpYears(const std::string& codes) {
@@ -130,7 +145,7 @@ TEST_F(PrevStatisticTest, TheDurationCheckRefusesBeyondTheYearsAndAsksBeyondTheR
     } else if (std::string(c.duration) == "0") {
       ui.ExpectBox("ALERT:\n\nThe Prevalence Duration Limit cannot be zero.", "Execute").WithType(kAlert).Answer(IDOK);
     }
-    EXPECT_EQ(Page(dialog).VerifyPrevalenceDate(), c.ok) << c.duration;
+    EXPECT_EQ(VerifyPrevalenceDate(dialog), c.ok) << c.duration;
     EXPECT_TRUE(ui.Done());
     CloseSessionWindows();
   }
@@ -185,7 +200,7 @@ TEST_F(PrevStatisticTest, ThePrevalenceDateMustLieWithinTheStudyAndThePopulation
     if (!c.refusal.empty()) {
       ui.ExpectBox(c.refusal, "Execute").WithType(kAlert).Answer(IDOK);
     }
-    EXPECT_EQ(Page(dialog).VerifyPrevalenceDate(), c.refusal.empty()) << c.refusal;
+    EXPECT_EQ(VerifyPrevalenceDate(dialog), c.refusal.empty()) << c.refusal;
     EXPECT_TRUE(ui.Done());
     CloseSessionWindows();
   }

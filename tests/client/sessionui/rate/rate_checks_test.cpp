@@ -12,6 +12,7 @@
 #include "client/sessionui/rate/rate_statistic_page.h"
 #include "client/shell/repeat_warning.h"
 #include "engine/catalog/ob_database.h"
+#include "engine/prerun/rate_groupings.h"
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
@@ -604,7 +605,7 @@ TEST(RateGroupingsTest, ContainmentAndOverlapCompareRangesWhateverTheirWidth) {
   for (const Case& c : cases) {
     const TSessionVar variable = Grouped("V", "V", TSessionVar::kRow, c.groupings, TSessionVar::kBase, c.maximum);
     bool allContained = false;
-    EXPECT_EQ(TRateDialog::FirstGroupingOverlaps(variable, allContained), c.overlaps) << c.groupings[1];
+    EXPECT_EQ(FirstGroupingOverlaps(variable, allContained), c.overlaps) << c.groupings[1];
     EXPECT_EQ(allContained, c.allContained) << c.groupings[1];
   }
   struct Partial {
@@ -623,7 +624,7 @@ TEST(RateGroupingsTest, ContainmentAndOverlapCompareRangesWhateverTheirWidth) {
   };
   for (const Partial& p : partials) {
     const TSessionVar variable = Grouped("V", "V", TSessionVar::kRow, p.groupings);
-    EXPECT_EQ(TRateDialog::IsPartiallyContained(p.values, variable), p.partial) << p.values;
+    EXPECT_EQ(IsPartiallyContained(p.values, variable), p.partial) << p.values;
   }
 }
 
