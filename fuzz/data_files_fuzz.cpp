@@ -2,25 +2,26 @@
 // registry database (made once, with its sample referent-rate table) whose case, population, standard-population,
 // summary, expected-rate or referent-rate records, or whose descriptors, the input changes, then the sample session
 // that reads that file (for the summary file the crude-rates sample made to read the summary set: Use Summary Files,
-// no standard selections), set up from the database, prepared and calculated. The first byte picks the file (and its
-// session). For a data file the rest are replacements, each a 32-bit record number (taken modulo the records) and
-// that record's bytes; a short last one replaces the start of its record. For a descriptor the rest is an ini
-// document whose keys are set into it. A calculation that ends with its own result code, or a library refusal, has
-// refused the files; one that finishes leaves a result that reads, whose cells are written.
+// no standard selections), set up from the database and made into the copy that runs as run-session --data makes
+// it, and calculated. The first byte picks the file (and its session). For a data file the rest are replacements,
+// each a 32-bit record number (taken modulo the records) and that record's bytes; a short last one replaces the start
+// of its record. For a descriptor the rest is an ini document whose keys are set into it. A calculation that ends with
+// its own result code, or a library refusal, has refused the files; one that finishes leaves a result that reads, whose
+// cells are written.
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "apps/run_session/local_run_copy.h"
 #include "apps/run_session/session_calculation.h"
 #include "apps/run_session/session_result.h"
 #include "engine/calc/case_list_header.h"
-#include "engine/calculations/run_preparation.h"
+#include "engine/prerun/pre_run_checks.h"
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
-#include "engine/subset/session_database_setup.h"
 #include "fuzz/fuzz_target.h"
 #include "fuzz/sample_registry.h"
 #include "library/core/qm_memory_stream.h"
@@ -141,8 +142,8 @@ ORBALUX_FUZZ_TARGET(data_files) {
   std::unique_ptr<run_session::SessionCalculation> calculation;
   if (!Accepts([&] {
         database = DamagedDatabase(data, input.substr(1));
-        SetSessionFromDataFolder(session, database.c_str());
-        PrepareSessionForRun(session);
+        TUnwatchedAnswers answers;
+        run_session::MakeLocalRunCopy(session, database, answers);
         calculation = run_session::MakeSessionCalculation(session, false);
       })) {
     return;

@@ -24,11 +24,11 @@
 #include <vector>
 
 #include "apps/make_samples/sample_sessions.h"
+#include "apps/run_session/local_run_copy.h"
 #include "apps/run_session/session_calculation.h"
 #include "apps/run_session/session_file.h"
 #include "apps/run_session/session_result.h"
-#include "engine/calculations/run_preparation.h"
-#include "engine/calculations/session_database_checks.h"
+#include "engine/prerun/pre_run_checks.h"
 #include "engine/session/session.h"
 #include "fuzz/accepted_run.h"
 #include "fuzz/fuzz_target.h"
@@ -112,14 +112,15 @@ std::string ChangedText(std::string_view input) {
   return text;
 }
 
-// run-session's steps before the calculation: the session file read (opened: the session as read), checked against
-// its stored database and settled for the run, and its calculation set up (the check of the session for its run).
+// run-session's steps before the calculation: the session file read (opened: the session as read), made into the copy
+// that runs from its stored database (the program's Execute road, every question answered Yes), and its calculation
+// set up (the check of the session for its run).
 std::unique_ptr<run_session::SessionCalculation> SetUpRun(const std::string& file, TSession& session,
                                                           TSession& opened) {
   run_session::ReadSessionFile(file.c_str(), opened);
-  CheckSessionAgainstStoredDatabase(opened);
   session = opened;
-  PrepareSessionForRun(session);
+  TUnwatchedAnswers answers;
+  run_session::MakeLocalRunCopy(session, "", answers);
   std::unique_ptr<run_session::SessionCalculation> calculation = run_session::MakeSessionCalculation(session, false);
   calculation->Prepare();
   return calculation;

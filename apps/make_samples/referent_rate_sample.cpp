@@ -6,12 +6,14 @@
 
 #include "apps/make_samples/sample_sessions.h"
 #include "engine/calc/calc.h"
-#include "engine/calculations/run_preparation.h"
 #include "engine/calculations/session_calculations.h"
 #include "engine/catalog/database_ini.h"
 #include "engine/catalog/referent_rate_registration.h"
 #include "engine/export/export_mpsir_rates.h"
 #include "engine/matrix/vell_matrix3.h"
+#include "engine/prerun/pre_run_checks.h"
+#include "engine/prerun/run_copy.h"
+#include "engine/subset/session_database_setup.h"
 #include "library/core/qm_exception.h"
 #include "library/io/qm_ini_file.h"
 #include "library/io/qm_io.h"
@@ -40,7 +42,10 @@ bool IsRegistered(const std::string& databaseFolder) {
 TSession WriteReferentRateSample(const std::string& databaseFolder, const TSession& sample,
                                  const std::string& workFolder) try {
   TSession session = sample;
-  PrepareSessionForRun(session);
+  TUnwatchedAnswers answers;
+  OpenDataFolderDatabase(session, databaseFolder.c_str(), [&session, &answers](TObDatabase& database) {
+    MakeRunCopyOrRaise(session, database, answers, TRunPlace::kHere);
+  });
   if (IsRegistered(databaseFolder))
     return session;
   const std::string output = workFolder + "/referent-rates.tmp";

@@ -6,8 +6,9 @@
 
 #include "engine/session/session.h"
 
-// The referent-rates sample session as stored, prepared as the program runs it (for MP-SIR referent rates): computes
-// it and writes its table with the ID kReferentRateTableId; a database whose database.ini already lists that ID
+// The referent-rates sample session as stored, made into the copy that runs from the database of databaseFolder as the
+// program's Execute makes it (MakeRunCopy: prepared for MP-SIR referent rates among the rest): computes it and writes
+// its table with the ID kReferentRateTableId; a database whose database.ini already lists that ID
 // keeps its table. workFolder receives the calculation's temporary output. Answers the prepared session, the one a
 // table made from it is registered with.
 TSession WriteReferentRateSample(const std::string& databaseFolder, const TSession& sample,

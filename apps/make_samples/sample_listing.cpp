@@ -6,7 +6,9 @@
 #include "apps/make_samples/sample_sessions.h"
 #include "apps/run_session/session_calculation.h"
 #include "apps/run_session/session_result.h"
-#include "engine/calculations/run_preparation.h"
+#include "engine/prerun/pre_run_checks.h"
+#include "engine/prerun/run_copy.h"
+#include "engine/subset/session_database_setup.h"
 #include "library/core/qm_exception.h"
 
 namespace sample_sessions {
@@ -21,7 +23,10 @@ std::string WriteSampleListing(const std::string& folder, int32_t cases, uint64_
     if (sample.fileName != "case-listing.vl") {
       continue;
     }
-    PrepareSessionForRun(sample.session);
+    TUnwatchedAnswers answers;
+    OpenDataFolderDatabase(sample.session, options.folder.c_str(), [&sample, &answers](TObDatabase& database) {
+      MakeRunCopyOrRaise(sample.session, database, answers, TRunPlace::kHere);
+    });
     const std::string output = folder + "/listing.out";
     const std::unique_ptr<run_session::SessionCalculation> calculation =
         run_session::MakeSessionCalculation(sample.session, false);

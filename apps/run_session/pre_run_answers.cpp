@@ -1,9 +1,6 @@
 #include "apps/run_session/pre_run_answers.h"
 
-#include <string>
-
 #include "apps/run_session/standard_streams.h"
-#include "library/core/qm_exception.h"
 
 namespace run_session {
 
@@ -16,17 +13,25 @@ bool IsWarning(const TPreRunBox& box) {
 }  // namespace
 
 void PreRunAnswers::Refuse(const TPreRunBox& box) {
-  QmException::Throw(PreRunLine(box).c_str(), "RunSession");
+  StateNotes();
+  TUnwatchedAnswers::Refuse(box);
 }
 
 bool PreRunAnswers::Ask(const TPreRunBox& box) {
-  WriteMessage(std::string("run-session: ") + (IsWarning(box) ? "warning: " : "answered Yes: ") + PreRunLine(box) +
-               "\n");
+  notes_.push_back(std::string("run-session: ") + (IsWarning(box) ? "warning: " : "answered Yes: ") + PreRunLine(box) +
+                   "\n");
   return true;
 }
 
 void PreRunAnswers::Tell(const TPreRunBox& box) {
-  WriteMessage(std::string("run-session: ") + (IsWarning(box) ? "warning: " : "") + PreRunLine(box) + "\n");
+  notes_.push_back("run-session: warning: " + PreRunLine(box) + "\n");
+}
+
+void PreRunAnswers::StateNotes() {
+  for (const std::string& note : notes_) {
+    WriteMessage(note);
+  }
+  notes_.clear();
 }
 
 }  // namespace run_session

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "apps/run_session/cancellable_run.h"
+#include "apps/run_session/pre_run_answers.h"
+#include "apps/run_session/server_database.h"
 #include "apps/run_session/session_run.h"
 #include "apps/run_session/standard_error_progress.h"
 #include "apps/run_session/standard_streams.h"
@@ -11,9 +13,11 @@
 #include "apps/run_session/temporary_file.h"
 #include "client/jobs/job_sink.h"
 #include "client/jobs/server_job.h"
-#include "client/server/server_settings.h"
 #include "engine/calc/calc.h"
+#include "engine/catalog/ob_database.h"
 #include "engine/prefs/preferences.h"
+#include "engine/prerun/run_copy.h"
+#include "engine/session/session.h"
 #include "library/core/qm_exception.h"
 
 namespace run_session {
@@ -46,19 +50,8 @@ int32_t ServerResultStatus(int32_t code) {
   return calculationCode ? code : 1;
 }
 
-}  // namespace
-
-int32_t RunSessionOnServer(const RunSessionCommand& command, const TSession& session) try {
-  ServerComm::SetChannelSettings(ServerChannelSettingsFromPreferences());
-  ServerComm server(command.server.c_str());
-  QmString user(command.user.c_str());
-  if (user.IsEmpty()) {
-    TPreferences().GetRemoteLastUser(user);
-  }
-  server.SetUserName(user);
-  const char* password = std::getenv(kServerPasswordVariable);
-  server.SetPassword(password != nullptr ? password : "");
-
+// The job of the run copy, submitted through the location's client.
+int32_t RunJob(const RunSessionCommand& command, const TSession& session, ServerComm& server) {
   CommandLineJobSink sink;
   TServerJob job(sink, command.session.c_str(), session, server, command.offline);
   if (command.offline) {
@@ -102,6 +95,28 @@ int32_t RunSessionOnServer(const RunSessionCommand& command, const TSession& ses
       PrintMessage("run-session: the server ended the job with the result code %d\n", code);
       return ServerResultStatus(code);
   }
+}
+
+}  // namespace
+
+int32_t RunSessionOnServer(const RunSessionCommand& command, TSession& session) try {
+  ServerLogin login{command.server, command.user, ""};
+  if (login.user.empty()) {
+    QmString user;
+    login.user = TPreferences().GetRemoteLastUser(user).GetCString();
+  }
+  const char* password = std::getenv(kServerPasswordVariable);
+  login.password = password != nullptr ? password : "";
+  int32_t code = 0;
+  OpenServerDatabase(session, login, [&](TObDatabase& database, ServerComm& server) {
+    PreRunAnswers answers;
+    database.ClearLocationFlags();
+    MakeRunCopyOrRaise(session, database, answers, TRunPlace::kServer);
+    answers.StateNotes();
+    server.SetFlags(database.GetLocationFlags());
+    code = RunJob(command, session, server);
+  });
+  return code;
 }
 QM_TRAIL("RunSessionOnServer()", kClassName)
 

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "apps/run_session/cancellable_run.h"
+#include "apps/run_session/local_run_copy.h"
 #include "apps/run_session/pre_run_answers.h"
 #include "apps/run_session/server_session_run.h"
 #include "apps/run_session/session_calculation.h"
@@ -16,14 +17,9 @@
 #include "apps/run_session/standard_streams.h"
 #include "apps/run_session/stop_signals.h"
 #include "apps/run_session/temporary_file.h"
-#include "engine/calculations/run_preparation.h"
-#include "engine/calculations/run_variables.h"
-#include "engine/calculations/session_database_checks.h"
 #include "engine/export/export_frame.h"
 #include "engine/export/export_settings.h"
-#include "engine/prerun/pre_run_checks.h"
 #include "engine/session/session.h"
-#include "engine/subset/session_database_setup.h"
 #include "library/core/qm_ascii_case.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_progress.h"
@@ -193,29 +189,13 @@ int32_t RunSession(const RunSessionCommand& command) try {
     return ShowResult(command, *saved, session);
   }
   ReadSessionFile(command.session.c_str(), session);
-  // What the kind's dialog offers only from the database's lists is refused before anything is read; then the
-  // program's checks before a run, answered as run-session answers them, and the variables only a run needs, as the
-  // program's Execute adds them.
-  const auto checkBeforeRun = [&session](TObDatabase& database) {
-    PreRunAnswers answers;
-    if (!CheckSessionBeforeRun(session, database, answers)) {
-      QmException::Throw("The checks before the run refused the session without saying why", kClassName);
-    }
-    AddRunVariables(session, database);
-  };
-  if (!command.data.empty() && command.server.empty()) {
-    SetSessionFromDataFolder(session, command.data.c_str(), [&](TObDatabase& database) {
-      CheckSessionAgainstDatabase(session, database);
-      checkBeforeRun(database);
-    });
-  } else if (command.server.empty()) {
-    CheckSessionAgainstStoredDatabase(session, checkBeforeRun);
-  }
-  // What the program's Execute settles without asking.
-  PrepareSessionForRun(session);
+  // The program's Execute road: the session's database opened as the program opens it for the run (over the server
+  // for --server), and the copy that runs made from it.
   if (!command.server.empty()) {
     return RunSessionOnServer(command, session);
   }
+  PreRunAnswers answers;
+  MakeLocalRunCopy(session, command.data, answers);
   // The check of the session for its run is the calculation's own set-up, whose files the run then reads.
   const std::unique_ptr<SessionCalculation> calculation = MakeSessionCalculation(session, true);
   RunCancellable(
@@ -224,6 +204,7 @@ int32_t RunSession(const RunSessionCommand& command) try {
         return 0;
       },
       [&] { calculation->Cancel(); });
+  answers.StateNotes();
   const TemporaryFile output;
   const int32_t code =
       RunCancellable([&] { return calculation->Calculate(output.Name().c_str()); }, [&] { calculation->Cancel(); });

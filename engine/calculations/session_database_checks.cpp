@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -300,31 +298,6 @@ void CheckSessionAgainstDatabase(const TSession& session, TObDatabase& database)
   if (session.GetSessionType() == TSession::kMpSir) {
     CheckReferentRateSession(session, database);
   }
-}
-
-void CheckSessionAgainstStoredDatabase(const TSession& session, const std::function<void(TObDatabase&)>& then) {
-  const std::string folder = SessionDataFolder(session);
-  std::error_code error;
-  // A folder not named from the root is none the session came from (the calculation's set-up refuses its files).
-  if (folder.empty() || folder.front() != '/' || !std::filesystem::is_regular_file(folder + "database.ini", error)) {
-    return;
-  }
-  OpenDataFolderDatabase(session, folder.c_str(), [&session, &then](TObDatabase& database) {
-    CheckSessionAgainstDatabase(session, database);
-    if (then) {
-      then(database);
-    }
-  });
-}
-
-void CheckSessionDatabaseValues(const TSession& session, TObDatabase& database) {
-  CheckSessionAgainstDatabase(session, database);
-  CheckSessionForRun(session);
-}
-
-void CheckSessionStoredDatabaseValues(const TSession& session) {
-  CheckSessionAgainstStoredDatabase(session);
-  CheckSessionForRun(session);
 }
 
 void CheckSessionForRun(const TSession& session) {

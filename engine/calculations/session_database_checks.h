@@ -3,9 +3,6 @@
 // check of a session for its run by its calculation's own set-up, before anything is calculated.
 #pragma once
 
-#include <functional>
-#include <string>
-
 class TObDatabase;
 class TSession;
 
@@ -29,18 +26,7 @@ void CheckSessionNames(const TSession& session, TObDatabase& database);
 // rate by it: each of its variables of the Base or User origin a field of the database and its MaxValue no larger
 // than the codes that field holds, as the session's own; the refusal names the table file first.
 void CheckSessionAgainstDatabase(const TSession& session, TObDatabase& database);
-// The same against the database of the data folder its data files came from (SessionDataFolder), when that folder
-// is named from the root and holds a database.ini; a session whose folder holds none is not checked. then, when given,
-// sees the database after the check.
-void CheckSessionAgainstStoredDatabase(const TSession& session,
-                                       const std::function<void(TObDatabase&)>& then = nullptr);
-
 // The check of a session for its run, which reads no record: the session as the program runs it
 // (PrepareSessionForRun), its calculation created and set up (PrepareSessionCalc) and then let go. Where the run
 // itself follows, run-session sets the calculation it runs up instead.
 void CheckSessionForRun(const TSession& session);
-
-// CheckSessionAgainstDatabase, then CheckSessionForRun: the program's check before it starts a job.
-void CheckSessionDatabaseValues(const TSession& session, TObDatabase& database);
-// CheckSessionAgainstStoredDatabase, then CheckSessionForRun.
-void CheckSessionStoredDatabaseValues(const TSession& session);

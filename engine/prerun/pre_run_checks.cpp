@@ -231,6 +231,10 @@ bool CheckDatabaseRequirements(const TSession& session, TObDatabase& database, T
 }
 QM_TRAIL("CheckDatabaseRequirements()", kClass)
 
+void TUnwatchedAnswers::Refuse(const TPreRunBox& box) {
+  QmException::Throw(PreRunLine(box).c_str(), kClass);
+}
+
 bool CheckSessionBeforeRun(TSession& session, TObDatabase& database, TPreRunAnswers& answers) {
   return CheckKindBeforeRun(session, database, answers) && CheckDatabaseRequirements(session, database, answers);
 }

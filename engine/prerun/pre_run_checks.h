@@ -78,6 +78,15 @@ class TPreRunAnswers {
   virtual void Tell(const TPreRunBox& box) = 0;
 };
 
+// The answers of a run that nobody watches: a refusal is raised as the library's exception in its line (PreRunLine),
+// every question is answered Yes and every notice taken.
+class TUnwatchedAnswers : public TPreRunAnswers {
+ public:
+  void Refuse(const TPreRunBox& box) override;
+  bool Ask(const TPreRunBox&) override { return true; }
+  void Tell(const TPreRunBox&) override {}
+};
+
 // The kind's pre-run checks of the session in the kind's order, up to the first refusal or No; the session is mended
 // as each Yes and each notice says. False when the run may not go on. Library exceptions pass through.
 bool CheckKindBeforeRun(TSession& session, TObDatabase& database, TPreRunAnswers& answers);

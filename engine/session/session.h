@@ -100,6 +100,9 @@ class TSession {
   // name, a decimal place at least where rates and proportions are rounded, data files named from the root folder
   // (never read from the working folder). A calculation refuses a session that fails it before it starts.
   void CheckForCalculation() const;
+  // The data files named from the root folder, as the dialogs name a local database's files; a path that is not
+  // raises the text form's sentence naming its key of [Files].
+  void CheckFilesFromRoot() const;
   int32_t GetStatistic() const noexcept { return IntParameter(session_parameters::kStatistic); }
   void SetStatistic(int32_t statistic) noexcept { SetParameter(session_parameters::kStatistic, statistic); }
   int32_t GetPrimaryDataType() const noexcept { return IntParameter(session_parameters::kPrimaryDataType); }

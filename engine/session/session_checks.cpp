@@ -229,20 +229,26 @@ void TSession::CheckChosenValues() const try {
 }
 QM_TRAIL("CheckChosenValues()", kClass)
 
-void TSession::CheckForCalculation() const try {
-  CheckValues(false);
-  CheckChosenValues();
-  const session_text::SectionNames& names = session_text::SectionsOf(false);
+void TSession::CheckFilesFromRoot() const try {
   // The dialogs name a local database's files from the root folder (a server's database by names its server reads in
   // its own folder): a path that leaves the folder open would be read from whatever folder the run was started in.
   for (size_t i = 0; i < files_.size(); ++i) {
     const std::string path = files_[i]->GetPath();
     if (!path.empty() && path.front() != '/') {
-      TTextSection::RaiseInvalid(kClass, std::string("[") + names.files + "]", std::to_string(i + 1), path,
+      TTextSection::RaiseInvalid(kClass, std::string("[") + session_text::SectionsOf(false).files + "]",
+                                 std::to_string(i + 1), path,
                                  "a path from the root folder (\"/...\"): a run on this computer reads no data file "
                                  "from the folder it was started in");
     }
   }
+}
+QM_TRAIL("CheckFilesFromRoot()", kClass)
+
+void TSession::CheckForCalculation() const try {
+  CheckValues(false);
+  CheckChosenValues();
+  const session_text::SectionNames& names = session_text::SectionsOf(false);
+  CheckFilesFromRoot();
   for (size_t i = 0; i < variables_.size(); ++i) {
     if (variables_[i]->IsOnTableAxis() && variables_[i]->GetNumFormats() == 0) {
       TTextSection::RaiseInvalid(kClass, session_text::NumberedSection(names.variable, i), "Value1", "",

@@ -1,9 +1,11 @@
 #include "engine/subset/session_database_setup.h"
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "engine/catalog/database_ini.h"
@@ -173,6 +175,31 @@ std::shared_ptr<QmFormat> SetAgeRange(TObDatabase& database, TSession& session, 
 }
 QM_TRAIL("SetAgeRange()", kClass)
 
+void OpenCatalogueDatabase(const TSession& session, TObData& catalogue, const char* where,
+                           const std::function<void(TObDatabase&)>& use) try {
+  const auto id = static_cast<int32_t>(session.GetParameter(session_parameters::kDatabaseId));
+  QmIniSection* section = catalogue.GetSectionByID(id, kDatabaseList);
+  if (section == nullptr || section->GetNumLines() == 0) {
+    const QmString reason = catalogue.GetUnusableReason(id, kDatabaseList);
+    const std::string rule = "the ID of a database of " + std::string(where) +
+                             (reason.IsEmpty() ? std::string() : " that can be used (" + std::string(reason) + ")");
+    RaiseParameter(kClass, session, session_parameters::kDatabaseId, rule);
+  }
+  TObDatabase database(catalogue);
+  if (!database.Open(*section, static_cast<int32_t>(session.GetParameter(session_parameters::kLinkedDatabaseId)))) {
+    const QmString& failure = database.GetOpenFailure();
+    QmException::ThrowFormatted("The data files of database %d in %s could not be opened%s%s", kClass, id, where,
+                                failure.IsEmpty() ? "" : ": ", failure.GetCString());
+  }
+  if (session.GetSessionType() == TSession::kPrevalence) {
+    database.AddAgeAtPrevalenceVariable();
+  } else if (session.GetSessionType() == TSession::kMpSir) {
+    database.AddRatebaseFields();
+  }
+  use(database);
+}
+QM_TRAIL("OpenCatalogueDatabase()", kClass)
+
 void OpenDataFolderDatabase(const TSession& session, const char* folder,
                             const std::function<void(TObDatabase&)>& use) try {
   TObData catalogue;
@@ -181,32 +208,33 @@ void OpenDataFolderDatabase(const TSession& session, const char* folder,
     QmException::ThrowFormatted("No database can be used in the folder %s: %s", kClass, folder,
                                 catalogue.GetMessageText().GetCString());
   }
-  const auto id = static_cast<int32_t>(session.GetParameter(session_parameters::kDatabaseId));
-  QmIniSection* section = catalogue.GetSectionByID(id, kDatabaseList);
-  if (section == nullptr || section->GetNumLines() == 0) {
-    const QmString reason = catalogue.GetUnusableReason(id, kDatabaseList);
-    const std::string rule = "the ID of a database of the folder " + std::string(folder) +
-                             (reason.IsEmpty() ? std::string() : " that can be used (" + std::string(reason) + ")");
-    RaiseParameter(kClass, session, session_parameters::kDatabaseId, rule);
-  }
-  TObDatabase database(catalogue);
-  if (!database.Open(*section, static_cast<int32_t>(session.GetParameter(session_parameters::kLinkedDatabaseId)))) {
-    const QmString& failure = database.GetOpenFailure();
-    QmException::ThrowFormatted("The data files of database %d in %s could not be opened%s%s", kClass, id, folder,
-                                failure.IsEmpty() ? "" : ": ", failure.GetCString());
-  }
-  use(database);
+  OpenCatalogueDatabase(session, catalogue, (std::string("the folder ") + folder).c_str(), use);
 }
 QM_TRAIL("OpenDataFolderDatabase()", kClass)
+
+void OpenStoredDatabase(const TSession& session, const std::function<void(TObDatabase&)>& use) try {
+  session.CheckFilesFromRoot();
+  const std::string folder = SessionDataFolder(session);
+  if (folder.empty()) {
+    QmException::Throw(
+        "The session names no case file (\"1\" in section [Files]), so it names no database to "
+        "run on",
+        kClass);
+  }
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(folder + "database.ini", error)) {
+    QmException::ThrowFormatted(
+        "The folder %s of the session's case files holds no database.ini, the description "
+        "of the database the session runs on",
+        kClass, folder.c_str());
+  }
+  OpenDataFolderDatabase(session, folder.c_str(), use);
+}
+QM_TRAIL("OpenStoredDatabase()", kClass)
 
 void SetSessionFromDataFolder(TSession& session, const char* folder,
                               const std::function<void(TObDatabase&)>& check) try {
   OpenDataFolderDatabase(session, folder, [&session, &check](TObDatabase& database) {
-    if (session.GetSessionType() == TSession::kPrevalence) {
-      database.AddAgeAtPrevalenceVariable();
-    } else if (session.GetSessionType() == TSession::kMpSir) {
-      database.AddRatebaseFields();
-    }
     SetSessionFromDatabase(database, session);
     if (session.GetSessionType() == TSession::kPrevalence) {
       // The standard population is read by the age variable the calculated age at the prevalence date stands for.

@@ -10,6 +10,7 @@
 #include <string>
 
 class QmFormat;
+class TObData;
 class TObDatabase;
 class TSession;
 
@@ -42,17 +43,28 @@ void SetDatabaseSubsets(TObDatabase& database, TSession& session);
 std::shared_ptr<QmFormat> SetAgeRange(TObDatabase& database, TSession& session, int32_t largestIndex,
                                       int32_t smallestIndex);
 
-// The catalogue of the one data folder (its database.ini), the session's database opened on it, then
+// The session's database opened from the one data folder (OpenDataFolderDatabase, with its refusals), then
 // SetSessionFromDatabase; a prevalence session also takes the age range and, as special string 1, the name of the
-// age variable's format, by which it reads the standard population. A folder without a usable database.ini, a database
-// ID it does not hold and data files that cannot be opened raise library exceptions that say so. check, when given,
-// then sees the database.
+// age variable's format, by which it reads the standard population. check, when given, then sees the database.
 void SetSessionFromDataFolder(TSession& session, const char* folder,
                               const std::function<void(TObDatabase&)>& check = nullptr);
 
-// The session's database opened in the catalogue of the one data folder, as SetSessionFromDataFolder opens it
-// (with the same refusals), and handed to use; the session is not changed.
+// The session's database (session_parameters::kDatabaseId, joined to kLinkedDatabaseId) opened from the catalogue
+// as the program's Data page opens it, with a prevalence session's calculated age at the prevalence date and an
+// MP-SIR session's referent-rate fields, and handed to use; the session is not changed. where names the catalogue's
+// place in the refusals ("the folder /data/", "the server obp://host"): an ID the catalogue does not hold (or cannot
+// use, and why) is refused naming the session's key, data files that cannot be opened say so.
+void OpenCatalogueDatabase(const TSession& session, TObData& catalogue, const char* where,
+                           const std::function<void(TObDatabase&)>& use);
+
+// OpenCatalogueDatabase on the catalogue of the one data folder; a folder without a usable database.ini is refused.
 void OpenDataFolderDatabase(const TSession& session, const char* folder, const std::function<void(TObDatabase&)>& use);
+
+// OpenDataFolderDatabase on the folder the session's data files came from (SessionDataFolder): where a saved
+// session found its database. A session without a case file, with data files not named from the root
+// (TSession::CheckFilesFromRoot), or whose folder holds no database.ini is refused in one sentence naming what is
+// missing.
+void OpenStoredDatabase(const TSession& session, const std::function<void(TObDatabase&)>& use);
 
 // The folder of the session's first case file, with its trailing "/": where a stored session found its database;
 // empty when the session names no case file in a folder.

@@ -424,13 +424,18 @@ void TMDISession::CmExecute(uint32_t id) {
 void TMDISession::RunSession(bool offline) {
   TObDatabase& database = *dialog_->Database;
   database.ClearLocationFlags();
-  if (!dialog_->StoreForRun()) {
+  try {
+    if (!dialog_->StoreForRun()) {
+      return;
+    }
+  } catch (const QmException& refusal) {
+    ShowRefusal(refusal);
     return;
   }
   auto& client = static_cast<TMDIClient&>(*GetParent());
   const std::string caption = GetCaption();
   if (database.IsLocal()) {
-    if (CheckAgainstDatabase(database)) {
+    if (CheckRunSetUp()) {
       StartJob(std::make_unique<TLocalThread>(client, caption.c_str(), dialog_->Session));
     }
     return;
@@ -448,10 +453,10 @@ void TMDISession::RunSession(bool offline) {
   ReportOfflineSubmission(TServerJob(sink, caption.c_str(), dialog_->Session, *server, true).ExecuteOffline());
 }
 
-bool TMDISession::CheckAgainstDatabase(TObDatabase& database) {
+bool TMDISession::CheckRunSetUp() {
   try {
     TWaitCursor wait;
-    CheckSessionDatabaseValues(dialog_->Session, database);
+    CheckSessionForRun(dialog_->Session);
     return true;
   } catch (const QmException& refusal) {
     ShowRefusal(refusal);

@@ -15,7 +15,6 @@ class QmException;
 class TComboBoxAsGadget;
 class TGadget;
 class TMDIThread;
-class TObDatabase;
 class TVELLDialog;
 
 class TMDISession : public TMDIChild, public TSessionWindow {
@@ -65,10 +64,10 @@ class TMDISession : public TMDIChild, public TSessionWindow {
   // Execute (5000) and Execute Offline (5001): the session rebuilt and checked, then run as a job.
   void CmExecute(uint32_t id);
   void RunSession(bool offline);
-  // The check run-session makes of a session against its database before any record is read
-  // (CheckSessionDatabaseValues), made against the database the window has open, on this thread; false, after a box
-  // that names what was refused, when it refuses the session. A server's job is checked by the server.
-  bool CheckAgainstDatabase(TObDatabase& database);
+  // The calculation's set-up of the copy that runs here (CheckSessionForRun), which reads no record, made on this
+  // thread; false, after a box that names what was refused, when it refuses the session. A server's job is set up by
+  // the server.
+  bool CheckRunSetUp();
   // Creates the job window, which starts the job; a session that the calculation refuses before it starts leaves no
   // job window, and a box names what was refused.
   void StartJob(std::unique_ptr<TMDIThread> job);

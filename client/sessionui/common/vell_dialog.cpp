@@ -3,13 +3,11 @@
 #include <string>
 
 #include "client/sessionui/common/data_page.h"
-#include "client/sessionui/common/flag_scope.h"
 #include "client/sessionui/common/page_access.h"
 #include "client/sessionui/common/standard_selections.h"
 #include "client/sessionui/common/vell_page.h"
 #include "client/shell/exception_dialog.h"
 #include "client/shell/qel_app.h"
-#include "engine/calculations/run_variables.h"
 #include "engine/catalog/ob_data.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/prefs/preferences.h"
@@ -110,20 +108,6 @@ bool TVELLDialog::StorePages(bool validate) try {
   return stored;
 }
 QM_TRAIL("StorePages(bool)", "TVELLDialog")
-
-bool TVELLDialog::StoreForRun() {
-  {
-    const TFlagScope running(storingForRun_);
-    if (!StorePages(true)) {
-      return false;
-    }
-  }
-  if (!VerifySession() || !CheckDatabaseRequirements()) {
-    return false;
-  }
-  AddRunVariables(Session, *Database);
-  return true;
-}
 
 bool TVELLDialog::WriteSession(const char* fileName, bool asText) {
   try {

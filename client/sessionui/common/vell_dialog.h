@@ -51,9 +51,10 @@ class TVELLDialog : public TPropertyDialog, public TVELLDialogInterface {
   bool IsModified() const;
   // Rebuilds the session from the pages; false when a page refused (validated stores only).
   bool StorePages(bool validate);
-  // The session copy as Execute runs it: the pages stored (validated), the kind's pre-run checks and the database's
-  // variable rules passed, then the variables only a run needs added from the database (AddRunVariables). False
-  // when a page, check or rule stopped the run.
+  // The session copy as Execute runs it: the pages stored (validated), then the engine's copy that runs
+  // (MakeRunCopy: checked against the database, completed, the variables only a run needs added, the kind's pre-run
+  // checks and the database's variable rules passed in the dialog's boxes, settled). False when a page, check or rule
+  // stopped the run; a value the database cannot hold is raised as the library's exception before any box.
   bool StoreForRun();
   // Whether the pages store for a run (StoreForRun): a page may then store an edit left empty as nothing entered,
   // which the checks refuse, where a saved session keeps the edit's default.

@@ -1,11 +1,14 @@
-// The session dialog's side of the checks before a run: the engine's checks of the kind and of the database's
-// variable rules, each box shown in the dialog with its tab.
+// The session dialog's side of the checks before a run: the copy that runs made by the engine, and the engine's checks
+// of the kind and of the database's variable rules, each box shown in the dialog with its tab.
 #include <string>
 
+#include "client/sessionui/common/flag_scope.h"
 #include "client/sessionui/common/vell_dialog.h"
 #include "client/shell/exception_dialog.h"
 #include "client/shell/repeat_warning.h"
+#include "engine/catalog/ob_database.h"
 #include "engine/prerun/pre_run_checks.h"
+#include "engine/prerun/run_copy.h"
 #include "library/core/qm_exception.h"
 #include "platform/ui/cursor.h"
 
@@ -97,3 +100,15 @@ bool TVELLDialog::CheckDatabaseRequirements() try {
   return ::CheckDatabaseRequirements(Session, *Database, answers);
 }
 QM_TRAIL("CheckDatabaseRequirements()", "TVELLDialog")
+
+bool TVELLDialog::StoreForRun() {
+  {
+    const TFlagScope running(storingForRun_);
+    if (!StorePages(true)) {
+      return false;
+    }
+  }
+  const TWaitCursor wait;
+  TDialogPreRunAnswers answers(*this);
+  return MakeRunCopy(Session, *Database, answers, Database->IsLocal() ? TRunPlace::kHere : TRunPlace::kServer);
+}

@@ -26,17 +26,16 @@
 #include "apps/make_samples/mpsir_sample.h"
 #include "apps/make_samples/referent_rate_sample.h"
 #include "apps/make_samples/sample_sessions.h"
+#include "apps/run_session/local_run_copy.h"
 #include "apps/run_session/run_failure.h"
 #include "apps/run_session/session_file.h"
 #include "apps/run_session/session_result.h"
 #include "apps/run_session/session_run.h"
 #include "client/jobs/local_job.h"
-#include "engine/calculations/run_preparation.h"
-#include "engine/calculations/session_database_checks.h"
+#include "engine/prerun/pre_run_checks.h"
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
 #include "engine/session/subset.h"
-#include "engine/subset/session_database_setup.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_memory_stream.h"
 #include "library/core/qm_progress.h"
@@ -225,7 +224,7 @@ Outcome RunThroughRunSession(const std::string& file, const std::string& data) {
   return outcome;
 }
 
-// The session file opened as the program opens it, checked against its database as Execute checks it (the database
+// The session file opened as the program opens it, made into the copy that runs as Execute makes it (from the database
 // folder given, else the one the session names), and run as the program's local job runs it; its result read as the
 // result window reads it.
 Outcome RunAsTheProgramsJob(const std::string& file, const std::string& data) {
@@ -233,13 +232,8 @@ Outcome RunAsTheProgramsJob(const std::string& file, const std::string& data) {
   try {
     TSession session;
     run_session::ReadSessionFile(file.c_str(), session);
-    if (data.empty()) {
-      CheckSessionStoredDatabaseValues(session);
-    } else {
-      SetSessionFromDataFolder(session, data.c_str(),
-                               [&session](TObDatabase& database) { CheckSessionDatabaseValues(session, database); });
-    }
-    PrepareSessionForRun(session);
+    TUnwatchedAnswers answers;
+    run_session::MakeLocalRunCopy(session, data, answers);
     job_test::RecordingWindow window;
     TLocalJob job(window, "Job", session);
     job.Start();

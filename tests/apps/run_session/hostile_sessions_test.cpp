@@ -1,18 +1,18 @@
 // Hostile session files, one row per fault a sweep of run-session over changed sample sessions found: each row a
 // sample, one change made to its text form and (where a record can hold it) to its binary record, the exit status
-// run-session ends with and the sentence it prints. A refusal is one line on the standard error (after any warning
-// of the checks before a run), before anything is calculated; a file that is read prints what the unchanged sample
-// prints.
+// run-session ends with and the sentence it prints. A refusal is the one line on the standard error, before any
+// question or warning of the checks before a run and before anything is calculated; a file that is read prints what
+// the unchanged sample prints.
 //
 // To add a row: name the fault, the sample and the value changed (session_edit::Edit: a key of [Flags], a variable's
 // or a special string's key, a data file of [Files]); a change no one value can make is a TextChange of the text form.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <ostream>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "tests/apps/run_session/run_session_program.h"
@@ -141,17 +141,9 @@ std::string WithRecordSequenceThatIsNoCode(const std::string& text) {
 
 class HostileSessionsTest : public ::testing::TestWithParam<Row> {};
 
-// The lines of a run's standard error but the warnings and the answered questions of the checks before the run.
+// The lines of a run's standard error.
 int64_t RefusalLines(const std::string& errors) {
-  int64_t lines = 0;
-  for (size_t at = 0; at < errors.size(); at = errors.find('\n', at) + 1) {
-    const std::string_view line = std::string_view(errors).substr(at);
-    lines += line.starts_with("run-session: warning: ") || line.starts_with("run-session: answered Yes: ") ? 0 : 1;
-    if (errors.find('\n', at) == std::string::npos) {
-      break;
-    }
-  }
-  return lines;
+  return std::ranges::count(errors, '\n');
 }
 
 TEST_P(HostileSessionsTest, EndsWithItsStatusAndSentence) {
@@ -418,7 +410,8 @@ INSTANTIATE_TEST_SUITE_P(
             Forms::kText}));
 
 // A data file's path is never read from the working folder: a local run refuses a path that is not named from the
-// root folder, even where a file of that name lies in the folder run-session was started in.
+// root folder, even where a file of that name lies in the folder run-session was started in; and a folder of data files
+// that holds no database.ini gives no database to check the session against, which is said.
 INSTANTIATE_TEST_SUITE_P(
     DataFilePaths, HostileSessionsTest,
     ::testing::Values(
@@ -436,7 +429,12 @@ INSTANTIATE_TEST_SUITE_P(
             "Invalid File - \"1\" in section [Files] is not a path from the root folder",
             Forms::kBoth,
             nullptr,
-            ""}));
+            ""},
+        Row{"a data folder without the description of its database, which no run goes past unchecked",
+            {"survival-period.vs", "Files", "1", "/orbalux-no-such-folder/cases1.cbf"},
+            1,
+            "The folder /orbalux-no-such-folder/ of the session's case files holds no database.ini, the description "
+            "of the database the session runs on"}));
 
 // Texts saved by other editors are read as the text form they hold.
 INSTANTIATE_TEST_SUITE_P(OtherEditors, HostileSessionsTest,

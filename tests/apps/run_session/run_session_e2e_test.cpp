@@ -11,12 +11,8 @@
 #include <string>
 
 #include "engine/session/case_listing_parameters.h"
-#include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
-#include "engine/session/special_strings.h"
 #include "engine/session/statistic_codes.h"
-#include "engine/session/vell_file.h"
-#include "library/core/qm_set.h"
 #include "tests/apps/run_session/run_session_program.h"
 #include "tests/support/io_test_support.h"
 #include "tests/support/scoped_environment.h"
@@ -34,35 +30,17 @@ ProgramRun RunSession(const std::vector<std::string>& arguments, const io_test::
 
 TEST(RunSessionFailureTest, EachFailureGivesAMessageAndANonZeroStatus) {
   const io_test::TempDir folder;
-  // An MP-SIR session whose referent-rate table was chosen but whose rate file is no longer there.
-  TSession mpSir(statistic_codes::kMpSir);
-  const TSession rates(statistic_codes::kCrudeRates);
-  mpSir.SetParameter(mpsir_parameters::kRateTableId, 1);
-  mpSir.SetRateSession(&rates);
-  ASSERT_TRUE(mpSir.AddFile(TVellFile::kRate, folder.Path("gone.vlm").c_str()));
-  mpSir.SetParameter(mpsir_parameters::kStudyStartMonth, 1);
-  mpSir.SetParameter(mpsir_parameters::kStudyStartYear, 1992);
-  mpSir.SetParameter(mpsir_parameters::kCutoffMonth, 12);
-  mpSir.SetParameter(mpsir_parameters::kCutoffYear, 2021);
-  TSessionVar site("Primary Site", TSessionVar::kNotApplicable, 65535, TSessionVar::kMpSirEvent);
-  site.SetName("Primary Site");
-  site.AddFormat("Lung", "1", nullptr);
-  QmSet lung(1);
-  lung.SelectRecord(1, true);
-  site.SetEvents(&lung);
-  mpSir.AddVariable(site);
-  mpSir.SetSpecialString(special_strings::kMpSirEventVar, "Primary Site");
-  ASSERT_TRUE(mpSir.WriteFile(folder.Path("mp-sir.vm").c_str()));
-  // Without a referent-rate table only that is reported, whatever else the session lacks (its study dates, which the
-  // reader asks first, aside).
-  TSession noRates(statistic_codes::kMpSir);
-  for (const int32_t index : {mpsir_parameters::kStudyStartMonth, mpsir_parameters::kCutoffMonth}) {
-    noRates.SetParameter(index, 1);
-  }
-  for (const int32_t index : {mpsir_parameters::kStudyStartYear, mpsir_parameters::kCutoffYear}) {
-    noRates.SetParameter(index, 2000);
-  }
-  ASSERT_TRUE(noRates.WriteFile(folder.Path("no-rates.vm").c_str()));
+  // The MP-SIR sample whose referent-rate table's rate file is no longer there, and the sample without a
+  // referent-rate table.
+  const std::string sample = io_test::ReadAll(kSamples + "/mpsir.vm.txt");
+  const auto written = [&sample, &folder](const std::string& name, const std::string& line, const std::string& by) {
+    std::string text = sample;
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+    io_test::WriteAll(folder.Path(name), text.replace(text.find(line), line.size(), by));
+  };
+  written("gone.vm.txt", "\r\n4=" + kSamples + "/database/DB1000/DBID.1000.rrb\r\n",
+          "\r\n4=" + folder.Path("gone.vlm") + "\r\n");
+  written("no-rates.vm.txt", "\r\nRate Table ID=1000\r\n", "\r\nRate Table ID=0\r\n");
   TSession unknown(statistic_codes::kCaseListing);
   unknown.SetParameter(case_listing_parameters::kDatabaseId, 77);
   ASSERT_TRUE(unknown.WriteFile(folder.Path("unknown.vl").c_str()));
@@ -74,12 +52,15 @@ TEST(RunSessionFailureTest, EachFailureGivesAMessageAndANonZeroStatus) {
   } cases[] = {
       {{folder.Path("missing.vf")}, 1, "missing.vf: File not found."},
       {{folder.Path("notes.txt")}, 1, "notes.txt: File is of unknown type."},
-      {{folder.Path("mp-sir.vm")}, 1, "Could not open the Referent Rate File and associated session."},
-      {{folder.Path("no-rates.vm")},
+      {{folder.Path("gone.vm.txt")}, 1, "Could not open the Referent Rate File and associated session."},
+      {{folder.Path("no-rates.vm.txt")},
        1,
-       "Invalid File - \"Rate Table ID\" in section [Flags] is not the ID of a referent-rate table, which every MP-SIR "
-       "run needs: \"0\""},
+       "Invalid File - \"Rate Table ID\" in section [Flags] is not the ID of a referent-rate table of the catalogue: "
+       "\"0\""},
       {{kSamples + "/case-listing.vl", "--data", folder.Path()}, 1, "No database can be used in the folder"},
+      {{folder.Path("unknown.vl")},
+       1,
+       "The session names no case file (\"1\" in section [Files]), so it names no database to run on"},
       {{folder.Path("unknown.vl"), "--data", kSamples + "/database"},
        1,
        "Invalid File - \"Database ID\" in section [Flags] is not the ID of a database of the folder "},

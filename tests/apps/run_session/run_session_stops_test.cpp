@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "tests/apps/run_session/run_session_child.h"
+#include "tests/apps/run_session/server_databases.h"
 #include "tests/support/io_test_support.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/test_server_peer.h"
@@ -433,6 +434,7 @@ TEST_F(RunSessionServerStopTest, ASilentServer) {
   server_peer::PeerOptions options;
   options.receiveTimeoutMs = 60000;
   server_peer::TestServerPeer peer(options);
+  run_session_test::ExpectServerDatabases(peer, kSamples + "/database", false);
   const auto submitted = std::make_shared<std::promise<void>>();
   peer.Expect([submitted](server_peer::PeerConnection& c) {
     c.AcceptRequest();
@@ -454,9 +456,10 @@ TEST_F(RunSessionServerStopTest, ASilentServer) {
   };
   EXPECT_EQ(RunAndStop("obp://127.0.0.1:" + std::to_string(peer.Port()), waiting), 55) << "ends within 10 s";
   EXPECT_NE(messages_.find("run-session: Job cancelled"), std::string::npos) << messages_;
-  const auto records = peer.WaitForRecords(2);
-  ASSERT_EQ(records.size(), 2u) << messages_;
-  EXPECT_EQ(records[1].arrived.back(), "control 501 0");
+  const int verification = run_session_test::ServerDatabaseConnections(false);
+  const auto records = peer.WaitForRecords(verification + 2);
+  ASSERT_EQ(records.size(), verification + 2u) << messages_;
+  EXPECT_EQ(records.back().arrived.back(), "control 501 0");
 }
 
 TEST_F(RunSessionServerStopTest, AConnectionThatIsNeverTaken) {

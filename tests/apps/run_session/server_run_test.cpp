@@ -1,19 +1,28 @@
-// run-session --server end to end against the test server peer acting as the computation server: the peer runs the
-// uploaded session with the engine's calculation of its kind on the sample database, sends the calculation's
+// run-session --server end to end against the test server peer acting as the computation server: the peer first
+// serves the program's verification of the server location (the sample database as the server's databases), then
+// runs the uploaded session with the engine's calculation of its kind on the sample database, sends the calculation's
 // progress as the server's progress integers and returns the result gzip-compressed; the program prints and writes
-// it as a local run does. Execute Offline, a result left on the server and the refusals of the command line.
+// it as a local run does. The session the server receives is the copy that runs as the program's server Execute makes
+// it. Execute Offline, a result left on the server and the refusals of the command line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "apps/run_session/session_file.h"
 #include "engine/calc/calc.h"
 #include "engine/calc/calc_progress.h"
 #include "engine/calculations/session_calculations.h"
+#include "engine/prerun/pre_run_checks.h"
+#include "engine/prerun/run_copy.h"
 #include "engine/session/session.h"
+#include "engine/subset/session_database_setup.h"
 #include "library/io/qm_io.h"
 #include "tests/apps/run_session/run_session_program.h"
+#include "tests/apps/run_session/server_databases.h"
+#include "tests/apps/run_session/session_edit.h"
 #include "tests/support/io_test_support.h"
 #include "tests/support/peer_gzip.h"
 #include "tests/support/scoped_environment.h"
@@ -27,6 +36,9 @@ using server_peer::PeerConnection;
 using test_support::ScopedEnvironment;
 
 const std::string kSamples = ORBALUX_SAMPLES;
+const std::string kDatabase = kSamples + "/database";
+// The connections of the verification before the job's.
+const int kVerification = run_session_test::ServerDatabaseConnections(false);
 constexpr const char* kPassword = "pw-of-ann";
 
 // The calculation's progress, sent as the server's progress integers.
@@ -40,6 +52,11 @@ class ProgressToClient : public TCalcProgressSink {
  private:
   PeerConnection& connection_;
 };
+
+std::string TextOf(const TSession& session, const std::string& file) {
+  session.ExportAsText(file.c_str());
+  return io_test::ReadAll(file);
+}
 
 // Request 13 up to the session's upload; the session's bytes.
 std::string TakeJob(PeerConnection& c) {
@@ -73,6 +90,28 @@ void ServeJob(PeerConnection& c, const std::string& folder) {
   }
 }
 
+// The session file's copy that runs as the program's server Execute makes it from the sample database (every question
+// answered Yes), in its text form.
+std::string RunCopyText(const std::string& file, const std::string& folder) {
+  TSession session;
+  run_session::ReadSessionFile(file.c_str(), session);
+  OpenStoredDatabase(session, [&session](TObDatabase& database) {
+    TUnwatchedAnswers answers;
+    MakeRunCopyOrRaise(session, database, answers, TRunPlace::kServer);
+  });
+  return TextOf(session, folder + "/expected.txt");
+}
+
+// The text form of the session the server received.
+std::string ReceivedText(const std::string& bytes, const std::string& folder) {
+  const std::string file = folder + "/received.session";
+  io_test::WriteAll(file, bytes);
+  TSession session;
+  QmIO stream(file.c_str(), QM_IO_READ);
+  session.Read(stream);
+  return TextOf(session, folder + "/received.txt");
+}
+
 // The program starts slowly in the sanitizer build: the peer waits a minute for each value.
 server_peer::PeerOptions PeerOptions() {
   server_peer::PeerOptions options;
@@ -82,6 +121,9 @@ server_peer::PeerOptions PeerOptions() {
 
 class ServerRunTest : public ::testing::Test {
  protected:
+  // The program's verification of the server location, before the job.
+  void ExpectVerification(bool rates = false) { run_session_test::ExpectServerDatabases(peer_, kDatabase, rates); }
+
   ProgramRun RunSession(std::vector<std::string> arguments) {
     return RunProgram(RUN_SESSION_PROGRAM, arguments, folder_.Path());
   }
@@ -103,6 +145,7 @@ TEST_P(ServerSampleTest, TheServersResultPrintsAndWritesAsALocalRunDoes) {
   const ProgramRun local = RunSession({session, "--cells", localCells});
   ASSERT_EQ(local.status, 0) << local.errors;
 
+  ExpectVerification();
   peer_.Expect([folder = serverFolder_.Path()](PeerConnection& c) { ServeJob(c, folder); });
   const std::string serverCells = folder_.Path("server.tsv");
   const std::string result = folder_.Path("result");
@@ -114,12 +157,16 @@ TEST_P(ServerSampleTest, TheServersResultPrintsAndWritesAsALocalRunDoes) {
   EXPECT_GT(io_test::ReadAll(result).size(), 0u);
   EXPECT_NE(remote.errors.find("Matrix creation ended"), std::string::npos) << "the server's progress is shown";
 
-  const auto records = peer_.WaitForRecords(1, 60000);
-  ASSERT_EQ(records.size(), 1u);
-  EXPECT_EQ(records[0].error, "");
-  EXPECT_EQ(records[0].arrived[3], "string ann");
-  EXPECT_EQ(records[0].arrived[4], std::string("string ") + kPassword);
-  EXPECT_EQ(records[0].raw.find(kPassword), std::string::npos);
+  const auto records = peer_.WaitForRecords(kVerification + 1, 60000);
+  ASSERT_EQ(records.size(), kVerification + 1u);
+  const server_peer::PeerRecord& job = records.back();
+  EXPECT_EQ(job.error, "");
+  const auto user = std::find(job.arrived.begin(), job.arrived.end(), "string ann");
+  ASSERT_LT(user + 1, job.arrived.end());
+  EXPECT_EQ(user[1], std::string("string ") + kPassword);
+  for (const server_peer::PeerRecord& record : records) {
+    EXPECT_EQ(record.raw.find(kPassword), std::string::npos);
+  }
   EXPECT_EQ(remote.errors.find(kPassword), std::string::npos);
 }
 
@@ -156,6 +203,7 @@ TEST_F(ServerRunTest, EveryFailureOfTheServerEndsWithAStatusOtherThan0) {
   const std::string session = kSamples + "/crude-rates.vi";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.result);
+    ExpectVerification();
     peer_.Expect([c](PeerConnection& connection) {
       TakeJob(connection);
       connection.WriteInt(c.progress);
@@ -186,6 +234,7 @@ TEST_F(ServerRunTest, TheServersTextsShowTheirControlCharactersAsText) {
   const std::string session = kSamples + "/crude-rates.vi";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.said);
+    ExpectVerification();
     peer_.Expect([c](PeerConnection& connection) {
       TakeJob(connection);
       connection.WriteProgress(40, 20, "Counting\r\x1B]0;owned\x07 cases");
@@ -202,6 +251,7 @@ TEST_F(ServerRunTest, TheServersTextsShowTheirControlCharactersAsText) {
 
 TEST_F(ServerRunTest, OfflineJobsAndResultsLeftOnTheServer) {
   const std::string session = kSamples + "/crude-rates.vi";
+  ExpectVerification();
   peer_.Expect([](PeerConnection& c) { TakeJob(c); });
   peer_.Expect([](PeerConnection& c) {
     c.AcceptRequest();
@@ -214,6 +264,7 @@ TEST_F(ServerRunTest, OfflineJobsAndResultsLeftOnTheServer) {
             "completion.\n");
 
   // A result that expands beyond its announced size is not received.
+  ExpectVerification();
   peer_.Expect([](PeerConnection& c) {
     TakeJob(c);
     c.WriteInt(0);
@@ -227,18 +278,65 @@ TEST_F(ServerRunTest, OfflineJobsAndResultsLeftOnTheServer) {
             "Job Finished On Server\n\nMatrix could not be downloaded.\n\nInstructions for viewing this matrix will be "
             "sent by Email.\n");
 
-  const auto records = peer_.WaitForRecords(3);
-  ASSERT_EQ(records.size(), 3u);
-  EXPECT_EQ(records[1].arrived.back(), "control 501 2");
+  const auto records = peer_.WaitForRecords(2 * kVerification + 3);
+  ASSERT_EQ(records.size(), 2 * kVerification + 3u);
+  EXPECT_EQ(records[kVerification + 1].arrived.back(), "control 501 2");
 
   ScopedEnvironment noPassword("ORBALUX_SERVER_PASSWORD", nullptr);
-  peer_.Expect([](PeerConnection& c) { c.AcceptRequest(); });
   const ProgramRun refused = RunSession({session, "--server", Address(), "--user", "ann"});
   EXPECT_EQ(refused.status, 1);
   EXPECT_NE(refused.errors.find("Unknown password"), std::string::npos) << refused.errors;
   const ProgramRun wrongAddress = RunSession({session, "--server", "http://host"});
   EXPECT_EQ(wrongAddress.status, 1);
   EXPECT_NE(wrongAddress.errors.find("Unknown Address (Prefix)"), std::string::npos) << wrongAddress.errors;
+}
+
+// The session the server receives is the copy that runs, as the program's server Execute makes it: a saved MP-SIR case
+// listing holds the columns a run adds (its person, record order and calculated columns), and a crude-rates session
+// whose rate ratios have no row variable holds the mend of the question run-session answered Yes.
+TEST_F(ServerRunTest, TheServerReceivesTheCopyThatRunsAsExecuteMakesIt) {
+  std::string listing = io_test::ReadAll(kSamples + "/mpsir.vm.txt");
+  const std::string standard = "Output Table Type=0 (Standard)";
+  ASSERT_NE(listing.find(standard), std::string::npos);
+  listing.replace(listing.find(standard), standard.size(), "Output Table Type=1 (Case Listing)");
+  io_test::WriteAll(folder_.Path("listing.vm.txt"), listing);
+  // Both variables of the crude rates on the columns; the first edit's text is the second's sample.
+  const std::string crude = kSamples + "/crude-rates.vi";
+  const std::string edited = folder_.Path("session");
+  session_edit::TextForm({crude.c_str(), "Var1", "Dimension", "1 (Column)"}, folder_.Path());
+  const std::string ratios =
+      session_edit::TextForm({edited.c_str(), "Var2", "Dimension", "1 (Column)"}, folder_.Path());
+  struct Case {
+    std::string session;
+    bool rates;
+    std::string expected;
+    std::string said;
+  };
+  const std::vector<Case> cases = {
+      {folder_.Path("listing.vm.txt"), true, "Name=Sequence Number (Calculated)", ""},
+      {ratios, false, "Include Rate Ratios=false",
+       "run-session: answered Yes: You have requested: \"Include Rate Ratios on the Last Row Variable Groupings\". "
+       "There are no row variables. Would you like to run anyway (without producing rate ratios)? (\"Include Rate "
+       "Ratios\" in section [Flags])\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.session);
+    const auto received = std::make_shared<std::string>();
+    ExpectVerification(c.rates);
+    peer_.Expect([received, folder = serverFolder_.Path()](PeerConnection& connection) {
+      *received = TakeJob(connection);
+      connection.WriteInt(0);
+      connection.WriteStatus(0);
+      connection.WriteInt(TCalc::kSizeLimit);
+    });
+    const ProgramRun run = RunSession({c.session, "--server", Address(), "--user", "ann"});
+    EXPECT_EQ(run.status, TCalc::kSizeLimit) << run.errors;
+    if (!c.said.empty()) {
+      EXPECT_NE(run.errors.find(c.said), std::string::npos) << run.errors;
+    }
+    const std::string text = ReceivedText(*received, serverFolder_.Path());
+    EXPECT_NE(text.find(c.expected), std::string::npos);
+    EXPECT_EQ(text, RunCopyText(c.session, serverFolder_.Path()));
+  }
 }
 
 }  // namespace

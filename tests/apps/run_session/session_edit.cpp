@@ -8,11 +8,11 @@
 #include <memory>
 #include <string>
 
+#include "apps/run_session/local_run_copy.h"
 #include "apps/run_session/session_file.h"
 #include "engine/calc/calc.h"
-#include "engine/calculations/run_preparation.h"
-#include "engine/calculations/session_calculations.h"
 #include "engine/calculations/session_database_checks.h"
+#include "engine/prerun/pre_run_checks.h"
 #include "engine/session/session.h"
 #include "engine/session/session_statement_checks.h"
 #include "engine/session/session_text_keys.h"
@@ -355,9 +355,9 @@ std::string Refusal(const std::string& path) {
   try {
     TSession session;
     run_session::ReadSessionFile(path.c_str(), session);
-    CheckSessionStoredDatabaseValues(session);
-    PrepareSessionForRun(session);
-    CreateSessionCalc(session, nullptr);
+    TUnwatchedAnswers answers;
+    run_session::MakeLocalRunCopy(session, "", answers);
+    CheckSessionForRun(session);
     return "";
   } catch (const QmException& error) {
     // The text form's refusals come after the file's name.

@@ -32,8 +32,8 @@ std::string TextForm(const Edit& edit, const std::string& folder);
 // record alike.
 std::string BinaryForm(const Edit& edit, const std::string& folder);
 
-// What reading the file and setting the run up as run-session does raise (the readers, the checks against the
-// sample's database, the run's preparation, the calculation's set-up), or "" when the calculation is made. A
+// What reading the file and setting the run up as run-session does raise (the readers, the copy that runs made from the
+// sample's database with every question answered Yes, the calculation's set-up), or "" when the calculation is made. A
 // refusal of the text form comes without the file's name that run-session prints before it.
 std::string Refusal(const std::string& path);
 

@@ -57,9 +57,14 @@ TEST_F(SessionExecuteTest, ARefusingPageStartsNoJobAndALocalDatabaseRunsOnlyLoca
   EXPECT_TRUE(Jobs().empty());
   EXPECT_FALSE(Run(window, 5001)) << "Execute Offline is disabled for a local database";
   KindDialog(window).Page(1).refuse = false;
-  KindDialog(window).verifies = false;
+  // The pages store no count variable, which the check against the database refuses before any check of the kind.
+  ui.ExpectBox(
+      "ALERT:\n\nInvalid File - \"Count Var~3\" in section [SpecialStrings] is not a variable of the "
+      "database's dictionary: \"\"",
+      "Execute");
   EXPECT_TRUE(Run(window, 5000));
-  EXPECT_TRUE(Jobs().empty()) << "the kind's own check stops the run";
+  EXPECT_TRUE(ui.Done());
+  EXPECT_TRUE(Jobs().empty()) << "a value the database cannot hold stops the run";
 }
 
 TEST_F(SessionExecuteTest, TwoExecutesMakeTwoNumberedJobsWithTheirOwnSessionCopies) {

@@ -88,8 +88,6 @@ class TKindDialog : public TVELLDialog {
   }
 
   TKindPage& Page(int index) const { return static_cast<TKindPage&>(*GetPage(index)); }
-  bool verifies = true;
-  bool VerifySession() override { return verifies; }
 };
 
 // The window a dialog sits in; notes when a page asks it to close.

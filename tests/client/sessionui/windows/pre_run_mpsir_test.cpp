@@ -107,6 +107,8 @@ struct TPreRunQuestion {
   std::function<void(TSIRDialog&)> afterYes = nullptr;
   // run-session's exit status after its Yes.
   int status = 0;
+  // A value the run's set-up refuses after the Yes: run-session's one line, before any question (the status is 1).
+  std::string refusal = {};
 };
 
 class PreRunMpSirTest : public PreRunRefusalTest {
@@ -150,7 +152,11 @@ class PreRunMpSirTest : public PreRunRefusalTest {
     }
     const run_session_test::ProgramRun run = run_session_test::RunProgram(RUN_SESSION_PROGRAM, {path}, folder_.Path());
     EXPECT_EQ(run.status, question.status) << run.errors;
-    EXPECT_NE(run.errors.find("run-session: answered Yes: " + question.line + "\n"), std::string::npos) << run.errors;
+    if (question.refusal.empty()) {
+      EXPECT_NE(run.errors.find("run-session: answered Yes: " + question.line + "\n"), std::string::npos) << run.errors;
+    } else {
+      EXPECT_EQ(run.errors, "run-session: " + question.refusal + "\n");
+    }
   }
 
   // The dialog of the sample opened by File Open, its session replaced by that of the file as it reads.
@@ -364,7 +370,7 @@ TEST_F(PreRunMpSirTest, QuestionsTheProgramsNoRefusesRunSessionAnswersYes) {
                           .line = "The following variable: Sex has only one grouping defined. Continue? (\"Value1\" "
                                   "in section [Var3])"});
   // The Events page takes the event variable's origin from the referent-rate table; after the Yes the run's set-up
-  // refuses events merged where the table's are not.
+  // refuses events merged where the table's are not, which run-session says alone.
   ExpectAskedByTheChecks(
       {.what = "a merged event variable of a listing",
        .text = TSessionText().Set("Flags", "Output Table Type", "1 (Case Listing)").Set("Var1", "Origin", "2 (Merged)"),
@@ -379,7 +385,10 @@ TEST_F(PreRunMpSirTest, QuestionsTheProgramsNoRefusesRunSessionAnswersYes) {
            "grouping that the record matches. For example, if the first grouping is \"Total\", every record will "
            "have \"Total\" as the value for the variable. Would you like to continue? (\"Origin\" in section "
            "[Var1])",
-       .status = 1});
+       .status = 1,
+       .refusal = "Invalid File - \"Origin\" in section [Var1] is not an origin other than 2 (Merged), as the "
+                  "referent-rate table's event variable \"Primary Site\" is: the table holds its rates by the event's "
+                  "codes: \"2 (Merged)\""});
 }
 
 TEST_F(PreRunMpSirTest, TheNoticesAreToldAndTheRunGoesOnAlike) {
@@ -412,10 +421,12 @@ TEST_F(PreRunMpSirTest, TheNoticesAreToldAndTheRunGoesOnAlike) {
       run_session_test::RunProgram(RUN_SESSION_PROGRAM, {path, "--cells", cells}, folder_.Path());
   EXPECT_EQ(run.status, 0) << run.errors;
   for (const char* line :
-       {"run-session: Because you have selected the \"Early Exit At Next Record Matching the Following Criteria\" "
+       {"run-session: warning: Because you have selected the \"Early Exit At Next Record Matching the Following "
+        "Criteria\" "
         "but have not specified any criteria, the system will automatically exit individuals at the next record "
         "following their index record. (\"Stop Analysis at Matching Record\" in section [Flags])\n",
-        "run-session: You have selected the Historic Compatiblity Option. This option only exists to match analyses "
+        "run-session: warning: You have selected the Historic Compatiblity Option. This option only exists to match "
+        "analyses "
         "pre-dating the release of MP-SIR. (\"Historic Compatibility\" in section [Flags])\n"}) {
     EXPECT_NE(run.errors.find(line), std::string::npos) << run.errors;
   }

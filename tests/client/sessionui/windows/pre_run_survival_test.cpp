@@ -462,7 +462,7 @@ TEST_F(PreRunSurvivalTest, TheQuestionsAndNoticesLetBothGoOn) {
              .WithType(kAlert)
              .Answer(IDOK);
        },
-       "Period Estimate Year ranges have been consolidated. (\"Period Survival Estimate Years~62\" in section "
+       "warning: Period Estimate Year ranges have been consolidated. (\"Period Survival Estimate Years~62\" in section "
        "[SpecialStrings])"},
   };
   for (const TNotice& n : notices) {
