@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "engine/calc/case_list_table.h"
+#include "library/core/qm_string.h"
 #include "library/drivers/cbf_field.h"
 #include "library/drivers/cbf_file.h"
+#include "library/files/qm_field.h"
 #include "tests/engine/support/calc_fixture.h"
 
 namespace {
