@@ -119,7 +119,7 @@ double RunSession(benchmark::State& state, const TSession& session, bool checked
       if (const int32_t code = calculation->Calculate(output.c_str()); code != 0) {
         failure = calculation->ErrorText();
       } else {
-        benchmark::DoNotOptimize(run_session::ReadSessionResult(output.c_str(), session)->FirstPageText());
+        benchmark::DoNotOptimize(run_session::ReadSessionResult(output.c_str(), session)->FirstPageText(session));
       }
     } catch (const QmException& error) {
       failure = error.GetErrorMessage();

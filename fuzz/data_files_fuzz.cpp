@@ -154,7 +154,7 @@ ORBALUX_FUZZ_TARGET(data_files) {
     return;
   }
   const std::unique_ptr<run_session::SessionResult> result = run_session::ReadSessionResult(output.c_str(), session);
-  result->FirstPageText();
+  result->FirstPageText(session);
   QmMemoryStream cells;
   result->WriteCellLines(cells);
 }

@@ -86,7 +86,7 @@ ORBALUX_FUZZ_TARGET(saved_result) {
   }
   std::string cells;
   if (!Accepts([&] {
-        result->FirstPageText();
+        result->FirstPageText(session);
         cells = Cells(*result);
       })) {
     return;

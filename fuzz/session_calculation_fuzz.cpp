@@ -72,7 +72,7 @@ ORBALUX_FUZZ_TARGET(session_calculation) {
     return;
   }
   const std::unique_ptr<run_session::SessionResult> result = run_session::ReadSessionResult(output.c_str(), session);
-  result->FirstPageText();
+  result->FirstPageText(session);
   const std::string cells = Cells(*result);
   const std::string saved = (folder / "saved").string();
   result->WriteResultFile(saved.c_str(), session);

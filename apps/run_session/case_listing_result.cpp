@@ -48,7 +48,7 @@ class CaseListingResult : public SessionResult {
 
   CBFFile& File() noexcept { return file_; }
 
-  std::string FirstPageText() override { return CaseListingPageText(file_); }
+  std::string FirstPageText(const TSession& session) override { return CaseListingPageText(file_, session); }
   void WriteCellLines(QmOutputStreamInterface& stream) override { WriteCaseListingCellLines(file_, stream); }
 
   void WriteResultStream(QmOutputStreamInterface& stream, const TSession& session) override {

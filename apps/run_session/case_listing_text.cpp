@@ -11,6 +11,7 @@
 #include "engine/calc/case_list_columns.h"
 #include "engine/calc/case_list_table.h"
 #include "library/core/qm_exception.h"
+#include "library/core/qm_string.h"
 #include "library/drivers/cbf_file.h"
 #include "library/drivers/cbf_rec.h"
 #include "library/files/qm_field.h"
@@ -22,7 +23,6 @@ namespace {
 constexpr const char* kClassName = "CaseListingText";
 // The records shown as the first page.
 constexpr int32_t kPageRecords = 50;
-constexpr int32_t kFieldTextSize = 256;
 
 // Walks the records of a table, knowing its listed fields.
 class TableWalk {
@@ -46,8 +46,9 @@ class TableWalk {
 
 }  // namespace
 
-std::string CaseListingPageText(CBFFile& table) try {
+std::string CaseListingPageText(CBFFile& table, const TSession& session) try {
   TableWalk walk(table);
+  const TCaseListColumns columns = GetCaseListColumns(table, session);
   TextTable text(1);
   std::vector<std::string> headings = {""};
   for (const int32_t field : walk.Listed()) {
@@ -55,13 +56,12 @@ std::string CaseListingPageText(CBFFile& table) try {
   }
   text.AddLine(std::move(headings));
   const int32_t records = table.GetNumRecords();
-  char buffer[kFieldTextSize];
+  QmString cell;
   for (int32_t n = 1; n <= std::min(records, kPageRecords); ++n) {
     walk.Go(n);
     std::vector<std::string> line = {walk.Shaded() ? "*" : ""};
     for (const int32_t field : walk.Listed()) {
-      walk.Record().GetField(static_cast<uint16_t>(field), buffer, kFieldTextSize, true);
-      line.emplace_back(buffer);
+      line.emplace_back(ShownFieldText(table, columns.variables, field, walk.Record(), cell));
     }
     text.AddLine(std::move(line));
   }

@@ -35,7 +35,7 @@ class MatrixResult : public SessionResult {
   // The matrix of a matrix file.
   MatrixResult(const char* matrixFile, TSession& session) { ReadMatrixFile(matrixFile, session, matrix_); }
 
-  std::string FirstPageText() override { return MatrixPageText(matrix_, 0); }
+  std::string FirstPageText(const TSession&) override { return MatrixPageText(matrix_, 0); }
   void WriteCellLines(QmOutputStreamInterface& stream) override { WriteMatrixCellLines(matrix_, stream); }
   // The matrix file is written into a private file first (the matrix then reads its pages from it), then copied.
   void WriteResultStream(QmOutputStreamInterface& stream, const TSession& session) override {

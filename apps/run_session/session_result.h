@@ -29,8 +29,8 @@ class SessionResult {
  public:
   SessionResult();
   virtual ~SessionResult();
-  // The first page as a text table.
-  virtual std::string FirstPageText() = 0;
+  // The first page as a text table, as the result window shows it over the session.
+  virtual std::string FirstPageText(const TSession& session) = 0;
   // One line per cell: page, row, column, value ("." when missing) and flag word, separated by tabs, written to the
   // stream as they are made.
   virtual void WriteCellLines(QmOutputStreamInterface& stream) = 0;

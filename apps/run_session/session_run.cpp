@@ -141,7 +141,7 @@ int32_t ExportReferentRates(SessionResult& result, const TSession& session, cons
 // until then ends the run with every target as it was (and ends every wait of an output for its reader); one that
 // comes later finds the outputs whole, and the run ends as if it had not come.
 int32_t ShowResult(const RunSessionCommand& command, SessionResult& result, const TSession& session) {
-  const std::string page = result.FirstPageText();
+  const std::string page = result.FirstPageText(session);
   QmFileReplacements outputs;
   if (!command.cells.empty()) {
     StopIfRequested();

@@ -33,9 +33,6 @@ TEXTMETRIC MetricsOf(const TDC& dc) {
   return metrics;
 }
 
-// The longest text a cell shows, its end included.
-constexpr uint32_t kCellTextSize = 512;
-
 }  // namespace
 
 TDataTable::TDataTable(TWindow* parent, QmFile& file)
@@ -613,16 +610,8 @@ void TDataTable::ColumnsChanged() {
 }
 
 std::string TDataTable::GetCellText(int32_t field) {
-  const QmFileRecord& record = *file_.GetCurrentRecord();
-  const auto index = static_cast<size_t>(field);
-  if (index < converters_.size() && converters_[index].GetVariable() != nullptr) {
-    QmString text;
-    return record_grid::CellText(converters_[index].GetValueText(record, text));
-  }
-  char buffer[kCellTextSize] = {};
-  const bool formatted = (record_grid::FieldDisplayBits(file_.FieldGetInfo(field)) & record_grid::kUnformatted) == 0;
-  record.GetField(static_cast<uint16_t>(field), buffer, kCellTextSize - 1, formatted);
-  return record_grid::CellText(buffer);
+  QmString text;
+  return record_grid::CellText(ShownFieldText(file_, converters_, field, *file_.GetCurrentRecord(), text));
 }
 
 void TDataTable::CopyCell() {

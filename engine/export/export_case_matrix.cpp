@@ -2,11 +2,13 @@
 
 #include <string>
 
+#include "engine/calc/case_list_columns.h"
 #include "engine/calc/case_list_var.h"
 #include "engine/calc/number_text.h"
 #include "engine/export/export_dictionary.h"
 #include "engine/export/export_fields.h"
 #include "engine/export/export_frame.h"
+#include "engine/export/export_settings.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "engine/session/special_strings.h"
@@ -19,8 +21,6 @@
 namespace {
 
 constexpr const char* kClassName = "ExportCaseMatrix";
-// Room for a field's formatted text, as the window gives it.
-constexpr uint32_t kFieldTextSize = 512;
 
 // The export of a case listing on its frame.
 class CaseExport {
@@ -110,15 +110,7 @@ class CaseExport {
     const TCaseListVar* variable = column.variable;
     const bool unformatted = variable != nullptr ? variable->IsShownUnformatted()
                                                  : (info.GetFlags(true) & TCaseListVar::kPlainNumberFlag) != 0;
-    std::string_view text;
-    if (variable != nullptr) {
-      text = variable->GetValueText(record, shown_);
-    } else {
-      char buffer[kFieldTextSize] = {};
-      record.GetField(static_cast<uint16_t>(column.field), buffer, kFieldTextSize - 1, !unformatted);
-      shown_ = buffer;
-      text = shown_.GetCString();
-    }
+    std::string_view text = ShownFieldText(table_, variables_, column.field, record, shown_);
     const char type = variable != nullptr ? variable->GetType() : info.GetType();
     if (type == 'N' && text == ".") {
       text = frame_.Missing();
@@ -164,6 +156,16 @@ class CaseExport {
   QmString shown_;
 };
 
+// A listing's fields are written as the window shows them, as labels (quoted with the quoted-labels format): the
+// numeric format, which the export box never offers a listing, is written as labels and the dictionary says so.
+TExportSettings CaseListingSettings(const TExportSettings& settings) {
+  TExportSettings written = settings;
+  if (written.IsNumericFormat()) {
+    written.SetVariableFormat(TExportSettings::kLabels);
+  }
+  return written;
+}
+
 // Moves the table back to its first record however the export ends.
 class FirstRecordAtEnd {
  public:
@@ -195,7 +197,8 @@ bool ExportCaseMatrix(QmProgressInterface& progress, QmFile& table, const TExpor
                       const char* dataFile, const char* dictionaryFile, const char* sasFile, const char* tableFile,
                       QmFileReplacements* together) try {
   const FirstRecordAtEnd rewind(table);
-  TExportFrame frame(progress, settings, dataFile, dictionaryFile, sasFile, together);
+  const TExportSettings written = CaseListingSettings(settings);
+  TExportFrame frame(progress, written, dataFile, dictionaryFile, sasFile, together);
   return CreateCaseExport(frame, table, session, fields, variables, tableFile);
 }
 QM_TRAIL("ExportCaseMatrix()", kClassName)

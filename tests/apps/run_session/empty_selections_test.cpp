@@ -249,7 +249,7 @@ Outcome RunAsTheProgramsJob(const std::string& file, const std::string& data) {
     } else {
       const std::unique_ptr<run_session::SessionResult> result =
           run_session::ReadSessionResult(job.GetOutputName().GetCString(), job.GetSession());
-      outcome.firstPage = result->FirstPageText();
+      outcome.firstPage = result->FirstPageText(job.GetSession());
       QmMemoryStream cells;
       result->WriteCellLines(cells);
       outcome.cells = record_test::BytesOf(cells);
@@ -439,7 +439,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Selected("Trends", "age-adjusted-trends.vi", kCaseSelection, kOneCase,
                                {"2017-2021 APC ~ ~ ~ ~ ~ ~ ~ ~", "2020 Rate 5.97 5.97"}),
                       Selected("CaseListing", "case-listing.vl", TSubset::kCaseList, kOneCase,
-                               {" 220 81 1 1 5 3\n1 record;"}),
+                               {" Record 1 2020 81 Male White Lung and Bronchus Distant\n1 record;"}),
                       Selected("SurvivalListing", "survival-listing.vs", TSubset::kSurvival, kOneCase, {"\n1 record;"}),
                       Selected("SurvivalLifeTables", "survival-relative.vs", TSubset::kSurvival, kOneCase,
                                {"1 1,999 {main.Patient ID}=", "1 0 Alive with no survival time"}),
@@ -461,7 +461,7 @@ INSTANTIATE_TEST_SUITE_P(NobodyInOneGroup, EmptySelectionsTest,
                                            Selected("ReferentRatesPage", "referent-rates.vi", kCaseSelection, kWomen,
                                                     {"Page: Male\n", "1992 00 years 0.00 0 129 0.00 0 129"}),
                                            Selected("SurvivalListingRows", "survival-listing.vs", TSubset::kSurvival,
-                                                    kWomen, {"Final Interval Expected (Lookup)\n2 "}),
+                                                    kWomen, {"Final Interval Expected (Lookup)\nFemale "}),
                                            Selected("SurvivalLifeTablePagesAndZTest", "survival-relative.vs",
                                                     TSubset::kSurvival, kWomen, {"Page: In situ/Male\n", kNoLifeTable}),
                                            Selected("PeriodAnalysisRows", "survival-period.vs", TSubset::kSurvival,

@@ -78,6 +78,36 @@ TEST_F(CaseListTableTest, SessionVariablesBecomeFieldsOfTheBitsTheyNeed) {
   EXPECT_EQ(dynamic_cast<const CBFField&>(file.FieldGetInfo(5)).GetDivisor(), 100);
 }
 
+// An MP-SIR listing widens the copy of a database field that holds a person's value (the index record's sex) to 32
+// bits; it keeps the display of its field, so that its codes show their labels as the field's own column does.
+TEST_F(CaseListTableTest, AFieldWidenedForAPersonKeepsItsFieldsDisplay) {
+  const std::string path = Name("widened.vlm");
+  CBFField sex;
+  sex.SetName("Sex", "", nullptr, 0);
+  sex.SetType('S');
+  sex.SetNumberOfBits(2);
+  sex.SetLength(1);
+  int32_t value = 0;
+  {
+    TCaseListTable table(path.c_str());
+    table.AddField(sex, FldVal_Struct{'\0', 'I', &value}, "Index Record.Sex", 0, false, 32, false);
+    table.AddField(sex, FldVal_Struct{'\0', 'I', &value}, "Sex", 0, false, 0, false);
+    ASSERT_TRUE(table.CreateTableFile("", 1, false, &session_));
+    table.Close();
+  }
+  TSession session;
+  CBFFile file;
+  ASSERT_EQ(ReadCaseListMatrixHeader(path.c_str(), session, file), kCaseListOpened);
+  const auto& widened = dynamic_cast<const CBFField&>(file.FieldGetInfo(0));
+  EXPECT_EQ(widened.GetType(), 'N');
+  EXPECT_EQ(widened.GetNumberOfBits(), 32);
+  EXPECT_EQ(widened.GetLength(), 4);
+  for (int32_t field = 0; field < 2; ++field) {
+    EXPECT_EQ(file.FieldGetInfo(field).GetFilter(), nullptr) << field;
+    EXPECT_EQ(file.FieldGetInfo(field).GetFlags(true), 0u) << field;
+  }
+}
+
 TEST_F(CaseListTableTest, ValuesOutsideAThirtyTwoBitFieldAreRefused) {
   const std::string path = Name("values.vlm");
   TCaseListTable table(path.c_str());

@@ -90,15 +90,18 @@ TEST_F(ExportCaseMatrixTest, FieldsAreTheShownTextsQuotedFieldByField) {
   EXPECT_EQ(Export(), "\"Lung\",12345,1\r\n\"Colon, rectum\",.,2\r\n\" \",5,0\r\n");
 }
 
+// The settings ask for numeric codes, which a listing never writes (its fields are the window's texts): the
+// dictionary names the labels the data file holds.
 TEST_F(ExportCaseMatrixTest, TheDictionaryDescribesTheListedFieldsAndTheCodesOfUnformattedOnes) {
   Write({{0, 1, 1}});
   session_.AddTitleLine("Cases");
+  ASSERT_TRUE(settings_.IsNumericFormat());
   Export("cases.sas");
   EXPECT_EQ(Read("cases.dic"),
             "[System]\r\nOutput filename=" + Path("cases.txt") +
                 "\r\nMatrix filename=listing.vlm\r\nTitle1=Cases\r\n\r\n"
                 "[Session Options]\r\nType=Case Listing\r\n\r\n"
-                "[Export Options]\r\nGZipped=false\r\nVariable format=numeric\r\nFile format=DOS/Windows\r\n"
+                "[Export Options]\r\nGZipped=false\r\nVariable format=labels\r\nFile format=DOS/Windows\r\n"
                 "Field delimiter=tab\r\nMissing character=space\r\nFields with delimiter in quotes=false\r\n"
                 "Remove thousands separators=false\r\nVariable names included=false\r\n"
                 "Column Variables as Stats=false\r\n\r\n"
@@ -135,6 +138,27 @@ TEST_F(ExportCaseMatrixTest, TheDictionaryDescribesTheListedFieldsAndTheCodesOfU
             "    ;\r\n"
             "run;\r\n"
             "\r\n");
+}
+
+// Each variable format: the data file's texts and the format the dictionary names. Numeric codes are not a listing's
+// choice: the labels are written, as with the labels format.
+TEST_F(ExportCaseMatrixTest, TheDictionaryNamesTheFormatTheDataFileHolds) {
+  Write({{0, 12345, 1}, {1, 5, 2}});
+  const struct {
+    int32_t format;
+    const char* data;
+    const char* named;
+  } cases[] = {
+      {TExportSettings::kNumeric, "Lung\t12,345\t1\r\nColon, rectum\t5\t2\r\n", "labels"},
+      {TExportSettings::kQuotedLabels, "\"Lung\"\t12,345\t1\r\n\"Colon, rectum\"\t5\t2\r\n", "quotedlabels"},
+      {TExportSettings::kLabels, "Lung\t12,345\t1\r\nColon, rectum\t5\t2\r\n", "labels"},
+  };
+  for (const auto& c : cases) {
+    settings_.SetVariableFormat(c.format);
+    EXPECT_EQ(Export(), c.data) << c.format;
+    EXPECT_NE(Read("cases.dic").find(std::string("\r\nVariable format=") + c.named + "\r\n"), std::string::npos)
+        << c.format;
+  }
 }
 
 // A listed field that names no session variable (an MP-SIR listing lists the person fields so): its text is the
