@@ -14,6 +14,9 @@
 //                          reads (its calculation's set-up and its statements parsed over the files that set-up
 //                          opened, PrepareSessionCalc), then calculated; "x_unchecked" is its time over the run alone,
 //                          what the check costs;
+//   BM_RunCopySummaryFrequency the same made into the copy that runs from its database first, as every road to a run
+//                          makes it (MakeRunCopy: its values checked against the database, the run's variables added,
+//                          the checks before a run), then set up and calculated: "x_unchecked" likewise;
 //   BM_CaseListingMemory   the run-session program on the case-listing sample, once printing its first page alone
 //                          and once also writing every cell with --cells: each run's peak resident memory (of
 //                          run-session alone, measured by child-peak-memory), "cells_extra_MB" the difference,
@@ -38,12 +41,14 @@
 
 #include "apps/make_database/registry_layout.h"
 #include "apps/make_samples/sample_sessions.h"
+#include "apps/run_session/local_run_copy.h"
 #include "apps/run_session/session_calculation.h"
 #include "apps/run_session/session_result.h"
 #include "bench/bench_size.h"
 #include "bench/bench_timing.h"
 #include "bench/generated_registry.h"
 #include "bench/program_peak.h"
+#include "engine/prerun/pre_run_checks.h"
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
@@ -103,17 +108,25 @@ TSession SampleSession(const char* fileName) {
   return session;
 }
 
-// The session run as run-session runs it (checked for its run first when asked); the time of one run in seconds, 0
-// when it failed.
-double RunSession(benchmark::State& state, const TSession& session, bool checked = false) {
+// How much of run-session's road a run takes before its calculation.
+enum class Road { kCalculation, kSetUp, kRunCopy };
+
+// The session run as run-session runs it (made into the copy that runs, and checked for its run, first when asked);
+// the time of one run in seconds, 0 when it failed.
+double RunSession(benchmark::State& state, const TSession& stored, Road road = Road::kCalculation) {
   const bench_registry::GeneratedDatabase& database = Database();
   const std::string output = database.Scratch("result.tmp");
   std::string failure;
   const double seconds = bench_timing::TimeIterations(state, kCases, [&] {
     try {
+      TSession session(stored);
+      if (road == Road::kRunCopy) {
+        TUnwatchedAnswers answers;
+        run_session::MakeLocalRunCopy(session, "", answers);
+      }
       const std::unique_ptr<run_session::SessionCalculation> calculation =
           run_session::MakeSessionCalculation(session, false);
-      if (checked) {
+      if (road != Road::kCalculation) {
         calculation->Prepare();
       }
       if (const int32_t code = calculation->Calculate(output.c_str()); code != 0) {
@@ -178,13 +191,23 @@ void BM_SummaryFrequency(benchmark::State& state) {
 }
 BENCHMARK(BM_SummaryFrequency)->Unit(benchmark::kMillisecond)->Iterations(bench_size::Iterations(50));
 
-void BM_CheckedSummaryFrequency(benchmark::State& state) {
-  const double seconds = RunSession(state, SampleSession("frequency.vf"), true);
+// Each road's time over the calculation's alone.
+void RunFrequencyRoad(benchmark::State& state, Road road) {
+  const double seconds = RunSession(state, SampleSession("frequency.vf"), road);
   if (seconds > 0 && theFrequencySeconds > 0) {
     state.counters["x_unchecked"] = seconds / theFrequencySeconds;
   }
 }
+
+void BM_CheckedSummaryFrequency(benchmark::State& state) {
+  RunFrequencyRoad(state, Road::kSetUp);
+}
 BENCHMARK(BM_CheckedSummaryFrequency)->Unit(benchmark::kMillisecond)->Iterations(bench_size::Iterations(50));
+
+void BM_RunCopySummaryFrequency(benchmark::State& state) {
+  RunFrequencyRoad(state, Road::kRunCopy);
+}
+BENCHMARK(BM_RunCopySummaryFrequency)->Unit(benchmark::kMillisecond)->Iterations(bench_size::Iterations(50));
 
 // Runs run-session with the arguments, its standard output going nowhere, through child-peak-memory (which measures
 // run-session alone); its peak resident memory in MB, or a negative number when it could not run or failed.
