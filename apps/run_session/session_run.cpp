@@ -193,10 +193,11 @@ int32_t RunSession(const RunSessionCommand& command) try {
     return ShowResult(command, *saved, session);
   }
   ReadSessionFile(command.session.c_str(), session);
-  // What the kind's dialog offers only from the database's lists is refused before anything is read; then the
-  // program's checks before a run, answered as run-session answers them, and the variables only a run needs, as the
-  // program's Execute adds them.
+  // What the kind's dialog offers only from the database's lists is refused before anything is read; then the summary
+  // files narrowed by the merged variables' fields, as the program's pages narrow them, the program's checks before a
+  // run, answered as run-session answers them, and the variables only a run needs, as the program's Execute adds them.
   const auto checkBeforeRun = [&session](TObDatabase& database) {
+    NarrowSummaryFilesByMergedVariables(database, session);
     PreRunAnswers answers;
     if (!CheckSessionBeforeRun(session, database, answers)) {
       QmException::Throw("The checks before the run refused the session without saying why", kClassName);
