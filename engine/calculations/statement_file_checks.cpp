@@ -124,7 +124,7 @@ void CheckSubsets(const TSession& session, bool rate, const SearchFiles& files, 
     if (const std::optional<ParseFailure> failure = ParseSubset(files, type, statement)) {
       RaiseStatementRefusal(
           kClassName, session_text::NumberedSection(session_text::SectionsOf(rate).subset, static_cast<size_t>(i)),
-          statement, failure->position, std::string("a selection statement on the fields of the ") + filesName,
+          "Line", statement, failure->position, std::string("a selection statement on the fields of the ") + filesName,
           failure->reason);
     }
   }
@@ -185,6 +185,14 @@ void CheckVitalStatusCodes(const TSession& session, const SearchFiles& files, co
   }
 }
 
+// "Use Summary Files" refused, because the count pass would read a field the summary files lack.
+[[noreturn]] void RefuseSummaryFiles(const TSession& session, const std::string& because) {
+  TTextSection::RaiseInvalid(kClassName, "[" + std::string(session_text::SectionsOf(false).flags) + "]",
+                             KeyOf(session, session_parameters::kUseSummaryFiles),
+                             session_text::ValueText(session.GetParameter(session_parameters::kUseSummaryFiles)),
+                             "\"false\", as " + because + ", which the summary files lack");
+}
+
 // The statements the count pass runs on the summary file: the database's selection, the age, primary and secondary
 // selections with the standard selections the kind adds to them.
 void CheckSummaryFields(const TSession& session, const SearchFiles& files) {
@@ -209,15 +217,46 @@ void CheckSummaryFields(const TSession& session, const SearchFiles& files) {
     if (!failure) {
       continue;
     }
-    const std::string expected =
-        failure->missingField
-            ? "\"false\", as the selections read the field \"" + *failure->missingField +
-                  "\", which the summary files lack"
-            : "\"false\", as the summary files cannot answer the selections (" + failure->reason + ")";
-    TTextSection::RaiseInvalid(kClassName, "[" + std::string(session_text::SectionsOf(false).flags) + "]",
-                               KeyOf(session, session_parameters::kUseSummaryFiles),
-                               session_text::ValueText(session.GetParameter(session_parameters::kUseSummaryFiles)),
-                               expected);
+    if (failure->missingField) {
+      RefuseSummaryFiles(session, "the selections read the field \"" + *failure->missingField + "\"");
+    }
+    TTextSection::RaiseInvalid(
+        kClassName, "[" + std::string(session_text::SectionsOf(false).flags) + "]",
+        KeyOf(session, session_parameters::kUseSummaryFiles),
+        session_text::ValueText(session.GetParameter(session_parameters::kUseSummaryFiles)),
+        "\"false\", as the summary files cannot answer the selections (" + failure->reason + ")");
+  }
+}
+
+// The statements of the merged variables' groupings (their raw labels), which the record passes search, each over
+// the data file alone, for the records of its grouping: over the case files, a field they lack or a value its field
+// cannot hold (a label where the stored code belongs) is refused at the grouping's line; over the summary files of a
+// count that reads them (summaries), a field they lack refuses "Use Summary Files" naming the variable and the field.
+void CheckMergedGroupings(const TSession& session, const SearchFiles& files, bool summaries) {
+  const auto& variables = session.GetVariables();
+  for (size_t v = 0; v < variables.size(); ++v) {
+    const TSessionVar& variable = *variables[v];
+    if (variable.GetOrigin() != TSessionVar::kMerged) {
+      continue;
+    }
+    const std::string section = session_text::NumberedSection(session_text::SectionsOf(false).variable, v);
+    for (int32_t g = 0; g < variable.GetNumFormats(); ++g) {
+      const std::string statement = variable.GetFormat(g)->GetRawLabel();
+      const std::optional<ParseFailure> failure =
+          statement.empty() ? std::nullopt : ParseOver(files, nullptr, statement);
+      if (!failure) {
+        continue;
+      }
+      if (summaries && failure->missingField) {
+        RefuseSummaryFiles(session, "the groupings of the merged variable \"" + std::string(variable.GetName()) +
+                                        "\" of section " + section + " select on the field \"" +
+                                        *failure->missingField + "\"");
+      }
+      RaiseStatementRefusal(
+          kClassName, section, "RawLabel" + std::to_string(g + 1) + "Line", statement, failure->position,
+          std::string("a selection statement on the fields of the ") + (summaries ? "summary files" : "case files"),
+          failure->reason);
+    }
   }
 }
 
@@ -253,6 +292,7 @@ void CheckStatementsAgainstFiles(const TSession& session, const TCalc& calc) try
     if (!useSummaries) {
       CheckPopulationData(session, *cases.Get(), "case files");
     }
+    CheckMergedGroupings(session, files, false);
     if (const TSession* rates = session.GetRateSession(); kind == TSession::kMpSir && rates != nullptr) {
       CheckSubsets(*rates, true, files, {TSubset::kAge, TSubset::kPrimary, TSubset::kSecondary}, "case files");
     }
@@ -271,7 +311,9 @@ void CheckStatementsAgainstFiles(const TSession& session, const TCalc& calc) try
   }
   if (useSummaries) {
     if (const FirstFile summaries(session, calc, TObCalcDatabase::kSummaries); summaries.Get() != nullptr) {
-      CheckSummaryFields(session, FilesOf(session, *summaries.Get()));
+      const SearchFiles files = FilesOf(session, *summaries.Get());
+      CheckSummaryFields(session, files);
+      CheckMergedGroupings(session, files, true);
     }
   }
 }

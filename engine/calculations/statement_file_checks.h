@@ -20,7 +20,11 @@ class TSession;
 // (<reason>): "<text>""; likewise the codes of the vital-status key that a survival, prevalence or MP-SIR run compares
 // its field with. A rate or frequency session's count pass from summary files: every field of the statements it
 // runs on them (its selections and the standard selections they carry) must be one the summary file holds, else "Use
-// Summary Files" is refused naming the field. The files are those the calculation's set-up opened (calc, created
-// with the session; TCalc::GetPreparedSource), or opened here where it opened none; files that cannot be opened are
-// left to the run, which tells that in its own words.
+// Summary Files" is refused naming the field. The statements of the merged variables' groupings, as the record passes
+// search them for each grouping's records, over the first case file and, for a count from summary files, over the
+// first summary file: a failure is raised as "Invalid File - "RawLabel<g>Line<n>" in section [Var<v>] is not a
+// selection statement on the fields of the case files (<reason>): "<line>"", and a field the summary files lack as the
+// refusal of "Use Summary Files" naming the variable and the field. The files are those the calculation's set-up
+// opened (calc, created with the session; TCalc::GetPreparedSource), or opened here where it opened none; files that
+// cannot be opened are left to the run, which tells that in its own words.
 void CheckStatementsAgainstFiles(const TSession& session, const TCalc& calc);

@@ -1,8 +1,10 @@
 #include "engine/catalog/selection_fields.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
+#include "engine/catalog/ob_database.h"
 #include "engine/catalog/variable_text.h"
 #include "engine/session/session_var.h"
 #include "library/formats/qm_format.h"
@@ -17,6 +19,12 @@ QmFormat GetGroupingsFormat(const TSessionVar& variable) {
   }
   return groupings;
 }
+
+QmFormat GetMergedGroupingsFormat(TObDatabase& database, const TSessionVar& variable) try {
+  const std::shared_ptr<QmFormat> registered = database.GetFormat(variable.GetName());
+  return registered != nullptr ? *registered : GetGroupingsFormat(variable);
+}
+QM_TRAIL("GetMergedGroupingsFormat()", "")
 
 QmVector<QmString>& CollectSelectionFields(QmVector<QmString>& fields, const QmFormat& format, int32_t lineIndex) try {
   fields.clear();
@@ -50,6 +58,15 @@ QmVector<QmString>& GetVariableFields(QmVector<QmString>& fields, const TSession
   fields.clear();
   fields.push_back(QmString(variable.GetBaseName()));
   return fields;
+}
+QM_TRAIL("GetVariableFields()", "")
+
+QmVector<QmString>& GetVariableFields(QmVector<QmString>& fields, TObDatabase& database,
+                                      const TSessionVar& variable) try {
+  if (variable.GetOrigin() != TSessionVar::kMerged) {
+    return GetVariableFields(fields, variable, QmFormat());
+  }
+  return GetVariableFields(fields, variable, GetMergedGroupingsFormat(database, variable));
 }
 QM_TRAIL("GetVariableFields()", "")
 

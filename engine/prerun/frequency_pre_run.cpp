@@ -1,7 +1,6 @@
 // The frequency pre-run checks: matrix size limits, the "other" grouping of merged variables with trends, the
 // database's minimum of cases, variables of one grouping, and percentages that the table's variables cannot give.
 #include <cmath>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,18 +25,14 @@ using TForm = TPreRunBox::TForm;
 constexpr TPercentageAxes kPercentageAxes{1, TSessionVar::kColumn, TSessionVar::kRow, " "};
 
 // Whether a grouping of the merged variable selects on a population field (the age or a population variable) and
-// on another field together, so that no population follows its "other" grouping. A merged variable whose format the
-// database lacks has no fields; the database checks report it.
+// on another field together, so that no population follows its "other" grouping.
 bool MixesPopulationFields(TObDatabase& database, const TSessionVar& variable) {
-  const std::shared_ptr<QmFormat> format = database.GetFormat(variable.GetName());
-  if (format == nullptr) {
-    return false;
-  }
+  const QmFormat groupings = GetMergedGroupingsFormat(database, variable);
   QmVector<QmString> fields;
-  for (int32_t line = 0; line < format->GetNumLines(); ++line) {
+  for (int32_t line = 0; line < groupings.GetNumLines(); ++line) {
     bool population = false;
     bool other = false;
-    for (const QmString& field : CollectSelectionFields(fields, *format, line)) {
+    for (const QmString& field : CollectSelectionFields(fields, groupings, line)) {
       const char* name = field.GetCString();
       (database.IsAgeVar(name, nullptr) || database.IsPopVar(name, nullptr) ? population : other) = true;
     }

@@ -250,12 +250,8 @@ bool ExamineVariable(const TSession& session, TObDatabase& database, const TSess
     }
   } else if (session.GetStatistic() != statistic_codes::kPrevalenceCounts &&
              variable.GetOrigin() != TSessionVar::kCalculatedAge) {
-    // The database's format of the variable, which the dialog's pages give it; a session file's own variable the
-    // database lacks stands for the fields of its own groupings.
-    const std::shared_ptr<QmFormat> format = database.GetFormat(variable.GetName());
     QmVector<QmString> fields;
-    for (const QmString& field :
-         GetVariableFields(fields, variable, format != nullptr ? *format : GetGroupingsFormat(variable))) {
+    for (const QmString& field : GetVariableFields(fields, database, variable)) {
       lists.Classify(database, field.GetCString(), variable.GetName(), FieldsPlace(session, variable));
     }
   }

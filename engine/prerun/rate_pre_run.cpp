@@ -3,7 +3,6 @@
 // rules of rates made for MP-SIR referent use, the first-matching-record notice and the upload of local standard
 // populations.
 #include <algorithm>
-#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -26,7 +25,6 @@
 #include "engine/session/statistic_codes.h"
 #include "engine/session/subset.h"
 #include "library/files/qm_field.h"
-#include "library/formats/qm_format.h"
 #include "library/io/qm_ini_section.h"
 #include "library/search/qm_search_statement.h"
 
@@ -41,19 +39,11 @@ bool IsAgeAdjusted(int32_t statistic) {
   return statistic == statistic_codes::kAgeAdjustedRates || statistic == statistic_codes::kAgeAdjustedTrends;
 }
 
-// The fields of a session variable: for a merged one those its groupings' statements use, as the database's format
-// of it holds them or, when the database has not registered it (a session run outside the program), as its own
-// groupings hold them; else its base name.
+// The fields of a session variable: for a merged one those its groupings' statements use; else its base name.
 std::vector<std::string> VariableFields(TObDatabase& database, const TSessionVar& variable) {
   std::vector<std::string> names;
-  if (variable.GetOrigin() != TSessionVar::kMerged) {
-    names.emplace_back(variable.GetBaseName());
-    return names;
-  }
-  const std::shared_ptr<QmFormat> format = database.GetFormat(variable.GetName());
   QmVector<QmString> fields;
-  for (const QmString& field :
-       CollectSelectionFields(fields, format != nullptr ? *format : GetGroupingsFormat(variable), -1)) {
+  for (const QmString& field : GetVariableFields(fields, database, variable)) {
     names.emplace_back(field.GetCString());
   }
   return names;

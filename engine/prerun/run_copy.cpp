@@ -12,6 +12,7 @@
 #include "engine/session/session.h"
 #include "engine/session/session_text_keys.h"
 #include "engine/session/session_var.h"
+#include "engine/subset/session_database_setup.h"
 #include "library/core/qm_exception.h"
 
 namespace {
@@ -75,6 +76,7 @@ bool MakeRunCopy(TSession& session, TObDatabase& database, TPreRunAnswers& answe
   if (place == TRunPlace::kHere) {
     CheckSessionAgainstDatabase(session, database);
   }
+  NarrowSummaryFilesByMergedVariables(database, session);
   AddRunVariables(session, database);
   if (!CheckSessionBeforeRun(session, database, stored)) {
     return false;

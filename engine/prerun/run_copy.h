@@ -17,7 +17,8 @@ enum class TRunPlace : uint8_t { kHere, kServer };
 // Turns the session, as stored, into the copy that runs, in the order of the program's Execute:
 //  1. here, its values checked against the database (CheckSessionAgainstDatabase): a value the database cannot hold
 //     is raised as the library's exception in the readers' sentence, before any box;
-//  2. what the pages complete or refuse when they store it for a run;
+//  2. what the pages complete or refuse when they store it for a run (the summary files narrowed by the merged
+//     variables' fields among them);
 //  3. the variables only a run needs (AddRunVariables), so that the checks see them;
 //  4. the kind's checks and the database's variable rules (CheckSessionBeforeRun), answered by answers;
 //  5. what Execute settles without asking (PrepareSessionForRun).

@@ -166,7 +166,8 @@ void CheckMergedStatements(const TSessionVar& variable, const std::string& secti
   }
 }
 
-void RaiseStatementRefusal(const char* className, const std::string& section, const std::string& statement,
-                           size_t position, const std::string& expected, std::string reason) {
-  RaiseAtLine(className, section, "Line", statement, LineAt(statement, position), expected, std::move(reason));
+void RaiseStatementRefusal(const char* className, const std::string& section, const std::string& lineKey,
+                           const std::string& statement, size_t position, const std::string& expected,
+                           std::string reason) {
+  RaiseAtLine(className, section, lineKey, statement, LineAt(statement, position), expected, std::move(reason));
 }

@@ -31,9 +31,10 @@ void CheckSubsetTypesForRun(const TSession& session);
 // line "RawLabel"n"Line"m of the variable's section.
 void CheckMergedStatements(const TSessionVar& variable, const std::string& section);
 
-// The refusal of a subset's statement at a place in it (a byte offset; the statement's length for its end), raised as
-// the class's library exception: "Invalid File - "Line<n>" in section <section> is not <expected> (<reason>):
+// The refusal of a statement at a place in it (a byte offset; the statement's length for its end), raised as the
+// class's library exception: "Invalid File - "<lineKey><n>" in section <section> is not <expected> (<reason>):
 // "<line>"", the line the place lies on (at the end, the last line that holds anything), the reason without its
-// final period.
-[[noreturn]] void RaiseStatementRefusal(const char* className, const std::string& section, const std::string& statement,
-                                        size_t position, const std::string& expected, std::string reason);
+// final period. A subset's lines are keyed "Line", a merged grouping's "RawLabel"n"Line".
+[[noreturn]] void RaiseStatementRefusal(const char* className, const std::string& section, const std::string& lineKey,
+                                        const std::string& statement, size_t position, const std::string& expected,
+                                        std::string reason);

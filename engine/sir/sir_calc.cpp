@@ -243,21 +243,25 @@ int16_t SIRCalc::CalcNumJobSteps(bool mergedTableVar, bool mergedEventVar) try {
   }
   rateFile.Close();
   const auto has = [this](int32_t type) { return session_.GetNumSubsets(type) > 0; };
+  // A selection of the user's is searched only when it has a statement.
+  const auto searched = [this, &has](int32_t type) {
+    return has(type) && *session_.GetSubset(type, 0)->GetStatement() != '\0';
+  };
   const int32_t selections = Parameter(session_parameters::kGeneralStandardSelections);
   int32_t k = rateSession.GetNumSubsets(TSubset::kAge) > 0 || rateSession.GetNumSubsets(TSubset::kPrimary) > 0 ? 1 : 0;
   k += 1;
   k += has(TSubset::kStdPrimary) ? 1 : 0;
   k += Parameter(mpsir_parameters::kIndexTumorRule) == 3 ? 1 : 0;
   k += 1;
-  for (const bool step : {Parameter(mpsir_parameters::kMalignantOnly) != 0,
-                          Parameter(mpsir_parameters::kExcludeDeathCertificates) != 0, (selections & kSexBit) != 0,
-                          (selections & kKnownAgeBit) != 0, (selections & kLimitedUseBit) != 0, has(TSubset::kMpSir)}) {
+  for (const bool step :
+       {Parameter(mpsir_parameters::kMalignantOnly) != 0, Parameter(mpsir_parameters::kExcludeDeathCertificates) != 0,
+        (selections & kSexBit) != 0, (selections & kKnownAgeBit) != 0, (selections & kLimitedUseBit) != 0,
+        searched(TSubset::kMpSir)}) {
     k += step ? 1 : 0;
   }
   if (Parameter(mpsir_parameters::kStopAtMalignantTumor) != 0) {
     ++k;
-  } else if (Parameter(mpsir_parameters::kStopAtMatchingRecord) != 0 && has(TSubset::kSirExit) &&
-             *session_.GetSubset(TSubset::kSirExit, 0)->GetStatement() != '\0') {
+  } else if (Parameter(mpsir_parameters::kStopAtMatchingRecord) != 0 && searched(TSubset::kSirExit)) {
     ++k;
   }
   const int32_t files = session_.GetNumFiles(TVellFile::kCase);

@@ -88,8 +88,9 @@ void SIRCalc::SetupCaseSelectionArray() try {
       ParseExclStmt(session_.GetSpecialString(exclusion.special), statements_[exclusion.statement]);
     }
   }
-  if (session_.GetNumSubsets(TSubset::kMpSir) > 0) {
-    statements_[kUserIndexStatement] = (" (" + FirstStatement(session_, TSubset::kMpSir) + ") ").c_str();
+  // A cohort selection without a statement selects no index records of its own, as none does.
+  if (const std::string cohort = FirstStatement(session_, TSubset::kMpSir); !cohort.empty()) {
+    statements_[kUserIndexStatement] = (" (" + cohort + ") ").c_str();
   }
   const TSession& rateSession = rates_->GetRateSession();
   std::string rateStatement;

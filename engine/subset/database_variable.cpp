@@ -87,8 +87,10 @@ bool AddFieldVariable(TObDatabase& database, TSession& session, TSessionVar& var
   }
   variable.SetAddOther((flags & kFieldAddOther) != 0);
 
+  // A merged variable's fields are those of its groupings' statements, which follow the groupings' names in the
+  // labels of its format.
   QmVector<QmString> used;
-  GetVariableFields(used, variable, merged != nullptr ? *merged : format);
+  GetVariableFields(used, variable, format);
   for (const QmString& name : used) {
     database.SetGeogLevel(session, name);
     if (checkSummary) {

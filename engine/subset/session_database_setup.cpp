@@ -100,6 +100,26 @@ bool SetFileLinkTypeFrom(TObDatabase& database, const TSession& source, TSession
 }
 QM_TRAIL("SetFileLinkTypeFrom()", kClass)
 
+void NarrowSummaryFilesByMergedVariables(TObDatabase& database, TSession& session) try {
+  const int32_t kind = session.GetSessionType();
+  if ((kind != TSession::kRate && kind != TSession::kFrequency) ||
+      session.GetParameter(session_parameters::kUseSummaryFiles) == 0) {
+    return;
+  }
+  // Every summary set of the database is a candidate again, the session left as it is.
+  database.CheckSummaryFiles(nullptr, nullptr);
+  QmVector<QmString> fields;
+  for (const std::unique_ptr<TSessionVar>& variable : session.GetVariables()) {
+    if (variable->GetOrigin() != TSessionVar::kMerged) {
+      continue;
+    }
+    for (const QmString& field : GetVariableFields(fields, database, *variable)) {
+      database.CheckSummaryFiles(&session, field);
+    }
+  }
+}
+QM_TRAIL("NarrowSummaryFilesByMergedVariables()", kClass)
+
 void SetDatabaseSubsets(TObDatabase& database, TSession& session) try {
   const std::optional<QmString> cohort = database.AddStandardSubsets(session);
   if (!cohort.has_value()) {

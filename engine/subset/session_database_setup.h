@@ -32,6 +32,12 @@ void SetSessionFiles(TObDatabase& database, TSession& session, const std::functi
 // that names one a selection link. True when it changed.
 bool SetFileLinkTypeFrom(TObDatabase& database, const TSession& source, TSession& session);
 
+// The summary files narrowed by the fields of the session's merged variables (GetVariableFields), as the session pages
+// narrow them when they store the variables: "Use Summary Files" cleared when no summary set of the database holds
+// them all, so that the count reads the case files. Sessions that the pages stored before they narrowed by these
+// fields hold it set.
+void NarrowSummaryFilesByMergedVariables(TObDatabase& database, TSession& session);
+
 // The database's selection statements of the session kind (TObDatabase::AddStandardSubsets) and, for a prevalence
 // session that needs one, its special cohort converted for the database; a cohort that does not convert raises
 // "Could not convert special cohort subset!".

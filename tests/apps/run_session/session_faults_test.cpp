@@ -222,6 +222,59 @@ TEST(SessionStatementsTest, AMergedGroupingsStatementIsParsedWhenRead) {
             "portion of string \"garbage\" unparsed): \"{Sex} = 2 garbage\"");
 }
 
+// The sample's text form with a variable made a merged variable of groupings "A", "B" ... of the one-line statements,
+// in place of its own groupings.
+std::string WithMergedVariable(const char* sample, const std::string& section,
+                               const std::vector<std::string>& statements) {
+  std::string text = io_test::ReadAll(std::string(ORBALUX_SAMPLES) + "/" + sample + ".txt");
+  const size_t begin = text.find("[" + section + "]\r\n");
+  const size_t end = text.find("\r\n\r\n", begin);
+  std::string body = text.substr(begin, end - begin);
+  body.replace(body.find("Origin=0 (Base)"), std::strlen("Origin=0 (Base)"), "Origin=2 (Merged)");
+  body.erase(body.find("\r\nValue1="));
+  for (size_t g = 0; g < statements.size(); ++g) {
+    const std::string number = std::to_string(g + 1);
+    body += "\r\nValue" + number + "=" + number + "\r\nLabel" + number + "=" + std::string(1, char('A' + g)) +
+            "\r\nLabel" + number + "Line1=" + statements[g] + "\r\nRawLabel" + number + "Line1=" + statements[g];
+  }
+  text.replace(begin, end - begin, body);
+  return text;
+}
+
+// A merged variable's grouping statements are parsed over the files the count searches them in before any record is
+// read, where the search ended the run with its bare words: a label where the stored code belongs, or a field the case
+// files lack, refuses the grouping's line; a field the summary files lack refuses "Use Summary Files" for a count from
+// them (run-session first narrows the summary files by the merged variables' fields, as the program's pages do, where
+// the data folder has the database's description).
+TEST(SessionStatementsTest, AMergedGroupingsStatementIsParsedOverTheFilesTheCountSearches) {
+  QmInitializeLibrary();
+  const io_test::TempDir folder;
+  const struct {
+    const char* sample;
+    std::vector<std::string> statements;
+    const char* refusal;
+  } cases[] = {
+      {"frequency.vf",
+       {"{Demographics.Sex} = 'Male'", "{Demographics.Sex} = 'Female'"},
+       "Invalid File - \"RawLabel1Line1\" in section [Var2] is not a selection statement on the fields of the case "
+       "files (\"Male\" is not a valid short): \"{Demographics.Sex} = 'Male'\""},
+      {"crude-rates.vi",
+       {"{main.Race} = 1", "{main.No Such Field} = 2"},
+       "Invalid File - \"RawLabel2Line1\" in section [Var2] is not a selection statement on the fields of the case "
+       "files (the files have no field \"No Such Field\"): \"{main.No Such Field} = 2\""},
+      {"frequency.vf",
+       {"{main.Primary Site} = 1", "{main.Primary Site} = 2"},
+       "Invalid File - \"Use Summary Files\" in section [Flags] is not \"false\", as the groupings of the merged "
+       "variable \"Sex\" of section [Var2] select on the field \"Primary Site\", which the summary files lack: "
+       "\"1\""},
+  };
+  for (const auto& c : cases) {
+    const std::string path = folder.Path("merged.txt");
+    io_test::WriteAll(path, WithMergedVariable(c.sample, "Var2", c.statements));
+    EXPECT_EQ(session_edit::Refusal(path), c.refusal) << c.sample;
+  }
+}
+
 // A subset of a type the kind does not use, which records of older versions hold, is read in both forms (the program
 // opens such a file) and refused for a run in one sentence that names it.
 TEST(SessionStatementsTest, ASubsetOfATypeTheKindDoesNotUseIsReadAndRefusedForARun) {

@@ -15,6 +15,7 @@
 #include "engine/session/prevalence_parameters.h"
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/session_var.h"
 #include "engine/session/special_strings.h"
 #include "engine/session/statistic_codes.h"
 #include "engine/session/survival_parameters.h"
@@ -102,6 +103,45 @@ TEST_F(SessionSetupTest, ACaseListingWithoutCaseFilesTakesTheLastSummarySet) {
   EXPECT_EQ(database_.GetSummaryMarks(), (std::vector<bool>{true, true, true}));
   database_.CheckSummaryFilesForStatement("{Site} = 1\r\nAnd {Sex} = 2", frequency);
   EXPECT_EQ(frequency.GetParameter(frequency_parameters::kUseSummaryFiles), 0);
+}
+
+// A merged variable's groupings select on fields that a summary set must hold for the count to read it; a session
+// stored while the summary files were used keeps them only when a set holds every such field.
+TEST_F(SessionSetupTest, TheMergedVariablesFieldsNarrowTheSummaryFiles) {
+  SetDatabaseKey("Sum1_1", "s1.cbf");
+  SetDatabaseKey("Sum1vars", "Age~Sex");
+  ASSERT_TRUE(OpenDatabase(0));
+  const auto merged = [](const char* name, const std::vector<std::string>& statements) {
+    TSessionVar variable(name, TSessionVar::kRow, 0, TSessionVar::kNotSpecified);
+    variable.SetName(name);
+    variable.SetOrigin(TSessionVar::kMerged);
+    for (size_t g = 0; g < statements.size(); ++g) {
+      std::string lines = statements[g];
+      for (size_t at; (at = lines.find('~')) != std::string::npos;) {
+        lines.replace(at, 1, "\r\n");
+      }
+      variable.AddFormat(("G" + std::to_string(g) + "~" + statements[g]).c_str(), std::to_string(g + 1).c_str(),
+                         lines.c_str());
+    }
+    return variable;
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::string> statements;
+    int32_t summaries;
+  };
+  for (const Case& c : {Case{"fields the set holds", {"{main.Sex} = 1", "{main.Age} = 0-40~AND {main.Sex} = 2"}, 1},
+                        Case{"a field of a later line the set lacks", {"{main.Sex} = 1~AND {main.Site} = 2"}, 0},
+                        Case{"a field of a first line the set lacks", {"{main.Sex} = 1", "{main.Site} = 2"}, 0}}) {
+    for (const int32_t stored : {0, 1}) {
+      TSession frequency(kFrequency);
+      frequency.SetParameter(frequency_parameters::kUseSummaryFiles, stored);
+      frequency.AddVariable(merged("Groups", c.statements));
+      NarrowSummaryFilesByMergedVariables(database_, frequency);
+      EXPECT_EQ(frequency.GetParameter(frequency_parameters::kUseSummaryFiles), stored * c.summaries)
+          << c.what << ", stored " << stored;
+    }
+  }
 }
 
 TEST_F(SessionSetupTest, RelatedFilesOfTheLinkedDatabase) {

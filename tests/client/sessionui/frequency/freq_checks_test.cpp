@@ -71,13 +71,20 @@ TEST_F(FreqChecksTest, WithTrendsAMergedOtherGroupingMixingPopulationAndOtherFie
     bool known;
     int answer;
   };
-  // Without trends nothing is examined; a merged variable the database does not know has no fields.
-  for (const Case& c : {Case{false, true, 0}, Case{true, false, 0}, Case{true, true, IDYES}, Case{true, true, IDNO}}) {
+  // Without trends nothing is examined; a merged variable the database does not know (a session file run outside the
+  // program) is examined by its own groupings.
+  for (const Case& c : {Case{false, true, 0}, Case{true, false, IDYES}, Case{true, false, IDNO},
+                        Case{true, true, IDYES}, Case{true, true, IDNO}}) {
     TFreqDialog& dialog = Dialog(c.trends);
     if (c.known) {
       AddMergedVariable(*dialog.Database, "Mixed", mixed);
     }
     TSessionVar variable = MergedVariable("Mixed", TSessionVar::kRow, mixed);
+    // As a session holds it, each grouping's statement follows its label.
+    for (int32_t k = 0; k < variable.GetNumFormats(); ++k) {
+      TVariableFormat& grouping = *variable.GetFormat(k);
+      grouping.SetLabel((std::string(grouping.GetLabel()) + "~" + grouping.GetRawLabel()).c_str());
+    }
     variable.SetAddOther(true);
     dialog.Session.AddVariable(variable);
     // A merged variable of population fields only is no question.

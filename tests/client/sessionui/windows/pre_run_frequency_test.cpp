@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "tests/apps/run_session/run_session_program.h"
 #include "tests/client/sessionui/windows/pre_run_variants.h"
+#include "tests/support/io_test_support.h"
 
 namespace session_test {
 namespace {
@@ -39,6 +42,19 @@ class PreRunFrequencyTest : public PreRunVariantsTest {
   static TPreRunRefusal Refusal(const char* what, std::vector<Edit> edits, const std::string& box, int tab,
                                 const std::vector<TSessionPlace>& places) {
     return {.what = what, .edits = std::move(edits), .box = box, .tab = tab, .line = RunSessionLine(box, places)};
+  }
+  // The sample without percentages, its sex (Var2) the merged variable "Site Merge" of the groupings (label,
+  // statement), the "other" grouping added when asked; then the further edits.
+  std::vector<Edit> SiteMerge(const std::vector<std::pair<std::string, std::string>>& groupings, bool other,
+                              const std::vector<Edit>& further) {
+    std::vector<Edit> edits = {{kFrequency, "Flags", "Percentages Dimension", "0 (None)"},
+                               {kFrequency, "Var2", "Name", "Site Merge"},
+                               {kFrequency, "Var2", "AddOther", other ? "true" : "false"}};
+    for (const Edit& edit : Merged(kFrequency, "Var2", groupings, false)) {
+      edits.push_back(edit);
+    }
+    edits.insert(edits.end(), further.begin(), further.end());
+    return edits;
   }
 
   static constexpr int kYearGroupings = 38;
@@ -87,6 +103,72 @@ TEST_F(PreRunFrequencyTest, RunSessionAnswersTheQuestionsYesAndRunsTheMendedSess
                        {"answered Yes: " + RunSessionLine("The following variable has only one grouping defined: Sex "
                                                           "Continue?",
                                                           {Place("Var2", "Value1")})}});
+}
+
+// A merged variable whose groupings select on a field the summary files lack counts from the case files, as a base
+// variable's field makes the program's pages do, though its stored session says "Use Summary Files" (run-session ended
+// with a bare "Primary Site", the program's job likewise): the program's Execute and run-session give the same cells.
+// With trends, its "other" grouping is asked about as the program asks, where run-session reads the variable from the
+// session file alone and asked nothing; Yes runs as the session without the "other" grouping.
+TEST_F(PreRunFrequencyTest, MergedVariablesTheSummaryFilesCannotCountRunFromTheCaseFilesAlike) {
+  const io_test::TempDir folder;
+  const std::string path =
+      EditedSession(SiteMerge({{"A", "{main.Primary Site} = 1"}, {"B", "{main.Primary Site} = 2"}}, false, {}), folder);
+  ASSERT_TRUE(Client().OpenFile(path));
+  TMDISession* window = LastSessionWindow();
+  ASSERT_NE(window, nullptr);
+  const std::string programCells = Run(*window);
+  EXPECT_TRUE(ui.Done());
+  CloseSessionWindows();
+  const run_session_test::ProgramRun run =
+      run_session_test::RunProgram(RUN_SESSION_PROGRAM, {path, "--cells", folder.Path("cells.tsv")}, folder.Path());
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_FALSE(programCells.empty());
+  EXPECT_EQ(FirstDifference(programCells, io_test::ReadAll(folder.Path("cells.tsv"))), "");
+
+  const std::vector<std::pair<std::string, std::string>> mixed = {{"A", "{main.Primary Site} = 1\nAND {main.Sex} = 1"},
+                                                                  {"B", "{main.Primary Site} = 2"}};
+  const Edit trends = {kFrequency, "Flags", "Trends on Frequencies", "true"};
+  const std::string other =
+      "ALERT:\n\nThe following merged variable:\n\nSite Merge\n\ncan not be used with the \"Include Other "
+      "Grouping\"\noption when producing the requested trends.\nOrbalux can not determine populations or\nstandard "
+      "populations for the \"other\" grouping.\nWould you like to run without the \"other\" grouping?";
+  for (const std::vector<Edit>& files : {std::vector<Edit>{}, {{kFrequency, "Flags", "Use Summary Files", "false"}}}) {
+    std::vector<Edit> further = {trends};
+    further.insert(further.end(), files.begin(), files.end());
+    ExpectAnsweredAlike(
+        {files.empty() ? "trends with the other grouping" : "trends with the other grouping from the case files",
+         SiteMerge(mixed, true, further),
+         {"answered Yes: " +
+          RunSessionLine(other, {Place("Var2", "AddOther"), Place("Flags", "Trends on Frequencies")})},
+         SiteMerge(mixed, false, further)});
+    // The program's pages add the trend variable, which the file lacks, so its cells are its own.
+    const io_test::TempDir asked;
+    ASSERT_TRUE(Client().OpenFile(EditedSession(SiteMerge(mixed, true, further), asked)));
+    TMDISession* program = LastSessionWindow();
+    ASSERT_NE(program, nullptr);
+    ui.ExpectBox(other, "Execute").WithType(MB_YESNO | MB_ICONEXCLAMATION).Answer(IDYES);
+    EXPECT_FALSE(Run(*program).empty());
+    EXPECT_TRUE(ui.Done());
+    CloseSessionWindows();
+  }
+}
+
+// A merged grouping that names a label where the stored code belongs is refused at its line before any record is
+// read, alike in the program's Execute and in run-session, where the run ended with the search's bare words ('"Male"
+// is not a valid short'), from the summary files or from the case files.
+TEST_F(PreRunFrequencyTest, AMergedGroupingWrittenWithLabelsIsRefusedAlike) {
+  const std::string refusal =
+      "Invalid File - \"RawLabel1Line1\" in section [Var2] is not a selection statement on the fields of the case "
+      "files (\"Male\" is not a valid short): \"{Demographics.Sex} = 'Male'\"";
+  const std::vector<std::pair<std::string, std::string>> labels = {{"Men", "{Demographics.Sex} = 'Male'"},
+                                                                   {"Women", "{Demographics.Sex} = 'Female'"}};
+  for (const std::vector<Edit>& files : {std::vector<Edit>{}, {{kFrequency, "Flags", "Use Summary Files", "false"}}}) {
+    ExpectRefusedAlike({.what = files.empty() ? "from the summary files" : "from the case files",
+                        .edits = SiteMerge(labels, false, files),
+                        .box = "ALERT:\n\n" + refusal,
+                        .line = refusal});
+  }
 }
 
 }  // namespace

@@ -44,6 +44,22 @@ class TSessionText {
     text_.insert(text_.find("\r\n", header) + 2, key + "=" + value + "\r\n");
     return *this;
   }
+  // A subset of the type after the sample's own, with the lines of its statement (none: a subset without one), each
+  // also its display line.
+  TSessionText& AddSubset(const std::string& type, const std::vector<std::string>& lines) {
+    const size_t count = Line("Session", "Subsets") + std::string("Subsets=").size();
+    const size_t end = text_.find("\r\n", count);
+    const std::string number = std::to_string(std::stoi(text_.substr(count, end - count)) + 1);
+    text_.replace(count, end - count, number);
+    std::string section = "[Subset" + number + "]\r\nType=" + type + "\r\n";
+    for (const char* key : {"Line", "Display"}) {
+      for (size_t n = 0; n < lines.size(); ++n) {
+        section += key + std::to_string(n + 1) + "=" + lines[n] + "\r\n";
+      }
+    }
+    text_.insert(Section("Var1"), section + "\r\n");
+    return *this;
+  }
   // The variable's groupings replaced: values and labels.
   TSessionText& Groupings(const std::string& section, const std::vector<std::pair<std::string, std::string>>& lines) {
     const size_t header = Section(section);
@@ -389,6 +405,40 @@ TEST_F(PreRunMpSirTest, QuestionsTheProgramsNoRefusesRunSessionAnswersYes) {
        .refusal = "Invalid File - \"Origin\" in section [Var1] is not an origin other than 2 (Merged), as the "
                   "referent-rate table's event variable \"Primary Site\" is: the table holds its rates by the event's "
                   "codes: \"2 (Merged)\""});
+}
+
+// A cohort selection of the user's without a statement, or with an empty line, selects no index records of its own,
+// as none does (the run ended at 20% with "Mismatched parentheses.", naming nothing): the program's run and
+// run-session's give the cells of the sample, which has none; a statement that selects gives others.
+TEST_F(PreRunMpSirTest, ACohortSelectionWithoutAStatementSelectsAsNone) {
+  const std::string sampleCells = folder_.Path("sample.tsv");
+  const run_session_test::ProgramRun sample = run_session_test::RunProgram(
+      RUN_SESSION_PROGRAM, {kSamples + "/mpsir.vm.txt", "--cells", sampleCells}, folder_.Path());
+  ASSERT_EQ(sample.status, 0) << sample.errors;
+  const std::string expected = io_test::ReadAll(sampleCells);
+  struct Case {
+    const char* what;
+    std::vector<std::string> lines;
+    bool selects;
+  };
+  for (const Case& c : {Case{"no statement", {}, false}, Case{"an empty line", {""}, false},
+                        Case{"men only", {"{main.Sex} = 1"}, true}}) {
+    SCOPED_TRACE(c.what);
+    const std::string path = TSessionText().AddSubset("11 (MPSIR)", c.lines).Sample(folder_, "cohort") + ".txt";
+    ASSERT_TRUE(Client().OpenFile(path));
+    TMDISession* window = LastSessionWindow();
+    ASSERT_NE(window, nullptr);
+    const std::string programCells = Run(*window);
+    EXPECT_TRUE(ui.Done());
+    CloseSessionWindows();
+    const std::string cells = folder_.Path("cohort.tsv");
+    const run_session_test::ProgramRun run =
+        run_session_test::RunProgram(RUN_SESSION_PROGRAM, {path, "--cells", cells}, folder_.Path());
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_FALSE(programCells.empty());
+    EXPECT_EQ(FirstDifference(programCells, io_test::ReadAll(cells)), "");
+    EXPECT_EQ(FirstDifference(programCells, expected).empty(), !c.selects);
+  }
 }
 
 TEST_F(PreRunMpSirTest, TheNoticesAreToldAndTheRunGoesOnAlike) {
