@@ -1,8 +1,9 @@
 // A whole session calculation as run-session makes it: the input is a session file in its text form, set up from
 // a small synthetic registry database (made once, with its sample referent-rate table) and checked against it as
-// run-session --data checks it, prepared as the program prepares it, its calculation set up (the check of the session
-// for its run) and calculated. After a zero byte the input may go on with an ini document whose keys are set into the
-// database's database.ini (in a copy of the database whose data files are links to the fixed ones). A session the
+// run-session --data checks it, completed as the session pages complete it when they store it, prepared as the
+// program prepares it, its calculation set up (the check of the session for its run) and calculated. After a zero
+// byte the input may go on with an ini document whose keys are set into the database's database.ini (in a copy of the
+// database whose data files are links to the fixed ones). A session the
 // set-up accepted runs to its end (accepted_run.h: no result code but 0, no refusal but that of a prevalence's lost
 // case outside every survival cohort) and leaves a result that reads, whose cells are written, and which saved as a
 // result file and opened again gives the same session kind and the same cells. Besides the changes of its bytes, the
@@ -13,11 +14,13 @@
 #include <string>
 #include <string_view>
 
+#include "apps/run_session/pre_run_answers.h"
 #include "apps/run_session/session_calculation.h"
 #include "apps/run_session/session_file.h"
 #include "apps/run_session/session_result.h"
 #include "engine/calculations/run_preparation.h"
 #include "engine/calculations/session_database_checks.h"
+#include "engine/prerun/page_completions.h"
 #include "engine/session/session.h"
 #include "engine/subset/session_database_setup.h"
 #include "fuzz/accepted_run.h"
@@ -59,9 +62,13 @@ ORBALUX_FUZZ_TARGET(session_calculation) {
           database = copy.string();
         }
         run_session::ReadSessionFile(sessionFile.c_str(), session);
-        // As run-session --data: a name the database does not hold is the session's fault, not the calculation's.
-        SetSessionFromDataFolder(session, database.c_str(),
-                                 [&session](TObDatabase& opened) { CheckSessionAgainstDatabase(session, opened); });
+        // As run-session --data: a name the database does not hold is the session's fault, not the calculation's;
+        // then what the session pages complete when they store it (a refusal of theirs raises its line).
+        SetSessionFromDataFolder(session, database.c_str(), [&session](TObDatabase& opened) {
+          CheckSessionAgainstDatabase(session, opened);
+          run_session::PreRunAnswers answers;
+          Check(CompleteAsPagesStore(session, opened, answers), "the completions refused without a refusal");
+        });
         PrepareSessionForRun(session);
         calculation = run_session::MakeSessionCalculation(session, false);
         calculation->Prepare();

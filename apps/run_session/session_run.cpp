@@ -21,6 +21,7 @@
 #include "engine/calculations/session_database_checks.h"
 #include "engine/export/export_frame.h"
 #include "engine/export/export_settings.h"
+#include "engine/prerun/page_completions.h"
 #include "engine/prerun/pre_run_checks.h"
 #include "engine/session/session.h"
 #include "engine/subset/session_database_setup.h"
@@ -198,7 +199,7 @@ int32_t RunSession(const RunSessionCommand& command) try {
   // program's Execute adds them.
   const auto checkBeforeRun = [&session](TObDatabase& database) {
     PreRunAnswers answers;
-    if (!CheckSessionBeforeRun(session, database, answers)) {
+    if (!CompleteAsPagesStore(session, database, answers) || !CheckSessionBeforeRun(session, database, answers)) {
       QmException::Throw("The checks before the run refused the session without saying why", kClassName);
     }
     AddRunVariables(session, database);

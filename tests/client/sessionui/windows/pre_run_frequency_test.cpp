@@ -89,5 +89,24 @@ TEST_F(PreRunFrequencyTest, RunSessionAnswersTheQuestionsYesAndRunsTheMendedSess
                                                           {Place("Var2", "Value1")})}});
 }
 
+// The Statistic page builds the trend variables from the year variable the database offers at every store of trends
+// on frequencies, with the percentages off, and a database that offers no trends to frequencies turns them off: a
+// file that lacks what the page adds runs as the program runs it.
+TEST_F(PreRunFrequencyTest, TrendsOnFrequenciesRunAsTheStatisticPageStoresThem) {
+  const Edit trends{kFrequency, "Flags", "Trends on Frequencies", "true"};
+  const auto expectRunsAlike = [this](const char* what, const std::vector<Edit>& edits) {
+    SCOPED_TRACE(what);
+    const io_test::TempDir folder;
+    ExpectRunsAlike(EditedSession(edits, folder), folder, {}, {});
+  };
+  expectRunsAlike("trends without their variables", {trends});
+  expectRunsAlike("trends without their variables, and column percentages",
+                  {trends, {kFrequency, "Flags", "Percentages Dimension", "2 (Column)"}});
+  // The copy becomes the program's database too.
+  std::vector<Edit> notOffered = UseDatabaseCopy(kFrequency, {{"DisableFrequencyTrends", "true"}});
+  notOffered.push_back(trends);
+  expectRunsAlike("trends the database does not offer", notOffered);
+}
+
 }  // namespace
 }  // namespace session_test
