@@ -11,6 +11,7 @@
 #include "engine/session/session_parameters.h"
 #include "engine/session/session_var.h"
 #include "engine/session/statistic_codes.h"
+#include "engine/session/subset.h"
 #include "engine/session/survival_parameters.h"
 #include "engine/subset/database_variable.h"
 #include "library/core/qm_exception.h"
@@ -85,7 +86,32 @@ void StoreUnknownCause(TSession& session, TUnknownCause treatment) {
   session.SetParameter(survival_parameters::kIncludeOtherCause, treatment == TUnknownCause::kDeadOfOthers ? 1 : 0);
 }
 
+void SetUnknownCauseSelection(TSession& session, TObDatabase& database) try {
+  const QmString unknown = database.GetSectionValue("UnknownCODSelect");
+  const int32_t held = session.GetNumSubsets(TSubset::kUnknownCod);
+  if (held == (unknown.IsEmpty() ? 0 : 1) &&
+      (held == 0 || (unknown == session.GetSubset(TSubset::kUnknownCod, 0)->GetStatement() &&
+                     unknown == session.GetSubset(TSubset::kUnknownCod, 0)->GetDisplay()))) {
+    return;
+  }
+  std::vector<TSubset> kept;
+  for (int32_t n = 0; n < session.GetNumSubsets(TSubset::kAny); ++n) {
+    if (const TSubset& subset = *session.GetSubset(TSubset::kAny, n); subset.GetType() != TSubset::kUnknownCod) {
+      kept.push_back(subset);
+    }
+  }
+  session.RemoveAllSubsets();
+  if (!unknown.IsEmpty()) {
+    session.AddSubset(unknown.GetCString(), unknown.GetCString(), TSubset::kUnknownCod);
+  }
+  for (const TSubset& subset : kept) {
+    session.AddSubset(subset);
+  }
+}
+QM_TRAIL("SetUnknownCauseSelection()", kClass)
+
 bool CompleteCauseOfDeath(TSession& session, TObDatabase& database, TPreRunAnswers& answers) try {
+  SetUnknownCauseSelection(session, database);
   if (IsCauseOfDeathStatistic(session.GetStatistic()) &&
       session.GetVariableOfType(TSessionVar::kCauseOfDeath) == nullptr) {
     const std::vector<std::string> definitions = CauseOfDeathDefinitions(database);

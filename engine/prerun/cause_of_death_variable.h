@@ -42,9 +42,15 @@ TUnknownCause UnknownCauseShown(const TSession& session, TObDatabase& database);
 // The treatment's parameters as the page stores them: each set to 1 or 0.
 void StoreUnknownCause(TSession& session, TUnknownCause treatment);
 
-// What the Statistic page completes of the cause of death when it stores the session: a cause-of-death statistic
-// without a definition gets the database's first (none when it lists none: the checks then refuse the statistic), and
-// the treatment of an unknown cause is stored as the page shows it; any other statistic stores no treatment. False
-// after the refusal of a definition without a format; a merged definition whose groupings fail their check raises
-// "The groupings of the merged variable "<name>" are not valid for the database".
+// The database's statement of the cases whose cause of death is missing or unknown ("UnknownCODSelect") as the
+// session's one selection of the type Unknown COD (statement and display text alike), the first of its selections, as
+// the Data page stores it; none when the database states none. A session that holds just that one is left as it is.
+void SetUnknownCauseSelection(TSession& session, TObDatabase& database);
+
+// What the Data and Statistic pages complete of the cause of death when they store the session: the selection of
+// unknown causes (SetUnknownCauseSelection); a cause-of-death statistic without a definition gets the database's first
+// (none when it lists none: the checks then refuse the statistic), and the treatment of an unknown cause is stored as
+// the page shows it; any other statistic stores no treatment. False after the refusal of a definition without a
+// format; a merged definition whose groupings fail their check raises "The groupings of the merged variable "<name>"
+// are not valid for the database".
 bool CompleteCauseOfDeath(TSession& session, TObDatabase& database, TPreRunAnswers& answers);

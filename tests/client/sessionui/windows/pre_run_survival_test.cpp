@@ -593,8 +593,8 @@ TEST_F(PreRunSurvivalTextTest, TheSurvivalRefusalsOfTextFormsAreAlike) {
 }
 
 // The Statistic page gives a cause-of-death statistic whose session holds no definition the database's first one, and
-// stores the treatment of an unknown cause of death it shows (dead of other causes only for the crude probability):
-// run-session runs such a file as the program does.
+// stores the treatment of an unknown cause of death it shows (dead of other causes only for the crude probability); the
+// Data page adds the database's selection of the unknown causes: run-session runs such a file as the program does.
 TEST_F(PreRunSurvivalTextTest, ACauseOfDeathStatisticRunsWithTheDefinitionTheStatisticPageGivesIt) {
   const session_edit::Edit causeSpecific{kCohort, "Flags", "Statistic", "9 (Cause-specific Survival)"};
   const session_edit::Edit crude{kCohort, "Flags", "Statistic", "10 (Cause-specific Prob Survival)"};
@@ -609,6 +609,17 @@ TEST_F(PreRunSurvivalTextTest, ACauseOfDeathStatisticRunsWithTheDefinitionTheSta
     const io_test::TempDir folder;
     ExpectRunsAlike(EditedSession(edits, folder), folder, {}, {});
   }
+  // The Data page gives every survival session the database's selection of the unknown causes of death.
+  SCOPED_TRACE("cause-specific survival without the selection of unknown causes");
+  const io_test::TempDir folder;
+  std::string text = io_test::ReadAll(EditedSession({causeSpecific}, folder));
+  const size_t subset = text.find("[Subset1]\r\n");
+  ASSERT_NE(subset, std::string::npos);
+  text.erase(subset, text.find("\r\n\r\n", subset) + 4 - subset);
+  text.replace(text.find("\r\nSubsets=1\r\n"), 13, "\r\nSubsets=0\r\n");
+  const std::string path = folder.Path("without.vs.txt");
+  io_test::WriteAll(path, text);
+  ExpectRunsAlike(path, folder, {}, {});
 }
 
 }  // namespace
