@@ -13,21 +13,9 @@
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "engine/session/statistic_codes.h"
+#include "tests/engine/prerun/recorded_answers.h"
 
 namespace {
-
-// The refusals shown; nothing else is expected of the display time.
-class TRefusals : public TPreRunAnswers {
- public:
-  void Refuse(const TPreRunBox& box) override { refused.push_back(box); }
-  bool Ask(const TPreRunBox&) override {
-    ADD_FAILURE() << "a question";
-    return false;
-  }
-  void Tell(const TPreRunBox&) override { ADD_FAILURE() << "a notice"; }
-
-  std::vector<TPreRunBox> refused;
-};
 
 TSessionVar Variable(const char* name, int32_t dimension, int32_t type) {
   TSessionVar variable(name, dimension, 2, type);
@@ -66,7 +54,7 @@ std::vector<std::string> Layout(const TSession& session) {
 
 TEST(DisplayTimeVariableTest, ItIsBuiltOnceInItsPlaceHoweverOftenTheSessionIsStored) {
   TSession session = Displayed("1,5");
-  TRefusals answers;
+  TRecordedAnswers answers;
   ASSERT_TRUE(BuildDisplayTimeVariable(session, answers));
   const std::vector<std::string> built = {
       "Sex 0/0 One=1 Two=2",
@@ -75,7 +63,7 @@ TEST(DisplayTimeVariableTest, ItIsBuiltOnceInItsPlaceHoweverOftenTheSessionIsSto
   EXPECT_EQ(Layout(session), built);
   ASSERT_TRUE(BuildDisplayTimeVariable(session, answers));
   EXPECT_EQ(Layout(session), built);
-  EXPECT_TRUE(answers.refused.empty());
+  EXPECT_TRUE(answers.refused.empty() && answers.asked.empty() && answers.told.empty());
 }
 
 TEST(DisplayTimeVariableTest, AVariableLeftFromAnotherStoreGoesAndTheRowsCloseUp) {
@@ -85,7 +73,7 @@ TEST(DisplayTimeVariableTest, AVariableLeftFromAnotherStoreGoesAndTheRowsCloseUp
   session.AddVariable(Variable(kDisplayTimeName, TSessionVar::kRow, TSessionVar::kPrevalenceDisplayTime));
   session.GetVariableOfType(TSessionVar::kPrevalenceDisplayTime)->SetDimensionLevel(0);
   session.GetVariable("Sex")->SetDimensionLevel(1);
-  TRefusals answers;
+  TRecordedAnswers answers;
   ASSERT_TRUE(BuildDisplayTimeVariable(session, answers));
   EXPECT_EQ(Layout(session), (std::vector<std::string>{"Sex 0/0 One=1 Two=2", "Registry 1/0 One=1 Two=2"}));
 }
@@ -112,9 +100,10 @@ TEST(DisplayTimeVariableTest, CutPointsItCannotBuildFromAreRefusedInThePagesWord
     SCOPED_TRACE(c.cutPoints);
     TSession session = Displayed(c.cutPoints);
     session.SetParameter(prevalence_parameters::kDisplayByTimePrior, c.displayed ? 1 : 0);
-    TRefusals answers;
+    TRecordedAnswers answers;
     EXPECT_FALSE(BuildDisplayTimeVariable(session, answers));
     ASSERT_EQ(answers.refused.size(), 1U);
+    EXPECT_TRUE(answers.asked.empty() && answers.told.empty());
     const TPreRunBox& box = answers.refused.front();
     EXPECT_EQ(box.text, c.text);
     EXPECT_EQ(box.caption, c.caption);
