@@ -135,6 +135,16 @@ std::vector<std::pair<int64_t, int64_t>> ItemIntervals(const char* valueText) {
   return intervals;
 }
 
+bool FormatHasLine(const QmFormat& format, const char* value, const char* label) {
+  for (int32_t i = 0; i < format.GetNumLines(); ++i) {
+    const QmFormatLine& line = format.GetLine(i);
+    if (std::strcmp(line.GetValue(), value) == 0 && std::strcmp(line.GetLabel(), label) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
 bool FormatHoldsValue(const QmFormat& format, int64_t value) {
   const std::string text = std::to_string(value);
   for (int32_t i = 0; i < format.GetNumLines(); ++i) {

@@ -20,6 +20,9 @@ std::optional<std::pair<int64_t, int64_t>> HeldIntegerRange(const QmFormatRange&
 // highest, as a session's grouping reads them (grouping_ranges::ReadGrouping).
 std::vector<std::pair<int64_t, int64_t>> ItemIntervals(const char* valueText);
 
+// Whether a line of the format has exactly this value text and this label.
+bool FormatHasLine(const QmFormat& format, const char* value, const char* label);
+
 // Whether some line of the format holds the value, asked as its decimal text in the format's data type.
 bool FormatHoldsValue(const QmFormat& format, int64_t value);
 

@@ -8,6 +8,7 @@
 #include "engine/calculations/run_preparation.h"
 #include "engine/calculations/run_variables.h"
 #include "engine/calculations/session_database_checks.h"
+#include "engine/prerun/page_completions.h"
 #include "engine/prerun/pre_run_checks.h"
 #include "engine/session/session.h"
 #include "engine/session/session_text_keys.h"
@@ -75,6 +76,9 @@ bool MakeRunCopy(TSession& session, TObDatabase& database, TPreRunAnswers& answe
   StoredPlaces stored(answers, session);
   if (place == TRunPlace::kHere) {
     CheckSessionAgainstDatabase(session, database);
+  }
+  if (!CompleteAsPagesStore(session, database, stored)) {
+    return false;
   }
   NarrowSummaryFilesByMergedVariables(database, session);
   AddRunVariables(session, database);

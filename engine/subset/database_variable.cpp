@@ -50,6 +50,17 @@ void AddNamedVariable(TObDatabase& database, TSession& session, const char* name
 
 }  // namespace
 
+int32_t ClassifiedType(TObDatabase& database, const QmVector<QmString>& used, const char* fieldName, int32_t type) {
+  for (size_t i = 0; i < used.size() && type != TSessionVar::kUserAge; ++i) {
+    if (database.IsAgeVar(used[i], fieldName)) {
+      type = TSessionVar::kUserAge;
+    } else if (database.IsPopVar(used[i], fieldName)) {
+      type = TSessionVar::kPopulation;
+    }
+  }
+  return type;
+}
+
 bool AddFieldVariable(TObDatabase& database, TSession& session, TSessionVar& variable, const QmFormat& format,
                       QmField& field, bool checkSummary, bool classify, TWindow* window) try {
   const uint32_t flags = field.GetFlags(false);
@@ -97,12 +108,8 @@ bool AddFieldVariable(TObDatabase& database, TSession& session, TSessionVar& var
       database.CheckSummaryFiles(&session, name);
     }
   }
-  for (size_t i = 0; classify && i < used.size() && variable.GetType() != TSessionVar::kUserAge; ++i) {
-    if (database.IsAgeVar(used[i], fieldName)) {
-      variable.SetType(TSessionVar::kUserAge);
-    } else if (database.IsPopVar(used[i], fieldName)) {
-      variable.SetType(TSessionVar::kPopulation);
-    }
+  if (classify) {
+    variable.SetType(ClassifiedType(database, used, fieldName, variable.GetType()));
   }
 
   bool result = true;
@@ -137,3 +144,28 @@ void AddDatabaseVariable(TObDatabase& database, TSession& session, const char* n
   AddNamedVariable(database, session, name, dimension, false);
 }
 QM_TRAIL("AddDatabaseVariable()", kClass)
+
+bool AddSpecialVariable(TObDatabase& database, TSession& session, const char* name, const QmFormat* format,
+                        int32_t type, TWindow* window) try {
+  std::shared_ptr<QmFormat> found;
+  if (format == nullptr) {
+    found = database.GetFormat(name);
+    format = found.get();
+  }
+  if (format == nullptr) {
+    return false;
+  }
+  QmString original;
+  database.GetOriginalFieldName(name, &original, true);
+  TSessionVar variable(original.GetCString(), TSessionVar::kNotApplicable, 0, type);
+  variable.SetName(name);
+  const bool added = AddFieldVariable(database, session, variable, *format, *database.GetFieldByName(name, false, true),
+                                      true, false, window);
+  const int32_t origin = variable.GetOrigin();
+  if ((origin == TSessionVar::kUser || origin == TSessionVar::kCalculatedAge) &&
+      session.GetVariable(variable.GetBaseName()) == nullptr) {
+    AddNamedVariable(database, session, variable.GetBaseName(), TSessionVar::kNotApplicable, true);
+  }
+  return added;
+}
+QM_TRAIL("AddSpecialVariable()", kClass)

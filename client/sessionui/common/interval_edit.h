@@ -34,6 +34,3 @@ class TObIntervalEdit : public TEdit {
   bool list_;
   int textLimit_;
 };
-
-// Whether text is a valid interval list for an edit with the pairs and list options (the rule of Validate).
-bool IsIntervalList(const std::string& text, bool pairs, bool list);

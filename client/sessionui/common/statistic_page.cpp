@@ -1,17 +1,14 @@
 #include "client/sessionui/common/statistic_page.h"
 
 #include <algorithm>
-#include <optional>
-#include <set>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "client/sessionui/common/level_dialogs.h"
-#include "engine/catalog/format_values.h"
+#include "client/sessionui/common/pre_run_box_answers.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/var_counter.h"
-#include "engine/catalog/variable_flags.h"
+#include "engine/prerun/trend_variables.h"
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
@@ -19,8 +16,6 @@
 #include "engine/subset/merged_variable_checks.h"
 #include "library/core/qm_exception.h"
 #include "library/files/qm_field.h"
-#include "library/formats/qm_format.h"
-#include "library/formats/qm_format_dict.h"
 #include "platform/ui/dialog_template.h"
 
 namespace {
@@ -28,38 +23,10 @@ namespace {
 constexpr const char* kClass = "TStatisticPage";
 constexpr size_t kSelectedTextLimit = 99;
 constexpr size_t kRememberedTextLimit = 41;
-// More single years than any registry's year variable spans: a wider group is no grouping of years.
-constexpr int64_t kMaxTrendYears = 1000;
 
 bool TemplateHasControl(const std::string& templateName, int id) {
   const std::vector<TControlTemplate>& controls = FindDialogTemplate(templateName).controls;
   return std::any_of(controls.begin(), controls.end(), [id](const TControlTemplate& c) { return c.id == id; });
-}
-
-// The integers of a line that is exactly one range of several values.
-std::optional<std::pair<int64_t, int64_t>> MultiValueRange(const QmFormatLine& line) {
-  if (line.GetNumRanges() != 1) {
-    return std::nullopt;
-  }
-  std::optional<std::pair<int64_t, int64_t>> held = HeldIntegerRange(line.GetRange(0));
-  if (!held || held->first == held->second) {
-    return std::nullopt;
-  }
-  return held;
-}
-
-// The label of the first line of the format that is the one value alone; empty when there is none.
-std::string SingleValueLabel(const QmFormat& format, int64_t value) {
-  for (int32_t i = 0; i < format.GetNumLines(); ++i) {
-    const QmFormatLine& line = format.GetLine(i);
-    if (line.GetNumRanges() != 1 || line.GetRange(0).GetRangeType() != QmFormatRange::kSingleValue) {
-      continue;
-    }
-    if (const auto held = HeldIntegerRange(line.GetRange(0)); held && held->first == value) {
-      return line.GetLabel();
-    }
-  }
-  return {};
 }
 
 std::string SelectedText(const TComboBox& combo, size_t limit) {
@@ -151,103 +118,26 @@ bool TStatisticPage::SaveToSession() {
   for (size_t i = 0; i < levels_.size(); ++i) {
     session.SetParameter(rate_parameters::kPLevelRate + static_cast<int32_t>(i), levels_[i]);
   }
-  const bool ok = !IsTrendSession() || AddYearVariable(SelectedText(trendVariable_, kSelectedTextLimit));
+  TWindowPreRunAnswers answers(*this);
+  const bool ok =
+      !IsTrendSession() || AddTrendVariables(session, *GetDatabase(), SelectedText(trendVariable_, kSelectedTextLimit),
+                                             answers, QuietStore ? nullptr : this);
   session.SetParameter(rate_parameters::kOneYearForPc, oneYear_.GetCheck() == BF_CHECKED ? 1 : 0);
   session.SetParameter(rate_parameters::kNonWeightedApcs, nonWeighted_.GetCheck() == BF_CHECKED ? 1 : 0);
   return ok;
 }
-
-bool TStatisticPage::HasMultiYearGrouping(const QmFormat& format) {
-  for (int32_t i = 0; i < format.GetNumLines(); ++i) {
-    if (MultiValueRange(format.GetLine(i))) {
-      return true;
-    }
-  }
-  return false;
-}
-
-bool TStatisticPage::AddYearVariable(const std::string& name) try {
-  TObDatabase& database = *GetDatabase();
-  QmString original;
-  std::shared_ptr<QmFormat> format;
-  std::shared_ptr<QmFormat> originalFormat;
-  if (!name.empty()) {
-    GetOriginalFieldName(name.c_str(), original);
-    format = database.GetFormat(name.c_str());
-    originalFormat = format != nullptr ? database.GetFormat(original) : nullptr;
-  }
-  bool ok = originalFormat != nullptr;
-  // The groups of several years: each becomes a percent-change and an annual-percent-change line.
-  std::vector<const QmFormatLine*> groups;
-  std::set<int64_t> years;
-  int64_t yearCount = 0;
-  for (int32_t i = 0; ok && i < format->GetNumLines(); ++i) {
-    const QmFormatLine& line = format->GetLine(i);
-    if (const auto group = MultiValueRange(line)) {
-      yearCount += group->second - group->first + 1;
-      if (yearCount > kMaxTrendYears) {
-        throw QmException("The groups of the trend variable \"%s\" hold more than %d years", kClass, 0, name.c_str(),
-                          static_cast<int>(kMaxTrendYears));
-      }
-      groups.push_back(&line);
-      for (int64_t year = group->first; year <= group->second; ++year) {
-        years.insert(year);
-      }
-    }
-  }
-  ok = ok && AddVariable(name.c_str(), original.GetCString(), format.get(), TSessionVar::kOriginalTrend, false);
-  if (ok) {
-    QmFormat trend;
-    trend.Copy(*format);
-    for (const QmFormatLine* line : groups) {
-      for (const char* suffix : {" PC", " APC"}) {
-        QmFormatLine copy(*line);
-        copy.SetLabel((std::string(line->GetLabel()) + suffix).c_str());
-        trend.AddLine(copy);
-      }
-    }
-    const bool rates = GetSession()->GetParameter(rate_parameters::kTrendsOnFrequencies) == 0;
-    for (const int64_t year : years) {
-      const std::string value = std::to_string(year);
-      const std::string label = SingleValueLabel(*originalFormat, year) + (rates ? " Rate" : "");
-      if (!FormatHasLine(trend, value.c_str(), label.c_str())) {
-        trend.AddLine(value.c_str(), label.c_str());
-      }
-    }
-    ok = AddVariable(name.c_str(), original.GetCString(), &trend, TSessionVar::kTrend, false);
-  }
-  if (!ok) {
-    MessageBox("ERROR:\n\nUnable to find the trend variable.", "Trend", MB_OK | MB_ICONSTOP);
-  }
-  return ok;
-}
-QM_TRAIL("AddYearVariable()", kClass)
 
 void TStatisticPage::UpdateTrendVar() try {
   TObDatabase& database = *GetDatabase();
   const bool chosen = TrendChosen();
   const std::string remembered = SelectedText(trendVariable_, kRememberedTextLimit);
   trendVariable_.ClearList();
+  for (const std::string& name : OfferedTrendVariables(database)) {
+    trendVariable_.AddString(name);
+  }
   const std::string fallback = database.GetDatabaseKey("YearVar", false).GetCString();
   if (fallback.empty()) {
     return;
-  }
-  if (const std::shared_ptr<QmFormat> format = database.GetFormat(fallback.c_str());
-      format != nullptr && HasMultiYearGrouping(*format)) {
-    trendVariable_.AddString(fallback);
-  }
-  for (int32_t number = database.GetNumVariables() - 1; number >= database.GetNumDataFields(); --number) {
-    const QmField& field = database.GetFieldByNumber(static_cast<uint16_t>(number));
-    const uint32_t flags = field.GetFlags(false);
-    if (fallback != field.GetMappedFieldName().GetCString() || (flags & kFieldHidden) != 0 ||
-        (flags & kFieldMerged) != 0) {
-      continue;
-    }
-    const char* name = field.GetName().GetCString();
-    const std::shared_ptr<QmFormat> format = database.GetUserFormatDict().GetFormat(name, 'I');
-    if (format != nullptr && HasMultiYearGrouping(*format)) {
-      trendVariable_.AddString(name);
-    }
   }
   trendVariable_.SetSelIndex(trendVariable_.FindStringExact(fallback, -1));
   if (!remembered.empty()) {

@@ -16,8 +16,6 @@
 #include "platform/ui/button.h"
 #include "platform/ui/combo_box.h"
 
-class QmFormat;
-
 class TStatisticPage : public TVELLPage {
  public:
   static constexpr int kTrendsId = 104;
@@ -48,12 +46,6 @@ class TStatisticPage : public TVELLPage {
   void UpdateTrendVar();
   // The levels in the p-value static: one when all four are alike, else the four.
   void ShowPValues();
-  // Adds the year variable and its trend form to the session; false (after the "Trend" error) when the variable or
-  // its format is missing.
-  bool AddYearVariable(const std::string& name);
-  // Whether a line of the format is exactly one range of several values.
-  static bool HasMultiYearGrouping(const QmFormat& format);
-
   // A statistic of crude or age-adjusted trends, or trends on frequencies.
   bool IsTrendSession() const;
   // The levels of rates and ratios, of the APC, of the APC against 0 and of one APC against another.

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "client/sessionui/common/flag_scope.h"
+#include "client/sessionui/common/pre_run_box_answers.h"
 #include "client/sessionui/common/vell_dialog.h"
 #include "client/shell/exception_dialog.h"
-#include "client/shell/repeat_warning.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/prerun/pre_run_checks.h"
 #include "engine/prerun/run_copy.h"
@@ -15,9 +15,9 @@
 namespace {
 
 // The boxes of the checks shown on the dialog, each with the kind's tab of the setting it is about.
-class TDialogPreRunAnswers : public TPreRunAnswers {
+class TDialogPreRunAnswers : public TWindowPreRunAnswers {
  public:
-  explicit TDialogPreRunAnswers(TVELLDialog& dialog) : dialog_(dialog) {}
+  explicit TDialogPreRunAnswers(TVELLDialog& dialog) : TWindowPreRunAnswers(dialog), dialog_(dialog) {}
 
   void Refuse(const TPreRunBox& box) override { Show(box); }
   bool Ask(const TPreRunBox& box) override {
@@ -49,30 +49,6 @@ class TDialogPreRunAnswers : public TPreRunAnswers {
     if (const int tab = dialog_.RefusalTabs().TabOf(box.setting); tab >= 0) {
       dialog_.SelectPage(tab);
     }
-  }
-
-  bool ShowBox(const TPreRunBox& box) {
-    using TForm = TPreRunBox::TForm;
-    const char* help = box.helpTopic.empty() ? nullptr : box.helpTopic.c_str();
-    switch (box.form) {
-      case TForm::kAlert:
-        dialog_.MessageBox(box.text, box.caption, MB_OK | MB_ICONEXCLAMATION);
-        return true;
-      case TForm::kStop:
-        dialog_.MessageBox(box.text, box.caption, MB_OK | MB_ICONSTOP);
-        return true;
-      case TForm::kQuestion:
-        return dialog_.MessageBox(box.text, box.caption, MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
-      case TForm::kReportQuestion:
-        return dialog_.MessageBox(box.text, box.caption, MB_YESNO | MB_ICONQUESTION) == IDYES;
-      case TForm::kWarning:
-        return TWarningRepeatDlg(&dialog_, box.caption.c_str(), box.text.c_str(), help, false, box.cancel).Execute() ==
-               IDOK;
-      case TForm::kRepeatWarning:
-        return ShowRepeatWarning(&dialog_, box.warningName.c_str(), box.caption.c_str(), box.text.c_str(), help,
-                                 box.cancel);
-    }
-    return false;
   }
 
   TVELLDialog& dialog_;

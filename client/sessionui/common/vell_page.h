@@ -179,8 +179,6 @@ class TVELLPage : public TPropertyPageImp {
   // The database's age variable and the user's age variables; a remembered choice that is gone gives the default
   // and, with alert, a message and the page changed.
   void UpdateAgeVar(TComboBox& combo, bool alert);
-  // Whether a line of the format has exactly this value text and this label.
-  static bool FormatHasLine(const QmFormat& format, const char* value, const char* label);
   // Whether a whole number of the value list ("1-5,9") lies in a line of the format.
   static bool FormatContainsValue(const QmFormat& format, const char* values);
 

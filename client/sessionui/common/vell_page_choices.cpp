@@ -36,16 +36,6 @@ constexpr size_t kAgeTextLimit = 41;
 
 }  // namespace
 
-bool TVELLPage::FormatHasLine(const QmFormat& format, const char* value, const char* label) {
-  for (int32_t i = 0; i < format.GetNumLines(); ++i) {
-    const QmFormatLine& line = format.GetLine(i);
-    if (std::string(line.GetValue()) == value && std::string(line.GetLabel()) == label) {
-      return true;
-    }
-  }
-  return false;
-}
-
 // Each range of the list is compared with the format's lines as an interval: a table may list "0-99999999".
 bool TVELLPage::FormatContainsValue(const QmFormat& format, const char* values) {
   for (const QmString& item : SplitText(values, ',')) {

@@ -9,6 +9,7 @@
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/special_variable_kinds.h"
 #include "engine/catalog/var_counter.h"
+#include "engine/prerun/trend_variables.h"
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
@@ -118,7 +119,7 @@ void TFreqStatisticPage::TurnPercentagesOff() {
 
 void TFreqStatisticPage::UpdateControls() {
   TSession& session = *GetSession();
-  const bool possible = trendVariable_.GetCount() > 0 && DatabaseOffersTrends();
+  const bool possible = FrequencyTrendsOffered(*GetDatabase());
   trends_.EnableWindow(possible);
   bool on = session.GetParameter(rate_parameters::kTrendsOnFrequencies) != 0;
   if (on && !possible) {

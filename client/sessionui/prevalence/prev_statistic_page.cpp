@@ -4,24 +4,26 @@
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
-#include <limits>
 #include <memory>
 #include <string_view>
 #include <vector>
 
 #include "client/sessionui/common/page_access.h"
+#include "client/sessionui/common/pre_run_box_answers.h"
 #include "client/sessionui/prevalence/prev_dialog.h"
 #include "client/sessionui/prevalence/prev_selection_page.h"
 #include "client/sessionui/prevalence/prev_templates.h"
 #include "client/shell/help_topics.h"
 #include "engine/catalog/database_choice_lists.h"
 #include "engine/catalog/ob_database.h"
+#include "engine/prerun/display_time_variable.h"
 #include "engine/session/prevalence_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "engine/session/special_strings.h"
 #include "engine/session/statistic_codes.h"
 #include "engine/subset/merged_variable_checks.h"
+#include "engine/values/interval_list.h"
 #include "engine/values/value_range.h"
 #include "library/io/qm_ini_section.h"
 #include "platform/ui/cursor.h"
@@ -34,22 +36,29 @@ constexpr int kDurationDigits = 3;
 constexpr size_t kYearTextLimit = 29;
 constexpr size_t kNumberTextLimit = 99;
 constexpr const char* kUserSuffix = "- User";
-constexpr const char* kCutPointCaption = "Invalid Display Time Cut-Point";
 
 // A whole number at the start of a text (0 when there is none).
 int64_t WholeNumber(const std::string& text) {
   return ReadLeadingNumber(std::string_view(text).substr(0, kNumberTextLimit));
 }
 
-// The months of a number of years, held below the 64-bit limit.
-int64_t MonthsOf(int64_t years) {
-  constexpr int64_t kLimit = std::numeric_limits<int64_t>::max() / 12;
-  return years > kLimit ? std::numeric_limits<int64_t>::max() : years < -kLimit ? -kLimit * 12 : years * 12;
-}
-
 std::string Text(int64_t number) {
   return std::to_string(number);
 }
+
+// The refusals of the cut points shown over the page; textRefused: the edit's text itself was refused, so that the
+// edit takes the focus as its own check gives it.
+class TCutPointAnswers : public TWindowPreRunAnswers {
+ public:
+  using TWindowPreRunAnswers::TWindowPreRunAnswers;
+
+  void Refuse(const TPreRunBox& box) override {
+    ShowBox(box);
+    textRefused = box.caption == kInvalidIntervalCaption;
+  }
+
+  bool textRefused = false;
+};
 
 }  // namespace
 
@@ -373,78 +382,14 @@ void TPrevStatisticPage::CmOptionChanged() {
 }
 
 bool TPrevStatisticPage::BuildDisplayTimeVariable() {
-  TSession& session = *GetSession();
-  bool valid = cutPoints_.Validate();
-  if (session.GetParameter(prevalence_parameters::kDisplayByTimePrior) == 0) {
-    return valid;
+  TCutPointAnswers answers(*this);
+  if (::BuildDisplayTimeVariable(*GetSession(), answers)) {
+    return true;
   }
-  const bool cumulative = session.GetParameter(prevalence_parameters::kIntervalYears) == 0;
-  const bool months = session.GetParameter(prevalence_parameters::kCutPointMonths) != 0;
-  const std::string yearsText = duration_.GetText();
-  const int64_t durationMonths = MonthsOf(Duration());
-  const int64_t maximum = session.IntParameter(prevalence_parameters::kMaxIntervals);
-  TSessionVar variable(session.GetSpecialString(special_strings::kYearVar), TSessionVar::kRow,
-                       static_cast<int32_t>(maximum), TSessionVar::kPrevalenceDisplayTime);
-  variable.SetName(kDisplayTimeName);
-  variable.SetOrigin(TSessionVar::kCalculated);
-  const auto add = [&variable](const std::string& label, const std::string& value) {
-    variable.AddFormat(label.c_str(), value.c_str(), nullptr);
-  };
-  add(months ? "<=" + Text(durationMonths) + " Months Duration" : "<=" + yearsText + " Years Duration",
-      "0-" + Text(maximum));
-  const std::string intervals = session.GetInterval();
-  if (valid && intervals.empty()) {
-    MessageBox("ALERT:\n\nCut-Points required when displaying by time before prevalence.", "Cut-Point",
-               MB_OK | MB_ICONEXCLAMATION);
-    valid = false;
+  if (answers.textRefused) {
+    cutPoints_.SetFocus();
   }
-  int64_t start = 0;
-  int64_t previous = 0;
-  bool invalid = false;
-  for (size_t from = 0; valid && from <= intervals.size();) {
-    const size_t comma = std::min(intervals.find(',', from), intervals.size());
-    const int64_t number = WholeNumber(intervals.substr(from, comma - from));
-    from = comma + 1;
-    // Counted in 64 bits: a number of years too large for the month count stays out of the duration.
-    const int64_t m = months ? number : MonthsOf(number);
-    const int64_t y = months ? number / 12 : number;
-    if (m < start || m >= durationMonths) {
-      invalid = true;
-    } else {
-      std::string label;
-      if (cumulative || start == 0) {
-        label = "<=" + (months ? Text(m) + " Month" : Text(y) + " Year");
-        if (!cumulative) {
-          start = 1;
-        }
-      } else {
-        label =
-            months ? ">" + Text(start - 1) + "-" + Text(m) + " Month" : ">" + Text(previous) + "-" + Text(y) + " Year";
-      }
-      label += std::string((months && m > 1) || (!months && y > 1) ? "s" : "") + " Duration";
-      const std::string value = cumulative ? (m > 1 ? "1-" + Text(m) : std::string("1"))
-                                           : (start < m ? Text(start) + "-" + Text(m) : Text(start));
-      add(label, value);
-    }
-    previous = y;
-    start = m == std::numeric_limits<int64_t>::max() ? m : m + 1;
-  }
-  if (start != 0 && !cumulative && valid) {
-    add(months ? ">" + Text(start - 1) + "-" + Text(durationMonths) + " Months Duration"
-               : ">" + Text(previous) + "-" + yearsText + " Years Duration",
-        Text(start) + "-" + Text(maximum));
-  }
-  if (valid && maximum < start) {
-    MessageBox("Cut-Point value exceeds the maximum time.", kCutPointCaption, MB_OK | MB_ICONEXCLAMATION);
-    valid = false;
-  } else if ((valid && variable.GetNumFormats() <= 1) || invalid) {
-    MessageBox("Invalid Cut-Points were found for display time.", kCutPointCaption, MB_OK | MB_ICONEXCLAMATION);
-    valid = false;
-  }
-  if (valid) {
-    session.AddVariable(variable);
-  }
-  return valid;
+  return false;
 }
 
 void TPrevStatisticPage::CmTextChanged() {

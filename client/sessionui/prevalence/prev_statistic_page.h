@@ -11,6 +11,7 @@
 #include "client/sessionui/common/interval_edit.h"
 #include "client/sessionui/common/vell_page.h"
 #include "client/shell/url_static.h"
+#include "engine/prerun/display_time_variable.h"
 #include "platform/ui/button.h"
 #include "platform/ui/combo_box.h"
 #include "platform/ui/edit.h"
@@ -51,7 +52,7 @@ class TPrevStatisticPage : public TVELLPage {
   static constexpr int kPerIntervalId = 327;
   static constexpr int kDisplayLinkId = 328;
   // The name of the display-time variable.
-  static constexpr const char* kDisplayTimeName = "Time Prior To Prevalence Date";
+  static constexpr const char* kDisplayTimeName = ::kDisplayTimeName;
 
   TPrevStatisticPage();
 
@@ -62,8 +63,8 @@ class TPrevStatisticPage : public TVELLPage {
   void DatabaseChanged() override;
   void ShowHelp() override;
 
-  // The display-time variable from the settings into the session; false (after its message) when the cut points
-  // are not valid.
+  // The display-time variable built again from the settings the page stored (BuildDisplayTimeVariable of the
+  // engine); false (after its message) when the cut points are not valid.
   bool BuildDisplayTimeVariable();
   // The enabled and checked states of the controls from the choices.
   void UpdateControls();

@@ -6,8 +6,8 @@
 #include "client/shell/help_topics.h"
 #include "engine/catalog/hidden_fields_scope.h"
 #include "engine/catalog/ob_database.h"
+#include "engine/prerun/display_time_variable.h"
 #include "engine/session/session.h"
-#include "engine/session/session_var.h"
 #include "platform/ui/cursor.h"
 
 TPrevTablePage::TPrevTablePage() : TTablePage("TableBox") {}
@@ -21,13 +21,7 @@ const TResponseTable& TPrevTablePage::Table() {
 bool TPrevTablePage::LoadFromSession() {
   TObDatabase& database = *GetDatabase();
   database.HideFields(kHiddenFieldMask, nullptr, true);
-  TSession& session = *GetSession();
-  for (int32_t n = 0; n < session.GetNumVariables(); ++n) {
-    if (session.GetVariables()[n]->GetType() == TSessionVar::kPrevalenceDisplayTime) {
-      session.RemoveVariable(n);
-      break;
-    }
-  }
+  RemoveDisplayTimeVariable(*GetSession());
   // The listed fields are hidden while the page loads, however the load ends.
   const THiddenFieldsScope hidden(database, kHiddenKey, 0);
   const bool loaded = TTablePage::LoadFromSession();

@@ -5,22 +5,14 @@
 #include "client/shell/exception_dialog.h"
 #include "client/shell/help_topics.h"
 #include "engine/catalog/ob_database.h"
+#include "engine/prerun/cause_of_death_variable.h"
 #include "engine/session/session.h"
 #include "library/core/qm_exception.h"
-
-namespace {
-
-constexpr int32_t kUnknownCauseSubset = 10;
-
-}  // namespace
 
 bool TSrvDataPage::SaveToSession() {
   try {
     const bool stored = TDataPage::SaveToSession();
-    const QmString unknown = GetDatabase()->GetSectionValue("UnknownCODSelect");
-    if (!unknown.IsEmpty()) {
-      GetSession()->AddSubset(unknown.GetCString(), unknown.GetCString(), kUnknownCauseSubset);
-    }
+    SetUnknownCauseSelection(*GetSession(), *GetDatabase());
     return stored;
   } catch (const QmException& exception) {
     ShowExceptionDialog(this, exception);

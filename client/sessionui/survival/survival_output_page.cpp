@@ -10,6 +10,7 @@
 #include "client/shell/help_topics.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/prefs/preferences.h"
+#include "engine/prerun/survival_statistic_choices.h"
 #include "engine/session/session.h"
 #include "engine/session/statistic_codes.h"
 #include "engine/session/survival_parameters.h"
@@ -106,8 +107,7 @@ void TSrvOutputPage::CmCheckAndUpdate() {
 void TSrvOutputPage::UpdateControls() {
   const bool listing = IsSurvivalCaseListing();
   const int32_t statistic = GetSession()->GetStatistic();
-  const bool relative =
-      statistic == statistic_codes::kRelativeSurvival || statistic == statistic_codes::kCrudeProbSurvival;
+  const bool relative = survival_choices::ExpectedSurvivalChoices(statistic);
   const int32_t minimum = DatabaseMinCases();
   if (listing) {
     suppress_.SetCheck(BF_UNCHECKED);

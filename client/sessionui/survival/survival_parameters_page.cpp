@@ -13,6 +13,7 @@
 #include "client/shell/help_topics.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/prerun/survival_pre_run.h"
+#include "engine/prerun/survival_statistic_choices.h"
 #include "engine/session/session.h"
 #include "engine/session/special_strings.h"
 #include "engine/session/statistic_codes.h"
@@ -368,9 +369,7 @@ void TSrvParamtersPage::UpdateControls() {
   const bool listing = IsListing();
   const bool period = IsPeriod();
 
-  const bool zTestAllowed = statistic != statistic_codes::kObservedSurvival &&
-                            statistic != statistic_codes::kCauseSpecificSurvival &&
-                            statistic != statistic_codes::kCauseSpecificProbSurvival && !listing && !period;
+  const bool zTestAllowed = survival_choices::ZTestOffered(statistic, listing, period);
   if (!zTestAllowed) {
     zTest_.Uncheck();
   }
@@ -413,10 +412,8 @@ void TSrvParamtersPage::UpdateControls() {
 void TSrvParamtersPage::UpdateSummaryControls(bool clearUnchecked) {
   const int32_t statistic = Statistic();
   const bool summary = IsChecked(cumulativeSummary_);
-  const bool expectedStatistic =
-      statistic == statistic_codes::kRelativeSurvival || statistic == statistic_codes::kCrudeProbSurvival;
-  const bool crudeStatistic =
-      statistic == statistic_codes::kCrudeProbSurvival || statistic == statistic_codes::kCauseSpecificProbSurvival;
+  const bool expectedStatistic = survival_choices::ExpectedSurvivalChoices(statistic);
+  const bool crudeStatistic = survival_choices::CrudeRateOffered(statistic);
   if (!expectedStatistic) {
     relative_.Uncheck();
     expected_.Uncheck();

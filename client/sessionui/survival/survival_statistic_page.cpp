@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "client/sessionui/common/page_access.h"
+#include "client/sessionui/common/pre_run_box_answers.h"
 #include "client/sessionui/survival/survival_dialog.h"
 #include "client/sessionui/survival/survival_parameters_page.h"
 #include "client/sessionui/survival/survival_selection_page.h"
@@ -17,7 +18,7 @@
 #include "engine/catalog/special_variable_kinds.h"
 #include "engine/catalog/user_var_struct.h"
 #include "engine/catalog/var_counter.h"
-#include "engine/catalog/variable_flags.h"
+#include "engine/prerun/cause_of_death_variable.h"
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
 #include "engine/session/session_var.h"
@@ -25,7 +26,6 @@
 #include "engine/session/survival_parameters.h"
 #include "engine/subset/merged_variable_checks.h"
 #include "library/core/qm_exception.h"
-#include "library/files/qm_field.h"
 #include "library/formats/qm_format.h"
 #include "library/io/qm_ini_section.h"
 #include "platform/ui/cursor.h"
@@ -38,11 +38,6 @@ constexpr const char* kDefaultConfidence = "95";
 
 int Checked(bool on) {
   return on ? BF_CHECKED : BF_UNCHECKED;
-}
-
-bool IsCauseStatistic(int32_t statistic) {
-  return statistic == statistic_codes::kCauseSpecificSurvival ||
-         statistic == statistic_codes::kCauseSpecificProbSurvival;
 }
 
 }  // namespace
@@ -86,6 +81,19 @@ const TResponseTable& TSrvStatisticPage::Table() {
        Notify(kConfidenceId, EN_CHANGE, &P::EnTextChanged), Notify(kCauseListId, LBN_SELCHANGE, &P::CmCODSelChange),
        Notify(kRateTableId, CBN_SELCHANGE, &P::CmRateTableChanged)});
   return table;
+}
+
+TUnknownCause TSrvStatisticPage::CheckedUnknownCause() const {
+  if (excludeUnknown_.GetCheck() == BF_CHECKED) {
+    return TUnknownCause::kExclude;
+  }
+  if (unknownCensored_.GetCheck() == BF_CHECKED) {
+    return TUnknownCause::kCensored;
+  }
+  if (unknownOther_.GetCheck() == BF_CHECKED) {
+    return TUnknownCause::kDeadOfOthers;
+  }
+  return unknownDead_.GetCheck() == BF_CHECKED ? TUnknownCause::kDead : TUnknownCause::kNone;
 }
 
 int32_t TSrvStatisticPage::CheckedStatistic() const {
@@ -202,7 +210,7 @@ bool TSrvStatisticPage::LoadFromSession() {
   TSession& session = *GetSession();
   int32_t statistic = session.GetStatistic();
   if (statistic != statistic_codes::kRelativeSurvival && statistic != statistic_codes::kObservedSurvival &&
-      statistic != statistic_codes::kCrudeProbSurvival && !IsCauseStatistic(statistic)) {
+      statistic != statistic_codes::kCrudeProbSurvival && !IsCauseOfDeathStatistic(statistic)) {
     statistic = statistic_codes::kRelativeSurvival;
     session.SetStatistic(statistic);
   }
@@ -216,7 +224,7 @@ bool TSrvStatisticPage::LoadFromSession() {
     SwitchToObserved();
   }
   FillCODList();
-  if (IsCauseStatistic(session.GetStatistic())) {
+  if (IsCauseOfDeathStatistic(session.GetStatistic())) {
     std::string name;
     for (const auto& variable : session.GetVariables()) {
       if (variable->GetType() == TSessionVar::kCauseOfDeath) {
@@ -267,28 +275,13 @@ bool TSrvStatisticPage::SaveToSession() try {
   }
   VerifyCODDefinitions(false);
   const int selected = causeList_.GetSelIndex();
-  if (IsCauseStatistic(statistic) && selected >= 0) {
-    const std::string name = causeList_.GetString(selected).substr(0, kNameLimit);
-    if (GetDatabase()->GetFormat(name.c_str()) == nullptr) {
-      MessageBox("ERROR:\n\nUnable to locate format '" + name + "'.\n\nThe session could not be saved.", "Save",
-                 MB_OK | MB_ICONSTOP);
+  if (IsCauseOfDeathStatistic(statistic) && selected >= 0) {
+    TWindowPreRunAnswers answers(*this);
+    if (!AddCauseOfDeathVariable(session, *GetDatabase(), causeList_.GetString(selected).substr(0, kNameLimit), answers,
+                                 QuietStore ? nullptr : this)) {
       return false;
     }
-    QmString original;
-    if (!AddVariable(name.c_str(), GetOriginalFieldName(name.c_str(), original), nullptr, TSessionVar::kCauseOfDeath,
-                     true)) {
-      return false;
-    }
-    if (excludeUnknown_.GetCheck() == BF_CHECKED) {
-      session.SetParameter(survival_parameters::kExcludeUnknownCause, 1);
-    } else {
-      session.SetParameter(survival_parameters::kExcludeUnknownCause, 0);
-      if (unknownCensored_.GetCheck() == BF_CHECKED) {
-        session.SetParameter(survival_parameters::kCensorUnknownCause, 1);
-      } else if (unknownOther_.GetCheck() == BF_CHECKED) {
-        session.SetParameter(survival_parameters::kIncludeOtherCause, 1);
-      }
-    }
+    StoreUnknownCause(session, CheckedUnknownCause());
   }
   session.SetRateTable(rateTable_.GetText().c_str());
   const int table = rateTable_.GetSelIndex();
@@ -350,12 +343,8 @@ void TSrvStatisticPage::ShowHelp() {
 void TSrvStatisticPage::FillCODList() try {
   causeList_.ClearList();
   if (DatabaseHasVariable(special_variable::kCauseOfDeath)) {
-    TObDatabase& database = *GetDatabase();
-    for (uint16_t number = 0; number < database.GetNumVariables(); ++number) {
-      const QmField& field = database.GetFieldByNumber(number);
-      if ((field.GetFlags(false) & kFieldCauseOfDeath) != 0) {
-        causeList_.AddString(field.GetName().GetCString());
-      }
+    for (const std::string& name : CauseOfDeathDefinitions(*GetDatabase())) {
+      causeList_.AddString(name);
     }
   } else if (causeCrude_.GetCheck() == BF_CHECKED) {
     causeCrude_.SetCheck(BF_UNCHECKED);

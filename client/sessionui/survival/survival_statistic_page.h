@@ -10,6 +10,7 @@
 
 #include "client/sessionui/common/interval_edit.h"
 #include "client/sessionui/common/vell_page.h"
+#include "engine/prerun/cause_of_death_variable.h"
 #include "platform/ui/button.h"
 #include "platform/ui/combo_box.h"
 #include "platform/ui/list_box.h"
@@ -74,6 +75,8 @@ class TSrvStatisticPage : public TVELLPage {
  private:
   // The statistic of the checked radio button.
   int32_t CheckedStatistic() const;
+  // The treatment of a missing or unknown cause of death of the checked radio button.
+  TUnknownCause CheckedUnknownCause() const;
   void CheckStatistic(int32_t statistic);
   // Fills the rate tables; false when the database offers none.
   bool FillRateTables();

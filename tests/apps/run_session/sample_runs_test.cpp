@@ -164,9 +164,10 @@ TEST(SampleFormsTest, TheTextFormAndTheDataFolderGiveTheSameCells) {
   }
 }
 
-// The relative survival sample's text as observed survival (statistic 6) runs with the sample's other settings, its
-// Z-test interval included: its life pages hold the relative sample's observed columns (which check_cells.py checks
-// against the records), and every Z pair is not calculated ("+").
+// The relative survival sample's text as observed survival (statistic 6) runs with the sample's other settings: its
+// life pages hold the relative sample's observed columns (which check_cells.py checks against the records). The
+// sample's Z-test interval is not run, as the Parameters page does not offer the Z test for observed survival: no page
+// of Z pairs follows.
 TEST(SampleFormsTest, TheRelativeSampleAsObservedSurvivalGivesItsObservedColumns) {
   const io_test::TempDir folder;
   const std::string relative = kSamples + "/survival-relative.vs";
@@ -201,10 +202,9 @@ TEST(SampleFormsTest, TheRelativeSampleAsObservedSurvivalGivesItsObservedColumns
       EXPECT_EQ(cell, expected.at({page, row, relativeColumn})) << page << " " << row << " " << column;
     } else if (column > row) {
       zPair = true;
-      EXPECT_EQ(cell, std::make_pair(std::string("."), std::string("2048"))) << page << " " << row << " " << column;
     }
   }
-  EXPECT_TRUE(zPair);
+  EXPECT_FALSE(zPair);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/catalog/format_values.h"
+#include "library/formats/qm_format.h"
 #include "library/formats/qm_format_line.h"
 
 namespace {
@@ -26,6 +27,17 @@ TEST(FormatValuesTest, ARangeHoldsTheIntegersItsKindLetIn) {
     ASSERT_EQ(line.GetNumRanges(), 1) << c.value;
     EXPECT_EQ(HeldIntegerRange(line.GetRange(0)), c.held) << c.value << " " << c.letter;
   }
+}
+
+TEST(FormatValuesTest, ALineIsFoundByItsValueTextAndLabelExactly) {
+  QmFormat numbers;
+  numbers.SetDataType('I');
+  numbers.AddLine("1-5", "low");
+  numbers.AddLine("10", "ten");
+  EXPECT_TRUE(FormatHasLine(numbers, "10", "ten"));
+  EXPECT_FALSE(FormatHasLine(numbers, "10", "Ten"));
+  EXPECT_FALSE(FormatHasLine(numbers, "1", "low"));
+  EXPECT_TRUE(FormatHasLine(numbers, "1-5", "low"));
 }
 
 }  // namespace

@@ -4,31 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <vector>
-
 #include "tests/engine/catalog/database_folder.h"
+#include "tests/engine/prerun/recorded_answers.h"
 
 namespace {
-
-// The boxes asked, each answered as told.
-class TRecordedAnswers : public TPreRunAnswers {
- public:
-  explicit TRecordedAnswers(bool yes) : yes_(yes) {}
-
-  void Refuse(const TPreRunBox& box) override { refused.push_back(box); }
-  bool Ask(const TPreRunBox& box) override {
-    asked.push_back(box);
-    return yes_;
-  }
-  void Tell(const TPreRunBox& box) override { told.push_back(box); }
-
-  std::vector<TPreRunBox> refused;
-  std::vector<TPreRunBox> asked;
-  std::vector<TPreRunBox> told;
-
- private:
-  bool yes_;
-};
 
 using LocalFilesNoticeTest = database_test::DatabaseFixture;
 

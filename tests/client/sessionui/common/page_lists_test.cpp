@@ -236,9 +236,6 @@ TEST_F(PageListsTest, ValueListsAreTestedAgainstTheFormatsLinesByOverlap) {
     EXPECT_EQ(TVELLPage::FormatContainsValue(*c.format, c.values), c.contained)
         << c.format->GetName() << " " << c.values;
   }
-  EXPECT_TRUE(TVELLPage::FormatHasLine(numbers, "10", "ten"));
-  EXPECT_FALSE(TVELLPage::FormatHasLine(numbers, "10", "Ten"));
-  EXPECT_FALSE(TVELLPage::FormatHasLine(numbers, "1", "low"));
 }
 
 TEST_F(PageListsTest, AnAgeVariableThatIsGoneGivesTheDatabaseDefault) {

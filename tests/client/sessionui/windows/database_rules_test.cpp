@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "tests/apps/run_session/run_session_program.h"
 #include "tests/client/sessionui/windows/pre_run_variants.h"
 #include "tests/support/io_test_support.h"
 
@@ -32,20 +31,7 @@ class DatabaseRulesTest : public PreRunVariantsTest {
   void ExpectRunAlike(const char* what, const std::vector<session_edit::Edit>& edits) {
     SCOPED_TRACE(what);
     const io_test::TempDir folder;
-    std::string path;
-    TPreRunRefusal session;
-    session.what = what;
-    session.edits = edits;
-    TMDISession* window = OpenEditedSession(session, folder, path);
-    ASSERT_NE(window, nullptr);
-    const std::string cells = Run(*window);
-    EXPECT_TRUE(ui.Done());
-    CloseSessionWindows();
-    ASSERT_FALSE(cells.empty());
-    const run_session_test::ProgramRun run =
-        run_session_test::RunProgram(RUN_SESSION_PROGRAM, {path, "--cells", folder.Path("cells.tsv")}, folder.Path());
-    ASSERT_EQ(run.status, 0) << run.errors;
-    EXPECT_EQ(FirstDifference(cells, io_test::ReadAll(folder.Path("cells.tsv"))), "");
+    ExpectRunsAlike(EditedSession(edits, folder), folder, {}, {});
   }
 };
 

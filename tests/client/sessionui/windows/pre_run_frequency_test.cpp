@@ -6,7 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "tests/apps/run_session/run_session_program.h"
 #include "tests/client/sessionui/windows/pre_run_variants.h"
 #include "tests/support/io_test_support.h"
 
@@ -112,19 +111,9 @@ TEST_F(PreRunFrequencyTest, RunSessionAnswersTheQuestionsYesAndRunsTheMendedSess
 // session file alone and asked nothing; Yes runs as the session without the "other" grouping.
 TEST_F(PreRunFrequencyTest, MergedVariablesTheSummaryFilesCannotCountRunFromTheCaseFilesAlike) {
   const io_test::TempDir folder;
-  const std::string path =
-      EditedSession(SiteMerge({{"A", "{main.Primary Site} = 1"}, {"B", "{main.Primary Site} = 2"}}, false, {}), folder);
-  ASSERT_TRUE(Client().OpenFile(path));
-  TMDISession* window = LastSessionWindow();
-  ASSERT_NE(window, nullptr);
-  const std::string programCells = Run(*window);
-  EXPECT_TRUE(ui.Done());
-  CloseSessionWindows();
-  const run_session_test::ProgramRun run =
-      run_session_test::RunProgram(RUN_SESSION_PROGRAM, {path, "--cells", folder.Path("cells.tsv")}, folder.Path());
-  EXPECT_EQ(run.status, 0) << run.errors;
-  EXPECT_FALSE(programCells.empty());
-  EXPECT_EQ(FirstDifference(programCells, io_test::ReadAll(folder.Path("cells.tsv"))), "");
+  ExpectRunsAlike(
+      EditedSession(SiteMerge({{"A", "{main.Primary Site} = 1"}, {"B", "{main.Primary Site} = 2"}}, false, {}), folder),
+      folder, {}, {});
 
   const std::vector<std::pair<std::string, std::string>> mixed = {{"A", "{main.Primary Site} = 1\nAND {main.Sex} = 1"},
                                                                   {"B", "{main.Primary Site} = 2"}};
@@ -136,21 +125,15 @@ TEST_F(PreRunFrequencyTest, MergedVariablesTheSummaryFilesCannotCountRunFromTheC
   for (const std::vector<Edit>& files : {std::vector<Edit>{}, {{kFrequency, "Flags", "Use Summary Files", "false"}}}) {
     std::vector<Edit> further = {trends};
     further.insert(further.end(), files.begin(), files.end());
-    ExpectAnsweredAlike(
-        {files.empty() ? "trends with the other grouping" : "trends with the other grouping from the case files",
-         SiteMerge(mixed, true, further),
-         {"answered Yes: " +
-          RunSessionLine(other, {Place("Var2", "AddOther"), Place("Flags", "Trends on Frequencies")})},
-         SiteMerge(mixed, false, further)});
-    // The program's pages add the trend variable, which the file lacks, so its cells are its own.
-    const io_test::TempDir asked;
-    ASSERT_TRUE(Client().OpenFile(EditedSession(SiteMerge(mixed, true, further), asked)));
-    TMDISession* program = LastSessionWindow();
-    ASSERT_NE(program, nullptr);
-    ui.ExpectBox(other, "Execute").WithType(MB_YESNO | MB_ICONEXCLAMATION).Answer(IDYES);
-    EXPECT_FALSE(Run(*program).empty());
-    EXPECT_TRUE(ui.Done());
-    CloseSessionWindows();
+    const char* what =
+        files.empty() ? "trends with the other grouping" : "trends with the other grouping from the case files";
+    const std::string asked =
+        "answered Yes: " + RunSessionLine(other, {Place("Var2", "AddOther"), Place("Flags", "Trends on Frequencies")});
+    ExpectAnsweredAlike({what, SiteMerge(mixed, true, further), {asked}, SiteMerge(mixed, false, further)});
+    // Both add the trend variables the file lacks, as the Statistic page adds them.
+    SCOPED_TRACE(what);
+    const io_test::TempDir program;
+    ExpectRunsAlike(EditedSession(SiteMerge(mixed, true, further), program), program, {{other}}, {asked});
   }
 }
 
@@ -169,6 +152,25 @@ TEST_F(PreRunFrequencyTest, AMergedGroupingWrittenWithLabelsIsRefusedAlike) {
                         .box = "ALERT:\n\n" + refusal,
                         .line = refusal});
   }
+}
+
+// The Statistic page builds the trend variables from the year variable the database offers at every store of trends
+// on frequencies, with the percentages off, and a database that offers no trends to frequencies turns them off: a
+// file that lacks what the page adds runs as the program runs it.
+TEST_F(PreRunFrequencyTest, TrendsOnFrequenciesRunAsTheStatisticPageStoresThem) {
+  const Edit trends{kFrequency, "Flags", "Trends on Frequencies", "true"};
+  const auto expectRunsAlike = [this](const char* what, const std::vector<Edit>& edits) {
+    SCOPED_TRACE(what);
+    const io_test::TempDir folder;
+    ExpectRunsAlike(EditedSession(edits, folder), folder, {}, {});
+  };
+  expectRunsAlike("trends without their variables", {trends});
+  expectRunsAlike("trends without their variables, and column percentages",
+                  {trends, {kFrequency, "Flags", "Percentages Dimension", "2 (Column)"}});
+  // The copy becomes the program's database too.
+  std::vector<Edit> notOffered = UseDatabaseCopy(kFrequency, {{"DisableFrequencyTrends", "true"}});
+  notOffered.push_back(trends);
+  expectRunsAlike("trends the database does not offer", notOffered);
 }
 
 }  // namespace

@@ -13,14 +13,13 @@
 #include "engine/catalog/variable_text.h"
 #include "tests/apps/run_session/run_session_program.h"
 #include "tests/client/sessionui/windows/pre_run_refusals.h"
+#include "tests/client/sessionui/windows/pre_run_variants.h"
 #include "tests/support/io_test_support.h"
 
 namespace session_test {
 namespace {
 
 constexpr const char* kSample = "prevalence.vp";
-// The text of a warning box.
-constexpr int kWarningTextId = 22010;
 // The sample's own warnings: Sex on the table is no cohort field, nor is the age of the age adjustment.
 const TBoxOnTheWay kSexWarning{"The following variable:\n\nSex <Table tab>\n\nmight not be represented", true};
 const TBoxOnTheWay kAgeWarning{"The Age variable,  \"Age at Diagnosis\", might not be\nrepresented", true};
@@ -104,39 +103,7 @@ class PreRunPrevalenceTest : public PreRunRefusalTest {
       }
       path = session_edit::TextForm(edit, folder.Path());
     }
-    ASSERT_TRUE(Client().OpenFile(path));
-    TMDISession* window = LastSessionWindow();
-    ASSERT_NE(window, nullptr);
-    for (const TBoxOnTheWay& box : boxes) {
-      if (box.warningBox) {
-        ui.ExpectDialog("WarningRepeatBox", [box](TDialogDriver& shown) {
-          EXPECT_TRUE(shown.GetText(kWarningTextId).starts_with("WARNING!\n\n" + box.text))
-              << shown.GetText(kWarningTextId);
-          shown.Click(IDOK);
-        });
-      } else {
-        ui.ExpectBox(box.text, "Execute").Answer(IDYES);
-      }
-    }
-    const std::string cells = Run(*window);
-    EXPECT_TRUE(ui.Done());
-    CloseSessionWindows();
-
-    const std::string table = folder.Path("cells.tsv");
-    const run_session_test::ProgramRun run =
-        run_session_test::RunProgram(RUN_SESSION_PROGRAM, {path, "--cells", table}, folder.Path());
-    ASSERT_EQ(run.status, 0) << run.errors;
-    std::vector<std::string> stated;
-    for (size_t at = 0; at < run.errors.size();) {
-      const size_t end = std::min(run.errors.find('\n', at), run.errors.size());
-      if (const std::string line = run.errors.substr(at, end - at); line.starts_with("run-session: ")) {
-        stated.push_back(line.substr(13));
-      }
-      at = end + 1;
-    }
-    EXPECT_EQ(stated, lines);
-    EXPECT_FALSE(cells.empty());
-    EXPECT_EQ(FirstDifference(cells, io_test::ReadAll(table)), "");
+    ExpectRunsAlike(path, folder, boxes, lines);
   }
 
   // The sample database copied with its Database 1 section's keys set as given ("Key=value"), made the program's data
@@ -440,6 +407,72 @@ TEST_F(PreRunPrevalenceTest, QuestionsAndWarningsAreAnsweredAlike) {
        "value and may cause misleading results. Continue? (\"Duration Years\" in section [Flags]; "
        "\"NumInconsistentYearsForGeoAreas\" in section [Database 1] of database.ini)",
        kAgeWarningLine});
+}
+
+// The Table page builds the display-time variable at every validating store from what the Statistic page stored, and
+// refuses the cut points it cannot build it from: a file without the variable runs as the program runs it, and its
+// cut points are refused alike, whether or not the display by time is asked for.
+TEST_F(PreRunPrevalenceTest, TheDisplayTimeVariableIsBuiltOrItsCutPointsAreRefusedAlike) {
+  const session_edit::Edit displayed{kSample, "Flags", "Display by Time Prior to Pravalence Date", "true"};
+  // The sample has no Interval: it follows the kind.
+  const auto cutPoints = [this](const char* points) {
+    return session_edit::Edit{kSample, "Session", "Type",
+                              Keep(std::string("Limited-Duration Prevalence\r\nInterval=") + points)};
+  };
+  ExpectAnsweredAlike("years, cumulative", {displayed, cutPoints("1,5")}, {kSexWarning, kAgeWarning},
+                      {kSexWarningLine, kAgeWarningLine});
+  ExpectAnsweredAlike("months, discrete",
+                      {displayed,
+                       cutPoints("6,12,36"),
+                       {kSample, "Flags", "Cut Point Months", "true"},
+                       {kSample, "Flags", "Interval Years", "1"}},
+                      {kSexWarning, kAgeWarning}, {kSexWarningLine, kAgeWarningLine});
+  const std::string required = "ALERT:\n\nCut-Points required when displaying by time before prevalence.";
+  const std::string invalid = "Invalid Cut-Points were found for display time.";
+  const std::vector<TPreRunRefusal> refusals = {
+      {.what = "no cut points",
+       .edits = {displayed},
+       .box = required,
+       .caption = "Cut-Point",
+       .line = RunSessionLine(
+           required, {Place("Session", "Interval"), Place("Flags", "Display by Time Prior to Pravalence Date")})},
+      {.what = "cut points not rising, without the display by time",
+       .edits = {cutPoints("10,5")},
+       .box = "The value \"10,5\" is not valid for Cut-Points.",
+       .caption = "Invalid Input",
+       .line = RunSessionLine("The value \"10,5\" is not valid for Cut-Points.", {Place("Session", "Interval")})},
+      {.what = "a cut point at the duration",
+       .edits = {displayed, cutPoints("10")},
+       .box = invalid,
+       .caption = "Invalid Display Time Cut-Point",
+       .line = RunSessionLine(invalid, {Place("Session", "Interval"), Place("Flags", "Duration Years")})},
+  };
+  for (const TPreRunRefusal& refusal : refusals) {
+    ExpectRefusedAlike(refusal);
+  }
+}
+
+// The Table page stores each variable of the table as Not Special and classifies it by its field: a user's
+// regrouping of the sex stored as Not Special counts the populations by sex, and one of the stage stored as Population
+// reads no population field (which the population files lack), in run-session as in the program.
+TEST_F(PreRunPrevalenceTest, TheTypeOfATableVariableIsTheOneThePagesGiveIt) {
+  const auto regroupings = [this](const char* sexType, const char* stageType) {
+    return Added({{"Sexes", "Sex", sexType, "0 (Row)", 1, 2, {"1", "2"}},
+                  {"Stages", "Stage", stageType, "1 (Column)", 0, 9, {"0-1", "2-3", "9"}}});
+  };
+  const TBoxOnTheWay uncovered{
+      "The following variables:\n\nSex <Table tab>\nSex [used in Sexes] <Table tab>\nStage [used in Stages] <Table "
+      "tab>\n",
+      true};
+  const std::string uncoveredLine =
+      "warning: The following variables: Sex <Table tab> Sex [used in Sexes] <Table tab> Stage [used in Stages] <Table "
+      "tab> might not be represented in the survival cohorts. This may cause misleading results if survival differs "
+      "for these variables. Press OK to continue executing. (\"BaseName\" in section [Var4]; \"BaseName\" in section "
+      "[Var7]; \"BaseName\" in section [Var8])";
+  for (const auto& [sex, stage] :
+       {std::pair{"0 (Not Special)", "0 (Not Special)"}, std::pair{"2 (Population)", "2 (Population)"}}) {
+    ExpectAnsweredAlike(sex, regroupings(sex, stage), {uncovered, kAgeWarning}, {uncoveredLine, kAgeWarningLine});
+  }
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "client/jobs/mdi_thread.h"
 #include "client/sessionui/common/property_tab.h"
@@ -54,6 +56,44 @@ std::string LastLine(std::string text) {
     text.pop_back();
   }
   return text.substr(text.find_last_of('\n') + 1);
+}
+
+std::vector<std::string> StatedLines(const std::string& errors) {
+  std::vector<std::string> lines;
+  const std::string prefix = "run-session: ";
+  for (size_t at = 0; at < errors.size();) {
+    const size_t end = std::min(errors.find('\n', at), errors.size());
+    if (errors.compare(at, prefix.size(), prefix) == 0) {
+      lines.push_back(errors.substr(at + prefix.size(), end - at - prefix.size()));
+    }
+    at = end + 1;
+  }
+  return lines;
+}
+
+void PreRunRefusalTest::ExpectRunsAlike(const std::string& path, const io_test::TempDir& folder,
+                                        const std::vector<TBoxOnTheWay>& boxes, const std::vector<std::string>& lines) {
+  ASSERT_TRUE(Client().OpenFile(path));
+  TMDISession* window = LastSessionWindow();
+  ASSERT_NE(window, nullptr);
+  for (const TBoxOnTheWay& box : boxes) {
+    if (box.warningBox) {
+      ExpectWarningBox(ui, box.text);
+    } else {
+      ui.ExpectBox(box.text, "Execute").Answer(IDYES);
+    }
+  }
+  const std::string cells = Run(*window);
+  EXPECT_TRUE(ui.Done());
+  CloseSessionWindows();
+
+  const std::string table = folder.Path("cells.tsv");
+  const run_session_test::ProgramRun run =
+      run_session_test::RunProgram(RUN_SESSION_PROGRAM, {path, "--cells", table}, folder.Path());
+  ASSERT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(StatedLines(run.errors), lines);
+  EXPECT_FALSE(cells.empty());
+  EXPECT_EQ(FirstDifference(cells, io_test::ReadAll(table)), "");
 }
 
 void PreRunRefusalTest::ExpectRefusedAlike(const TPreRunRefusal& refusal) {

@@ -17,6 +17,8 @@ namespace session_test {
 std::string EditedSession(const std::vector<session_edit::Edit>& edits, const io_test::TempDir& folder);
 // The last line of a text, without its line end.
 std::string LastLine(std::string text);
+// The lines run-session states after "run-session: ", other than its progress.
+std::vector<std::string> StatedLines(const std::string& errors);
 
 // A box the run shows before the refusal, answered Yes (a question) or OK (a warning or a notice). A warning box
 // ("WarningRepeatBox") is recognised by the beginning of its words; any other box by its whole text.
@@ -48,6 +50,10 @@ class PreRunRefusalTest : public SampleFixture {
   // Writes the case's session into the folder (its path into path) and opens it by File Open: its window, or null
   // (a failure) where it does not open.
   TMDISession* OpenEditedSession(const TPreRunRefusal& refusal, const io_test::TempDir& folder, std::string& path);
+  // The session at path opened in the program and executed, each box answered Yes or OK; then run by run-session:
+  // status 0, the lines it states (StatedLines), and the cells of the program's job.
+  void ExpectRunsAlike(const std::string& path, const io_test::TempDir& folder, const std::vector<TBoxOnTheWay>& boxes,
+                       const std::vector<std::string>& lines);
   // run-session on the session ends with status 1 and the refusal's line.
   static void ExpectRunSessionRefuses(const std::string& path, const io_test::TempDir& folder,
                                       const TPreRunRefusal& refusal);

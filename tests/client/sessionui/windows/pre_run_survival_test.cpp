@@ -157,10 +157,6 @@ TEST_F(PreRunSurvivalTest, EveryRefusalIsTheDialogsBoxAndTheLineOfRunSession) {
       "Invalid File - \"Standard Life Table\" in section [Flags] is not true, as \"Cumulative Summary Table\", "
       "\"Period Contribution Detail\" and \"Case Listing\" are false: \"false\"";
   const std::vector<TRefusal> refusals = {
-      {"no cause of death", kCohort, Set({{session_parameters::kStatistic, statistic_codes::kCauseSpecificSurvival}}),
-       "ALERT:\n\nCause of Death must be defined for cause specific rates.", "Execute", kFirstTab,
-       "Invalid File - \"Statistic\" in section [Flags] is not a statistic that needs no cause of death, as no "
-       "variable of the session has the type \"Cause Of Death\": \"9 (Cause-specific Survival)\""},
       {"special intervals that do not read", kCohort, [](TSession& s) { s.SetInterval("1-a"); },
        "ALERT:\n\nInvalid special intervals.", "Execute", TSurvivalDialog::kParametersTab,
        "Invalid File - \"Interval\" in section [Session] is not whole numbers from 1 on and rising ranges such as "
@@ -594,6 +590,36 @@ TEST_F(PreRunSurvivalTextTest, TheSurvivalRefusalsOfTextFormsAreAlike) {
   for (const TPreRunRefusal& refusal : refusals) {
     ExpectRefusedAlike(refusal);
   }
+}
+
+// The Statistic page gives a cause-of-death statistic whose session holds no definition the database's first one, and
+// stores the treatment of an unknown cause of death it shows (dead of other causes only for the crude probability); the
+// Data page adds the database's selection of the unknown causes: run-session runs such a file as the program does.
+TEST_F(PreRunSurvivalTextTest, ACauseOfDeathStatisticRunsWithTheDefinitionTheStatisticPageGivesIt) {
+  const session_edit::Edit causeSpecific{kCohort, "Flags", "Statistic", "9 (Cause-specific Survival)"};
+  const session_edit::Edit crude{kCohort, "Flags", "Statistic", "10 (Cause-specific Prob Survival)"};
+  const session_edit::Edit othersDead{kCohort, "Flags", "Include Other Cause of Death", "true"};
+  const std::vector<std::pair<const char*, std::vector<session_edit::Edit>>> cases = {
+      {"cause-specific survival", {causeSpecific}},
+      {"cause-specific survival, unknown causes dead of other causes", {causeSpecific, othersDead}},
+      {"crude probability, unknown causes dead of other causes", {crude, othersDead}},
+  };
+  for (const auto& [what, edits] : cases) {
+    SCOPED_TRACE(what);
+    const io_test::TempDir folder;
+    ExpectRunsAlike(EditedSession(edits, folder), folder, {}, {});
+  }
+  // The Data page gives every survival session the database's selection of the unknown causes of death.
+  SCOPED_TRACE("cause-specific survival without the selection of unknown causes");
+  const io_test::TempDir folder;
+  std::string text = io_test::ReadAll(EditedSession({causeSpecific}, folder));
+  const size_t subset = text.find("[Subset1]\r\n");
+  ASSERT_NE(subset, std::string::npos);
+  text.erase(subset, text.find("\r\n\r\n", subset) + 4 - subset);
+  text.replace(text.find("\r\nSubsets=1\r\n"), 13, "\r\nSubsets=0\r\n");
+  const std::string path = folder.Path("without.vs.txt");
+  io_test::WriteAll(path, text);
+  ExpectRunsAlike(path, folder, {}, {});
 }
 
 }  // namespace

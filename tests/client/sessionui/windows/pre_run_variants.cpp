@@ -19,20 +19,6 @@ namespace {
 // The sample database's section of its database.ini.
 constexpr const char* kDatabaseSection = "Database 1";
 
-// The lines run-session states after "run-session: ", other than its progress.
-std::vector<std::string> StatedLines(const std::string& errors) {
-  std::vector<std::string> lines;
-  const std::string prefix = "run-session: ";
-  for (size_t at = 0; at < errors.size();) {
-    const size_t end = std::min(errors.find('\n', at), errors.size());
-    if (errors.compare(at, prefix.size(), prefix) == 0) {
-      lines.push_back(errors.substr(at + prefix.size(), end - at - prefix.size()));
-    }
-    at = end + 1;
-  }
-  return lines;
-}
-
 // run-session on the session with its cells written beside it; status 0 expected.
 run_session_test::ProgramRun RunWithCells(const std::string& session, const io_test::TempDir& folder,
                                           const std::string& cells) {

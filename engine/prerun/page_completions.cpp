@@ -1,0 +1,28 @@
+#include "engine/prerun/page_completions.h"
+
+#include "engine/prerun/cause_of_death_variable.h"
+#include "engine/prerun/display_time_variable.h"
+#include "engine/prerun/survival_statistic_choices.h"
+#include "engine/prerun/table_variable_types.h"
+#include "engine/prerun/trend_variables.h"
+#include "engine/session/session.h"
+#include "library/core/qm_exception.h"
+
+bool CompleteAsPagesStore(TSession& session, TObDatabase& database, TPreRunAnswers& answers) try {
+  switch (session.GetSessionType()) {
+    case TSession::kRate:
+    case TSession::kFrequency:
+      ClassifyTableVariables(session, database);
+      return CompleteTrendVariables(session, database, answers);
+    case TSession::kSurvival:
+      ClassifyTableVariables(session, database);
+      CompleteSurvivalChoices(session);
+      return CompleteCauseOfDeath(session, database, answers);
+    case TSession::kPrevalence:
+      ClassifyTableVariables(session, database);
+      return BuildDisplayTimeVariable(session, answers);
+    default:
+      return true;
+  }
+}
+QM_TRAIL("CompleteAsPagesStore()", "PageCompletions")
