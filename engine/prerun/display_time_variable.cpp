@@ -151,17 +151,8 @@ bool KeptAsMade(const TSession& session, const TSessionVar& made) {
 
 void RemoveDisplayTimeVariable(TSession& session) {
   for (int32_t n = session.GetNumVariables() - 1; n >= 0; --n) {
-    const TSessionVar& variable = *session.GetVariables()[static_cast<size_t>(n)];
-    if (variable.GetType() != TSessionVar::kPrevalenceDisplayTime) {
-      continue;
-    }
-    const int32_t dimension = variable.GetDimension();
-    const int16_t level = variable.GetDimensionLevel();
-    session.RemoveVariable(n);
-    for (const auto& other : session.GetVariables()) {
-      if (other->GetDimension() == dimension && other->GetDimensionLevel() > level) {
-        other->SetDimensionLevel(static_cast<int16_t>(other->GetDimensionLevel() - 1));
-      }
+    if (session.GetVariables()[static_cast<size_t>(n)]->GetType() == TSessionVar::kPrevalenceDisplayTime) {
+      session.RemoveVariableFromItsDimension(n);
     }
   }
 }

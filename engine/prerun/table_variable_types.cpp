@@ -14,18 +14,9 @@
 #include "library/files/qm_field.h"
 #include "library/formats/qm_format.h"
 
-namespace {
-
-bool Classified(int32_t type) {
-  return type == TSessionVar::kNotSpecial || type == TSessionVar::kUserAge || type == TSessionVar::kPopulation;
-}
-
-}  // namespace
-
 void ClassifyTableVariables(TSession& session, TObDatabase& database) try {
   for (const auto& variable : session.GetVariables()) {
-    if (!variable->IsOnTableAxis() || !Classified(variable->GetType()) ||
-        variable->GetOrigin() == TSessionVar::kCalculated) {
+    if (!variable->IsOnTableAxis() || variable->GetOrigin() == TSessionVar::kCalculated) {
       continue;
     }
     const QmField* field = database.GetFieldByName(variable->GetName(), false, false);

@@ -6,8 +6,8 @@
 class TObDatabase;
 class TSession;
 
-// Each database variable (not a calculated one) on the table whose type is Not Special, User Age or Population gets
-// the type the Table page gives it (ClassifiedType of the fields it uses, from Not Special). A user's variable of the
-// session that the database does not know is offered to it first, as the page does when it loads; one it refuses is
-// left as it is, for the checks to refuse.
+// Each database variable (not a calculated one) on the table, whatever type the session gave it, gets the type the
+// Table page gives it when it stores its axes (ClassifiedType of the fields it uses, from Not Special). A user's
+// variable of the session that the database does not know is offered to it first, as the page does when it loads; one
+// it refuses is left as it is, for the checks to refuse.
 void ClassifyTableVariables(TSession& session, TObDatabase& database);

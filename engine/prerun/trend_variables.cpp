@@ -103,7 +103,7 @@ void RemoveTrendVariables(TSession& session) {
   for (int32_t n = session.GetNumVariables() - 1; n >= 0; --n) {
     const int32_t type = session.GetVariables()[static_cast<size_t>(n)]->GetType();
     if (type == TSessionVar::kTrend || type == TSessionVar::kOriginalTrend) {
-      session.RemoveVariable(n);
+      session.RemoveVariableFromItsDimension(n);
     }
   }
 }

@@ -353,6 +353,18 @@ void TSession::RemoveVariable(int32_t index) {
   variables_.erase(variables_.begin() + index);
 }
 
+void TSession::RemoveVariableFromItsDimension(int32_t index) {
+  const TSessionVar& removed = *GetVariables().at(static_cast<size_t>(index));
+  const int32_t dimension = removed.GetDimension();
+  const int16_t level = removed.GetDimensionLevel();
+  RemoveVariable(index);
+  for (const auto& other : variables_) {
+    if (other->GetDimension() == dimension && other->GetDimensionLevel() > level) {
+      other->SetDimensionLevel(static_cast<int16_t>(other->GetDimensionLevel() - 1));
+    }
+  }
+}
+
 const char* TSession::GetSpecialString(int32_t index) const noexcept {
   return index >= 0 && index < GetNumSpecialStrings() ? specialStrings_[static_cast<size_t>(index)].c_str() : "";
 }

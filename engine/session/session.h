@@ -164,6 +164,9 @@ class TSession {
   TSessionVar* GetVariableOfType(int32_t type) const noexcept;
   // A position outside the list: xOutOfRange.
   void RemoveVariable(int32_t index);
+  // Removes the variable and moves the later ones of its dimension up a level, so that the levels of the dimension
+  // stay 0, 1, 2, ... as the pages store them.
+  void RemoveVariableFromItsDimension(int32_t index);
   void RemoveAllVariables() noexcept { variables_.clear(); }
 
   // Outside the list the getter gives an empty text and the setter raises QmArrayBoundException.

@@ -167,10 +167,14 @@ INSTANTIATE_TEST_SUITE_P(
              {"--export"},
              "\"Type\" in section [Var2] is not a type other than 3 (Trend)"},
         // The run adds the referent-rate variables after the file's five: the refusal names the file's section.
+        Case{"a code no field holds among the variables of referent rates",
+             {{"referent-rates.vi", "Var3", "Value1", "32767"}},
+             {},
+             "\"Value1\" in section [Var3] is not codes from 0 to 255"},
+        // The Table page types the variables of the table by their fields whatever type the file gave them.
         Case{"a type of no rate table among the variables of referent rates",
              {{"referent-rates.vi", "Var3", "Type", "9 (Cause Of Death)"}},
-             {},
-             "\"Type\" in section [Var3] is not a type of a variable of a rate or frequency table"},
+             {}},
         // Its person fields, which name no session variable, export as the listing shows them.
         Case{"an MP-SIR case listing", {{"mpsir.vm", "Flags", "Output Table Type", "1 (Case Listing)"}}, {"--export"}},
         // "<222" holds the values below 222: the years 2012 to 2021 as the sample's own "212-221" does.

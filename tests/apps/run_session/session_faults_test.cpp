@@ -78,14 +78,12 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{{"frequency.vf", "Flags", "Selection Type", "1 (Person)"},
               "Invalid File - \"Selection Type\" in section [Flags] is not 0 (All Matches): a selection of persons "
               "compares the person fields of the records, and the files the run reads lack "},
-        Fault{{"crude-rates.vi", "Var1", "Type", "4 (Original Trend)"},
-              "Invalid File - \"Type\" in section [Var1] is not a type of a variable of a rate or frequency table: 0 "
-              "(Not Special), 1 (User Age), 2 (Population) or 3 (Trend): \"4 (Original Trend)\""},
         Fault{{"crude-rates.vi", "Flags", "Statistic", "2 (Age-adjusted Rates)"},
               "Invalid File - \"Statistic\" in section [Flags] is not a statistic without age adjustment"},
         Fault{{"age-adjusted-trends.vi", "Flags", "Statistic", "1 (Crude Rates)"},
-              "Invalid File - \"Type\" in section [Var3] is not a type other than 3 (Trend): the trend variable is the "
-              "one trends are computed over, and the session computes none: \"3 (Trend)\""},
+              "Invalid File - \"Type\" in section [Var1] is not a type other than 2 (Population) for a variable off "
+              "the table, which adjusts the rates for age, and the statistic \"Crude Rates\" does not: \"2 "
+              "(Population)\""},
         Fault{{"frequency.vf", "Files", "Type4", "3 (Summary)"},
               "Invalid File - \"Type4\" in section [Files] is not the type the database gives its file "}));
 
