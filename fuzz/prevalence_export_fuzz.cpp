@@ -8,6 +8,7 @@
 #include <array>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -172,11 +173,19 @@ ORBALUX_FUZZ_TARGET(prevalence_export) {
     ++count;
   }
   Check(count == expected.size(), "the export holds fewer records than the matrix gives");
-  const std::string text = orbalux_fuzz::ReadFile(dictionary);
+  // A section is a line of its own: a title of the matrix may hold a section's name among its words.
+  std::set<std::string> sectionLines;
+  std::stringstream dictionaryLines(orbalux_fuzz::ReadFile(dictionary));
+  for (std::string line; std::getline(dictionaryLines, line);) {
+    if (!line.empty() && line.back() == '\r') {
+      line.pop_back();
+    }
+    sectionLines.insert(line);
+  }
   const char* sections[] = {"[Prevalence Page Variables]", "[Summary Survival Page Variables]",
                             "[Detailed Survival Page Variables]"};
   for (int32_t kind = 0; kind < 3; ++kind) {
-    Check((text.find(sections[kind]) != std::string::npos) == (first[kind] >= 0),
+    Check(sectionLines.contains(sections[kind]) == (first[kind] >= 0),
           "the dictionary's page sections are not those of the matrix's page kinds");
   }
 }
