@@ -242,8 +242,9 @@ Result Calculated(TCalc& calculation, const TSession& session, const std::string
 // The results of a slice's calculations by what they computed from.
 using Results = std::map<std::string, Result>;
 
-// The form read, checked against the database as run-session checks it against the folder it came from, set up and
-// run, unless a calculation of the slice computed from the same already.
+// The form read, checked against the database of the folder it came from (the values the database cannot hold, which
+// the copy that runs refuses first), settled as a run settles it, set up and run, unless a calculation of the slice
+// computed from the same already. The checks before a run, which judge a session as a whole, are the table tests'.
 Outcome RunEdited(const std::string& path, TObDatabase& database, const std::string& folder, Results& results) {
   Outcome outcome;
   TSession session;

@@ -13,10 +13,10 @@
 #include "apps/run_session/case_listing_text.h"
 #include "apps/run_session/matrix_text.h"
 #include "engine/calc/case_list_header.h"
-#include "engine/calculations/run_preparation.h"
-#include "engine/calculations/run_variables.h"
 #include "engine/matrix/matrix_file.h"
 #include "engine/matrix/vell_matrix3.h"
+#include "engine/prerun/pre_run_checks.h"
+#include "engine/prerun/run_copy.h"
 #include "engine/session/session.h"
 #include "engine/subset/session_database_setup.h"
 #include "library/drivers/cbf_file.h"
@@ -69,16 +69,17 @@ TEST_P(SampleRunTest, ItsResultReadsBackAndItsCellsAgreeWithTheRecords) {
   ASSERT_EQ(run.status, 0) << run.errors;
   EXPECT_FALSE(run.output.empty());
 
-  // The session as the run settles it (the variables only a run needs from its database, a case listing's person
-  // shading).
+  // The session as the run makes it into the copy that runs (the variables only a run needs from its database, a case
+  // listing's person shading).
   TSession original;
   {
     QmIO stream(SessionFile().c_str(), QM_IO_READ);
     original.Read(stream);
   }
-  OpenDataFolderDatabase(original, SessionDataFolder(original).c_str(),
-                         [&original](TObDatabase& database) { AddRunVariables(original, database); });
-  PrepareSessionForRun(original);
+  OpenStoredDatabase(original, [&original](TObDatabase& database) {
+    TUnwatchedAnswers answers;
+    MakeRunCopyOrRaise(original, database, answers, TRunPlace::kHere);
+  });
   TSession read;
   std::string headings;
   if (original.IsCaseListing() != 0) {
