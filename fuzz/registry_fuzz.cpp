@@ -1,7 +1,8 @@
 // The preference store over a hand-edited or damaged registry.ini. Every key and value name the file holds is asked
 // for as an integer, a text and bytes; a change must lose nothing: writing a value back as it was read leaves every
 // value reading as before, a new value reads back as written beside the others, and a deleted value reads as missing
-// while the others stay.
+// while the others stay. A change is refused only where the file holds a line outside every key, which the write
+// would lose, and a refused change leaves the file as it was.
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -93,6 +94,19 @@ std::map<size_t, Values> ReadAll(const TRegistryStore& store, const std::vector<
   return all;
 }
 
+// Makes a change of the store; returns whether it was made.
+template <class Change>
+bool Changes(const TRegistryStore& store, Change&& change) {
+  const std::string before = orbalux_fuzz::ReadFile(store.GetFileName());
+  if (Accepts(change)) {
+    return true;
+  }
+  Check(orbalux_fuzz::ReadFile(store.GetFileName()) == before, "a refused change changed the file");
+  QmIniFile document(store.GetFileName().c_str(), false, false, QM_IO_READ);
+  Check(document.FindLineOutsideSections().has_value(), "a change was refused though the file keeps every line");
+  return false;
+}
+
 // Writes the value back in the kind it reads as.
 void WriteBack(const TRegistryStore& store, const Address& address, const Values& values) {
   if (values.integer) {
@@ -118,9 +132,11 @@ ORBALUX_FUZZ_TARGET(registry) {
     return;
   }
 
-  for (const auto& [index, values] : before) {
+  for (const auto& entry : before) {
+    const Address& address = addresses[entry.first];
+    const Values& values = entry.second;
     if (!values.Missing()) {
-      WriteBack(store, addresses[index], values);
+      Changes(store, [&] { WriteBack(store, address, values); });
       Check(ReadAll(store, addresses) == before, "a value written back as it was read changed what the store holds");
       break;
     }
@@ -129,17 +145,16 @@ ORBALUX_FUZZ_TARGET(registry) {
   const Address added{addresses[before.begin()->first].key, kAddedName};
   const bool fresh = std::none_of(addresses.begin(), addresses.end(),
                                   [&](const Address& address) { return SameValue(address, added); });
-  if (fresh) {
-    store.SetText(added.key.c_str(), added.name.c_str(), "added");
+  if (fresh && Changes(store, [&] { store.SetText(added.key.c_str(), added.name.c_str(), "added"); })) {
     Check(store.GetText(added.key.c_str(), added.name.c_str()) == "added", "a new value does not read back");
     Check(ReadAll(store, addresses) == before, "a new value changed the others");
   }
 
   const Address deleted = addresses[before.begin()->first];
-  store.DeleteValue(deleted.key.c_str(), deleted.name.c_str());
+  const bool gone = Changes(store, [&] { store.DeleteValue(deleted.key.c_str(), deleted.name.c_str()); });
   std::map<size_t, Values> expected = before;
   for (auto& [index, values] : expected) {
-    if (SameValue(addresses[index], deleted)) {
+    if (gone && SameValue(addresses[index], deleted)) {
       values.integer.reset();
       values.text.reset();
       values.bytes.reset();

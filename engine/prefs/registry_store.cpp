@@ -72,6 +72,35 @@ int HexDigitValue(char c) noexcept {
   return c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
 }
 
+// A line of a value and the section that holds it.
+struct ValueLine {
+  QmIniSection* section = nullptr;
+  QmIniLine* line = nullptr;
+};
+
+// The first line of the name in the sections of the key, in the order of the file, or nothing.
+std::optional<ValueLine> FindValue(QmIniFile& document, const std::string& section, const char* name) {
+  for (int32_t index = document.GetSectionIndex(section.c_str(), 0, false); index >= 0;
+       index = document.GetSectionIndex(section.c_str(), index + 1, false)) {
+    QmIniSection& values = *document.GetSection(index);
+    const int32_t line = values.FindKey(name);
+    if (line >= 0) {
+      return ValueLine{&values, &values.GetLine(line)};
+    }
+  }
+  return std::nullopt;
+}
+
+// Refuses to write a document whose file holds a line that the write would drop.
+void CheckKeptWhole(QmIniFile& document) {
+  const std::optional<QmIniFile::OutsideLine> outside = document.FindLineOutsideSections();
+  if (outside) {
+    QmException::ThrowFormatted(
+        "line %lld \"%s\" belongs to no key, and a change would lose it: mend the line or remove it.", kClass,
+        static_cast<long long>(outside->number), outside->text.c_str());
+  }
+}
+
 std::string HexOf(const unsigned char* bytes, size_t count) {
   std::string hex;
   hex.reserve(2 * count);
@@ -142,13 +171,8 @@ std::optional<std::string> TRegistryStore::ReadValue(const char* method, const c
       QmThrowFileError(kClass, fileName_.c_str(), "\"%s\" is not a regular file.", fileName_.c_str());
     }
     QmIniFile document(fileName_.c_str(), true, false, QM_IO_READ);
-    const int32_t index = document.GetSectionIndex(section.c_str(), 0, false);
-    if (index < 0) {
-      return std::nullopt;
-    }
-    QmIniSection& values = *document.GetSection(index);
-    const int32_t line = values.FindKey(name);
-    return line < 0 ? std::nullopt : std::optional<std::string>(values.GetLine(line).GetValue());
+    const std::optional<ValueLine> found = FindValue(document, section, name);
+    return found ? std::optional<std::string>(found->line->GetValue()) : std::nullopt;
   });
 }
 
@@ -209,6 +233,7 @@ void TRegistryStore::Change(const char* method, const std::function<bool(QmIniFi
     CreatePrivateFile(fileName_);
     QmIniFile document(fileName_.c_str(), true, false, QM_IO_READ);
     if (edit(document)) {
+      CheckKeptWhole(document);
       document.Write(false, QM_IO_READ);
     }
   });
@@ -218,11 +243,12 @@ void TRegistryStore::StoreValue(const char* method, const char* key, const char*
   Change(method, [&](QmIniFile& document) {
     const std::string section = SectionName(key);
     CheckValueName(name);
-    QmIniSection& values = *document.GetSection(section.c_str());
-    const int32_t line = values.FindKey(name);
-    if (line >= 0 && value == values.GetLine(line).GetValue()) {
+    const std::optional<ValueLine> found = FindValue(document, section, name);
+    if (found && value == found->line->GetValue()) {
       return false;
     }
+    // A new value goes into the key's first section.
+    QmIniSection& values = found ? *found->section : *document.GetSection(section.c_str());
     values.SetString(name, value.c_str());
     return true;
   });
@@ -247,16 +273,12 @@ void TRegistryStore::SetBytes(const char* key, const char* name, const void* byt
 
 void TRegistryStore::DeleteValue(const char* key, const char* name) const {
   Change("DeleteValue()", [&](QmIniFile& document) {
-    const int32_t index = document.GetSectionIndex(SectionName(key).c_str(), 0, false);
+    const std::string section = SectionName(key);
     CheckValueName(name);
-    if (index < 0) {
-      return false;
-    }
-    QmIniSection& values = *document.GetSection(index);
     bool changed = false;
     // A hand-edited file may hold a name twice; the value is gone only when every line of it is.
-    while (values.FindKey(name) >= 0) {
-      values.SetString(name, "");
+    while (const std::optional<ValueLine> found = FindValue(document, section, name)) {
+      found->section->SetString(name, "");
       changed = true;
     }
     return changed;

@@ -15,6 +15,12 @@
 // is made with mode 0700, the files with mode 0600. A value of another kind than asked for, or one that does not
 // parse, reads as missing. Any failure raises a QmException whose message names the store's file. Nothing secret
 // belongs in the store.
+//
+// A hand-edited file is read as it stands and changed without losing what it holds. A key written in more than one
+// section is one key: a value is the first line of its name in those sections, in the order of the file. A line
+// that belongs to no key (one before the first section, or a section line without its closing "]" and the lines up
+// to the next section), which the write would drop, makes every change refuse with a message that names the line;
+// comments there, and those of a key that holds no value, are dropped as the ini document drops them.
 #pragma once
 
 #include <cstddef>

@@ -12,6 +12,11 @@ namespace {
 
 constexpr const char* kClass = "QmIniFile";
 
+// A deblanked line that begins with "[" and ends with "]".
+bool IsHeader(const QmString& text) {
+  return text.BeginsWith("[") && text.EndsWithChar(']');
+}
+
 }  // namespace
 
 QmIniFile::QmIniFile() = default;
@@ -150,7 +155,7 @@ bool QmIniFile::SeekToNextSection() try {
       return false;
     }
     text.Deblank();
-    if (text.BeginsWith("[") && text.EndsWithChar(']')) {
+    if (IsHeader(text)) {
       file_.Seek64Absolute(position);
       return true;
     }
@@ -190,6 +195,37 @@ void QmIniFile::VisitSectionHeaders(const std::function<bool(const QmString& hea
   }
   UnlockFile();
 }
+
+std::optional<QmIniFile::OutsideLine> QmIniFile::FindLineOutsideSections() try {
+  if (!fileName_) {
+    QmException::Throw("Cannot read lines without a file", kClass);
+  }
+  LockFile();
+  std::optional<OutsideLine> found;
+  try {
+    SeekToFirstLine();
+    QmString text;
+    // A section's body ends at the first line that begins with "["; what follows up to the next header is no body.
+    bool inBody = false;
+    for (int64_t number = 1; !found && QmIniSection::ReadTextLine(file_, text) > 0; ++number) {
+      text.Deblank();
+      if (IsHeader(text)) {
+        inBody = true;
+        continue;
+      }
+      inBody = inBody && !text.BeginsWith("[");
+      if (!inBody && !text.IsEmpty() && !text.BeginsWith(";")) {
+        found = OutsideLine{number, text.GetCString()};
+      }
+    }
+  } catch (...) {
+    UnlockFile();
+    throw;
+  }
+  UnlockFile();
+  return found;
+}
+QM_TRAIL("FindLineOutsideSections()", kClass)
 
 void QmIniFile::LoadSection(QmIniSection& section) try {
   VisitSectionHeaders([&](const QmString& header) {

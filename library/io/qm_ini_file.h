@@ -65,6 +65,15 @@ class QmIniFile {
   // From the file's position, moves to the next header line; false at the end of the file.
   bool SeekToNextSection();
 
+  // A line of the file that the document holds in no section: its number (from 1) and its text, deblanked.
+  struct OutsideLine {
+    int64_t number = 0;
+    std::string text;
+  };
+  // The file's first line that belongs to no section, blank lines and comments aside: one before the first header, or
+  // one from a line that begins with "[" but is no header up to the next header. Write leaves such lines out.
+  std::optional<OutsideLine> FindLineOutsideSections();
+
   // Replaces the document by the stream form; the document is then bound to no file. Returns the section count.
   int32_t ReadBinary(QmInputStreamInterface& stream);
   void WriteBinary(QmOutputStreamInterface& stream);

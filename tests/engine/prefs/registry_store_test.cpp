@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -94,6 +96,94 @@ TEST_F(RegistryStore, DeletesValuesAndKeys) {
   store.DeleteValue(kKey, "Missing");
   store.DeleteKey("Software\\Missing");
   EXPECT_EQ(io_test::ReadAll(StoreFile()), before);
+}
+
+// A key written in more than one section by hand, of any letter case, is one key in the order of the file; a change
+// keeps its sections apart, and dropping a section without values leaves every value reading as it did.
+TEST_F(RegistryStore, AKeyWrittenTwiceByHandIsOneKey) {
+  ::mkdir(Config().c_str(), 0700);
+  ::mkdir((Config() + "/orbalux").c_str(), 0700);
+  io_test::WriteAll(StoreFile(),
+                    "[Software\\Qel, Inc.\\Orbalux\\Warnings]\r\n\r\n"
+                    "[Software\\Qel, Inc.\\Orbalux]\r\nA=dword:00000001\r\n"
+                    "[software\\qel, inc.\\orbalux\\warnings]\r\nSaveSession=dword:00000000\r\nTwice=sz:first\r\n"
+                    "[Software\\Qel, Inc.\\Orbalux\\Warnings]\r\nTwice=sz:second\r\nLater=sz:l\r\n");
+  const TRegistryStore store;
+  const char* warnings = "Software\\Qel, Inc.\\Orbalux\\Warnings";
+  const auto expectWarnings = [&](const char* step, std::optional<std::string> twice,
+                                  std::optional<std::string> added) {
+    EXPECT_EQ(store.GetInteger(warnings, "SaveSession"), 0) << step;
+    EXPECT_EQ(store.GetText(warnings, "Twice"), twice) << step;
+    EXPECT_EQ(store.GetText(warnings, "Later"), "l") << step;
+    EXPECT_EQ(store.GetText(warnings, "Added"), added) << step;
+    EXPECT_EQ(store.GetInteger(kKey, "A"), 1) << step;
+  };
+  expectWarnings("as read", "first", std::nullopt);
+  store.SetInteger(kKey, "B", 2);  // the empty section is not written
+  expectWarnings("after a new value of another key", "first", std::nullopt);
+  store.SetText(warnings, "Twice", "changed");
+  expectWarnings("after a changed value", "changed", std::nullopt);
+  store.SetText(warnings, "Added", "n");
+  expectWarnings("after a new value of the key", "changed", "n");
+  store.DeleteValue(warnings, "Twice");
+  expectWarnings("after a deleted value", std::nullopt, "n");
+
+  EXPECT_EQ(io_test::ReadAll(StoreFile()),
+            "[Software\\Qel, Inc.\\Orbalux]\r\nA=dword:00000001\r\nB=dword:00000002\r\n\r\n"
+            "[software\\qel, inc.\\orbalux\\warnings]\r\nSaveSession=dword:00000000\r\nAdded=sz:n\r\n\r\n"
+            "[Software\\Qel, Inc.\\Orbalux\\Warnings]\r\nLater=sz:l\r\n\r\n");
+  store.DeleteKey(warnings);
+  EXPECT_EQ(io_test::ReadAll(StoreFile()),
+            "[Software\\Qel, Inc.\\Orbalux]\r\nA=dword:00000001\r\nB=dword:00000002\r\n\r\n");
+}
+
+// A line outside every section would be lost by the write: a change is refused, naming the line, and the file stays
+// as it was; reads, and changes that change nothing, go on. Comments there are dropped as the ini document drops them.
+TEST_F(RegistryStore, RefusesAChangeThatWouldLoseALineOutsideEveryKey) {
+  struct Case {
+    const char* text;
+    const char* refusal;  // null: the changes are made
+  };
+  const Case cases[] = {
+      {"Stray=sz:x\r\n[Software\\Qel, Inc.\\Orbalux]\r\nA=dword:00000001\r\n", "line 1 \"Stray=sz:x\""},
+      {"[Software\\Qel, Inc.\\Orbalux]\r\nA=dword:00000001\r\n"
+       "[Software\\Qel, Inc.\\Orbalux\\Warnings\r\nSaveSession=dword:00000000\r\n[Other]\r\nB=sz:b\r\n",
+       "line 3 \"[Software\\Qel, Inc.\\Orbalux\\Warnings\""},
+      {"\xEF\xBB\xBF; edited by hand\n\n  [Open  \n[Software\\Qel, Inc.\\Orbalux]\nA=dword:00000001\n",
+       "line 3 \"[Open\""},
+      {"; edited by hand\n[Software\\Qel, Inc.\\Orbalux]\n; a comment\nA=dword:00000001\n[Empty]\n; dropped\n",
+       nullptr},
+  };
+  ::mkdir(Config().c_str(), 0700);
+  ::mkdir((Config() + "/orbalux").c_str(), 0700);
+  const TRegistryStore store;
+  for (const Case& c : cases) {
+    const std::vector<std::function<void()>> changes = {
+        [&] { store.SetInteger(kKey, "New", 2); },
+        [&] { store.SetInteger(kKey, "A", 3); },
+        [&] { store.DeleteValue(kKey, "A"); },
+        [&] { store.DeleteKey(kKey); },
+    };
+    for (size_t i = 0; i < changes.size(); ++i) {
+      io_test::WriteAll(StoreFile(), c.text);
+      const std::string message = qm_test::RaisedMessage(changes[i]);
+      if (c.refusal == nullptr) {
+        EXPECT_EQ(message, "(nothing raised)") << c.text << " change " << i;
+        continue;
+      }
+      EXPECT_EQ(message, "Preference store \"" + StoreFile() + "\": " + c.refusal +
+                             " belongs to no key, and a change would lose it: mend the line or remove it.")
+          << c.text << " change " << i;
+      EXPECT_EQ(io_test::ReadAll(StoreFile()), c.text) << " change " << i;
+      EXPECT_EQ(store.GetInteger(kKey, "A"), 1) << c.text << " change " << i;
+    }
+    if (c.refusal != nullptr) {
+      store.SetInteger(kKey, "A", 1);  // as it is
+      store.DeleteValue(kKey, "Missing");
+      store.DeleteKey("Software\\Missing");
+      EXPECT_EQ(io_test::ReadAll(StoreFile()), c.text);
+    }
+  }
 }
 
 // Hand-edited values: every one that is not of the asked kind or does not parse reads as missing.

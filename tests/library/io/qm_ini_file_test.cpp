@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -130,6 +131,39 @@ TEST_F(QmIniFileTest, AByteOrderMarkAndALastLoneCarriageReturnAreNotPartOfTheTex
   WriteAll(folder_.Path("inner-return.txt"), "[Session]\rVersion=124\r\n");
   EXPECT_EQ(qm_test::RaisedMessage([&] { QmIniFile(folder_.Path("inner-return.txt").c_str(), true, false, kIniMode); }),
             "Return character not followed by newline; unknown end of line type");
+}
+
+// The lines that Write leaves out because they belong to no section; blank lines and comments are none of them.
+TEST_F(QmIniFileTest, FindsTheFirstLineOutsideEverySection) {
+  struct Case {
+    std::string text;
+    int64_t number;  // 0: none
+    const char* line;
+  };
+  const Case cases[] = {
+      {"", 0, ""},
+      {"; a comment\n\n[A]\nx=1\n;\n[B]\n", 0, ""},
+      {"[A]\nx=1\r", 0, ""},
+      {"x\n[A]\n", 1, "x"},
+      {"[A]x\ny=1\n", 1, "[A]x"},
+      {"[A]\nx=1\n[B\n;c\ny=2\n[C]\n", 3, "[B"},
+      {"[A]\r\n\r\n\t [B  \r\n", 3, "[B"},
+      {"\xEF\xBB\xBF\n[A]\n[\n", 3, "["},
+      {"[A\n[B]\nz=1\n", 1, "[A"},
+  };
+  const std::string path = folder_.Path("lines.ini");
+  for (const Case& c : cases) {
+    WriteAll(path, c.text);
+    QmIniFile document(path.c_str(), false, false, kIniMode);
+    const std::optional<QmIniFile::OutsideLine> found = document.FindLineOutsideSections();
+    EXPECT_EQ(found ? found->number : 0, c.number) << c.text;
+    EXPECT_EQ(found ? found->text : "", c.line) << c.text;
+  }
+  QmIniFile grammar(Copy("grammar.ini").c_str(), false, false, kIniMode);
+  const std::optional<QmIniFile::OutsideLine> stray = grammar.FindLineOutsideSections();
+  ASSERT_TRUE(stray.has_value());
+  EXPECT_EQ(stray->number, 2);
+  EXPECT_EQ(stray->text, "stray=a line before the first header belongs to no section");
 }
 
 TEST_F(QmIniFileTest, LooksSectionsUpByNameOrPrefixIgnoringCase) {
