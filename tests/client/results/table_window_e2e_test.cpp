@@ -32,6 +32,15 @@ class TableWindowEndToEndTest : public TableWindowFixture {
     Command(CM_OPENANY);
     return dynamic_cast<TMDITable*>(Client().GetActiveMDIChild());
   }
+  // The open listing exported through the window's Export box into the data file (its dictionary "window.dic").
+  void ExportThroughTheBox(const std::string& data) {
+    ui.ExpectDialog("ExportBox", [&](TDialogDriver& dialog) {
+      dialog.SetText(TExportDialog::kDataFileId, data);
+      dialog.SetText(TExportDialog::kDictionaryFileId, Path("window.dic"));
+      dialog.Click(IDOK);
+    });
+    Command(W::kExport);
+  }
   std::vector<int32_t> Widths(const TMDITable& window) const {
     std::vector<int32_t> widths;
     for (const int32_t field : window.Grid().GetColumnOrder()) {
@@ -79,12 +88,7 @@ TEST_F(TableWindowEndToEndTest, AnExportBeforeAnyChangeHoldsWhatRunSessionExport
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   ASSERT_NE(Opened(listing), nullptr);
   const std::string byWindow = Path("window.txt");
-  ui.ExpectDialog("ExportBox", [&](TDialogDriver& dialog) {
-    dialog.SetText(TExportDialog::kDataFileId, byWindow);
-    dialog.SetText(TExportDialog::kDictionaryFileId, Path("window.dic"));
-    dialog.Click(IDOK);
-  });
-  Command(W::kExport);
+  ExportThroughTheBox(byWindow);
   const std::string exported = io_test::ReadAll(byRun);
   EXPECT_GT(exported.size(), 100u);
   EXPECT_EQ(io_test::ReadAll(byWindow), exported);
@@ -192,12 +196,7 @@ TEST_F(TableWindowEndToEndTest, AnMpSirListingShowsAndExportsWhatRunSessionPrint
   // The export through the window's box and run-session's: the same data and dictionary, which names the labels
   // the data holds.
   const std::string byWindow = Path("window.txt");
-  ui.ExpectDialog("ExportBox", [&](TDialogDriver& dialog) {
-    dialog.SetText(TExportDialog::kDataFileId, byWindow);
-    dialog.SetText(TExportDialog::kDictionaryFileId, Path("window.dic"));
-    dialog.Click(IDOK);
-  });
-  Command(W::kExport);
+  ExportThroughTheBox(byWindow);
   const std::string exported = io_test::ReadAll(byRun);
   EXPECT_EQ(io_test::ReadAll(byWindow), exported);
   const std::string dictionary = WithoutFileNames(io_test::ReadAll(Path("run.dic")));

@@ -13,6 +13,7 @@
 #include "library/drivers/cbf_field.h"
 #include "library/drivers/cbf_file.h"
 #include "library/files/qm_field.h"
+#include "tests/engine/calc/coded_sex_field.h"
 #include "tests/engine/support/calc_fixture.h"
 
 namespace {
@@ -38,11 +39,7 @@ class ShownFieldTextTest : public calc_test::CalcFixture {
     session_.AddVariable(Variable("Index Record.Sex", "Sex", TSessionVar::kUser, {{"Male", "1"}, {"Female", "2"}}));
     session_.AddVariable(Variable("Months", "Months", TSessionVar::kCalculated, {}));
     const std::string path = dir_.Path("listing.vlm");
-    CBFField sex;
-    sex.SetName("Sex", "", nullptr, 0);
-    sex.SetType('S');
-    sex.SetNumberOfBits(2);
-    sex.SetLength(1);
+    const CBFField sex = CodedSexField();
     int32_t value = 0;
     {
       TCaseListTable table(path.c_str());

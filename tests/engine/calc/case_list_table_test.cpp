@@ -19,6 +19,7 @@
 #include "library/drivers/cbf_rec.h"
 #include "library/io/qm_ini_file.h"
 #include "library/io/qm_io.h"
+#include "tests/engine/calc/coded_sex_field.h"
 #include "tests/engine/support/calc_fixture.h"
 #include "tests/support/qm_test_support.h"
 
@@ -82,11 +83,7 @@ TEST_F(CaseListTableTest, SessionVariablesBecomeFieldsOfTheBitsTheyNeed) {
 // bits; it keeps the display of its field, so that its codes show their labels as the field's own column does.
 TEST_F(CaseListTableTest, AFieldWidenedForAPersonKeepsItsFieldsDisplay) {
   const std::string path = Name("widened.vlm");
-  CBFField sex;
-  sex.SetName("Sex", "", nullptr, 0);
-  sex.SetType('S');
-  sex.SetNumberOfBits(2);
-  sex.SetLength(1);
+  const CBFField sex = CodedSexField();
   int32_t value = 0;
   {
     TCaseListTable table(path.c_str());
