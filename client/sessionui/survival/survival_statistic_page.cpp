@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <memory>
+#include <utility>
 
 #include "client/sessionui/common/page_access.h"
 #include "client/sessionui/common/pre_run_box_answers.h"
@@ -38,6 +40,17 @@ constexpr const char* kDefaultConfidence = "95";
 
 int Checked(bool on) {
   return on ? BF_CHECKED : BF_UNCHECKED;
+}
+
+// The value of the first checked button of a group, or the fallback when none is checked.
+template <typename T>
+T FirstChecked(std::initializer_list<std::pair<const TRadioButton*, T>> buttons, T fallback) {
+  for (const auto& [button, value] : buttons) {
+    if (button->GetCheck() == BF_CHECKED) {
+      return value;
+    }
+  }
+  return fallback;
 }
 
 }  // namespace
@@ -84,32 +97,19 @@ const TResponseTable& TSrvStatisticPage::Table() {
 }
 
 TUnknownCause TSrvStatisticPage::CheckedUnknownCause() const {
-  if (excludeUnknown_.GetCheck() == BF_CHECKED) {
-    return TUnknownCause::kExclude;
-  }
-  if (unknownCensored_.GetCheck() == BF_CHECKED) {
-    return TUnknownCause::kCensored;
-  }
-  if (unknownOther_.GetCheck() == BF_CHECKED) {
-    return TUnknownCause::kDeadOfOthers;
-  }
-  return unknownDead_.GetCheck() == BF_CHECKED ? TUnknownCause::kDead : TUnknownCause::kNone;
+  return FirstChecked<TUnknownCause>({{&excludeUnknown_, TUnknownCause::kExclude},
+                                      {&unknownCensored_, TUnknownCause::kCensored},
+                                      {&unknownOther_, TUnknownCause::kDeadOfOthers},
+                                      {&unknownDead_, TUnknownCause::kDead}},
+                                     TUnknownCause::kNone);
 }
 
 int32_t TSrvStatisticPage::CheckedStatistic() const {
-  if (observed_.GetCheck() == BF_CHECKED) {
-    return statistic_codes::kObservedSurvival;
-  }
-  if (relative_.GetCheck() == BF_CHECKED) {
-    return statistic_codes::kRelativeSurvival;
-  }
-  if (causeSpecific_.GetCheck() == BF_CHECKED) {
-    return statistic_codes::kCauseSpecificSurvival;
-  }
-  if (expectedCrude_.GetCheck() == BF_CHECKED) {
-    return statistic_codes::kCrudeProbSurvival;
-  }
-  return statistic_codes::kCauseSpecificProbSurvival;
+  return FirstChecked<int32_t>({{&observed_, statistic_codes::kObservedSurvival},
+                                {&relative_, statistic_codes::kRelativeSurvival},
+                                {&causeSpecific_, statistic_codes::kCauseSpecificSurvival},
+                                {&expectedCrude_, statistic_codes::kCrudeProbSurvival}},
+                               statistic_codes::kCauseSpecificProbSurvival);
 }
 
 void TSrvStatisticPage::CheckStatistic(int32_t statistic) {
