@@ -44,7 +44,7 @@ TSession WriteReferentRateSample(const std::string& databaseFolder, const TSessi
   TSession session = sample;
   TUnwatchedAnswers answers;
   OpenDataFolderDatabase(session, databaseFolder.c_str(), [&session, &answers](TObDatabase& database) {
-    MakeRunCopyOrRaise(session, database, answers, TRunPlace::kHere);
+    MakeRunCopyOrRaise(session, database, answers, TRunPlace::kHere, TSessionForm::kStoredByPages);
   });
   if (IsRegistered(databaseFolder))
     return session;

@@ -25,7 +25,7 @@ std::string WriteSampleListing(const std::string& folder, int32_t cases, uint64_
     }
     TUnwatchedAnswers answers;
     OpenDataFolderDatabase(sample.session, options.folder.c_str(), [&sample, &answers](TObDatabase& database) {
-      MakeRunCopyOrRaise(sample.session, database, answers, TRunPlace::kHere);
+      MakeRunCopyOrRaise(sample.session, database, answers, TRunPlace::kHere, TSessionForm::kStoredByPages);
     });
     const std::string output = folder + "/listing.out";
     const std::unique_ptr<run_session::SessionCalculation> calculation =

@@ -11,10 +11,8 @@
 #include "engine/catalog/selection_fields.h"
 #include "engine/catalog/variable_text.h"
 #include "engine/session/mpsir_parameters.h"
-#include "engine/session/prevalence_parameters.h"
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session_parameters.h"
-#include "engine/session/special_strings.h"
 #include "engine/session/vell_file.h"
 #include "engine/subset/database_variable.h"
 #include "engine/subset/merged_variable_checks.h"
@@ -101,25 +99,12 @@ void SamplePages::StoreData(TSession& session) try {
     database.CheckSummaryFiles(&session, nullptr);
   }
   session.SetParameter(session_parameters::kModified, 1);
-  session.SetParameter(session_parameters::kLinkedDatabaseId, database.GetLinkedID());
-  session.SetParameter(session_parameters::kDatabaseId, database.GetID());
-  session.SetDatabase(database.GetDisplayName());
-  const QmString divisor = database.GetDatabaseKey("PopulationCountDivisor", false);
-  session.SetParameter(session_parameters::kPopulationDivisor,
-                       divisor.IsEmpty() ? 1.0 : std::stod(divisor.GetCString()));
-  database.SetSessionVariables(session);
+  SetSessionDatabaseEntries(database, session);
   database.SetDataFiles(session, kCaseFiles);
   if (incidence || kind == TSession::kPrevalence) {
     database.SetDataFiles(session, kPopulationFiles);
   }
-  if (kind == TSession::kRate) {
-    SetAgeRange(database, session, rate_parameters::kMaximumAge, rate_parameters::kMinimumAge);
-  } else if (kind == TSession::kPrevalence) {
-    if (const std::shared_ptr<QmFormat> format =
-            SetAgeRange(database, session, prevalence_parameters::kMaximumAge, prevalence_parameters::kMinimumAge)) {
-      session.SetSpecialString(special_strings::kAgeVar, format->GetName());
-    }
-  } else if (kind == TSession::kSurvival) {
+  if (kind == TSession::kSurvival) {
     const QmString unknown = database.GetSectionValue("UnknownCODSelect");
     if (!unknown.IsEmpty()) {
       session.AddSubset(unknown, unknown, TSubset::kUnknownCod);

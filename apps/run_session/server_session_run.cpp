@@ -111,7 +111,7 @@ int32_t RunSessionOnServer(const RunSessionCommand& command, TSession& session) 
   OpenServerDatabase(session, login, [&](TObDatabase& database, ServerComm& server) {
     PreRunAnswers answers;
     database.ClearLocationFlags();
-    MakeRunCopyOrRaise(session, database, answers, TRunPlace::kServer);
+    MakeRunCopyOrRaise(session, database, answers, TRunPlace::kServer, TSessionForm::kSaved);
     answers.StateNotes();
     server.SetFlags(database.GetLocationFlags());
     code = RunJob(command, session, server);

@@ -19,6 +19,7 @@
 #include "apps/run_session/temporary_file.h"
 #include "engine/export/export_frame.h"
 #include "engine/export/export_settings.h"
+#include "engine/prerun/stored_sections.h"
 #include "engine/session/session.h"
 #include "library/core/qm_ascii_case.h"
 #include "library/core/qm_exception.h"
@@ -195,15 +196,24 @@ int32_t RunSession(const RunSessionCommand& command) try {
     return RunSessionOnServer(command, session);
   }
   PreRunAnswers answers;
+  TStoredSections sections(session);
   MakeLocalRunCopy(session, command.data, answers);
-  // The check of the session for its run is the calculation's own set-up, whose files the run then reads.
-  const std::unique_ptr<SessionCalculation> calculation = MakeSessionCalculation(session, true);
-  RunCancellable(
-      [&] {
-        calculation->Prepare();
-        return 0;
-      },
-      [&] { calculation->Cancel(); });
+  sections.Freeze();
+  // The check of the session for its run is the calculation's own set-up, whose files the run then reads; what it
+  // refuses is named as the session file holds it.
+  std::unique_ptr<SessionCalculation> calculation;
+  try {
+    calculation = MakeSessionCalculation(session, true);
+    RunCancellable(
+        [&] {
+          calculation->Prepare();
+          return 0;
+        },
+        [&] { calculation->Cancel(); });
+  } catch (QmException& refusal) {
+    refusal.SetErrorMessage(sections.InGivenTerms(refusal.GetErrorMessage()).c_str());
+    throw;
+  }
   answers.StateNotes();
   const TemporaryFile output;
   const int32_t code =

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -253,18 +252,6 @@ void CheckFileTypes(const TSession& session, TObDatabase& database) {
   }
 }
 
-void CheckPopulationDivisor(const TSession& session, TObDatabase& database) {
-  const QmString stated = database.GetSectionValue("PopulationCountDivisor");
-  const double expected = stated.IsEmpty() ? 1 : std::strtod(stated.GetCString(), nullptr);
-  const double divisor = session.GetParameter(session_parameters::kPopulationDivisor);
-  if ((divisor == 0 ? 1 : divisor) != expected) {
-    const std::string rule = "the population divisor of the database, " + session_text::ValueText(expected);
-    TTextSection::RaiseInvalid(kClassName, std::string("[") + session_text::SectionsOf(false).flags + "]",
-                               KeyOf(session, session_parameters::kPopulationDivisor), session_text::ValueText(divisor),
-                               rule);
-  }
-}
-
 }  // namespace
 
 void CheckSessionNames(const TSession& session, TObDatabase& database) try {
@@ -272,12 +259,10 @@ void CheckSessionNames(const TSession& session, TObDatabase& database) try {
   CheckVariables(session, database);
   CheckStatements(session, database);
   CheckFileTypes(session, database);
-  CheckPopulationDivisor(session, database);
 }
 QM_TRAIL("CheckSessionNames()", kClassName)
 
-void CheckSessionAgainstDatabase(const TSession& session, TObDatabase& database) {
-  CheckSessionNames(session, database);
+void CheckSessionChoices(const TSession& session, TObDatabase& database) {
   TSessionCheck refusal;
   switch (session.GetSessionType()) {
     case TSession::kSurvival:
@@ -295,6 +280,11 @@ void CheckSessionAgainstDatabase(const TSession& session, TObDatabase& database)
   if (refusal) {
     RaiseRefusal(*refusal, kClassName);
   }
+}
+
+void CheckSessionAgainstDatabase(const TSession& session, TObDatabase& database) {
+  CheckSessionNames(session, database);
+  CheckSessionChoices(session, database);
   if (session.GetSessionType() == TSession::kMpSir) {
     CheckReferentRateSession(session, database);
   }

@@ -13,15 +13,18 @@ class TSession;
 // checked against what its calculation makes), the {main.} fields of every selection statement. The first that names
 // nothing is raised as the library's exception in the text form's sentence
 // ("Invalid File - "<key>" in section [<section>] is not a field of the database: "<name>""). Also each file of the
-// session that its database gives it of the type the database gives it ("Type<n>" of [Files]), the population divisor
-// the database states (its "PopulationCountDivisor", 1 when none; the session's 0 stands for 1), and the MaxValue of
+// session that its database gives it of the type the database gives it ("Type<n>" of [Files]), and the MaxValue of
 // every variable of the Base or User origin no larger than the codes its field holds (a bit string's 2^bits - 1 or its
 // format's largest code, whichever is larger; a Number field's format's largest code), as are the replacement values
 // of an MP-SIR session's rate inclusions (variable_values::CheckReplacementValues).
 void CheckSessionNames(const TSession& session, TObDatabase& database);
 
-// CheckSessionNames, then the session's values checked against the lists of the opened database that the kind's
-// dialog offers them from; the first refusal is raised as the library's exception with the dialog's message. For an
+// The session's values checked against the lists of the opened database and its catalogue that the kind's dialog
+// offers them from (the data years, the expected-rate or referent-rate table, by which the database's store names
+// the rate files); the first refusal is raised as the library's exception with the dialog's message.
+void CheckSessionChoices(const TSession& session, TObDatabase& database);
+
+// CheckSessionNames, then CheckSessionChoices. For an
 // MP-SIR session also the session its referent-rate table (its rate file) holds, before the calculation groups any
 // rate by it: each of its variables of the Base or User origin a field of the database and its MaxValue no larger
 // than the codes that field holds, as the session's own; the refusal names the table file first.

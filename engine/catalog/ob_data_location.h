@@ -96,6 +96,9 @@ class TObDataLocation {
   // or the user cancelled.
   bool AutoUpdate(TWindow* parent, QmString& fileName);
 
+  // The file's name as it exists on disk (letter case aside), or empty when there is none.
+  static QmString ExistingFile(const char* fileName);
+
  private:
   // The shared body of VerifyServerDatabases and VerifyServerRates.
   bool VerifyServerFiles(TCatalogProgressDialog& dialog, bool rates);
@@ -109,8 +112,6 @@ class TObDataLocation {
   // A file that the location's sections name, relative to its folder: the existing spelling when only the letter
   // case differs.
   QmString LocateFile(const char* relativeName) const;
-  // The file's name as it exists on disk (letter case aside), or empty when there is none.
-  static QmString ExistingFile(const char* fileName);
   // A regular file that opens for reading.
   static bool IsReadableFile(const char* fileName);
   // Why the file does not open for reading: the message of the open that failed.

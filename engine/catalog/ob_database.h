@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -177,8 +178,15 @@ class TObDatabase : public QmFormatLib, public TRatebaseHost {
   void SetSessionVariables(TSession& session);
   void SetExpectedRateFiles(TSession& session);
   // The referent-rate table of an MP-SIR session (mpsir_parameters::kRateTableId) from the catalogue's referent-rate
-  // list; an ID the catalogue lacks raises "The folder F holds no referent-rate table with the ID N".
+  // list, named by ReferentRateFileName (a table sent to a server from elsewhere sets kReferentRatesElsewhere); an ID
+  // the catalogue lacks raises "The folder F holds no referent-rate table with the ID N".
   void SetReferentRateFile(TSession& session);
+  // The name a session gives the rate file fileName of a referent-rate table in the location of folder: named from
+  // that folder, unless the database lies on a server location (databaseLocal false) that holds the table too
+  // (tableHere), where it stays relative, for the server to read in its own folder; elsewhere is whether a server
+  // database's session names a table of another location, which is sent to the server.
+  static std::string ReferentRateFileName(bool databaseLocal, bool tableHere, const std::string& folder,
+                                          const std::string& fileName, bool& elsewhere);
   void SetStdPopFiles(TSession& session, bool byAgeVariable);
   // The database's selection statements of the session kind; for a prevalence session with a survival selection
   // or a cohort built from its settings, the special cohort that is still to be converted (SetDatabaseSubsets in

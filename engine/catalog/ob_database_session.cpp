@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/catalog/database_ini.h"
@@ -254,9 +255,21 @@ void TObDatabase::SetReferentRateFile(TSession& session) try {
     }
     QmException::ThrowFormatted("The folder %s holds no referent-rate table with the ID %d", kClass, folder, tableId);
   }
-  session.AddFile(TVellFile::kRate, QmString(location->GetPath()) << tableFile);
+  bool elsewhere = false;
+  const std::string name = ReferentRateFileName(IsLocal(), location == location_, location->GetPath().GetCString(),
+                                                tableFile.GetCString(), elsewhere);
+  if (elsewhere) {
+    locationFlags_ |= kReferentRatesElsewhere;
+  }
+  session.AddFile(TVellFile::kRate, name.c_str());
 }
 QM_TRAIL("SetReferentRateFile()", kClass)
+
+std::string TObDatabase::ReferentRateFileName(bool databaseLocal, bool tableHere, const std::string& folder,
+                                              const std::string& fileName, bool& elsewhere) {
+  elsewhere = !databaseLocal && !tableHere;
+  return !databaseLocal && tableHere ? fileName : folder + fileName;
+}
 
 // A file of a table in another data location is named with that location's folder; so is one of a folder location,
 // and every file when this database lies in a folder.

@@ -94,18 +94,14 @@ void SetUnknownCauseSelection(TSession& session, TObDatabase& database) try {
                      unknown == session.GetSubset(TSubset::kUnknownCod, 0)->GetDisplay()))) {
     return;
   }
-  std::vector<TSubset> kept;
-  for (int32_t n = 0; n < session.GetNumSubsets(TSubset::kAny); ++n) {
-    if (const TSubset& subset = *session.GetSubset(TSubset::kAny, n); subset.GetType() != TSubset::kUnknownCod) {
-      kept.push_back(subset);
+  // The other subsets stay the objects they are, after the database's selection of the unknown causes.
+  for (int32_t n = session.GetNumSubsets(TSubset::kAny); n-- > 0;) {
+    if (session.GetSubset(TSubset::kAny, n)->GetType() == TSubset::kUnknownCod) {
+      session.RemoveSubset(n);
     }
   }
-  session.RemoveAllSubsets();
   if (!unknown.IsEmpty()) {
-    session.AddSubset(unknown.GetCString(), unknown.GetCString(), TSubset::kUnknownCod);
-  }
-  for (const TSubset& subset : kept) {
-    session.AddSubset(subset);
+    session.InsertSubset(0, TSubset(unknown.GetCString(), unknown.GetCString(), TSubset::kUnknownCod));
   }
 }
 QM_TRAIL("SetUnknownCauseSelection()", kClass)

@@ -1,7 +1,7 @@
 #include "engine/prerun/run_copy.h"
 
-#include <algorithm>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -10,9 +10,8 @@
 #include "engine/calculations/session_database_checks.h"
 #include "engine/prerun/page_completions.h"
 #include "engine/prerun/pre_run_checks.h"
+#include "engine/prerun/stored_sections.h"
 #include "engine/session/session.h"
-#include "engine/session/session_text_keys.h"
-#include "engine/session/session_var.h"
 #include "engine/subset/session_database_setup.h"
 #include "library/core/qm_exception.h"
 
@@ -20,78 +19,82 @@ namespace {
 
 constexpr const char* kClass = "RunCopy";
 
-// The answers given each box with the places of its variables as the session as stored holds them: the copy that
-// runs gains variables (what the pages complete, what a run adds), some of them among the stored ones, so that a
-// variable's section in the copy is not always its section in the stored session. Each stored variable is known by
-// the object that holds it, which an insertion does not move; a variable the stored session does not hold names no
-// place.
-class StoredPlaces : public TPreRunAnswers {
+// The answers given each box with the places of its variables and subsets as the session as given holds them (a
+// place the copy gained is left out); a refusal raised through them already names those places.
+class GivenPlaces : public TPreRunAnswers {
  public:
-  StoredPlaces(TPreRunAnswers& answers, const TSession& copy) : answers_(answers), copy_(copy) {
-    for (const auto& variable : copy.GetVariables()) {
-      stored_.push_back(variable.get());
-    }
-  }
+  GivenPlaces(TPreRunAnswers& answers, const TStoredSections& sections) : answers_(answers), sections_(sections) {}
 
-  void Refuse(const TPreRunBox& box) override { answers_.Refuse(AsStored(box)); }
-  bool Ask(const TPreRunBox& box) override { return answers_.Ask(AsStored(box)); }
-  void Tell(const TPreRunBox& box) override { answers_.Tell(AsStored(box)); }
+  void Refuse(const TPreRunBox& box) override {
+    refused_ = true;
+    answers_.Refuse(AsGiven(box));
+  }
+  bool Ask(const TPreRunBox& box) override { return answers_.Ask(AsGiven(box)); }
+  void Tell(const TPreRunBox& box) override { answers_.Tell(AsGiven(box)); }
+
+  bool Refused() const noexcept { return refused_; }
 
  private:
-  TPreRunBox AsStored(TPreRunBox box) const {
+  TPreRunBox AsGiven(TPreRunBox box) const {
     std::vector<TSessionPlace> places;
     for (TSessionPlace& place : box.places) {
-      if (std::optional<TSessionPlace> stored = StoredPlace(std::move(place))) {
-        places.push_back(std::move(*stored));
+      if (std::optional<std::string> section = sections_.Given(place.section)) {
+        place.section = std::move(*section);
+        places.push_back(std::move(place));
       }
     }
     box.places = std::move(places);
     return box;
   }
 
-  std::optional<TSessionPlace> StoredPlace(TSessionPlace place) const {
-    const char* prefix = session_text::SectionsOf(false).variable;
-    const auto& variables = copy_.GetVariables();
-    for (size_t i = 0; i < variables.size(); ++i) {
-      if (place.section == session_text::NumberedSection(prefix, i)) {
-        const auto stored = std::find(stored_.begin(), stored_.end(), variables[i].get());
-        if (stored == stored_.end()) {
-          return std::nullopt;
-        }
-        place.section = session_text::NumberedSection(prefix, static_cast<size_t>(stored - stored_.begin()));
-        return place;
-      }
-    }
-    return place;
-  }
-
   TPreRunAnswers& answers_;
-  const TSession& copy_;
-  std::vector<const TSessionVar*> stored_;
+  const TStoredSections& sections_;
+  bool refused_ = false;
 };
 
-}  // namespace
-
-bool MakeRunCopy(TSession& session, TObDatabase& database, TPreRunAnswers& answers, TRunPlace place) try {
-  StoredPlaces stored(answers, session);
+bool MakeCopy(TSession& session, TObDatabase& database, GivenPlaces& answers, TRunPlace place, TSessionForm form) {
+  if (form == TSessionForm::kSaved) {
+    // The tables the store names the rate files by are among those the database offers.
+    if (place == TRunPlace::kHere) {
+      CheckSessionChoices(session, database);
+    }
+    SetSessionFromDatabase(database, session);
+  }
   if (place == TRunPlace::kHere) {
     CheckSessionAgainstDatabase(session, database);
   }
-  if (!CompleteAsPagesStore(session, database, stored)) {
+  if (!CompleteAsPagesStore(session, database, answers)) {
     return false;
   }
   NarrowSummaryFilesByMergedVariables(database, session);
   AddRunVariables(session, database);
-  if (!CheckSessionBeforeRun(session, database, stored)) {
+  if (!CheckSessionBeforeRun(session, database, answers)) {
     return false;
   }
   PrepareSessionForRun(session);
   return true;
 }
+
+}  // namespace
+
+bool MakeRunCopy(TSession& session, TObDatabase& database, TPreRunAnswers& answers, TRunPlace place,
+                 TSessionForm form) try {
+  const TStoredSections sections(session);
+  GivenPlaces given(answers, sections);
+  try {
+    return MakeCopy(session, database, given, place, form);
+  } catch (QmException& refusal) {
+    if (!given.Refused()) {
+      refusal.SetErrorMessage(sections.InGivenTerms(refusal.GetErrorMessage()).c_str());
+    }
+    throw;
+  }
+}
 QM_TRAIL("MakeRunCopy()", kClass)
 
-void MakeRunCopyOrRaise(TSession& session, TObDatabase& database, TPreRunAnswers& answers, TRunPlace place) {
-  if (!MakeRunCopy(session, database, answers, place)) {
+void MakeRunCopyOrRaise(TSession& session, TObDatabase& database, TPreRunAnswers& answers, TRunPlace place,
+                        TSessionForm form) {
+  if (!MakeRunCopy(session, database, answers, place, form)) {
     QmException::Throw("The checks before the run refused the session without saying why", kClass);
   }
 }

@@ -296,6 +296,25 @@ int32_t TSession::GetNumSubsets(int32_t type) const noexcept {
 TSubset* TSession::GetSubset(int32_t type, int32_t index) const try { return ItemOfType(subsets_, type, index); }
 QM_TRAIL("GetSubset()", "TSession")
 
+bool TSession::InsertSubset(int32_t index, const TSubset& subset) {
+  if (index < 0 || index > static_cast<int32_t>(subsets_.size())) {
+    throw xOutOfRange();
+  }
+  try {
+    subsets_.insert(subsets_.begin() + index, std::make_unique<TSubset>(subset));
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+void TSession::RemoveSubset(int32_t index) {
+  if (index < 0 || index >= static_cast<int32_t>(subsets_.size())) {
+    throw xOutOfRange();
+  }
+  subsets_.erase(subsets_.begin() + index);
+}
+
 void TSession::AddVariable(const TSessionVar& variable) try {
   auto position = variables_.end();
   const int32_t kind = GetSessionType();

@@ -100,9 +100,9 @@ class TSession {
   // name, a decimal place at least where rates and proportions are rounded, data files named from the root folder
   // (never read from the working folder). A calculation refuses a session that fails it before it starts.
   void CheckForCalculation() const;
-  // The data files named from the root folder, as the dialogs name a local database's files; a path that is not
-  // raises the text form's sentence naming its key of [Files].
-  void CheckFilesFromRoot() const;
+  // The data files (of the type; 0: all) named from the root folder, as the dialogs name a local database's files; a
+  // path that is not raises the text form's sentence naming its key of [Files].
+  void CheckFilesFromRoot(int32_t type = 0) const;
   int32_t GetStatistic() const noexcept { return IntParameter(session_parameters::kStatistic); }
   void SetStatistic(int32_t statistic) noexcept { SetParameter(session_parameters::kStatistic, statistic); }
   int32_t GetPrimaryDataType() const noexcept { return IntParameter(session_parameters::kPrimaryDataType); }
@@ -146,6 +146,10 @@ class TSession {
   bool AddSubset(const TSubset& subset);
   int32_t GetNumSubsets(int32_t type) const noexcept;
   TSubset* GetSubset(int32_t type, int32_t index) const;
+  // Inserts a copy before the subset at the index among all subsets; false when it could not be made.
+  bool InsertSubset(int32_t index, const TSubset& subset);
+  // Removes the subset at the index among all subsets; the others keep their objects, in their order.
+  void RemoveSubset(int32_t index);
   void RemoveAllSubsets() noexcept { subsets_.clear(); }
 
   // Inserts a copy whose level counts the variables already in its dimension: in Rate and Frequency sessions before

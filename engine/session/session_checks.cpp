@@ -229,12 +229,12 @@ void TSession::CheckChosenValues() const try {
 }
 QM_TRAIL("CheckChosenValues()", kClass)
 
-void TSession::CheckFilesFromRoot() const try {
+void TSession::CheckFilesFromRoot(int32_t type) const try {
   // The dialogs name a local database's files from the root folder (a server's database by names its server reads in
   // its own folder): a path that leaves the folder open would be read from whatever folder the run was started in.
   for (size_t i = 0; i < files_.size(); ++i) {
     const std::string path = files_[i]->GetPath();
-    if (!path.empty() && path.front() != '/') {
+    if (!path.empty() && path.front() != '/' && (type == 0 || files_[i]->GetType() == type)) {
       TTextSection::RaiseInvalid(kClass, std::string("[") + session_text::SectionsOf(false).files + "]",
                                  std::to_string(i + 1), path,
                                  "a path from the root folder (\"/...\"): a run on this computer reads no data file "

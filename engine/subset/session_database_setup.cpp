@@ -5,7 +5,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "engine/catalog/database_ini.h"
@@ -15,15 +17,19 @@
 #include "engine/catalog/selection_fields.h"
 #include "engine/catalog/variable_text.h"
 #include "engine/session/prevalence_parameters.h"
+#include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
 #include "engine/session/session_refusal.h"
 #include "engine/session/special_strings.h"
 #include "engine/session/subset.h"
+#include "engine/session/vell_file.h"
 #include "engine/subset/ob_subset.h"
+#include "engine/values/value_range.h"
 #include "library/core/qm_exception.h"
 #include "library/formats/qm_format.h"
 #include "library/io/qm_ini_file.h"
+#include "library/io/qm_ini_section.h"
 #include "library/search/qm_search_statement.h"
 
 namespace {
@@ -31,24 +37,104 @@ namespace {
 constexpr const char* kClass = "SessionDatabaseSetup";
 // The trail of the database's own set-up steps.
 constexpr const char* kDatabaseClass = "TObDatabase";
+// The class a store of the chosen database refuses as.
+constexpr const char* kDataPageClass = "TDataPage";
+
+// Whether the folder holds a database.ini, its name written in any case, as a data location finds it.
+bool HasDatabaseIni(const std::string& folder) {
+  const std::string separator = folder.ends_with('/') ? "" : "/";
+  return !TObDataLocation::ExistingFile((folder + separator + kDatabaseIniName).c_str()).IsEmpty();
+}
+
+// The position in the session's files (the key of section [Files], less one) of its first case file.
+std::optional<int32_t> FirstCaseFileIndex(const TSession& session) {
+  for (int32_t i = 0; i < session.GetNumFiles(TVellFile::kAny); ++i) {
+    if (session.GetFile(TVellFile::kAny, i)->GetType() == TVellFile::kCase) {
+      return i;
+    }
+  }
+  return std::nullopt;
+}
+
+// Whether two names name one file: alike once "." and ".." are resolved, or the same file on the disk.
+bool SameFile(const std::filesystem::path& one, const std::filesystem::path& other) {
+  std::error_code error;
+  return one.lexically_normal() == other.lexically_normal() || std::filesystem::equivalent(one, other, error);
+}
+
+// A key that names a data file of a database: "Case"n, or "Sum"n"_"m of a summary set (a case listing reads the last
+// summary set of a database without case files).
+bool IsDataFileKey(std::string_view key) {
+  const auto digits = [](std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  if (key.starts_with("Case")) {
+    return digits(key.substr(4));
+  }
+  const size_t separator = key.find('_');
+  return key.starts_with("Sum") && separator != std::string_view::npos && digits(key.substr(3, separator - 3)) &&
+         digits(key.substr(separator + 1));
+}
+
+// Whether the database section names the file among its data files, each named relative to the folder of its
+// database.ini as the session set-up names them.
+bool NamesDataFile(QmIniSection& section, const std::string& folder, const std::string& file) {
+  for (int32_t i = 0; i < section.GetNumLines(); ++i) {
+    const QmIniLine& line = section.GetLine(i);
+    if (IsDataFileKey(line.GetKey()) && *line.GetValue() != '\0' && SameFile(folder + line.GetValue(), file)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// What the database.ini of one folder says of the session's case file: whether the section the catalogue opens for
+// the session's database ID names it, why it cannot be used when only a section the catalogue left out names it, and
+// the ID of another database that names it.
+struct CaseFileSections {
+  bool described = false;
+  QmString unusable;
+  std::optional<int32_t> otherId;
+};
+
+CaseFileSections FindCaseFile(TObData& catalogue, int32_t id, const std::string& folder, const std::string& caseFile) {
+  CaseFileSections found;
+  if (QmIniSection* section = catalogue.GetSectionByID(id, kDatabaseList);
+      section != nullptr && NamesDataFile(*section, folder, caseFile)) {
+    found.described = true;
+    return found;
+  }
+  TObDataLocation* location = catalogue.GetLocation(0);
+  if (location == nullptr) {
+    return found;
+  }
+  QmIniFile& document = location->GetDatabaseIni();
+  for (int32_t i = 0; i < document.GetNumSections(); ++i) {
+    QmIniSection& section = *document.GetSection(i);
+    const TCatalogSection kind = ClassifySection(section, i);
+    if (kind.list != kDatabaseList || !NamesDataFile(section, folder, caseFile)) {
+      continue;
+    }
+    if (kind.id != id) {
+      found.otherId = found.otherId.value_or(kind.id);
+    } else if (found.unusable.IsEmpty()) {
+      found.unusable = location->GetUnusableReason(section);
+    }
+  }
+  return found;
+}
 
 bool IsDatabaseSubset(int32_t type) {
   return type == TSubset::kStdPrimary || type == TSubset::kStdSecondary || type == TSubset::kStdAge ||
          type == TSubset::kPrevSurvival;
 }
 
-// Keeps the session's own subsets and drops those the database gave it.
+// Keeps the session's own subsets, each the object it was, and drops those the database gave it.
 void RemoveDatabaseSubsets(TSession& session) {
-  std::vector<TSubset> kept;
-  for (int32_t i = 0; i < session.GetNumSubsets(TSubset::kAny); ++i) {
-    const TSubset& subset = *session.GetSubset(TSubset::kAny, i);
-    if (!IsDatabaseSubset(subset.GetType())) {
-      kept.push_back(subset);
+  for (int32_t i = session.GetNumSubsets(TSubset::kAny); i-- > 0;) {
+    if (IsDatabaseSubset(session.GetSubset(TSubset::kAny, i)->GetType())) {
+      session.RemoveSubset(i);
     }
-  }
-  session.RemoveAllSubsets();
-  for (const TSubset& subset : kept) {
-    session.AddSubset(subset);
   }
 }
 
@@ -136,11 +222,35 @@ void SetDatabaseSubsets(TObDatabase& database, TSession& session) try {
 }
 QM_TRAIL("SetDatabaseSubsets()", kDatabaseClass)
 
-void SetSessionFromDatabase(TObDatabase& database, TSession& session) try {
-  session.SetParameter(session_parameters::kDatabaseId, database.GetID());
+double PopulationDivisor(TObDatabase& database) {
+  const QmString divisor = database.GetDatabaseKey("PopulationCountDivisor", false);
+  return divisor.IsEmpty() ? 1.0 : static_cast<double>(ReadLeadingNumber(divisor.GetCString()));
+}
+
+void SetSessionDatabaseEntries(TObDatabase& database, TSession& session) try {
   session.SetParameter(session_parameters::kLinkedDatabaseId, database.GetLinkedID());
+  session.SetParameter(session_parameters::kDatabaseId, database.GetID());
   session.SetDatabase(database.GetDisplayName());
-  database.SetSessionVariables(session);
+  session.SetParameter(session_parameters::kPopulationDivisor, PopulationDivisor(database));
+  try {
+    database.SetSessionVariables(session);
+  } catch (const QmException& cause) {
+    throw QmException("%s%s", kDataPageClass, 0, "Could not save session using a database which is not valid.  ",
+                      cause.GetErrorMessage());
+  }
+  if (session.GetSessionType() == TSession::kRate) {
+    SetAgeRange(database, session, rate_parameters::kMaximumAge, rate_parameters::kMinimumAge);
+  } else if (session.GetSessionType() == TSession::kPrevalence) {
+    if (const std::shared_ptr<QmFormat> format =
+            SetAgeRange(database, session, prevalence_parameters::kMaximumAge, prevalence_parameters::kMinimumAge)) {
+      session.SetSpecialString(special_strings::kAgeVar, format->GetName());
+    }
+  }
+}
+QM_TRAIL("SetSessionDatabaseEntries()", kClass)
+
+void SetSessionFromDatabase(TObDatabase& database, TSession& session) try {
+  SetSessionDatabaseEntries(database, session);
   RemoveDatabaseSubsets(session);
   SetSessionFiles(database, session, [&database, &session] { SetDatabaseSubsets(database, session); });
 }
@@ -222,33 +332,66 @@ QM_TRAIL("OpenCatalogueDatabase()", kClass)
 
 void OpenDataFolderDatabase(const TSession& session, const char* folder,
                             const std::function<void(TObDatabase&)>& use) try {
+  if (!HasDatabaseIni(folder)) {
+    QmException::ThrowFormatted(
+        "The folder %s holds no database.ini, the description of the database the session runs on", kClass, folder);
+  }
   TObData catalogue;
   catalogue.AddLocation(folder);
   if (!catalogue.VerifyDataLocations(nullptr, false)) {
     QmException::ThrowFormatted("No database can be used in the folder %s: %s", kClass, folder,
-                                catalogue.GetMessageText().GetCString());
+                                OneLine(catalogue.GetMessageText().GetCString()).c_str());
   }
   OpenCatalogueDatabase(session, catalogue, (std::string("the folder ") + folder).c_str(), use);
 }
 QM_TRAIL("OpenDataFolderDatabase()", kClass)
 
 void OpenStoredDatabase(const TSession& session, const std::function<void(TObDatabase&)>& use) try {
-  session.CheckFilesFromRoot();
-  const std::string folder = SessionDataFolder(session);
-  if (folder.empty()) {
+  const std::optional<int32_t> index = FirstCaseFileIndex(session);
+  if (!index) {
     QmException::Throw(
         "The session names no case file (\"1\" in section [Files]), so it names no database to "
         "run on",
         kClass);
   }
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(folder + "database.ini", error)) {
-    QmException::ThrowFormatted(
-        "The folder %s of the session's case files holds no database.ini, the description "
-        "of the database the session runs on",
-        kClass, folder.c_str());
+  session.CheckFilesFromRoot(TVellFile::kCase);
+  const std::string caseFile = session.GetFileName(TVellFile::kAny, *index);
+  const auto id = static_cast<int32_t>(session.GetParameter(session_parameters::kDatabaseId));
+  std::optional<std::pair<std::string, int32_t>> other;
+  for (std::filesystem::path folder = std::filesystem::path(caseFile).parent_path();; folder = folder.parent_path()) {
+    const std::string name = folder.native() == "/" ? folder.native() : folder.native() + "/";
+    if (HasDatabaseIni(name)) {
+      TObData catalogue;
+      catalogue.AddLocation(name.c_str());
+      catalogue.VerifyDataLocations(nullptr, false);
+      const CaseFileSections found = FindCaseFile(catalogue, id, name, caseFile);
+      if (found.described) {
+        OpenCatalogueDatabase(session, catalogue, ("the folder " + name).c_str(), use);
+        return;
+      }
+      if (!found.unusable.IsEmpty()) {
+        QmException::ThrowFormatted(
+            "Database %d of %sdatabase.ini, which names the session's case file %s, cannot "
+            "be used: %s",
+            kClass, id, name.c_str(), caseFile.c_str(), found.unusable.GetCString());
+      }
+      if (found.otherId && !other) {
+        other.emplace(name, *found.otherId);
+      }
+    }
+    if (folder == folder.parent_path()) {
+      break;
+    }
   }
-  OpenDataFolderDatabase(session, folder.c_str(), use);
+  if (other) {
+    RaiseParameter(kClass, session, session_parameters::kDatabaseId,
+                   "the ID of a database of the folder " + other->first + " that names the session's case file " +
+                       caseFile + " among its files (database " + std::to_string(other->second) + " does)");
+  }
+  QmException::ThrowFormatted(
+      "No database.ini in the folder of the session's case file %s or in a folder above it describes the session's "
+      "database (ID %d) with that file, so the session names no database to run on",
+      kClass, caseFile.c_str(), id);
 }
 QM_TRAIL("OpenStoredDatabase()", kClass)
 
@@ -256,13 +399,6 @@ void SetSessionFromDataFolder(TSession& session, const char* folder,
                               const std::function<void(TObDatabase&)>& check) try {
   OpenDataFolderDatabase(session, folder, [&session, &check](TObDatabase& database) {
     SetSessionFromDatabase(database, session);
-    if (session.GetSessionType() == TSession::kPrevalence) {
-      // The standard population is read by the age variable the calculated age at the prevalence date stands for.
-      if (const std::shared_ptr<QmFormat> format =
-              SetAgeRange(database, session, prevalence_parameters::kMaximumAge, prevalence_parameters::kMinimumAge)) {
-        session.SetSpecialString(special_strings::kAgeVar, format->GetName());
-      }
-    }
     if (check) {
       check(database);
     }

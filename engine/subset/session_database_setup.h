@@ -14,8 +14,19 @@ class TObData;
 class TObDatabase;
 class TSession;
 
-// Sets the session up from the opened database: kDatabaseId and kLinkedDatabaseId and the database name; the special
-// strings (a key the session's kind requires raises "Could not find database key ..."); every file replaced by the case
+// What the Data page stores from the chosen database at every store, apart from the data files: kDatabaseId,
+// kLinkedDatabaseId and the database name, the population divisor (PopulationDivisor), the special strings that name
+// the database's special variables (a database that cannot give them raises "Could not save session using a
+// database which is not valid.  " and why), and for a rate or prevalence session the age range of the database's age
+// variable (SetAgeRange), by whose format a prevalence session also reads its standard population (special string 1).
+void SetSessionDatabaseEntries(TObDatabase& database, TSession& session);
+
+// The database's "PopulationCountDivisor" as the session's population divisor: its leading whole number, 1 when the
+// key is empty.
+double PopulationDivisor(TObDatabase& database);
+
+// Sets the session up from the opened database as the session pages store it: SetSessionDatabaseEntries; every file
+// replaced by the case
 // files, the population files (rate, frequency and prevalence sessions), the summary files (rate and frequency
 // sessions that use them and whose variables and statements the summary sets hold), the related files of the
 // linked database, the expected-rate files (survival and prevalence sessions) and the standard-population files
@@ -50,8 +61,7 @@ std::shared_ptr<QmFormat> SetAgeRange(TObDatabase& database, TSession& session, 
                                       int32_t smallestIndex);
 
 // The session's database opened from the one data folder (OpenDataFolderDatabase, with its refusals), then
-// SetSessionFromDatabase; a prevalence session also takes the age range and, as special string 1, the name of the
-// age variable's format, by which it reads the standard population. check, when given, then sees the database.
+// SetSessionFromDatabase. check, when given, then sees the database.
 void SetSessionFromDataFolder(TSession& session, const char* folder,
                               const std::function<void(TObDatabase&)>& check = nullptr);
 
@@ -63,15 +73,17 @@ void SetSessionFromDataFolder(TSession& session, const char* folder,
 void OpenCatalogueDatabase(const TSession& session, TObData& catalogue, const char* where,
                            const std::function<void(TObDatabase&)>& use);
 
-// OpenCatalogueDatabase on the catalogue of the one data folder; a folder without a usable database.ini is refused.
+// OpenCatalogueDatabase on the catalogue of the one data folder; a folder without database.ini, or whose database.ini
+// describes no database that can be used, is refused in one sentence naming the folder.
 void OpenDataFolderDatabase(const TSession& session, const char* folder, const std::function<void(TObDatabase&)>& use);
 
-// OpenDataFolderDatabase on the folder the session's data files came from (SessionDataFolder): where a saved
-// session found its database. A session without a case file, with data files not named from the root
-// (TSession::CheckFilesFromRoot), or whose folder holds no database.ini is refused in one sentence naming what is
-// missing.
+// OpenDataFolderDatabase on the data location where a saved session found its database: the folder of the session's
+// first case file or the nearest folder above it whose database.ini describes the session's database
+// (session_parameters::kDatabaseId) with that case file among its files, named relative to that folder as the
+// catalogue names them ("Case1=reg/cases1.cbf"). A session without a case file, whose case file is not named from the
+// root, or whose case file no such database.ini describes is refused in one sentence naming what is missing.
 void OpenStoredDatabase(const TSession& session, const std::function<void(TObDatabase&)>& use);
 
-// The folder of the session's first case file, with its trailing "/": where a stored session found its database;
-// empty when the session names no case file in a folder.
+// The folder of the session's first case file, with its trailing "/": where the search for a stored session's
+// database begins; empty when the session names no case file in a folder.
 std::string SessionDataFolder(const TSession& session);

@@ -19,7 +19,6 @@
 #include "engine/values/value_range.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_string_tokenizer.h"
-#include "library/formats/qm_format.h"
 #include "library/io/qm_ini_file.h"
 #include "library/io/qm_ini_section.h"
 #include "platform/ui/cursor.h"
@@ -270,17 +269,9 @@ bool TDataPage::SaveToSession() {
   TSession& session = *GetSession();
   TObDatabase& database = *GetDatabase();
   session.SetParameter(session_parameters::kModified, 1);
-  session.SetParameter(session_parameters::kLinkedDatabaseId, database.GetLinkedID());
-  session.SetParameter(session_parameters::kDatabaseId, database.GetID());
-  session.SetDatabase(database.GetDisplayName());
-  const QmString divisor = database.GetDatabaseKey("PopulationCountDivisor", false);
-  session.SetParameter(session_parameters::kPopulationDivisor,
-                       divisor.IsEmpty() ? 1.0 : static_cast<double>(ReadLeadingNumber(divisor.GetCString())));
   try {
-    database.SetSessionVariables(session);
-  } catch (const QmException& cause) {
-    const QmException invalid("%s%s", kClass, 0, "Could not save session using a database which is not valid.  ",
-                              cause.GetErrorMessage());
+    SetSessionDatabaseEntries(database, session);
+  } catch (const QmException& invalid) {
     ShowExceptionDialog(this, invalid);
     return false;
   }
@@ -288,10 +279,6 @@ bool TDataPage::SaveToSession() {
     UpdateSessionFiles(1);
   }
   return true;
-}
-
-std::shared_ptr<QmFormat> TDataPage::SaveAgeRange(int32_t largestIndex, int32_t smallestIndex) {
-  return SetAgeRange(*GetDatabase(), *GetSession(), largestIndex, smallestIndex);
 }
 
 bool TDataPage::HasOneDatabaseSelected() const {

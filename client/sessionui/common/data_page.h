@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "client/sessionui/common/database_list.h"
@@ -14,7 +13,6 @@
 #include "client/shell/small_edits.h"
 #include "platform/ui/button.h"
 
-class QmFormat;
 class TSession;
 
 class TDataPage : public TVELLPage {
@@ -43,10 +41,6 @@ class TDataPage : public TVELLPage {
   bool ShowLinkedDatabase(int32_t linkId);
 
   TDatabaseList& GetList() noexcept { return list_; }
-
-  // The largest and smallest values of the database's age variable ("Agevar") as whole numbers into the session's
-  // parameters of those indexes; the age variable's format, or null when the database names none or lacks it.
-  std::shared_ptr<QmFormat> SaveAgeRange(int32_t largestIndex, int32_t smallestIndex);
 
   static const TResponseTable& Table();
   const TResponseTable& GetResponseTable() const override { return Table(); }

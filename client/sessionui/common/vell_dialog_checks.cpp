@@ -86,5 +86,6 @@ bool TVELLDialog::StoreForRun() {
   }
   const TWaitCursor wait;
   TDialogPreRunAnswers answers(*this);
-  return MakeRunCopy(Session, *Database, answers, Database->IsLocal() ? TRunPlace::kHere : TRunPlace::kServer);
+  return MakeRunCopy(Session, *Database, answers, Database->IsLocal() ? TRunPlace::kHere : TRunPlace::kServer,
+                     TSessionForm::kStoredByPages);
 }

@@ -146,14 +146,8 @@ bool TSIRRatesPage::SaveToSession() {
     return true;
   }
   TObDatabase& database = *dialog.Database;
-  bool elsewhere = false;
-  const std::string path = SessionRateFile(database.IsLocal(), location == database.GetDataLocation(),
-                                           location->GetPath().GetCString(), fileName, elsewhere);
-  if (elsewhere) {
-    database.AddLocationFlags(TObDatabase::kReferentRatesElsewhere);
-  }
-  session.AddFile(TVellFile::kRate, path.c_str());
   session.SetParameter(mpsir_parameters::kRateTableId, id);
+  database.SetReferentRateFile(session);
   std::string name = rateList_.GetItemText(SelectedRow(), kNameColumn);
   if (location->IsLocal()) {
     name = WithoutTrailing(name, " - User");
@@ -163,12 +157,6 @@ bool TSIRRatesPage::SaveToSession() {
     session.SetRateSession(&ratebase->GetSession());
   }
   return StoreInclusions();
-}
-
-std::string TSIRRatesPage::SessionRateFile(bool databaseLocal, bool databaseLocation, const std::string& folder,
-                                           const std::string& fileName, bool& elsewhere) {
-  elsewhere = !databaseLocal && !databaseLocation;
-  return !databaseLocal && databaseLocation ? fileName : folder + fileName;
 }
 
 void TSIRRatesPage::DatabaseChanged() {

@@ -72,11 +72,6 @@ class TSIRRatesPage : public TVELLPage {
   void RateSelectionChanged();
   // A table of this ID was deleted, added or renamed.
   void RateTableChanged(int32_t id);
-
-  // The rate file as the session names it: the name alone for a table on the server that holds the database (the
-  // server resolves it), else with its location's folder in front; elsewhere: a server job must be sent the file.
-  static std::string SessionRateFile(bool databaseLocal, bool databaseLocation, const std::string& folder,
-                                     const std::string& fileName, bool& elsewhere);
   // Whether the referent-rate table of section can serve database; reason says why not (empty when it can).
   static bool CheckRateTable(TObDatabase& database, QmIniSection& section, QmString& reason);
   // The same for the dialog's database.

@@ -1,14 +1,9 @@
 #include "client/sessionui/prevalence/prev_data_page.h"
 
-#include <memory>
-
 #include "client/shell/exception_dialog.h"
 #include "client/shell/help_topics.h"
-#include "engine/session/prevalence_parameters.h"
 #include "engine/session/session.h"
-#include "engine/session/special_strings.h"
 #include "library/core/qm_exception.h"
-#include "library/formats/qm_format.h"
 
 namespace {
 
@@ -27,10 +22,6 @@ bool TPrevDataPage::SaveToSession() {
   try {
     const bool stored = TDataPage::SaveToSession();
     UpdateSessionFiles(kPopulationFiles);
-    if (const std::shared_ptr<QmFormat> format =
-            SaveAgeRange(prevalence_parameters::kMaximumAge, prevalence_parameters::kMinimumAge)) {
-      GetSession()->SetSpecialString(special_strings::kAgeVar, format->GetName());
-    }
     return stored;
   } catch (const QmException& exception) {
     ShowExceptionDialog(this, exception);

@@ -8,7 +8,6 @@
 #include "client/shell/help_topics.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/special_variable_kinds.h"
-#include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 #include "library/core/qm_exception.h"
 
@@ -36,7 +35,6 @@ bool TRateDataPage::SaveToSession() {
   try {
     const bool stored = TDataPage::SaveToSession();
     UpdateSessionFiles(kPopulationFiles);
-    SaveAgeRange(rate_parameters::kMaximumAge, rate_parameters::kMinimumAge);
     return stored;
   } catch (const QmException& exception) {
     ShowExceptionDialog(this, exception);

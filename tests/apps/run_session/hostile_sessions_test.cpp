@@ -125,20 +125,6 @@ std::string WithoutTheSurvivalSummary(const std::string& text) {
   return WithLine(text, "Survival Summary", "false");
 }
 
-// The text with the first occurrence of a text replaced.
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-  const size_t at = text.find(from);
-  return at == std::string::npos ? text : text.replace(at, from.size(), to);
-}
-
-std::string WithMicroscopicConfirmationBeyondAShort(const std::string& text) {
-  return Replaced(text, "Diagnostic Confirmation~1-4", "Diagnostic Confirmation~1-99999");
-}
-
-std::string WithRecordSequenceThatIsNoCode(const std::string& text) {
-  return Replaced(text, "Sequence Number~0-1~0", "Sequence Number~x");
-}
-
 class HostileSessionsTest : public ::testing::TestWithParam<Row> {};
 
 // The lines of a run's standard error.
@@ -354,15 +340,6 @@ INSTANTIATE_TEST_SUITE_P(
             1,
             "Invalid File - \"Value2\" in section [Var1] is not values no other grouping holds (0 lies in \"Value1\" "
             "too): \"0\""},
-        Row{"an age-adjusted rate's maximum age below its age groups",
-            {"age-adjusted-trends.vi", "Flags", "Maximum Age Value", "0"},
-            1,
-            "Invalid File - \"Maximum Age Value\" in section [Flags] is not a whole number from "},
-        Row{"a person selection without the persons' ID fields",
-            {"case-listing.vl", "SpecialStrings", "Person ID Vars~25", ""},
-            1,
-            "Invalid File - \"Person ID Vars~25\" in section [SpecialStrings] is not fields of the database, separated "
-            "by \"~\", which a selection of persons (\"Selection Type\" 1 (Person)) compares persons by: \"\""},
         Row{"rate ratios without standard errors",
             {"crude-rates.vi", "Flags", "Std Error, Conf. Intervals", "0"},
             1,
@@ -380,12 +357,6 @@ INSTANTIATE_TEST_SUITE_P(
             1,
             "Invalid File - \"Max Value for Intervals\" in section [Flags] is not 121, 12 x \"Duration Years\" + 1: "
             "\"0\""},
-        Row{"an age-value entry without its ages",
-            {"prevalence.vp", "SpecialStrings", "Age Var Values~48", "0"},
-            1,
-            "Invalid File - \"Age Var Values~48\" in section [SpecialStrings] is not entries of a value, \"~\" and an "
-            "age or the lowest and highest age of a range such as \"0~0-4\", separated by \";\" (\"0\" is none): "
-            "\"0\""},
         Row{"lost cases with no matching survival cohort",
             {"prevalence.vp", "Var5", "Value1", "0"},
             1,
@@ -397,11 +368,6 @@ INSTANTIATE_TEST_SUITE_P(
             1,
             "Invalid File - \"BaseName\" in section [Var3] is not a field of the database, which the record pass reads "
             "the variable's values from: \"0\""},
-        Row{"a prevalence vital status without the alive code",
-            {"prevalence.vp", "SpecialStrings", "Vital Status Var~12", "Vital Status"},
-            1,
-            "Invalid File - \"Vital Status Var~12\" in section [SpecialStrings] is not a field, \"~\" and the alive "
-            "code such as \"Vital Status~1\": \"Vital Status\""},
         Row{"an MP-SIR event variable without selected events",
             {"mpsir.vm", "Var1", "Selected", "0"},
             1,
@@ -430,11 +396,11 @@ INSTANTIATE_TEST_SUITE_P(
             Forms::kBoth,
             nullptr,
             ""},
-        Row{"a data folder without the description of its database, which no run goes past unchecked",
+        Row{"a case file no database.ini describes, which no run goes past unchecked",
             {"survival-period.vs", "Files", "1", "/orbalux-no-such-folder/cases1.cbf"},
             1,
-            "The folder /orbalux-no-such-folder/ of the session's case files holds no database.ini, the description "
-            "of the database the session runs on"}));
+            "No database.ini in the folder of the session's case file /orbalux-no-such-folder/cases1.cbf or in a "
+            "folder above it describes the session's database (ID 1) with that file"}));
 
 // Texts saved by other editors are read as the text form they hold.
 INSTANTIATE_TEST_SUITE_P(OtherEditors, HostileSessionsTest,
@@ -586,61 +552,23 @@ INSTANTIATE_TEST_SUITE_P(
             0,
             ""}));
 
-// The standard selections a session reads are clauses of the run's statements: each value parses over the files the
-// run searches it in (a rate run ended "ERROR:  Invalid search", naming nothing). The count pass of a rate or
-// frequency session reads each variable's field from the case files or the summary files: a field they lack is
-// refused before any table is sized (a frequency by Patient ID from the summary files took 665 MB, then ended
-// "ERROR:  Field not found").
+// The standard selections a session reads are the database's, which the session takes from it at every store (a
+// saved session's own are not read); one the session does not read runs whatever it holds. The count pass of a rate
+// or frequency session reads each variable's field from the case files, the population files or the summary files: a
+// field they lack is refused before any table is sized (a frequency by Patient ID from the summary files took 665 MB,
+// then ended "ERROR:  Field not found").
 INSTANTIATE_TEST_SUITE_P(
     FieldsTheRunReads, HostileSessionsTest,
     ::testing::Values(
-        Row{"a sex selection no code of the field fits",
-            {"crude-rates.vi", "SpecialStrings", "Sex Selection Var~60", "Sex~83935328-83935328"},
-            1,
-            "Invalid File - \"Sex Selection Var~60\" in section [SpecialStrings] is not a field of the case files, "
-            "\"~\" and values of that field that its selection keeps (\"83935328\" does not fit in a short): "
-            "\"Sex~83935328-83935328\""},
-        Row{"a malignant behaviour that is no code",
-            {"crude-rates.vi", "SpecialStrings", "Tumor Behavior Var~15", "Behavior~x"},
-            1,
-            "Invalid File - \"Tumor Behavior Var~15\" in section [SpecialStrings] is not a field of the case files, "
-            "\"~\" and values of that field that its selection keeps (\"x\" is not a valid short): \"Behavior~x\""},
-        Row{"a sex selection on a field the population files lack",
-            {"crude-rates.vi", "SpecialStrings", "Sex Selection Var~60", "Cause of Death~1"},
-            1,
-            "Invalid File - \"Sex Selection Var~60\" in section [SpecialStrings] is not a field of the population "
-            "files, \"~\" and values of that field that its selection keeps (the files have no field \"Cause of "
-            "Death\"): \"Cause of Death~1\""},
-        Row{"survival's microscopic confirmation, which the run read as it was",
-            {"survival-relative.vs", "Flags", "Standard Selections", "353 (Microscopically Confirmed)"},
-            1,
-            "Invalid File - \"Microscopic Confirmation Var~13\" in section [SpecialStrings] is not a field of the case "
-            "files, \"~\" and values of that field that its selection keeps (\"99999\" does not fit in a short): "
-            "\"Diagnostic Confirmation~1-99999\"",
-            Forms::kText,
-            WithMicroscopicConfirmationBeyondAShort},
-        Row{"an MP-SIR index tumour by a record sequence that is no code",
-            {"mpsir.vm", "Flags", "Standard Selection Type", "0 (Sequence Number)"},
-            1,
-            "Invalid File - \"Record Sequence Var~16\" in section [SpecialStrings] is not a field of the case files, "
-            "\"~\" and values of that field that its selection keeps (\"x\" is not a valid short): "
-            "\"Sequence Number~x\"",
-            Forms::kText,
-            WithRecordSequenceThatIsNoCode},
         Row{"a standard selection the session does not read",
             {"frequency.vf", "SpecialStrings", "Sex Selection Var~60", "Sex~83935328"},
             0,
             ""},
-        Row{"a row the summary files cannot count",
-            {"frequency.vf", "Var1", "BaseName", "Patient ID"},
-            1,
-            "Invalid File - \"Use Summary Files\" in section [Flags] is not \"false\", as the variable \"Year of "
-            "Diagnosis\" of section [Var1] counts the field \"Patient ID\", which the summary files lack: \"1\""},
-        Row{"a field of the linked patient file, which the session does not relate to its case files",
+        Row{"a field of the linked patient file, which the population files lack",
             {"crude-rates.vi", "Var2", "BaseName", "Marital Status"},
             1,
-            "Invalid File - \"BaseName\" in section [Var2] is not a field of the case files, which the count reads "
-            "(the session names no file related to them): \"Marital Status\""}));
+            "Invalid File - \"Type\" in section [Var2] is not 0 (Not Special): a variable of its type is counted in "
+            "the population files too, which lack its field \"Marital Status\": \"0 (Not Special)\""}));
 
 // A subset is applied by the kind it is read into, or refused as one that kind cannot hold: the case listing, MP-SIR
 // and the survival kinds read a population-and-case selection and ignored it; each kind holds one subset of a type.

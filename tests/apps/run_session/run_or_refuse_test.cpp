@@ -4,6 +4,7 @@
 // a run that ends on its way, or after it, in a sentence that names no key or the wrong one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -69,6 +70,19 @@ std::vector<std::string> Arguments(const Case& c, const std::string& session, co
   return arguments;
 }
 
+// The lines a run states on its standard error ("run-session: ..."), other than its progress.
+std::vector<std::string> StatedLines(const std::string& errors) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < errors.size();) {
+    const size_t end = std::min(errors.find('\n', at), errors.size());
+    if (errors.compare(at, 13, "run-session: ") == 0) {
+      lines.push_back(errors.substr(at, end - at));
+    }
+    at = end + 1;
+  }
+  return lines;
+}
+
 class RunOrRefuseTest : public ::testing::TestWithParam<Case> {
  protected:
   static void SetUpTestSuite() { QmInitializeLibrary(); }
@@ -84,18 +98,21 @@ TEST_P(RunOrRefuseTest, BothFormsRunToTheirEndOrAreRefusedNamingSectionKeyAndVal
         run_session_test::RunProgram(RUN_SESSION_PROGRAM, Arguments(c, session, folder), folder.Path());
     if (c.refusal == nullptr) {
       EXPECT_EQ(run.status, 0) << session << "\n" << run.errors;
-      EXPECT_EQ(run.errors.find("run-session: "), std::string::npos) << session << "\n" << run.errors;
       EXPECT_TRUE(std::filesystem::exists(folder.Path("cells.tsv"))) << session;
       for (const std::string& option : c.options) {
         EXPECT_TRUE(option != "--export" || std::filesystem::exists(folder.Path("export.txt"))) << session;
       }
-      if (c.sameCells) {
-        const std::string sample = kSamples + "/" + c.edits.front().sample;
-        const run_session_test::ProgramRun own = run_session_test::RunProgram(
-            RUN_SESSION_PROGRAM, {sample, "--cells", folder.Path("own.tsv")}, folder.Path());
-        ASSERT_EQ(own.status, 0) << own.errors;
-        EXPECT_EQ(io_test::ReadAll(folder.Path("cells.tsv")), io_test::ReadAll(folder.Path("own.tsv"))) << session;
+      if (!c.sameCells) {
+        EXPECT_EQ(run.errors.find("run-session: "), std::string::npos) << session << "\n" << run.errors;
+        continue;
       }
+      // The sample's own run: its cells, and the warnings it states.
+      const std::string sample = kSamples + "/" + c.edits.front().sample;
+      const run_session_test::ProgramRun own =
+          run_session_test::RunProgram(RUN_SESSION_PROGRAM, {sample, "--cells", folder.Path("own.tsv")}, folder.Path());
+      ASSERT_EQ(own.status, 0) << own.errors;
+      EXPECT_EQ(io_test::ReadAll(folder.Path("cells.tsv")), io_test::ReadAll(folder.Path("own.tsv"))) << session;
+      EXPECT_EQ(StatedLines(run.errors), StatedLines(own.errors)) << session;
       continue;
     }
     EXPECT_EQ(run.status, 1) << session << "\n" << run.errors;
@@ -109,6 +126,88 @@ TEST_P(RunOrRefuseTest, BothFormsRunToTheirEndOrAreRefusedNamingSectionKeyAndVal
     EXPECT_TRUE(last.ends_with("\"")) << last;
   }
 }
+
+// What the database gives a session at every store, as the program's Data page and the other pages take it from the
+// database (its special variables, files, population divisor and age range): what a saved file holds of it is not
+// read, however wrong, and the run is the sample's own.
+INSTANTIATE_TEST_SUITE_P(
+    ValuesTheDatabaseGives, RunOrRefuseTest,
+    ::testing::Values(Case{"a sex selection no code of the field fits",
+                           {{"crude-rates.vi", "SpecialStrings", "Sex Selection Var~60", "Sex~83935328-83935328"}},
+                           {},
+                           nullptr,
+                           true},
+                      Case{"a malignant behaviour that is no code",
+                           {{"crude-rates.vi", "SpecialStrings", "Tumor Behavior Var~15", "Behavior~x"}},
+                           {},
+                           nullptr,
+                           true},
+                      Case{"a sex selection on a field the population files lack",
+                           {{"crude-rates.vi", "SpecialStrings", "Sex Selection Var~60", "Cause of Death~1"}},
+                           {},
+                           nullptr,
+                           true},
+                      Case{"another population divisor",
+                           {{"crude-rates.vi", "Flags", "Population Divisor", "32768"}},
+                           {},
+                           nullptr,
+                           true},
+                      Case{"an age-adjusted rate's maximum age below its age groups",
+                           {{"age-adjusted-trends.vi", "Flags", "Maximum Age Value", "0"}},
+                           {},
+                           nullptr,
+                           true},
+                      Case{"a summary file given as a case file's type",
+                           {{"frequency.vf", "Files", "Type4", "3 (Summary)"}},
+                           {},
+                           nullptr,
+                           true},
+                      Case{"a person selection without the persons' ID fields",
+                           {{"case-listing.vl", "SpecialStrings", "Person ID Vars~25", ""}},
+                           {},
+                           nullptr,
+                           true},
+                      Case{"an expected-rate year no short holds",
+                           {{"survival-relative.vs", "SpecialStrings", "Year Var~0",
+                             "Expected Rate Year~190-2147483647"}},
+                           {},
+                           nullptr,
+                           true},
+                      // The selection the flag asks for reads the database's field, whatever the file holds.
+                      Case{"survival's microscopic confirmation beyond a short",
+                           {{"survival-relative.vs", "Flags", "Standard Selections", "353 (Microscopically Confirmed)"},
+                            {"survival-relative.vs", "SpecialStrings", "Microscopic Confirmation Var~13",
+                             "Diagnostic Confirmation~1-99999"}},
+                           {}},
+                      Case{"an MP-SIR index tumour by a record sequence that is no code",
+                           {{"mpsir.vm", "Flags", "Standard Selection Type", "0 (Sequence Number)"},
+                            {"mpsir.vm", "SpecialStrings", "Record Sequence Var~16", "Sequence Number~x"}},
+                           {}},
+                      Case{"an age-value entry without its ages",
+                           {{"prevalence.vp", "SpecialStrings", "Age Var Values~48", "0"}},
+                           {},
+                           nullptr,
+                           true},
+                      Case{"a prevalence vital status without the alive code",
+                           {{"prevalence.vp", "SpecialStrings", "Vital Status Var~12", "Vital Status"}},
+                           {},
+                           nullptr,
+                           true},
+                      Case{"an alive code of prevalence that is no number",
+                           {{"prevalence.vp", "SpecialStrings", "Vital Status Var~12", "Vital Status~abc~2"}},
+                           {},
+                           nullptr,
+                           true},
+                      Case{"an alive code of MP-SIR too large for a short",
+                           {{"mpsir.vm", "SpecialStrings", "Vital Status Var~12", "Vital Status~70000~2"}},
+                           {},
+                           nullptr,
+                           true},
+                      Case{"an MP-SIR begin year without its field",
+                           {{"mpsir.vm", "SpecialStrings", "Begin Year Var~8", ""}},
+                           {},
+                           nullptr,
+                           true}));
 
 INSTANTIATE_TEST_SUITE_P(
     ValuesNoDialogWrites, RunOrRefuseTest,
@@ -138,15 +237,6 @@ INSTANTIATE_TEST_SUITE_P(
              "\"Vital Status Var~12\" in section [SpecialStrings] is not a field of the case files"},
         Case{"a dead code too large for a short",
              {{"survival-relative.vs", "SpecialStrings", "Vital Status Var~12", "Vital Status~1~99999"}},
-             {},
-             "\"Vital Status Var~12\" in section [SpecialStrings] is not a field of the case files"},
-        Case{"an alive code of prevalence that is no number",
-             {{"prevalence.vp", "SpecialStrings", "Vital Status Var~12", "Vital Status~abc~2"}},
-             {},
-             "\"Vital Status Var~12\" in section [SpecialStrings] is not a field of the case files, \"~\" and the "
-             "alive code, a value of that field (\"abc\" is not a valid short): \"Vital Status~abc~2\""},
-        Case{"an alive code of MP-SIR too large for a short",
-             {{"mpsir.vm", "SpecialStrings", "Vital Status Var~12", "Vital Status~70000~2"}},
              {},
              "\"Vital Status Var~12\" in section [SpecialStrings] is not a field of the case files"},
         Case{"a trend variable of survival",

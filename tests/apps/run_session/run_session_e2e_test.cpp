@@ -30,16 +30,16 @@ ProgramRun RunSession(const std::vector<std::string>& arguments, const io_test::
 
 TEST(RunSessionFailureTest, EachFailureGivesAMessageAndANonZeroStatus) {
   const io_test::TempDir folder;
-  // The MP-SIR sample whose referent-rate table's rate file is no longer there, and the sample without a
-  // referent-rate table.
+  // The MP-SIR sample over a copy of the sample database whose referent-rate table's rate file is no longer there,
+  // and the sample without a referent-rate table.
   const std::string sample = io_test::ReadAll(kSamples + "/mpsir.vm.txt");
   const auto written = [&sample, &folder](const std::string& name, const std::string& line, const std::string& by) {
     std::string text = sample;
     EXPECT_NE(text.find(line), std::string::npos) << line;
     io_test::WriteAll(folder.Path(name), text.replace(text.find(line), line.size(), by));
   };
-  written("gone.vm.txt", "\r\n4=" + kSamples + "/database/DB1000/DBID.1000.rrb\r\n",
-          "\r\n4=" + folder.Path("gone.vlm") + "\r\n");
+  std::filesystem::copy(kSamples + "/database", folder.Path("gone"), std::filesystem::copy_options::recursive);
+  std::filesystem::remove(folder.Path("gone/DB1000/DBID.1000.rrb"));
   written("no-rates.vm.txt", "\r\nRate Table ID=1000\r\n", "\r\nRate Table ID=0\r\n");
   TSession unknown(statistic_codes::kCaseListing);
   unknown.SetParameter(case_listing_parameters::kDatabaseId, 77);
@@ -48,16 +48,20 @@ TEST(RunSessionFailureTest, EachFailureGivesAMessageAndANonZeroStatus) {
   const struct {
     std::vector<std::string> arguments;
     int status;
-    const char* message;
+    std::string message;
   } cases[] = {
       {{folder.Path("missing.vf")}, 1, "missing.vf: File not found."},
       {{folder.Path("notes.txt")}, 1, "notes.txt: File is of unknown type."},
-      {{folder.Path("gone.vm.txt")}, 1, "Could not open the Referent Rate File and associated session."},
+      {{kSamples + "/mpsir.vm", "--data", folder.Path("gone")},
+       1,
+       "Invalid File - \"Rate Table ID\" in section [Flags] is not the ID of a referent-rate table that can be used"},
       {{folder.Path("no-rates.vm.txt")},
        1,
        "Invalid File - \"Rate Table ID\" in section [Flags] is not the ID of a referent-rate table of the catalogue: "
        "\"0\""},
-      {{kSamples + "/case-listing.vl", "--data", folder.Path()}, 1, "No database can be used in the folder"},
+      {{kSamples + "/case-listing.vl", "--data", folder.Path()},
+       1,
+       "The folder " + folder.Path() + " holds no database.ini, the description of the database the session runs on"},
       {{folder.Path("unknown.vl")},
        1,
        "The session names no case file (\"1\" in section [Files]), so it names no database to run on"},

@@ -310,17 +310,20 @@ Refused WideEventInTheCataloguesTable(const TempDir& folder) {
   return {{kSamples + "/mpsir.vm", "--data", database}, database + "/" + table + kWideEvent};
 }
 
-// The session's own run reads the table its files name, checked against the database its data files came from.
+// The session's own run reads the catalogue's table of the database its case files came from, whatever table its
+// files name.
 Refused WideEventInTheSessionsTable(const TempDir& folder) {
-  const std::string table = folder.Path("rates.rrb");
-  WriteWideEventTable(kSamples + "/database/DB1000/DBID.1000.rrb", table);
+  const std::string table = "DB1000/DBID.1000.rrb";
+  const std::string database =
+      DamagedDatabase(folder, table, [](const std::string& file) { WriteWideEventTable(file, file); });
   std::string text = ReadAll(kSamples + "/mpsir.vm.txt");
-  const size_t line = text.find("\r\n4=");
-  EXPECT_NE(line, std::string::npos);
-  text.replace(line + 4, text.find("\r\n", line + 2) - line - 4, table);
+  const std::string samples = kSamples + "/database/";
+  for (size_t at = text.find(samples); at != std::string::npos; at = text.find(samples, at)) {
+    text.replace(at, samples.size(), database + "/");
+  }
   const std::string path = folder.Path("mpsir.txt");
   WriteAll(path, text);
-  return {{path}, table + kWideEvent};
+  return {{path}, database + "/" + table + kWideEvent};
 }
 
 void PrintTo(const Refusal& refusal, std::ostream* out) {

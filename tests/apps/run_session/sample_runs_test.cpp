@@ -78,7 +78,7 @@ TEST_P(SampleRunTest, ItsResultReadsBackAndItsCellsAgreeWithTheRecords) {
   }
   OpenStoredDatabase(original, [&original](TObDatabase& database) {
     TUnwatchedAnswers answers;
-    MakeRunCopyOrRaise(original, database, answers, TRunPlace::kHere);
+    MakeRunCopyOrRaise(original, database, answers, TRunPlace::kHere, TSessionForm::kSaved);
   });
   TSession read;
   std::string headings;

@@ -18,6 +18,7 @@
 #include "engine/prerun/pre_run_checks.h"
 #include "engine/prerun/run_copy.h"
 #include "engine/session/session.h"
+#include "engine/session/vell_file.h"
 #include "engine/subset/session_database_setup.h"
 #include "library/io/qm_io.h"
 #include "tests/apps/run_session/run_session_program.h"
@@ -68,7 +69,8 @@ std::string TakeJob(PeerConnection& c) {
   return c.ReceiveFile();
 }
 
-// The computation server: runs the uploaded session in the folder and returns its result.
+// The computation server: runs the uploaded session in the folder and returns its result. It reads the data files the
+// job names, each named as its database names it, in the folder of its databases: the sample database's.
 void ServeJob(PeerConnection& c, const std::string& folder) {
   const std::string sessionFile = folder + "/uploaded.session";
   io_test::WriteAll(sessionFile, TakeJob(c));
@@ -76,6 +78,13 @@ void ServeJob(PeerConnection& c, const std::string& folder) {
   {
     QmIO stream(sessionFile.c_str(), QM_IO_READ);
     session.Read(stream);
+  }
+  for (int32_t i = 0; i < session.GetNumFiles(TVellFile::kAny); ++i) {
+    const std::string name = session.GetFileName(TVellFile::kAny, i);
+    EXPECT_FALSE(name.starts_with("/")) << "the job names the server's file " << name << " as the server does";
+    if (!name.empty()) {
+      session.SetFileName(TVellFile::kAny, i, (kDatabase + "/" + name).c_str());
+    }
   }
   ProgressToClient progress(c);
   const std::unique_ptr<TCalc> calculation = CreateSessionCalc(session, &progress);
@@ -90,16 +99,23 @@ void ServeJob(PeerConnection& c, const std::string& folder) {
   }
 }
 
-// The session file's copy that runs as the program's server Execute makes it from the sample database (every question
-// answered Yes), in its text form.
+// The session file's copy that runs as the program's server Execute makes it from the server's copy of the sample
+// database (every question answered Yes), in its text form: its data files named as the server's database names them,
+// in the server's own folder.
 std::string RunCopyText(const std::string& file, const std::string& folder) {
   TSession session;
   run_session::ReadSessionFile(file.c_str(), session);
   OpenStoredDatabase(session, [&session](TObDatabase& database) {
     TUnwatchedAnswers answers;
-    MakeRunCopyOrRaise(session, database, answers, TRunPlace::kServer);
+    MakeRunCopyOrRaise(session, database, answers, TRunPlace::kServer, TSessionForm::kSaved);
   });
-  return TextOf(session, folder + "/expected.txt");
+  std::string text = TextOf(session, folder + "/expected.txt");
+  const std::string local = kDatabase + "/";
+  const size_t files = text.find("[Files]\r\n");
+  for (size_t at = text.find(local, files); at < text.find("\r\n\r\n", files); at = text.find(local, at)) {
+    text.erase(at, local.size());
+  }
+  return text;
 }
 
 // The text form of the session the server received.

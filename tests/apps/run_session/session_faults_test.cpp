@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <ostream>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "engine/session/session.h"
 #include "engine/session/session_text_keys.h"
 #include "engine/session/session_var.h"
+#include "engine/subset/session_database_setup.h"
 #include "library/io/qm_io.h"
 #include "library/startup/qm_library.h"
 #include "tests/apps/run_session/sample_session.h"
@@ -68,10 +70,6 @@ INSTANTIATE_TEST_SUITE_P(
               "Invalid File - \"Standard Pop Year\" in section [Flags] is not a year of the standard population that "
               "holds the ages of the age groups: the session's standard population file holds none of them for it: "
               "\"1999\""},
-        Fault{{"survival-relative.vs", "SpecialStrings", "Year Var~0", "Expected Rate Year~190-2147483647"},
-              "Invalid File - \"Year Var~0\" in section [SpecialStrings] is not a field of the expected-rate table, "
-              "\"~\" and rising ranges of its codes (\"2147483647\" does not fit in a short): \"Expected Rate "
-              "Year~190-2147483647\""},
         Fault{{"survival-relative.vs", "Flags", "Study Cut-off Year", "1990"},
               "Invalid File - \"Study Cut-off Year\" in section [Flags] is not a year the database's Year of Last "
               "Contact holds, 1992 to 2021: \"1990\""},
@@ -83,9 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{{"age-adjusted-trends.vi", "Flags", "Statistic", "1 (Crude Rates)"},
               "Invalid File - \"Type\" in section [Var1] is not a type other than 2 (Population) for a variable off "
               "the table, which adjusts the rates for age, and the statistic \"Crude Rates\" does not: \"2 "
-              "(Population)\""},
-        Fault{{"frequency.vf", "Files", "Type4", "3 (Summary)"},
-              "Invalid File - \"Type4\" in section [Files] is not the type the database gives its file "}));
+              "(Population)\""}));
 
 // The levels of the survival listing's variables: a duplicate, a negative, a too large one crashed the listing.
 INSTANTIATE_TEST_SUITE_P(
@@ -158,9 +154,6 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{{"crude-rates.vi", "Flags", "Population Divisor", "-1"},
               "Invalid File - \"Population Divisor\" in section [Flags] is not a whole number from 0 to 2147483647: "
               "\"-1\""},
-        Fault{{"crude-rates.vi", "Flags", "Population Divisor", "32768"},
-              "Invalid File - \"Population Divisor\" in section [Flags] is not the population divisor of the "
-              "database, 1: \"32768\""},
         Fault{{"crude-rates.vi", "Flags", "P-Level Rate", "-1"},
               "Invalid File - \"P-Level Rate\" in section [Flags] is not a number from 0 to 1: \"-1\""},
         Fault{{"crude-rates.vi", "Flags", "Default Decimal Places", ""},
@@ -185,9 +178,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Fault{{"mpsir.vm", "Var4", "Name", "Attained Year"},
                             "Invalid File - \"Name\" in section [Var4] is not one of the variables the calculation "
                             "makes"},
-                      Fault{{"mpsir.vm", "SpecialStrings", "Begin Year Var~8", ""},
-                            "Invalid File - \"Begin Year Var~8\" in section [SpecialStrings] is not a field of the "
-                            "database: \"\""},
                       Fault{{"mpsir.vm", "Flags", "Latency Exclusion Months", "32767"},
                             "Invalid File - \"Latency Exclusion Months\" in section [Flags] is not a whole number "
                             "from 0 to 999: \"32767\""}));
@@ -241,9 +231,8 @@ std::string WithMergedVariable(const char* sample, const std::string& section,
 
 // A merged variable's grouping statements are parsed over the files the count searches them in before any record is
 // read, where the search ended the run with its bare words: a label where the stored code belongs, or a field the case
-// files lack, refuses the grouping's line; a field the summary files lack refuses "Use Summary Files" for a count from
-// them (run-session first narrows the summary files by the merged variables' fields, as the program's pages do, where
-// the data folder has the database's description).
+// files lack, refuses the grouping's line; a field the summary files lack makes the count read the case files, as the
+// program's pages narrow the summary files by the merged variables' fields at every store.
 TEST(SessionStatementsTest, AMergedGroupingsStatementIsParsedOverTheFilesTheCountSearches) {
   QmInitializeLibrary();
   const io_test::TempDir folder;
@@ -260,11 +249,7 @@ TEST(SessionStatementsTest, AMergedGroupingsStatementIsParsedOverTheFilesTheCoun
        {"{main.Race} = 1", "{main.No Such Field} = 2"},
        "Invalid File - \"RawLabel2Line1\" in section [Var2] is not a selection statement on the fields of the case "
        "files (the files have no field \"No Such Field\"): \"{main.No Such Field} = 2\""},
-      {"frequency.vf",
-       {"{main.Primary Site} = 1", "{main.Primary Site} = 2"},
-       "Invalid File - \"Use Summary Files\" in section [Flags] is not \"false\", as the groupings of the merged "
-       "variable \"Sex\" of section [Var2] select on the field \"Primary Site\", which the summary files lack: "
-       "\"1\""},
+      {"frequency.vf", {"{main.Primary Site} = 1", "{main.Primary Site} = 2"}, ""},
   };
   for (const auto& c : cases) {
     const std::string path = folder.Path("merged.txt");
@@ -326,7 +311,9 @@ TEST(PeriodVariablesTest, TheContributingYearsOnTheColumnsAreRefused) {
 
 // Every name key of every sample's kind set to a name that names nothing: the special strings that name a field or
 // a variable of the session, the base field of every variable of the Base or User origin, the name of every
-// calculated variable. Each is refused, in both forms, with the sentence that names it.
+// calculated variable. Each is refused, in both forms, with the sentence that names it; a special string the database
+// gives the session at every store (its special variables, the expected-rate table's) is taken from the database
+// instead, and the session runs.
 TEST(SessionNamesTest, ANameThatNamesNothingIsRefused) {
   QmInitializeLibrary();
   const io_test::TempDir folder;
@@ -338,14 +325,25 @@ TEST(SessionNamesTest, ANameThatNamesNothingIsRefused) {
       QmIO stream((std::string(ORBALUX_SAMPLES) + "/" + sample).c_str(), QM_IO_READ);
       session.Read(stream);
     }
+    // The special strings the database's store gives the session.
+    TSession given(session);
+    for (const session_text::SpecialStringRule& rule : session_text::SpecialStringRules(session.GetSessionType())) {
+      given.SetSpecialString(rule.index, "No Such Name");
+    }
+    SetSessionFromDataFolder(given, (std::string(ORBALUX_SAMPLES) + "/database").c_str());
+    std::set<std::string> fromTheDatabase;
     // Each edit with the special string's key or the variable's section it changes.
     std::vector<std::pair<Edit, std::string>> edits;
     for (const session_text::SpecialStringRule& rule : session_text::SpecialStringRules(session.GetSessionType())) {
       if (*session.GetSpecialString(rule.index) == '\0' && !rule.RequiredBy(session.GetStatistic())) {
         continue;  // the sample's database has none: nothing is named
       }
-      edits.push_back({{sample, "SpecialStrings", nullptr, "No Such Name"},
-                       session_text::SpecialStringName(rule.index) + std::string("~") + std::to_string(rule.index)});
+      const std::string key =
+          session_text::SpecialStringName(rule.index) + std::string("~") + std::to_string(rule.index);
+      if (std::string(given.GetSpecialString(rule.index)) != "No Such Name") {
+        fromTheDatabase.insert(key);
+      }
+      edits.push_back({{sample, "SpecialStrings", nullptr, "No Such Name"}, key});
     }
     for (size_t i = 0; i < session.GetVariables().size(); ++i) {
       const int32_t origin = session.GetVariables()[i]->GetOrigin();
@@ -363,6 +361,10 @@ TEST(SessionNamesTest, ANameThatNamesNothingIsRefused) {
       for (const std::string& path :
            {session_edit::TextForm(edit, folder.Path()), session_edit::BinaryForm(edit, folder.Path())}) {
         const std::string refusal = session_edit::Refusal(path);
+        if (fromTheDatabase.contains(edit.key)) {
+          EXPECT_EQ(refusal, "") << sample << " " << path;
+          continue;
+        }
         EXPECT_EQ(refusal.substr(0, expected.size()), expected) << sample << " " << path << "\n" << refusal;
         EXPECT_NE(refusal.find("\"No Such Name\""), std::string::npos) << refusal;
       }

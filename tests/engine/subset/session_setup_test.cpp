@@ -3,12 +3,15 @@
 // cohort, the geography level and the summary marks.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "engine/catalog/headless_database_services.h"
+#include "engine/catalog/ob_data_location.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/session/frequency_parameters.h"
 #include "engine/session/mpsir_parameters.h"
@@ -19,8 +22,11 @@
 #include "engine/session/special_strings.h"
 #include "engine/session/statistic_codes.h"
 #include "engine/session/survival_parameters.h"
+#include "engine/session/vell_file.h"
 #include "engine/subset/session_database_setup.h"
 #include "library/core/qm_exception.h"
+#include "library/io/qm_ini_file.h"
+#include "library/io/qm_ini_section.h"
 #include "tests/engine/catalog/database_folder.h"
 #include "tests/support/qm_test_support.h"
 
@@ -448,10 +454,60 @@ TEST_F(SessionSetupTest, ASavedSessionIsSetUpAgainFromADataFolder) {
   EXPECT_EQ(RaisedMessage([&] { SetSessionFromDataFolder(unknown, folder.c_str()); }),
             "Invalid File - \"Database ID\" in section [Flags] is not the ID of a database of the folder " + folder +
                 ": \"9\"");
-  EXPECT_NE(RaisedMessage([&] {
-              SetSessionFromDataFolder(unknown, dir_.Path("nothing").c_str());
-            }).find("No database can be used in the folder"),
-            std::string::npos);
+  EXPECT_EQ(RaisedMessage([&] { SetSessionFromDataFolder(unknown, dir_.Path("nothing").c_str()); }),
+            "The folder " + dir_.Path("nothing") +
+                " holds no database.ini, the description of the database the session runs on");
+}
+
+// A saved session finds its database where its case file lies: in the folder of the case file or the nearest folder
+// above it whose database.ini describes the session's database with that file (a location that keeps its database in
+// a folder of its own, "Case1=reg/cases1.cbf"); a case file no database.ini describes is refused naming it, and one
+// that another database names is refused naming the session's database ID.
+TEST_F(SessionSetupTest, AStoredSessionFindsItsDatabaseFromItsCaseFileUpwards) {
+  const std::string location = dir_.Path("location");
+  const std::string registry = location + "/reg";
+  database_test::WriteGeneratedRegistry(registry, 7);
+  {
+    QmIniFile ini((registry + "/database.ini").c_str(), true, false, QmIniFile::kOpenMode);
+    for (int32_t i = 0; i < ini.GetNumSections(); ++i) {
+      QmIniSection& section = *ini.GetSection(i);
+      for (int32_t k = 0; k < section.GetNumLines(); ++k) {
+        QmIniLine& line = section.GetLine(k);
+        std::error_code error;
+        if (*line.GetValue() != '\0' && std::filesystem::is_regular_file(registry + "/" + line.GetValue(), error)) {
+          line.SetValue((std::string("reg/") + line.GetValue()).c_str());
+        }
+      }
+    }
+    ini.SetName((location + "/database.ini").c_str(), true, QmIniFile::kOpenMode);
+    ini.Write(true, QmIniFile::kOpenMode);
+  }
+  std::filesystem::remove(registry + "/database.ini");
+  const auto session = [&registry](int32_t id, const std::string& caseFile) {
+    TSession rate(statistic_codes::kCrudeRates);
+    rate.SetParameter(rate_parameters::kDatabaseId, id);
+    rate.AddFile(TVellFile::kPopulation, "/elsewhere/populations.cbf");
+    rate.AddFile(TVellFile::kCase, caseFile.c_str());
+    return rate;
+  };
+
+  std::string found;
+  OpenStoredDatabase(session(1, registry + "/cases1.cbf"),
+                     [&found](TObDatabase& database) { found = database.GetDataLocation()->GetPath().GetCString(); });
+  EXPECT_EQ(found, location + "/");
+
+  EXPECT_EQ(RaisedMessage([&] { OpenStoredDatabase(session(1, dir_.Path("cases1.cbf")), [](TObDatabase&) {}); }),
+            "No database.ini in the folder of the session's case file " + dir_.Path("cases1.cbf") +
+                " or in a folder above it describes the session's database (ID 1) with that file, so the session "
+                "names no database to run on");
+  EXPECT_EQ(RaisedMessage([&] { OpenStoredDatabase(session(2, registry + "/cases1.cbf"), [](TObDatabase&) {}); }),
+            "Invalid File - \"Database ID\" in section [Flags] is not the ID of a database of the folder " + location +
+                "/ that names the session's case file " + registry +
+                "/cases1.cbf among its files (database 1 does): "
+                "\"2\"");
+  EXPECT_EQ(RaisedMessage([&] { OpenStoredDatabase(session(1, "reg/cases1.cbf"), [](TObDatabase&) {}); }),
+            "Invalid File - \"2\" in section [Files] is not a path from the root folder (\"/...\"): a run on this "
+            "computer reads no data file from the folder it was started in: \"reg/cases1.cbf\"");
 }
 
 }  // namespace

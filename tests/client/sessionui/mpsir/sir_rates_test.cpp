@@ -196,8 +196,8 @@ TEST_F(SIRRatesTest, AServerDatabaseKeepsTheNameOfATableOnItsServerAndIsSentAnyO
   };
   for (const Case& c : cases) {
     bool elsewhere = !c.elsewhere;
-    EXPECT_EQ(P::SessionRateFile(c.databaseLocal, c.databaseLocation, "/home/ann/rates/", "DB50000/DBID.50000.rrb",
-                                 elsewhere),
+    EXPECT_EQ(TObDatabase::ReferentRateFileName(c.databaseLocal, c.databaseLocation, "/home/ann/rates/",
+                                                "DB50000/DBID.50000.rrb", elsewhere),
               c.path);
     EXPECT_EQ(elsewhere, c.elsewhere);
   }

@@ -76,13 +76,7 @@ void PreRunRefusalTest::ExpectRunsAlike(const std::string& path, const io_test::
   ASSERT_TRUE(Client().OpenFile(path));
   TMDISession* window = LastSessionWindow();
   ASSERT_NE(window, nullptr);
-  for (const TBoxOnTheWay& box : boxes) {
-    if (box.warningBox) {
-      ExpectWarningBox(ui, box.text);
-    } else {
-      ui.ExpectBox(box.text, "Execute").Answer(IDYES);
-    }
-  }
+  AnswerBoxesOnTheWay(boxes);
   const std::string cells = Run(*window);
   EXPECT_TRUE(ui.Done());
   CloseSessionWindows();
@@ -96,19 +90,23 @@ void PreRunRefusalTest::ExpectRunsAlike(const std::string& path, const io_test::
   EXPECT_EQ(FirstDifference(cells, io_test::ReadAll(table)), "");
 }
 
-void PreRunRefusalTest::ExpectRefusedAlike(const TPreRunRefusal& refusal) {
-  SCOPED_TRACE(refusal.what);
-  const io_test::TempDir folder;
-  std::string path;
-  TMDISession* window = OpenEditedSession(refusal, folder, path);
-  ASSERT_NE(window, nullptr);
-  for (const TBoxOnTheWay& box : refusal.before) {
+void PreRunRefusalTest::AnswerBoxesOnTheWay(const std::vector<TBoxOnTheWay>& boxes) {
+  for (const TBoxOnTheWay& box : boxes) {
     if (box.warningBox) {
       ExpectWarningBox(ui, box.text);
     } else {
       ui.ExpectBox(box.text, "Execute").Answer(IDYES);
     }
   }
+}
+
+void PreRunRefusalTest::ExpectRefusedAlike(const TPreRunRefusal& refusal) {
+  SCOPED_TRACE(refusal.what);
+  const io_test::TempDir folder;
+  std::string path;
+  TMDISession* window = OpenEditedSession(refusal, folder, path);
+  ASSERT_NE(window, nullptr);
+  AnswerBoxesOnTheWay(refusal.before);
   if (refusal.type == 0) {
     ExpectWarningBox(ui, refusal.box);
   } else {

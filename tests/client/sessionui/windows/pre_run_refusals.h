@@ -54,6 +54,8 @@ class PreRunRefusalTest : public SampleFixture {
   // status 0, the lines it states (StatedLines), and the cells of the program's job.
   void ExpectRunsAlike(const std::string& path, const io_test::TempDir& folder, const std::vector<TBoxOnTheWay>& boxes,
                        const std::vector<std::string>& lines);
+  // The boxes the next Execute shows before its job or its refusal, each answered Yes or OK.
+  void AnswerBoxesOnTheWay(const std::vector<TBoxOnTheWay>& boxes);
   // run-session on the session ends with status 1 and the refusal's line.
   static void ExpectRunSessionRefuses(const std::string& path, const io_test::TempDir& folder,
                                       const TPreRunRefusal& refusal);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <system_error>
 
 #include "client/sessionui/common/property_tab.h"
 #include "client/sessionui/common/vell_dialog.h"
@@ -26,6 +28,23 @@ run_session_test::ProgramRun RunWithCells(const std::string& session, const io_t
       run_session_test::RunProgram(RUN_SESSION_PROGRAM, {session, "--cells", folder.Path(cells)}, folder.Path());
   EXPECT_EQ(run.status, 0) << run.errors;
   return run;
+}
+
+// Moves a file named relative to the folder, with the files of its name and another extension (its index, its log),
+// into the subfolder; files moved before stay.
+void MoveWithItsCompanions(const std::string& folder, const std::string& name, const std::string& subfolder) {
+  const std::filesystem::path file = std::filesystem::path(folder) / name;
+  const std::string stem = file.filename().string().substr(0, file.filename().string().find('.')) + ".";
+  const std::filesystem::path target = std::filesystem::path(folder) / subfolder / name;
+  std::filesystem::create_directories(target.parent_path());
+  if (!std::filesystem::exists(file.parent_path())) {
+    return;
+  }
+  for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(file.parent_path())) {
+    if (entry.is_regular_file() && entry.path().filename().string().starts_with(stem)) {
+      std::filesystem::rename(entry.path(), target.parent_path() / entry.path().filename());
+    }
+  }
 }
 
 }  // namespace
@@ -109,6 +128,53 @@ std::vector<session_edit::Edit> PreRunVariantsTest::UseDatabaseCopy(
   }
   EXPECT_FALSE(edits.empty()) << sample;
   return edits;
+}
+
+std::vector<session_edit::Edit> PreRunVariantsTest::UseDatabaseCopyIn(const char* sample,
+                                                                      const std::string& subfolder) {
+  std::vector<session_edit::Edit> edits = UseDatabaseCopy(sample, {});
+  const std::string copy = DatabaseCopy();
+  {
+    QmIniFile ini((copy + "/" + kDatabaseIniName).c_str(), true, false, kCatalogIniOpenMode);
+    for (int32_t i = 0; i < ini.GetNumSections(); ++i) {
+      QmIniSection& section = *ini.GetSection(i);
+      for (int32_t k = 0; k < section.GetNumLines(); ++k) {
+        QmIniLine& line = section.GetLine(k);
+        const std::string name = line.GetValue();
+        std::error_code error;
+        if (name.empty() || (!std::filesystem::is_regular_file(copy + "/" + name, error) &&
+                             !std::filesystem::is_regular_file(copy + "/" + subfolder + "/" + name, error))) {
+          continue;
+        }
+        MoveWithItsCompanions(copy, name, subfolder);
+        line.SetValue((subfolder + "/" + name).c_str());
+      }
+    }
+    ini.Write(true, kCatalogIniOpenMode);
+  }
+  ChangeDatabaseCopy({});
+  for (session_edit::Edit& edit : edits) {
+    edit.value = Keep(copy + "/" + subfolder + std::string(edit.value).substr(copy.size()));
+  }
+  return edits;
+}
+
+void PreRunVariantsTest::ChangeDatabaseCopy(const std::vector<std::pair<std::string, std::string>>& lines) {
+  const std::string copy = DatabaseCopy();
+  {
+    QmIniFile ini((copy + "/" + kDatabaseIniName).c_str(), true, false, kCatalogIniOpenMode);
+    for (const auto& [key, value] : lines) {
+      ini.GetSection(kDatabaseSection)->SetString(key.c_str(), value.c_str());
+    }
+    ini.Write(true, kCatalogIniOpenMode);
+  }
+  GetObData().Clear();
+  GetObData().AddLocation(copy.c_str());
+  EXPECT_TRUE(GetObData().VerifyDataLocations(nullptr, false));
+}
+
+std::string PreRunVariantsTest::DatabaseCopy() const {
+  return copy_.Path("database");
 }
 
 void PreRunVariantsTest::SetCopiedFormat(const std::string& field, const std::vector<std::string>& lines) {

@@ -44,6 +44,14 @@ class PreRunVariantsTest : public PreRunRefusalTest {
   // copy's. Answers the edits that make the sample's session read the copy's files.
   std::vector<session_edit::Edit> UseDatabaseCopy(const char* sample,
                                                   const std::vector<std::pair<std::string, std::string>>& lines);
+  // UseDatabaseCopy with every file that the copy's database.ini names moved into a subfolder of the copy, each key
+  // naming it from there ("Case1=reg/cases1.cbf"): a location whose databases live in folders of their own.
+  std::vector<session_edit::Edit> UseDatabaseCopyIn(const char* sample, const std::string& subfolder);
+  // The keys of the copy's database section set to the values given, as a registry changes its database after a
+  // session was saved; the program's catalogue reads the copy again.
+  void ChangeDatabaseCopy(const std::vector<std::pair<std::string, std::string>>& lines);
+  // The folder of the copy.
+  std::string DatabaseCopy() const;
   // The lines of the format of a field in the copy's format file replaced by those given.
   void SetCopiedFormat(const std::string& field, const std::vector<std::string>& lines);
   // The edit that adds count groupings of the value (labelled "G" and their number) to a variable of the sample (its
