@@ -1,5 +1,6 @@
 #include "engine/prerun/page_completions.h"
 
+#include "engine/prerun/case_listing_switch.h"
 #include "engine/prerun/cause_of_death_variable.h"
 #include "engine/prerun/display_time_variable.h"
 #include "engine/prerun/survival_statistic_choices.h"
@@ -15,12 +16,16 @@ bool CompleteAsPagesStore(TSession& session, TObDatabase& database, TPreRunAnswe
       ClassifyTableVariables(session, database);
       return CompleteTrendVariables(session, database, answers);
     case TSession::kSurvival:
+      CompleteCaseListingAllowed(session, database, answers);
       ClassifyTableVariables(session, database);
       CompleteSurvivalChoices(session);
       return CompleteCauseOfDeath(session, database, answers);
     case TSession::kPrevalence:
       ClassifyTableVariables(session, database);
       return BuildDisplayTimeVariable(session, answers);
+    case TSession::kMpSir:
+      CompleteCaseListingAllowed(session, database, answers);
+      return true;
     default:
       return true;
   }

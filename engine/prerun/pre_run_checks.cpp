@@ -14,6 +14,7 @@
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "engine/session/subset.h"
+#include "engine/sir/sir_listing_columns.h"
 #include "engine/values/text_wrap.h"
 #include "library/core/qm_exception.h"
 #include "library/files/qm_field.h"
@@ -105,14 +106,16 @@ bool CheckDatabaseRequirements(const TSession& session, TObDatabase& database, T
   };
 
   for (const auto& variable : session.GetVariables()) {
-    const int32_t dimension = variable->GetDimension();
     const int32_t type = variable->GetType();
-    if (dimension == TSessionVar::kNotApplicable && type != TSessionVar::kCohort &&
-        type != TSessionVar::kCauseOfDeath) {
+    // The MP-SIR event variable is Not Applicable, yet the session reads its field and its listing shows it.
+    const bool event = sir && type == TSessionVar::kMpSirEvent;
+    if (variable->GetDimension() == TSessionVar::kNotApplicable && type != TSessionVar::kCohort &&
+        type != TSessionVar::kCauseOfDeath && !event) {
       continue;
     }
     const char* place = type == TSessionVar::kCohort         ? "Survival Cohorts Tab"
                         : type == TSessionVar::kCauseOfDeath ? "Cause of Death Definition"
+                        : event                              ? "Events tab"
                                                              : "Table tab";
     QmString name(variable->GetName());
     int32_t recordType = variable->GetRecordType();
@@ -120,7 +123,9 @@ bool CheckDatabaseRequirements(const TSession& session, TObDatabase& database, T
     QmString formatName(name);
     ConvertVarPrefix(formatName, recordType, false);
     QmVector<QmString> fields;
-    if (const std::shared_ptr<QmFormat> format = database.GetFormat(name)) {
+    if (event) {
+      GetVariableFields(fields, database, *variable);
+    } else if (const std::shared_ptr<QmFormat> format = database.GetFormat(name)) {
       GetVariableFields(fields, *variable, *format);
     } else {
       fields.push_back(name);
@@ -128,12 +133,11 @@ bool CheckDatabaseRequirements(const TSession& session, TObDatabase& database, T
     const char* key = variable->GetOrigin() == TSessionVar::kMerged ? "Name" : "BaseName";
     for (const QmString& field : fields) {
       use(formatName, pre_run::VariablePlace(session, *variable, key));
-      if (hasMessage(field)) {
+      if (!event && hasMessage(field)) {
         messages.AddVariableInfo(formatName, field, place, nullptr, nullptr, false);
       }
       used.insert(field.GetCString());
-      if (caseListing && Listed(noCaseList, field) &&
-          (!sir || dimension == TSessionVar::kCaseListing || dimension == TSessionVar::kCaseListingSpecial)) {
+      if (caseListing && Listed(noCaseList, field) && (!sir || IsSirListingColumn(*variable))) {
         conflicts.AddVariableInfo(formatName, field, place, nullptr, nullptr, false);
       }
     }

@@ -19,6 +19,7 @@
 #include "engine/session/special_strings.h"
 #include "engine/sir/sir_calc.h"
 #include "engine/sir/sir_calc_parameters.h"
+#include "engine/sir/sir_listing_columns.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_set.h"
 #include "library/drivers/cbf_file.h"
@@ -58,11 +59,6 @@ constexpr const char* kListingFieldNames[] = {"Event Number",
                                               "Reason for Exit",
                                               "Person Time Years (Calculated)"};
 
-bool IsListingVariable(const TSessionVar& variable) {
-  return variable.GetDimension() == TSessionVar::kCaseListing ||
-         variable.GetDimension() == TSessionVar::kCaseListingSpecial || variable.GetType() == TSessionVar::kMpSirEvent;
-}
-
 }  // namespace
 
 void SIRCalc::SetCaseListFields() try {
@@ -98,7 +94,7 @@ void SIRCalc::SetCaseListFields() try {
   vars_.clear();
   int32_t recordTyped = 0;
   for (const auto& variable : session_.GetVariables()) {
-    if (!IsListingVariable(*variable)) {
+    if (!IsSirListingColumn(*variable)) {
       continue;
     }
     const std::string name = variable->GetName();

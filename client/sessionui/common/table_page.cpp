@@ -11,6 +11,7 @@
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/var_counter.h"
 #include "engine/catalog/variable_flags.h"
+#include "engine/prerun/case_listing_switch.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "library/core/qm_exception.h"
@@ -33,8 +34,6 @@ constexpr std::array<TAxis, 3> kAxes = {
     {{kPage, TSessionVar::kPage}, {kRow, TSessionVar::kRow}, {kColumn, TSessionVar::kColumn}}};
 // The most variables each axis takes.
 constexpr const char* kAxisMaxima = "Page=8,Row=5,Column=5";
-// A stored number (field type letter) can go on an axis only when it groups its values itself.
-constexpr char kStoredNumber = 'N';
 
 bool IsPrevalenceAge(const QmField* field) {
   return field != nullptr && (field->GetFlags(false) & kFieldCalculatedAge) != 0;
@@ -218,7 +217,7 @@ bool TTablePage::CanAddToAxis(TTableAxisListBox& tree, const std::string& axis, 
   if (field == nullptr) {
     return false;
   }
-  if (field->GetType() == kStoredNumber && (field->GetFlags(false) & kFieldMerged) == 0) {
+  if (IsListingOnlyField(*field)) {
     return GetSession()->GetSessionType() == TSession::kSurvival && IsSurvivalCaseListing();
   }
   return true;
@@ -449,7 +448,7 @@ void TTablePage::RemoveListingOnlyVariables() try {
     for (int index = axes_.GetCount(axis.name) - 1; index >= 0; --index) {
       const std::string name = axes_.GetVariable(axis.name, index);
       const QmField* field = database.GetFieldByName(name.c_str(), false, false);
-      if (field != nullptr && field->GetType() == kStoredNumber) {
+      if (field != nullptr && IsListingOnlyField(*field)) {
         counter.AddVariableInfo(name.c_str(), nullptr, axis.name, nullptr, nullptr, false);
         axes_.DeleteVariable(axis.name, index);
       }

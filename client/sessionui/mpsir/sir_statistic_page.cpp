@@ -12,11 +12,11 @@
 #include "client/shell/exception_dialog.h"
 #include "client/shell/help_topics.h"
 #include "engine/catalog/ob_database.h"
+#include "engine/prerun/case_listing_switch.h"
 #include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/special_strings.h"
 #include "library/core/qm_exception.h"
-#include "library/io/qm_ini_section.h"
 
 namespace {
 
@@ -160,9 +160,10 @@ bool TSIRStatisticPage::SaveToSession() {
 }
 
 void TSIRStatisticPage::DatabaseChanged() {
-  QmIniSection* section = GetDatabaseSection();
-  const bool noListing = section != nullptr && section->GetBool("DisableMPSIRCaseList", false);
+  TObDatabase* database = GetDatabase();
+  const bool noListing = database != nullptr && !CaseListingAllowed(TSession::kMpSir, *database);
   if (noListing && Checked(caseListing_)) {
+    SwitchCaseListingOff(*GetSession(), *database);
     caseListing_.Uncheck();
     sirTables_.Check();
     EvStatisticChange();

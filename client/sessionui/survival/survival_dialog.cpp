@@ -15,12 +15,12 @@
 #include "client/shell/repeat_warning.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/prefs/preferences.h"
+#include "engine/prerun/case_listing_switch.h"
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
 #include "engine/session/session_refusal.h"
 #include "engine/session/statistic_codes.h"
 #include "engine/session/survival_parameters.h"
-#include "library/io/qm_ini_section.h"
 
 TSurvivalDialog::TSurvivalDialog(TWindow* parent, const TSession* session, TObData& catalogue)
     : TVELLDialog(parent, "SessionBox", session, catalogue) {
@@ -84,6 +84,9 @@ void TSurvivalDialog::ToggleCaseListing() {
                       "When a Case Listing is requested,\n\nno other output is generated for the session.\n", nullptr,
                       false);
   } else {
+    if (Database != nullptr) {
+      SwitchCaseListingOff(Session, *Database);
+    }
     if (created(table)) {
       table->RemoveListingOnlyVariables();
     }
@@ -107,7 +110,7 @@ void TSurvivalDialog::ToggleCaseListing() {
 }
 
 void TSurvivalDialog::UpdateCaseListingAllowed() {
-  caseListingAllowed_ = Database == nullptr || !Database->GetSection().GetBool("DisableSurvivalCaseList", false);
+  caseListingAllowed_ = Database == nullptr || CaseListingAllowed(TSession::kSurvival, *Database);
   if (!caseListingAllowed_ && caseListing_) {
     ToggleCaseListing();
   }

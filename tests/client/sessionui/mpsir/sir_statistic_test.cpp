@@ -50,6 +50,7 @@ TEST_F(SIRStatisticTest, ANewSessionHasTheExactMethodAt95AndTheApproximateMethod
   EXPECT_EQ(dialog.Session.GetParameter(mpsir_parameters::kConfidenceLevel), 90);
   EXPECT_EQ(dialog.Session.GetParameter(mpsir_parameters::kExactMethod), 0);
   EXPECT_EQ(dialog.Session.GetParameter(mpsir_parameters::kOutputTableType), 0);
+  EXPECT_EQ(dialog.Session.GetParameter(mpsir_parameters::kLimitToEvents), 0);
 }
 
 TEST_F(SIRStatisticTest, FrequenciesCountTheRecordsChosenAndRefuseANonIndexCountWithoutAKind) {
@@ -118,6 +119,7 @@ TEST_F(SIRStatisticTest, ADatabaseWithoutCaseListingsTurnsAListingIntoSirTables)
   EXPECT_FALSE(Enabled(page, S::kCaseListingId));
   EXPECT_FALSE(Checked(page, S::kLimitToEventsId));
   EXPECT_EQ(dialog.Session.GetParameter(mpsir_parameters::kOutputTableType), 0);
+  EXPECT_EQ(dialog.Session.GetParameter(mpsir_parameters::kLimitToEvents), 0);
 }
 
 TEST_F(SIRStatisticTest, TheEventsOfInterestAreCheckedBeforeARun) {

@@ -276,6 +276,7 @@ TEST_F(SurvivalOutputTest, ADatabaseThatDisablesTheCaseListingSwitchesItOff) {
   stored.SetParameter(survival_parameters::kDatabaseId, 11);
   TSurvivalDialog& saved = SurvivalWindow(&stored, 11).Survival();
   EXPECT_FALSE(saved.IsCaseListing());
+  EXPECT_EQ(saved.Session.GetParameter(survival_parameters::kCaseListing), 0) << "a page that loads again sees it off";
 }
 
 TEST_F(SurvivalOutputTest, TheWindowNumbersItsKindApartAndOffersCaseListing) {
