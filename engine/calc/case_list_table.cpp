@@ -177,6 +177,9 @@ void TCaseListTable::AddField(const QmField& source, const FldVal_Struct& slot, 
       field->SetNumberOfBits(32);
       field->SetLength(4);
     }
+    if (decimals == 0) {
+      ShowAsNumber(*field, NumberFilter(0, 1, true));
+    }
   }
   FldVal_Struct stored = slot;
   stored.sourceType = field->GetType() == 'N' || field->GetNumberOfBits() > 16 ? 'N'

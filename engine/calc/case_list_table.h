@@ -77,8 +77,8 @@ class TCaseListTable {
   void AddField(const char* name, int16_t decimals, int32_t divisor, bool noFilter);
   // A copy of a database field filled from the record source's slot: stored as 'S' up to 15 bits, 'U' for 16, 'N'
   // above. numeric: a number filter of the decimals (and the divisor 10^decimals when above 0). Otherwise a minimum
-  // bit count above 0 widens the field (a Number above 16 bits), which is then shown as the database field is: a
-  // person's value copied from one of the person's records shows the labels of its variable as the field does.
+  // bit count above 0 widens the field (a Number above 16 bits) and, without decimals, shows it as a number: a
+  // person's value copied from one of the person's records shows its code with thousands separators, not its labels.
   void AddField(const QmField& field, const FldVal_Struct& slot, const char* name, int16_t decimals, bool sortOnly,
                 int16_t minimumBits, bool numeric);
   void AddMergedField(int16_t fieldNumber) { mergedFields_.push_back(fieldNumber); }

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -194,7 +193,7 @@ TEST_F(TableWindowEndToEndTest, AnMpSirListingShowsAndExportsWhatRunSessionPrint
   EXPECT_GT(blanks, 0) << "the calculated columns of records without an event are blank";
 
   // The export through the window's box and run-session's: the same data and dictionary, which names the labels
-  // the data holds.
+  // the data holds where a field shows them.
   const std::string byWindow = Path("window.txt");
   ExportThroughTheBox(byWindow);
   const std::string exported = io_test::ReadAll(byRun);
@@ -203,9 +202,9 @@ TEST_F(TableWindowEndToEndTest, AnMpSirListingShowsAndExportsWhatRunSessionPrint
   EXPECT_EQ(WithoutFileNames(io_test::ReadAll(Path("window.dic"))), dictionary);
   EXPECT_NE(dictionary.find("\nVariable format=labels\r\n"), std::string::npos) << dictionary;
 
-  // The index record's sex shows the labels of the codes stored (run-session's cell lines) on the page, in the window
-  // and in the export.
-  std::map<std::string, std::string> labels = {{"1", "Male"}, {"2", "Female"}};
+  // The index record's sex, widened for the person, shows the codes stored (run-session's cell lines) on the page, in
+  // the window and in the export, not the labels of its variable; a blank is "." on the page and the missing
+  // character in the export.
   std::vector<std::string> codes;
   std::istringstream cells(io_test::ReadAll(Path("cells.tsv")));
   for (std::string line; std::getline(cells, line);) {
@@ -226,9 +225,9 @@ TEST_F(TableWindowEndToEndTest, AnMpSirListingShowsAndExportsWhatRunSessionPrint
       fields.push_back(field);
     }
     ASSERT_GT(fields.size(), sexColumn);
-    EXPECT_EQ(fields[sexColumn], labels[codes[r]]) << "record " << r + 1 << " holds " << codes[r];
+    EXPECT_EQ(fields[sexColumn], codes[r] == "." ? " " : codes[r]) << "record " << r + 1;
     if (r < printed.size()) {
-      EXPECT_EQ(printed[r][sexColumn], labels[codes[r]]) << "record " << r + 1;
+      EXPECT_EQ(printed[r][sexColumn], codes[r]) << "record " << r + 1;
     }
   }
   EXPECT_EQ(r, codes.size());

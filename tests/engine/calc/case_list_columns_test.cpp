@@ -1,6 +1,6 @@
 // The text of a listing's field as the table window, the export and run-session's page show it, over a table written
-// by TCaseListTable: a database field copied and widened for a person's value, a calculated number and a field that
-// names no session variable.
+// by TCaseListTable: a database field copied and widened for a person's value, a calculated number, a field that
+// names no session variable and a labelled variable's own field.
 #include "engine/calc/case_list_columns.h"
 
 #include <gtest/gtest.h>
@@ -32,8 +32,8 @@ TSessionVar Variable(const char* name, const char* baseName, int32_t origin,
 class ShownFieldTextTest : public calc_test::CalcFixture {
  protected:
   // Fields: 0 "Index Record.Sex", the database's 2-bit Sex widened to 32 bits as a person's value is; 1 "Months", a
-  // calculated number with thousands separators; 2 "Visits", the same but naming no session variable. One record per
-  // row of values.
+  // calculated number with thousands separators; 2 "Visits", the same but naming no session variable; 3 "Sex", the
+  // labelled variable's own field. One record per row of values.
   void Write(const std::vector<std::vector<int32_t>>& rows) {
     session_.AddVariable(Variable("Sex", "Sex", TSessionVar::kBase, {{"Male", "1"}, {"Female", "2"}}));
     session_.AddVariable(Variable("Index Record.Sex", "Sex", TSessionVar::kUser, {{"Male", "1"}, {"Female", "2"}}));
@@ -46,6 +46,7 @@ class ShownFieldTextTest : public calc_test::CalcFixture {
       table.AddField(sex, FldVal_Struct{'\0', 'I', &value}, "Index Record.Sex", 0, false, 32, false);
       table.AddField("Months", 0, 0, false);
       table.AddField("Visits", 0, 0, false);
+      table.AddField(*session_.GetVariable("Sex"), false, false, false);
       ASSERT_TRUE(table.CreateTableFile("", static_cast<uint32_t>(rows.size()), false, nullptr));
       table.OpenForWriting();
       for (const std::vector<int32_t>& row : rows) {
@@ -53,6 +54,7 @@ class ShownFieldTextTest : public calc_test::CalcFixture {
         table.PutFields();
         table.PutField(int16_t{1}, row[1], false);
         table.PutField(int16_t{2}, row[2], false);
+        table.PutField(int16_t{3}, row[3], false);
         table.WriteRecord(false, false);
       }
       table.CloseForWriting();
@@ -72,17 +74,22 @@ class ShownFieldTextTest : public calc_test::CalcFixture {
 
 TEST_F(ShownFieldTextTest, EachFieldShowsItsLabelsItsNumberOrTheBlank) {
   constexpr int32_t kBlank = TCaseListTable::kMissingCode;
-  Write({{1, 12345, 67890}, {2, kBlank, kBlank}, {kBlank, 3, 4}, {7, 0, 0}});
+  Write({{1, 12345, 67890, 1}, {2, kBlank, kBlank, 2}, {kBlank, 3, 4, 7}, {12345, 0, 0, 1}});
   const struct {
     int32_t record;
     int32_t field;
     const char* shown;
   } cases[] = {
-      // The person's sex copied from the index record shows the labels that Sex shows.
-      {1, 0, "Male"},
-      {2, 0, "Female"},
+      // The person's sex copied from the index record is a number without decimals, with thousands separators:
+      // its code, not the labels that Sex shows.
+      {1, 0, "1"},
+      {2, 0, "2"},
       {3, 0, "."},
-      {4, 0, "7"},
+      {4, 0, "12,345"},
+      // Sex's own field shows its labels; a code without one is shown as it is.
+      {1, 3, "Male"},
+      {2, 3, "Female"},
+      {3, 3, "7"},
       // A calculated number through its field's formatting; without a session variable the field is shown as the
       // table made it, unformatted. The table's blank is "." either way.
       {1, 1, "12,345"},
@@ -99,13 +106,13 @@ TEST_F(ShownFieldTextTest, EachFieldShowsItsLabelsItsNumberOrTheBlank) {
 // The window's Display As: formatted, a field without a session variable shows its field's formatting; unformatted,
 // a labelled field shows its code.
 TEST_F(ShownFieldTextTest, DisplayAsChangesWhatAFieldShows) {
-  Write({{1, 12345, 67890}});
+  Write({{1, 12345, 67890, 1}});
   QmField& visits = file_.FieldGetInfo(2);
   visits.SetFlags(visits.GetFlags(true) & ~TCaseListVar::kPlainNumberFlag, true);
   EXPECT_EQ(Shown(1, 2), "67,890");
-  QmField& sex = file_.FieldGetInfo(0);
+  QmField& sex = file_.FieldGetInfo(3);
   sex.SetFlags(sex.GetFlags(true) | TCaseListVar::kPlainNumberFlag, true);
-  EXPECT_EQ(Shown(1, 0), "1");
+  EXPECT_EQ(Shown(1, 3), "1");
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "library/drivers/cbf_field.h"
 #include "library/drivers/cbf_file.h"
 #include "library/drivers/cbf_rec.h"
+#include "library/formats/qm_number_filter.h"
 #include "library/io/qm_ini_file.h"
 #include "library/io/qm_io.h"
 #include "tests/engine/calc/coded_sex_field.h"
@@ -80,8 +81,8 @@ TEST_F(CaseListTableTest, SessionVariablesBecomeFieldsOfTheBitsTheyNeed) {
 }
 
 // An MP-SIR listing widens the copy of a database field that holds a person's value (the index record's sex) to 32
-// bits; it keeps the display of its field, so that its codes show their labels as the field's own column does.
-TEST_F(CaseListTableTest, AFieldWidenedForAPersonKeepsItsFieldsDisplay) {
+// bits and shows it as a whole number with thousands separators, its code; the field's plain copy keeps its display.
+TEST_F(CaseListTableTest, AFieldWidenedForAPersonShowsItsCodeAsAWholeNumber) {
   const std::string path = Name("widened.vlm");
   const CBFField sex = CodedSexField();
   int32_t value = 0;
@@ -99,10 +100,14 @@ TEST_F(CaseListTableTest, AFieldWidenedForAPersonKeepsItsFieldsDisplay) {
   EXPECT_EQ(widened.GetType(), 'N');
   EXPECT_EQ(widened.GetNumberOfBits(), 32);
   EXPECT_EQ(widened.GetLength(), 4);
-  for (int32_t field = 0; field < 2; ++field) {
-    EXPECT_EQ(file.FieldGetInfo(field).GetFilter(), nullptr) << field;
-    EXPECT_EQ(file.FieldGetInfo(field).GetFlags(true), 0u) << field;
-  }
+  EXPECT_EQ(widened.GetFlags(true), TCaseListTable::kFilteredNumberFlags);
+  const auto* filter = dynamic_cast<const QmNumberFilter*>(widened.GetFilter());
+  ASSERT_NE(filter, nullptr);
+  EXPECT_EQ(filter->GetDecimalPlaces(), 0);
+  EXPECT_EQ(filter->GetRoundingPlace(), 1);
+  EXPECT_TRUE(filter->GetThousandSeparator());
+  EXPECT_EQ(file.FieldGetInfo(1).GetFilter(), nullptr);
+  EXPECT_EQ(file.FieldGetInfo(1).GetFlags(true), 0u);
 }
 
 TEST_F(CaseListTableTest, ValuesOutsideAThirtyTwoBitFieldAreRefused) {

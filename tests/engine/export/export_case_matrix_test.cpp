@@ -5,14 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/calc/case_list_columns.h"
 #include "engine/calc/case_list_header.h"
 #include "engine/calc/case_list_table.h"
 #include "engine/session/special_strings.h"
 #include "engine/session/statistic_codes.h"
+#include "library/drivers/cbf_field.h"
 #include "library/drivers/cbf_file.h"
 #include "library/startup/qm_library.h"
+#include "tests/engine/calc/coded_sex_field.h"
 #include "tests/engine/export/export_test_support.h"
 
 namespace {
@@ -178,6 +182,67 @@ TEST_F(ExportCaseMatrixTest, AFieldThatNamesNoSessionVariableIsExportedAsTheWind
             "[Variables]\r\nVar1Name=Site\r\nVar1DisplayType=Formatted\r\nVar2Name=Count\r\n"
             "Var2DisplayType=Formatted\r\nVar3Name=Stage\r\nVar3DisplayType=Unformatted\r\n\r\n"
             "[Format=Stage]\r\n0=In situ\r\n1=Local\r\n2=Regional\r\n\r\n");
+}
+
+// A person's value that an MP-SIR listing widens (the index record's sex) is written as the window shows it, its code
+// as a whole number with thousands separators, in every variable format; the variable's own field keeps its labels.
+// The dictionary names the widened field unformatted and, as it is shown through its field's formatting, lists no
+// labels of it.
+TEST_F(ExportCaseMatrixTest, AFieldWidenedForAPersonIsWrittenAsItsCode) {
+  TSessionVar sex = Variable("Sex", TSessionVar::kCaseListing, 3, {});
+  TSessionVar indexSex = Variable("Index Record.Sex", TSessionVar::kCaseListingSpecial, 0, {}, TSessionVar::kUser);
+  indexSex.SetBaseName("Sex");
+  for (TSessionVar* variable : {&sex, &indexSex}) {
+    variable->AddFormat("Male", "1", nullptr);
+    variable->AddFormat("Female", "2", nullptr);
+  }
+  session_.AddVariable(sex);
+  session_.AddVariable(indexSex);
+  const std::string path = Path("widened.vlm");
+  {
+    const CBFField field = CodedSexField();
+    int32_t value = 0;
+    TCaseListTable table(path.c_str());
+    table.AddField(field, FldVal_Struct{'\0', 'I', &value}, "Index Record.Sex", 0, false, 32, false);
+    table.AddField(sex, false, false, false);
+    ASSERT_TRUE(table.CreateTableFile("", 4, false, &session_));
+    table.OpenForWriting();
+    const std::pair<int32_t, int32_t> rows[] = {{1, 1}, {2, 2}, {TCaseListTable::kMissingCode, 1}, {12345, 2}};
+    for (const auto& [widened, own] : rows) {
+      value = widened;
+      table.PutFields();
+      table.PutField(int16_t{1}, own, false);
+      table.WriteRecord(false, false);
+    }
+    table.CloseForWriting();
+  }
+  TSession read;
+  CBFFile file;
+  ASSERT_EQ(ReadCaseListMatrixHeader(path.c_str(), read, file), kCaseListOpened);
+  const TCaseListColumns columns = GetCaseListColumns(file, session_);
+  ASSERT_EQ(columns.fields, (std::vector<int32_t>{0, 1}));
+  const struct {
+    int32_t format;
+    bool removeSeparators;
+    const char* data;
+  } cases[] = {
+      {TExportSettings::kNumeric, false, "1\tMale\r\n2\tFemale\r\n \tMale\r\n12,345\tFemale\r\n"},
+      {TExportSettings::kLabels, false, "1\tMale\r\n2\tFemale\r\n \tMale\r\n12,345\tFemale\r\n"},
+      {TExportSettings::kQuotedLabels, false, "1\t\"Male\"\r\n2\t\"Female\"\r\n \t\"Male\"\r\n12,345\t\"Female\"\r\n"},
+      {TExportSettings::kLabels, true, "1\tMale\r\n2\tFemale\r\n \tMale\r\n12345\tFemale\r\n"},
+  };
+  for (const auto& c : cases) {
+    settings_.SetVariableFormat(c.format);
+    settings_.SetRemoveSeparators(c.removeSeparators);
+    ASSERT_TRUE(ExportCaseMatrix(progress_, file, settings_, session_, columns.fields, columns.variables,
+                                 Path("widened.txt").c_str(), Path("widened.dic").c_str(), "", "widened.vlm"));
+    EXPECT_EQ(Read("widened.txt"), c.data) << c.format << " " << c.removeSeparators;
+  }
+  file.Close();
+  const std::string dictionary = Read("widened.dic");
+  EXPECT_EQ(dictionary.substr(dictionary.find("[Variables]")),
+            "[Variables]\r\nVar1Name=Index Record.Sex\r\nVar1Base=Sex\r\nVar1DisplayType=Unformatted\r\n"
+            "Var2Name=Sex\r\nVar2DisplayType=Formatted\r\n\r\n");
 }
 
 TEST_F(ExportCaseMatrixTest, ProgressCountsTheRecordsAndACancelChangesNothing) {
