@@ -2,6 +2,8 @@
 
 #include "engine/prerun/cause_of_death_variable.h"
 #include "engine/prerun/display_time_variable.h"
+#include "engine/prerun/mpsir_frequency_records.h"
+#include "engine/prerun/survival_page_variables.h"
 #include "engine/prerun/survival_statistic_choices.h"
 #include "engine/prerun/table_variable_types.h"
 #include "engine/prerun/trend_variables.h"
@@ -17,10 +19,16 @@ bool CompleteAsPagesStore(TSession& session, TObDatabase& database, TPreRunAnswe
     case TSession::kSurvival:
       ClassifyTableVariables(session, database);
       CompleteSurvivalChoices(session);
-      return CompleteCauseOfDeath(session, database, answers);
+      if (!CompleteCauseOfDeath(session, database, answers)) {
+        return false;
+      }
+      CompleteSurvivalPageVariables(session, database, answers);
+      return true;
     case TSession::kPrevalence:
       ClassifyTableVariables(session, database);
       return BuildDisplayTimeVariable(session, answers);
+    case TSession::kMpSir:
+      return CheckFrequencyRecordKinds(session, answers);
     default:
       return true;
   }

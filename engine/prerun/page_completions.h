@@ -13,10 +13,12 @@ class TSession;
 // database, and what they refuse at their store. False once a refusal was shown through answers.Refuse.
 //   rate, frequency:  the table variables' types (ClassifyTableVariables) and the trend variables
 //                     (CompleteTrendVariables);
-//   survival:         the table variables' types, the choices only some statistics offer (CompleteSurvivalChoices)
-//                     and the cause of death (CompleteCauseOfDeath);
+//   survival:         the table variables' types, the choices only some statistics offer (CompleteSurvivalChoices),
+//                     the cause of death (CompleteCauseOfDeath) and the variables the Parameters page adds (the
+//                     intervals, the period estimate years, a case listing's columns: CompleteSurvivalPageVariables);
 //   prevalence:       the table variables' types and the display-time variable (BuildDisplayTimeVariable), over
 //                     the database with the age at the prevalence date, as every road opens it for the kind
 //                     (OpenCatalogueDatabase);
-//   case listing and MP-SIR: nothing.
+//   MP-SIR:           the refusal of a frequency table that counts no record (CheckFrequencyRecordKinds);
+//   case listing:     nothing.
 bool CompleteAsPagesStore(TSession& session, TObDatabase& database, TPreRunAnswers& answers);
