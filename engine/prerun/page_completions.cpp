@@ -3,6 +3,8 @@
 #include "engine/prerun/case_listing_switch.h"
 #include "engine/prerun/cause_of_death_variable.h"
 #include "engine/prerun/display_time_variable.h"
+#include "engine/prerun/mpsir_frequency_records.h"
+#include "engine/prerun/survival_page_variables.h"
 #include "engine/prerun/survival_statistic_choices.h"
 #include "engine/prerun/table_variable_types.h"
 #include "engine/prerun/trend_variables.h"
@@ -19,12 +21,17 @@ bool CompleteAsPagesStore(TSession& session, TObDatabase& database, TPreRunAnswe
       CompleteCaseListingAllowed(session, database, answers);
       ClassifyTableVariables(session, database);
       CompleteSurvivalChoices(session);
-      return CompleteCauseOfDeath(session, database, answers);
+      if (!CompleteCauseOfDeath(session, database, answers)) {
+        return false;
+      }
+      CompleteSurvivalPageVariables(session, database, answers);
+      return true;
     case TSession::kPrevalence:
       ClassifyTableVariables(session, database);
       return BuildDisplayTimeVariable(session, answers);
     case TSession::kMpSir:
       CompleteCaseListingAllowed(session, database, answers);
+      CompleteFrequencyRecordKinds(session);
       return true;
     default:
       return true;

@@ -14,11 +14,14 @@ class TSession;
 //   rate, frequency:  the table variables' types (ClassifyTableVariables) and the trend variables
 //                     (CompleteTrendVariables);
 //   survival:         a case listing the database does not allow switched off (CompleteCaseListingAllowed), the
-//                     table variables' types, the choices only some statistics offer (CompleteSurvivalChoices) and
-//                     the cause of death (CompleteCauseOfDeath);
+//                     table variables' types, the choices only some statistics offer (CompleteSurvivalChoices), the
+//                     cause of death (CompleteCauseOfDeath) and the variables the Parameters page adds (the
+//                     intervals, the period estimate years, a case listing's columns: CompleteSurvivalPageVariables);
 //   prevalence:       the table variables' types and the display-time variable (BuildDisplayTimeVariable), over
 //                     the database with the age at the prevalence date, as every road opens it for the kind
 //                     (OpenCatalogueDatabase);
-//   MP-SIR:           a case listing the database does not allow switched off (CompleteCaseListingAllowed);
+//   MP-SIR:           a case listing the database does not allow switched off (CompleteCaseListingAllowed), and a
+//                     frequency table that counts no kind of record counting the index record, as the Statistic page
+//                     shows it (CompleteFrequencyRecordKinds);
 //   case listing:     nothing.
 bool CompleteAsPagesStore(TSession& session, TObDatabase& database, TPreRunAnswers& answers);

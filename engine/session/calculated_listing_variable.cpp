@@ -7,8 +7,8 @@
 #include "library/core/qm_string.h"
 #include "library/formats/qm_format.h"
 
-void AddCalculatedListingVariable(TSession& session, int32_t index, const char* name, bool giveMaximum,
-                                  const QmFormat* format) try {
+TSessionVar CalculatedListingVariable(const TSession& session, int32_t index, const char* name, bool giveMaximum,
+                                      const QmFormat* format) try {
   QmString special;
   const TSessionVar* source = session.GetVariable(session.GetSpecialVariable(index, special));
   if (source == nullptr) {
@@ -27,6 +27,11 @@ void AddCalculatedListingVariable(TSession& session, int32_t index, const char* 
   } else if (giveMaximum) {
     variable.SetMaxValue(static_cast<int32_t>(variable_values::kListingNumberMaximum));
   }
-  session.AddVariable(variable);
+  return variable;
 }
-QM_TRAIL("AddCalculatedListingVariable()", "TSession")
+QM_TRAIL("CalculatedListingVariable()", "TSession")
+
+void AddCalculatedListingVariable(TSession& session, int32_t index, const char* name, bool giveMaximum,
+                                  const QmFormat* format) {
+  session.AddVariable(CalculatedListingVariable(session, index, name, giveMaximum, format));
+}

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "client/sessionui/common/level_dialogs.h"
+#include "client/sessionui/common/pre_run_box_answers.h"
 #include "client/sessionui/common/vell_dialog.h"
 #include "client/sessionui/mpsir/sir_dialog.h"
 #include "client/sessionui/mpsir/sir_table_page.h"
@@ -13,6 +14,7 @@
 #include "client/shell/help_topics.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/prerun/case_listing_switch.h"
+#include "engine/prerun/mpsir_frequency_records.h"
 #include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/special_strings.h"
@@ -88,7 +90,7 @@ bool TSIRStatisticPage::LoadFromSession() {
   const bool events = session.GetParameter(mpsir_parameters::kEventRecordsForFrequency) != 0;
   const bool prior = session.GetParameter(mpsir_parameters::kPriorRecordsForFrequency) != 0;
   const bool nonEvents = session.GetParameter(mpsir_parameters::kNonEventRecordsForFrequency) != 0;
-  if (session.GetParameter(mpsir_parameters::kIndexOnlyForFrequency) != 0 || (!events && !prior && !nonEvents)) {
+  if (CountsTheIndexRecord(session)) {
     indexOnly_.Check();
     nonIndex_.Uncheck();
   } else {
@@ -142,13 +144,8 @@ bool TSIRStatisticPage::SaveToSession() {
         session.SetParameter(mpsir_parameters::kNonEventRecordsForFrequency, 1);
       }
     }
-    if (Checked(frequencies_) && Checked(nonIndex_) &&
-        session.GetParameter(mpsir_parameters::kEventRecordsForFrequency) == 0 &&
-        session.GetParameter(mpsir_parameters::kPriorRecordsForFrequency) == 0 &&
-        session.GetParameter(mpsir_parameters::kNonEventRecordsForFrequency) == 0) {
-      MessageBox("Must select a type of Non-Index record to count.", "Save Session", MB_OK | MB_ICONEXCLAMATION);
-      stored = false;
-    }
+    TWindowPreRunAnswers answers(*this);
+    stored = CheckFrequencyRecordKinds(session, answers) && stored;
     session.SetParameter(mpsir_parameters::kPercentagesDimension, Checked(rowPercentages_)      ? 1
                                                                   : Checked(columnPercentages_) ? 2
                                                                                                 : 0);

@@ -38,11 +38,6 @@ void SelectLast(TComboBox& list) {
 
 }  // namespace
 
-std::string TSrvParamtersPage::FirstField(const char* text) {
-  const std::string whole = text != nullptr ? text : "";
-  return whole.substr(0, whole.find('~'));
-}
-
 std::string TSrvParamtersPage::DateKey(const TComboBox& list, const char* prefix, bool required) const {
   const std::string key = std::string(prefix) + std::to_string(list.GetSelIndex() + 1);
   return GetDatabase()->GetDatabaseKey(key.c_str(), required).GetCString();

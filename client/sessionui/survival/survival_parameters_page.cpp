@@ -6,12 +6,14 @@
 #include "client/sessionui/common/flag_scope.h"
 #include "client/sessionui/common/level_dialogs.h"
 #include "client/sessionui/common/page_access.h"
+#include "client/sessionui/common/pre_run_box_answers.h"
 #include "client/sessionui/common/vell_dialog.h"
 #include "client/sessionui/survival/survival_dialog.h"
 #include "client/sessionui/survival/survival_statistic_page.h"
 #include "client/sessionui/survival/survival_templates.h"
 #include "client/shell/help_topics.h"
 #include "engine/catalog/ob_database.h"
+#include "engine/prerun/survival_page_variables.h"
 #include "engine/prerun/survival_pre_run.h"
 #include "engine/prerun/survival_statistic_choices.h"
 #include "engine/session/session.h"
@@ -303,18 +305,22 @@ bool TSrvParamtersPage::SaveToSession() {
   }
   session.SetParameter(survival_parameters::kZTestInterval, std::max(zTestInterval_.GetSelIndex(), 0));
 
+  // The period variables are built from the estimate years as their check consolidates them in the edit, and the
+  // years per cohort and maximum years stored here; years the check refuses get none.
   const bool period = IsPeriod();
-  if (period && CheckPeriodEstimateYears(false)) {
-    AddPeriodVariables();
+  if (period) {
+    CheckPeriodEstimateYears(false);
   }
   session.SetParameter(survival_parameters::kPeriodIntervalYears, EditNumber(yearsPerCohort_));
   session.SetParameter(survival_parameters::kPeriodMaxYears, EditNumber(maximumYears_));
   session.SetParameter(survival_parameters::kPeriodSingleYear, -1);
   session.SetSpecialString(special_strings::kPeriodSurvivalEstimateYears, estimateYears_.GetText().c_str());
+  TWindowPreRunAnswers answers(*this);
+  AddPeriodVariables(session, *GetDatabase(), answers);
 
   const bool listing = IsListing();
   if (listing) {
-    AddCaseListingVariables();
+    AddCaseListingVariables(session, *GetDatabase(), answers);
   }
 
   session.SetParameter(survival_parameters::kStandardLifeTable, IsChecked(standardLife_) ? 1 : 0);
@@ -336,7 +342,7 @@ bool TSrvParamtersPage::SaveToSession() {
   session.SetParameter(survival_parameters::kSummaryDimension, IsChecked(row_) ? 0 : 1);
 
   if (!listing) {
-    AddIntervalVariables();
+    AddIntervalVariables(session);
   }
   return true;
 }

@@ -92,11 +92,6 @@ class TSrvParamtersPage : public TVELLPage {
   // Shows the session's estimate years, which a check before the run rewrote.
   void ShowEstimateYears();
 
-  // The calculated variables the store adds (survival_parameters_variables.cpp).
-  void AddIntervalVariables();
-  void AddPeriodVariables();
-  void AddCaseListingVariables();
-
   static const TResponseTable& Table();
   const TResponseTable& GetResponseTable() const override { return Table(); }
 
@@ -117,8 +112,6 @@ class TSrvParamtersPage : public TVELLPage {
   int32_t DatabaseNumber(const char* key, int32_t fallback) const;
   // The end date's vital-status entry labelled label: its three fields joined by "~"; empty when none has it.
   std::string VitalStatusEntry(const std::string& label) const;
-  // A special string's text up to its first "~".
-  static std::string FirstField(const char* text);
   // A saved choice fell back to the default while loading: the page stays changed.
   void FellBack();
   void FillZTestIntervals();

@@ -287,33 +287,28 @@ INSTANTIATE_TEST_SUITE_P(
             1,
             "Invalid File - \"MatrixInterval\" in section [Session] is not summary intervals, which the cumulative "
             "summary (\"Cumulative Summary Table\" true) needs without special intervals: \"\""},
-        Row{"summary intervals the summary interval variable has no groupings for",
-            {"survival-period.vs", "Session", "MatrixInterval", "0"},
-            1,
-            "Invalid File - \"MatrixInterval\" in section [Session] is not 3 summary intervals, one for each grouping "
-            "of the summary interval variable \"Summary Interval\" (section [Var6]): \"0\""},
+        // The Parameters page builds the summary interval variable and names it in place of the session's.
         Row{"a summary interval variable the session does not hold",
             {"survival-period.vs", "SpecialStrings", "Survival Summary Interval~58", ""},
-            1,
-            "Invalid File - \"Survival Summary Interval~58\" in section [SpecialStrings] is not the name of a variable "
-            "of the session, which the cumulative summary (\"Cumulative Summary Table\" true) needs: \"\""},
+            0,
+            ""},
         // Refused by the checks before a run, in the words of the program's box.
         Row{"period estimate years in two sentences on three lines",
             {"survival-period.vs", "SpecialStrings", "Period Survival Estimate Years~62", "-1"},
             1,
             "Invalid value for Period Survival Estimate Years. The valid range of years is for the specified database "
             "and intervals is 1996-2020. (\"Period Survival Estimate Years~62\" in section [SpecialStrings];"},
+        // The Parameters page builds the contributing life page years and the selection of their diagnosis years
+        // from the estimate years in place of the session's.
         Row{"contributing life page years whose labels end no estimate year",
             {"survival-period.vs", "Var4", "Label1", "0"},
-            1,
-            "Invalid File - \"Period Survival Estimate Years~62\" in section [SpecialStrings] is not years each of "
-            "which ends the label of a grouping of \"Contributing Life Page Years (Calc)\" (section [Var4]): \"2020\"",
+            0,
+            "",
             Forms::kText},
         Row{"a contributing life page label that is no year",
             {"survival-period.vs", "Var4", "Label1", "-1"},
-            1,
-            "Invalid File - \"Label1\" in section [Var4] is not a diagnosis year or a range of them such as "
-            "\"2016-2020\", the years of the grouping: \"-1\"",
+            0,
+            "",
             Forms::kText},
         Row{"contributing life page years of no field printed only the value",
             {"survival-period.vs", "Var4", "BaseName", "0"},
@@ -322,9 +317,8 @@ INSTANTIATE_TEST_SUITE_P(
             "(\"Period Method\" true) reads the diagnosis years of the contributing life pages from: \"0\""},
         Row{"an empty selection of the period's diagnosis years",
             {"survival-period.vs", "Subset2", "Line1", ""},
-            1,
-            "Invalid File - \"Line1\" in section [Subset2] is not a selection statement, which the period method "
-            "(\"Period Method\" true) searches the cases of its diagnosis years with: \"\""},
+            0,
+            ""},
         Row{"a survival vital status without the dead code",
             {"survival-relative.vs", "SpecialStrings", "Vital Status Var~12", "Vital Status~1"},
             1,

@@ -239,11 +239,12 @@ INSTANTIATE_TEST_SUITE_P(
              {{"survival-relative.vs", "SpecialStrings", "Vital Status Var~12", "Vital Status~1~99999"}},
              {},
              "\"Vital Status Var~12\" in section [SpecialStrings] is not a field of the case files"},
-        Case{"a trend variable of survival",
+        // The Parameters page builds the interval variable again.
+        Case{"a trend variable of survival's intervals",
              {{"survival-relative.vs", "Var3", "Type", "3 (Trend)"}},
              {"--export"},
-             "\"Type\" in section [Var3] is not a type other than 3 (Trend): the trend variable is the one trends are "
-             "computed over, and the session computes none: \"3 (Trend)\""},
+             nullptr,
+             true},
         Case{"a trend variable of a period analysis",
              {{"survival-period.vs", "Var2", "Type", "3 (Trend)"}},
              {"--export"},

@@ -356,6 +356,32 @@ TEST_F(PreRunMpSirTest, EventsOfInterestTheRunCannotReadAreRefusedAlikeAsTheFile
                                          "Frequency\" true) needs: \"\""});
 }
 
+// A frequency table of non-index records of no kind counts nothing: the Statistic page refuses to store one (its
+// user took the event records off). A file that holds one the page shows as counting the index record, and so the
+// program and run-session both run it (run-session ran it to a table of zeros).
+TEST_F(PreRunMpSirTest, AFrequencyThatCountsNoRecordIsRefusedOnThePageAndCountsTheIndexRecordFromAFile) {
+  ASSERT_TRUE(Client().OpenFile(TSessionText().CountingEvents("1,2,3+").Sample(folder_, "counting") + ".txt"));
+  TMDISession* window = LastSessionWindow();
+  ASSERT_NE(window, nullptr);
+  auto& dialog = dynamic_cast<TSIRDialog&>(window->Dialog());
+  dialog.SelectPage(5);
+  TDialogDriver(*dialog.GetStatisticPage()).Click(TSIRStatisticPage::kEventRecordsId);
+  ui.ExpectBox("Must select a type of Non-Index record to count.", "Save Session")
+      .WithType(MB_OK | MB_ICONEXCLAMATION)
+      .Answer(IDOK);
+  window->DoCommand(kExecuteCommand);
+  EXPECT_TRUE(ui.Done());
+  CloseSessionWindows();
+
+  const std::string nothing = TSessionText()
+                                  .CountingEvents("1,2,3+")
+                                  .Set("Flags", "Count Specific Events for Frequency", "false")
+                                  .Sample(folder_, "nothing") +
+                              ".txt";
+  const io_test::TempDir folder;
+  ExpectRunsAlike(nothing, folder, {}, {});
+}
+
 TEST_F(PreRunMpSirTest, QuestionsTheProgramsNoRefusesRunSessionAnswersYes) {
   ExpectAskedAlike({.what = "attained age cut points without the variable",
                     .text = TSessionText().Set("Var5", "Dimension", "3 (Not Applicable)"),

@@ -622,5 +622,55 @@ TEST_F(PreRunSurvivalTextTest, ACauseOfDeathStatisticRunsWithTheDefinitionTheSta
   ExpectRunsAlike(path, folder, {}, {});
 }
 
+// The Parameters page builds the interval variables from the intervals it stores, the period variables from the
+// period years, and a case listing's columns: a file that lacks them, or holds them built for other settings, runs in
+// run-session as the program's store builds them (run-session refused the summary intervals 1 and 3 of the period
+// sample, and listed only the sex of a listing without its columns).
+TEST_F(PreRunSurvivalTextTest, WhatTheParametersPageAddsIsBuiltForTheRunAsTheProgramBuildsIt) {
+  const std::vector<std::pair<const char*, std::vector<session_edit::Edit>>> texts = {
+      {"twelve intervals", {{kCohort, "Flags", "Number of Intervals", "12"}}},
+      {"period summary intervals 1 and 3", {{kPeriod, "Session", "MatrixInterval", "1,3"}}},
+      {"a period summary at 0 years", {{kPeriod, "Session", "MatrixInterval", "0"}}},
+  };
+  for (const auto& [what, edits] : texts) {
+    SCOPED_TRACE(what);
+    const io_test::TempDir folder;
+    ExpectRunsAlike(EditedSession(edits, folder), folder, {}, {});
+  }
+  struct TRecord {
+    const char* what;
+    const char* sample;
+    std::function<void(TSession&)> edit;
+  };
+  const std::vector<TRecord> records = {
+      {"five intervals without the interval variables", kCohort, WithoutWhatThePageAdds({{sp::kIntervalCount, 5}})},
+      {"a period analysis without its variables and selection", kPeriod, WithoutWhatThePageAdds({})},
+      {"a cohort's summary with its special interval", kCohort,
+       [](TSession& s) {
+         Set({{sp::kCumulativeSummary, 1}, {sp::kCumObserved, 1}, {sp::kSpecialInSummary, 1}})(s);
+         s.SetMatrixInterval("1,5");
+       }},
+      {"a listing without its columns", kListing,
+       [](TSession& s) {
+         for (int32_t i = s.GetNumVariables() - 1; i >= 0; --i) {
+           if (s.GetVariables()[static_cast<size_t>(i)]->GetDimension() == TSessionVar::kCaseListing) {
+             s.RemoveVariableFromItsDimension(i);
+           }
+         }
+       }},
+      {"a listing of observed survival with the expected columns", kListing,
+       Set({{session_parameters::kStatistic, statistic_codes::kObservedSurvival}})},
+  };
+  for (const TRecord& r : records) {
+    SCOPED_TRACE(r.what);
+    const io_test::TempDir folder;
+    TSession session = ReadSample(r.sample);
+    r.edit(session);
+    const std::string path = folder.Path("session.vs");
+    ASSERT_NO_THROW(session.SaveRecord(path.c_str()));
+    ExpectRunsAlike(path, folder, {}, {});
+  }
+}
+
 }  // namespace
 }  // namespace session_test

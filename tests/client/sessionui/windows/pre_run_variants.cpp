@@ -97,19 +97,10 @@ void PreRunVariantsTest::ExpectAnsweredAlike(const TAnsweredRun& answered) {
 
 std::vector<session_edit::Edit> PreRunVariantsTest::UseDatabaseCopy(
     const char* sample, const std::vector<std::pair<std::string, std::string>>& lines) {
-  const std::string copy = copy_.Path("database");
+  const std::string copy = DatabaseCopy();
   std::filesystem::remove_all(copy);
   std::filesystem::copy(kSamples + "/database", copy, std::filesystem::copy_options::recursive);
-  {
-    QmIniFile ini((copy + "/" + kDatabaseIniName).c_str(), true, false, kCatalogIniOpenMode);
-    for (const auto& [key, value] : lines) {
-      ini.GetSection(kDatabaseSection)->SetString(key.c_str(), value.c_str());
-    }
-    ini.Write(true, kCatalogIniOpenMode);
-  }
-  GetObData().Clear();
-  GetObData().AddLocation(copy.c_str());
-  EXPECT_TRUE(GetObData().VerifyDataLocations(nullptr, false));
+  ChangeDatabaseCopy(lines);
 
   // The sample's data files, each named from the sample database's folder, named from the copy's.
   const std::string text = io_test::ReadAll(kSamples + "/" + sample + ".txt");
