@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "apps/run_session/session_file.h"
+#include "engine/calculations/special_string_files.h"
 #include "engine/session/session.h"
 #include "engine/session/session_text_keys.h"
 #include "engine/session/session_var.h"
@@ -326,7 +327,8 @@ TEST(PeriodVariablesTest, TheContributingYearsOnTheColumnsAreRefused) {
 
 // Every name key of every sample's kind set to a name that names nothing: the special strings that name a field or
 // a variable of the session, the base field of every variable of the Base or User origin, the name of every
-// calculated variable. Each is refused, in both forms, with the sentence that names it.
+// calculated variable. Each is refused, in both forms, with the sentence that names it; a special string of the
+// population or expected-rate tables that the sample's run reads from no file names nothing it looks up, and runs.
 TEST(SessionNamesTest, ANameThatNamesNothingIsRefused) {
   QmInitializeLibrary();
   const io_test::TempDir folder;
@@ -344,8 +346,15 @@ TEST(SessionNamesTest, ANameThatNamesNothingIsRefused) {
       if (*session.GetSpecialString(rule.index) == '\0' && !rule.RequiredBy(session.GetStatistic())) {
         continue;  // the sample's database has none: nothing is named
       }
-      edits.push_back({{sample, "SpecialStrings", nullptr, "No Such Name"},
-                       session_text::SpecialStringName(rule.index) + std::string("~") + std::to_string(rule.index)});
+      const std::string key =
+          session_text::SpecialStringName(rule.index) + std::string("~") + std::to_string(rule.index);
+      if (rule.names == session_text::Names::kDictionaryVariable && SpecialStringFiles(session, rule.index).empty()) {
+        const std::string path =
+            session_edit::TextForm({sample, "SpecialStrings", key.c_str(), "No Such Name"}, folder.Path());
+        EXPECT_EQ(session_edit::Refusal(path), "") << sample << " " << key;
+        continue;
+      }
+      edits.push_back({{sample, "SpecialStrings", nullptr, "No Such Name"}, key});
     }
     for (size_t i = 0; i < session.GetVariables().size(); ++i) {
       const int32_t origin = session.GetVariables()[i]->GetOrigin();

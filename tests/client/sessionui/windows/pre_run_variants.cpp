@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "apps/make_database/database_generator.h"
 #include "client/sessionui/common/property_tab.h"
 #include "client/sessionui/common/vell_dialog.h"
 #include "engine/catalog/database_ini.h"
@@ -15,9 +16,6 @@
 namespace session_test {
 
 namespace {
-
-// The sample database's section of its database.ini.
-constexpr const char* kDatabaseSection = "Database 1";
 
 // run-session on the session with its cells written beside it; status 0 expected.
 run_session_test::ProgramRun RunWithCells(const std::string& session, const io_test::TempDir& folder,
@@ -39,7 +37,7 @@ TSessionPlace Place(const std::string& section, const std::string& key) {
 }
 
 TSessionPlace DatabaseKey(const std::string& key) {
-  return {std::string("[") + kDatabaseSection + "] of database.ini", key};
+  return {std::string("[") + kSampleDatabaseSection + "] of database.ini", key};
 }
 
 void PreRunVariantsTest::ExpectChecksRefuseAlike(const TPreRunRefusal& refusal) {
@@ -77,16 +75,30 @@ void PreRunVariantsTest::ExpectAnsweredAlike(const TAnsweredRun& answered) {
 }
 
 std::vector<session_edit::Edit> PreRunVariantsTest::UseDatabaseCopy(
-    const char* sample, const std::vector<std::pair<std::string, std::string>>& lines) {
-  const std::string copy = copy_.Path("database");
+    const char* sample, const std::vector<std::pair<std::string, std::string>>& lines, const char* section) {
+  return UseDatabaseCopy(sample, lines, section, nullptr);
+}
+
+std::vector<session_edit::Edit> PreRunVariantsTest::UseLaidOutDatabaseCopy(
+    const char* sample, const synthetic_registry::TableFormats& formats) {
+  return UseDatabaseCopy(sample, {}, kSampleDatabaseSection, &formats);
+}
+
+std::vector<session_edit::Edit> PreRunVariantsTest::UseDatabaseCopy(
+    const char* sample, const std::vector<std::pair<std::string, std::string>>& lines, const char* section,
+    const synthetic_registry::TableFormats* formats) {
+  const std::string copy = DatabaseCopy();
   std::filesystem::remove_all(copy);
   std::filesystem::copy(kSamples + "/database", copy, std::filesystem::copy_options::recursive);
   {
     QmIniFile ini((copy + "/" + kDatabaseIniName).c_str(), true, false, kCatalogIniOpenMode);
     for (const auto& [key, value] : lines) {
-      ini.GetSection(kDatabaseSection)->SetString(key.c_str(), value.c_str());
+      ini.GetSection(section)->SetString(key.c_str(), value.c_str());
     }
     ini.Write(true, kCatalogIniOpenMode);
+  }
+  if (formats != nullptr) {
+    synthetic_registry::LayOutTableFormats(copy, *formats);
   }
   GetObData().Clear();
   GetObData().AddLocation(copy.c_str());
