@@ -93,7 +93,7 @@ class RegistryDatabaseWriter {
 
   RegistryDatabaseCounts Write() {
     Step("Writing the format dictionaries");
-    WriteRegistryFormats(Path(kFormatFile));
+    WriteRegistryFormats(Path(kFormatFile), {});
     WritePatientFormats(Path(kPatientFormatFile));
     WriteSystemFormats(Path(kSystemFormatFile));
     Step("Writing the cases");
@@ -310,5 +310,25 @@ RegistryDatabaseCounts WriteRegistryDatabase(const RegistryDatabaseOptions& opti
   return RegistryDatabaseWriter(options, progress).Write();
 }
 QM_TRAIL_STD("WriteRegistryDatabase()", kClassName)
+
+void LayOutTableFormats(const std::string& folder, const TableFormats& formats) try {
+  CheckLibraryStarted();
+  const std::string registry = folder + "/" + kFormatFile;
+  const std::string rates = folder + "/" + kExpectedRateFormatFile;
+  for (const std::string& dictionary : {registry, rates}) {
+    std::error_code error;
+    std::filesystem::remove(dictionary, error);
+    if (error) {
+      QmFileException::ThrowFormatted("Cannot remove \"%s\": %s", kClassName, dictionary.c_str(), dictionary.c_str(),
+                                      error.message().c_str());
+    }
+  }
+  WriteRegistryFormats(registry, formats);
+  if (formats.rateTableApart) {
+    WriteExpectedRateFormats(rates);
+  }
+  SetExpectedRateFormatFile(folder, formats);
+}
+QM_TRAIL_STD("LayOutTableFormats()", kClassName)
 
 }  // namespace synthetic_registry

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <string>
 
+#include "apps/make_database/registry_formats.h"
 #include "library/core/qm_progress.h"
 
 namespace synthetic_registry {
@@ -43,5 +44,11 @@ struct RegistryDatabaseCounts {
 // cases written as its percentage; a progress that stops continuing ends the work with QmOperationCanceled.
 RegistryDatabaseCounts WriteRegistryDatabase(const RegistryDatabaseOptions& options,
                                              QmProgressInterface& progress = QmDefaultProgress);
+
+// Lays the formats of the population and expected-rate tables of a database that WriteRegistryDatabase wrote into the
+// folder out anew as formats says: registry.fmt written again, expected_rates.fmt written or removed, and the
+// expected-rate table's "Format" in database.ini set to its dictionary; the data files stay as they are. Needs the
+// library started.
+void LayOutTableFormats(const std::string& folder, const TableFormats& formats);
 
 }  // namespace synthetic_registry

@@ -16,6 +16,8 @@ namespace {
 
 using Lines = std::initializer_list<std::pair<const char*, std::string>>;
 
+constexpr const char* kExpectedRateSection = "ExpectedRateTable 1";
+
 std::string Field(CaseField field) {
   return CaseFieldName(field);
 }
@@ -152,10 +154,10 @@ void WriteDatabaseIni(const std::string& folder, uint64_t seed) try {
               {"CaseHeader", FileOf(kPatientName, ".qds")},
               {"Case1", FileOf(kPatientName, ".cbf")},
               {"PersonIDVars", PatientFields()[kPatientPatientId].name}});
-  AddSection(ini, "ExpectedRateTable 1",
+  AddSection(ini, kExpectedRateSection,
              {{"ID", std::to_string(kExpectedRateTableId)},
               {"Name", "Synthetic Expected Survival by Age, Sex, Race and Year, 1990-2023"},
-              {"Format", kFormatFile},
+              {"Format", ExpectedRateFormatFile({})},
               {"Sum1Header", FileOf(kExpectedRateName, ".qds")},
               {"Sum1_1", FileOf(kExpectedRateName, ".cbf")},
               {"Ratevar", rates[kRateSurvival].name},
@@ -179,5 +181,16 @@ void WriteDatabaseIni(const std::string& folder, uint64_t seed) try {
   ini.Write(true, QmIniFile::kOpenMode);
 }
 QM_TRAIL("WriteDatabaseIni()", "DatabaseIniWriter")
+
+void SetExpectedRateFormatFile(const std::string& folder, const TableFormats& formats) try {
+  QmIniFile ini((folder + "/" + kDatabaseIni).c_str(), true, false, QmIniFile::kOpenMode);
+  if (ini.GetSectionIndex(kExpectedRateSection, 0, false) < 0) {
+    QmException::ThrowFormatted("The database.ini of %s has no section [%s]", "DatabaseIniWriter", folder.c_str(),
+                                kExpectedRateSection);
+  }
+  ini.GetSection(kExpectedRateSection)->SetString("Format", ExpectedRateFormatFile(formats));
+  ini.Write(true, QmIniFile::kOpenMode);
+}
+QM_TRAIL("SetExpectedRateFormatFile()", "DatabaseIniWriter")
 
 }  // namespace synthetic_registry

@@ -179,6 +179,12 @@ QmIniSection Section(const char* name, std::initializer_list<std::pair<const cha
   return section;
 }
 
+// The expected-rate table's year and rate fields.
+std::vector<QmFormat> ExpectedRateFormats() {
+  return {Years(ExpectedRateFields()[kRateYear].name, kFirstExpectedRateYear, kLastExpectedRateYear, 0),
+          Continuous(ExpectedRateFields()[kRateSurvival].name, "0-1000000")};
+}
+
 }  // namespace
 
 std::span<const YearGrouping> DiagnosisYearGroupings() {
@@ -194,7 +200,11 @@ std::span<const YearGrouping> DiagnosisYearGroupings() {
   return groupings;
 }
 
-void WriteRegistryFormats(const std::string& path) try {
+const char* ExpectedRateFormatFile(const TableFormats& formats) {
+  return formats.rateTableApart ? kExpectedRateFormatFile : kFormatFile;
+}
+
+void WriteRegistryFormats(const std::string& path, const TableFormats& layout) try {
   const char* month[] = {CaseFieldName(kMonthOfBirth), CaseFieldName(kMonthOfDiagnosis),
                          CaseFieldName(kMonthOfLastContact)};
   std::vector<QmFormat> formats = {
@@ -227,14 +237,21 @@ void WriteRegistryFormats(const std::string& path) try {
       Labelled(CaseFieldName(kFirstMalignantPrimary), kYesNoLabels),
       Labelled(CaseFieldName(kLimitedUseCase), kLimitedUseLabels),
       Labelled(PopulationFields()[kPopulationLevel].name, kLevelLabels),
-      Continuous(PopulationFields()[kPopulationCount].name, "0-2147483647"),
-      Years(ExpectedRateFields()[kRateYear].name, kFirstExpectedRateYear, kLastExpectedRateYear, 0),
-      Continuous(ExpectedRateFields()[kRateSurvival].name, "0-1000000"),
       Labelled(StandardPopulationFields()[kStandardYear].name, kStandardYearLabels),
   };
+  if (layout.count) {
+    formats.push_back(Continuous(PopulationFields()[kPopulationCount].name, "0-2147483647"));
+  }
+  if (!layout.rateTableApart) {
+    const std::vector<QmFormat> rates = ExpectedRateFormats();
+    formats.insert(formats.end(), rates.begin(), rates.end());
+  }
   WriteDictionary(path, formats, {});
 }
 QM_TRAIL("WriteRegistryFormats()", kClassName)
+
+void WriteExpectedRateFormats(const std::string& path) try { WriteDictionary(path, ExpectedRateFormats(), {}); }
+QM_TRAIL("WriteExpectedRateFormats()", kClassName)
 
 void WritePatientFormats(const std::string& path) try {
   WriteDictionary(path,

@@ -1,9 +1,11 @@
 // The format dictionaries of the database. Every coded value of every field has a label, in a format named after
 // the field; a continuous variable's only line spans its values and its label begins with "* ". The age at diagnosis
 // is shown in the 19 age groups of the 2000 US standard population.
-//   registry.fmt  the fields of the case, population, summary, expected-rate and standard-population files; the
-//                 years of diagnosis also have their groupings (DiagnosisYearGroupings), as a registry's dictionary
-//                 has them for trends;
+//   registry.fmt  the fields of the case, population, summary, expected-rate and standard-population files (without
+//                 the count or the expected-rate table's year and rate when TableFormats says so); the years of
+//                 diagnosis also have their groupings (DiagnosisYearGroupings), as a registry's dictionary has them
+//                 for trends;
+//   expected_rates.fmt  the expected-rate table's year and rate, when TableFormats lays them apart;
 //   patients.fmt  the fields of the patient file;
 //   system.fmt    the system-supplied variables: the merged variable "Cancer-Specific Death" for cause-specific
 //                 survival (its first grouping: death from the cancer of the record), listed under
@@ -29,7 +31,20 @@ std::span<const YearGrouping> DiagnosisYearGroupings();
 // The statement of the cases whose cause of death is unknown.
 inline constexpr const char* kUnknownCauseStatement = "{main.Cause of Death}=9";
 
-void WriteRegistryFormats(const std::string& path);
+// Where the format dictionaries describe the fields of the population and expected-rate tables (the runs read those
+// fields whether or not they have a format).
+struct TableFormats {
+  // The count field of the population, summary and standard population files ("Count") has a format in registry.fmt.
+  bool count = true;
+  // The expected-rate table's year and rate fields have their formats in a dictionary of the table's own,
+  // expected_rates.fmt, which its section names as its "Format"; otherwise in registry.fmt, which it names then.
+  bool rateTableApart = false;
+};
+// The dictionary that describes the expected-rate table's year and rate fields.
+const char* ExpectedRateFormatFile(const TableFormats& formats);
+
+void WriteRegistryFormats(const std::string& path, const TableFormats& layout);
+void WriteExpectedRateFormats(const std::string& path);
 void WritePatientFormats(const std::string& path);
 void WriteSystemFormats(const std::string& path);
 

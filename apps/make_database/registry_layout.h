@@ -84,6 +84,7 @@ inline constexpr const char* kExpectedRateName = "expected_rates";
 inline constexpr const char* kStandardPopulationName = "stdpop_2000";
 inline constexpr const char* kStandardMillionName = "stdmil_2000";
 inline constexpr const char* kFormatFile = "registry.fmt";
+inline constexpr const char* kExpectedRateFormatFile = "expected_rates.fmt";
 inline constexpr const char* kPatientFormatFile = "patients.fmt";
 inline constexpr const char* kSystemFormatFile = "system.fmt";
 // Named in database.ini only: the user's own format file lives in the user's variables folder.

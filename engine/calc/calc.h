@@ -62,6 +62,11 @@ class TCalc {
   static constexpr int32_t kSizeLimit = 57;
   // The last progress text of a run the user cancelled, whatever its kind (the job then says "Job cancelled").
   static constexpr const char* kUserCancelText = "ERROR:  User cancel";
+  // What a field the record passes read must be, as the rule of a refusal that names it: one of the case files, which
+  // the record pass of every kind reads; the count of the population files.
+  static constexpr const char* kCaseFieldRule = "a field of the case files, which the record pass reads";
+  static constexpr const char* kPopulationCountRule =
+      "a field of the population files, which the population pass adds up";
 
   // Copies the session; progress goes to the job window's sink (none: nowhere). A session variable whose dimension
   // code is none of 0 to 8 raises.
@@ -374,7 +379,7 @@ class TCalc {
   [[noreturn]] void RefusePopulationField(size_t position, int32_t given, const char* field) const;
   // Refuses the base field of the variable at position among the session's variables as read, a field the record
   // source of a pass lacks, naming its "BaseName", in the words of the kind's class className; rule: what the field
-  // must be ("a field of the case files, which the record pass reads").
+  // must be (kCaseFieldRule).
   [[noreturn]] static void RefuseBaseField(const char* className, size_t position, const TSessionVar& variable,
                                            const std::string& rule);
   // The position of one of the session's variables among them.

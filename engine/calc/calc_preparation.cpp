@@ -42,8 +42,7 @@ size_t TCalc::PositionOf(const TSessionVar& variable) const {
 void TCalc::RefusePopulationCount() const {
   TTextSection::RaiseInvalid(kClassName, "[" + std::string(session_text::SectionsOf(false).specialStrings) + "]",
                              session_text::SpecialStringKey(special_strings::kCountVar),
-                             session_.GetSpecialString(special_strings::kCountVar),
-                             "a field of the population files, which the population pass adds up");
+                             session_.GetSpecialString(special_strings::kCountVar), kPopulationCountRule);
 }
 
 void TCalc::RefuseDataFiles(int32_t type, const std::string& expected) const {

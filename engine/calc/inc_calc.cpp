@@ -108,8 +108,17 @@ void TIncCalc::CheckAgeAdjustment(bool hasAgeVariable) const {
 
 TIncCalc::~TIncCalc() = default;
 
+bool TIncCalc::ReadsPopulations(const TSession& session) {
+  return static_cast<int32_t>(session.GetParameter(session_parameters::kStatistic)) != statistic_codes::kFrequency;
+}
+
+bool TIncCalc::ReadsStandardPopulation(const TSession& session) {
+  const auto statistic = static_cast<int32_t>(session.GetParameter(session_parameters::kStatistic));
+  return statistic == statistic_codes::kAgeAdjustedRates || statistic == statistic_codes::kAgeAdjustedTrends;
+}
+
 bool TIncCalc::IsRateStatistic() const {
-  return IntParameter(session_parameters::kStatistic) != statistic_codes::kFrequency;
+  return ReadsPopulations(session_);
 }
 
 int16_t TIncCalc::GetNumCountFiles(CountType type) const {
@@ -213,8 +222,7 @@ void TIncCalc::PrepareRun() try {
   if (IsRateStatistic()) {
     SetFieldNumbers(kCountPopulations, OpenRecordSource(TObCalcDatabase::kPopulations));
   }
-  const int32_t statistic = IntParameter(session_parameters::kStatistic);
-  if (statistic == statistic_codes::kAgeAdjustedRates || statistic == statistic_codes::kAgeAdjustedTrends) {
+  if (ReadsStandardPopulation(session_)) {
     SetupStandardPopulation();
   }
 }

@@ -35,6 +35,10 @@ class TIncCalc : public TCalc {
   // A merged group's statement with the lines on fields the file lacks made always true (the group is then not
   // valid); empty when no line's field is in the file.
   static std::string AdaptStatement(const char* statement, QmFile& file, bool& valid);
+  // Whether a run of the session has a population pass (every statistic but a frequency), and whether it reads the
+  // standard population to adjust for age.
+  static bool ReadsPopulations(const TSession& session);
+  static bool ReadsStandardPopulation(const TSession& session);
   // The record passes.
   enum CountType : int16_t { kCountCases = 0, kCountPopulations = 1, kCountStandardPopulation = 2 };
 

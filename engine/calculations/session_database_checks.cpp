@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +13,8 @@
 #include "engine/calc/case_list_header.h"
 #include "engine/calculations/run_preparation.h"
 #include "engine/calculations/session_calculations.h"
+#include "engine/calculations/special_string_files.h"
+#include "engine/catalog/ob_calc_database.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/prevalence/prev_session_rules.h"
 #include "engine/session/grouping_ranges.h"
@@ -54,14 +57,56 @@ void CheckField(TObDatabase& database, const std::string& section, const std::st
   }
 }
 
+// The files of the session that its run reads the fields of a population or expected-rate table from, each opened
+// once as the calculation opens it; null for one that does not open, which the run refuses in its own words.
+class RunFiles {
+ public:
+  explicit RunFiles(const TSession& session) : session_(session) {}
+
+  const TObCalcDatabase* Get(int32_t type) {
+    const auto [opened, added] = files_.try_emplace(type);
+    if (added) {
+      try {
+        opened->second = std::make_unique<TObCalcDatabase>(&session_, type);
+      } catch (const QmException&) {
+        opened->second = nullptr;
+      }
+    }
+    return opened->second.get();
+  }
+
+ private:
+  const TSession& session_;
+  std::map<int32_t, std::unique_ptr<TObCalcDatabase>> files_;
+};
+
+// A special string of the population or expected-rate tables names a field of each file the run reads it from, and
+// one its selection reads names a field of the case files; one that the run reads from no file names nothing it
+// looks up.
+void CheckTableField(const TSession& session, const std::string& section, const std::string& key,
+                     const std::string& text, int32_t index, bool exclusion, RunFiles& files) {
+  std::vector<TSpecialStringFile> read = SpecialStringFiles(session, index);
+  if (exclusion) {
+    read.push_back({TObCalcDatabase::kCases, text.substr(0, text.find('~')), TCalc::kCaseFieldRule});
+  }
+  for (const TSpecialStringFile& file : read) {
+    const TObCalcDatabase* source = files.Get(file.type);
+    if (source != nullptr && !source->CanRead(file.field.c_str())) {
+      TTextSection::RaiseInvalid(kClassName, section, key, text, file.rule);
+    }
+  }
+}
+
 void CheckSpecialStrings(const TSession& session, TObDatabase& database) {
   const std::string section = std::string("[") + session_text::SectionsOf(false).specialStrings + "]";
+  RunFiles files(session);
   for (const session_text::SpecialStringRule& rule : session_text::SpecialStringRules(session.GetSessionType())) {
     const std::string text = session.GetSpecialString(rule.index);
     const std::string key = session_text::SpecialStringName(rule.index) + std::string("~") + std::to_string(rule.index);
     const bool exclusion = ReadsExclusion(session, rule.index);
+    const bool table = rule.names == session_text::Names::kDictionaryVariable;
     if (rule.names == session_text::Names::kVariable ||
-        (text.empty() && !rule.RequiredBy(session.GetStatistic()) && !exclusion)) {
+        (text.empty() && !table && !rule.RequiredBy(session.GetStatistic()) && !exclusion)) {
       continue;
     }
     if (exclusion && (text.find('~') == std::string::npos || text.find('~') + 1 == text.size())) {
@@ -72,11 +117,8 @@ void CheckSpecialStrings(const TSession& session, TObDatabase& database) {
       CheckField(database, section, key, text.substr(0, text.find('~')));
       continue;
     }
-    if (rule.names == session_text::Names::kDictionaryVariable) {
-      const std::string name = text.substr(0, text.find('~'));
-      if (name.empty() || database.GetFormat(name.c_str()) == nullptr) {
-        TTextSection::RaiseInvalid(kClassName, section, key, text, session_text::NamesText(rule.names));
-      }
+    if (table) {
+      CheckTableField(session, section, key, text, rule.index, exclusion, files);
       continue;
     }
     const std::vector<std::string> names = session.GetSpecialStringNames(rule.index);

@@ -8,7 +8,9 @@ class TSession;
 
 // Every name of the session that names a field of its database does, so that no record pass reads a field that is
 // not there: the special strings of the kind that name fields (session_text::SpecialStringRules; one the kind needs
-// may not be empty, and a standard exclusion its selection reads holds the field, "~" and values), the base field of
+// may not be empty, and a standard exclusion its selection reads holds the field, "~" and values), those of the
+// population and expected-rate tables each a field of every file the run reads it from (SpecialStringFiles, as the
+// calculation opens them; a file that does not open is left to the run), the base field of
 // every variable of the Base or User origin (a merged variable's groups are statements, a calculated one's name is
 // checked against what its calculation makes), the {main.} fields of every selection statement. The first that names
 // nothing is raised as the library's exception in the text form's sentence

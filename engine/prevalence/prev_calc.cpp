@@ -107,7 +107,7 @@ void PrevCalc::Init() try {
   detailedSurv_ = IntParameter(prevalence_parameters::kDetailedSurvival) != 0;
   survSummary_ = IntParameter(prevalence_parameters::kSurvivalSummary) != 0;
   survSelection_ = session_.GetNumSubsets(TSubset::kPrevSurvival) > 0;
-  populations_ = (statistic_ == kCrudePrevalence || statistic_ == kAgeAdjustedPrevalence) && stdPrevTable_;
+  populations_ = ReadsPopulations(session_);
   prevMonth_ = static_cast<int16_t>(IntParameter(prevalence_parameters::kPrevalenceMonth));
   prevYear_ = static_cast<int16_t>(IntParameter(prevalence_parameters::kPrevalenceYear) - kYearBase);
   durationYears_ = static_cast<int16_t>(IntParameter(prevalence_parameters::kDurationYears));
@@ -119,6 +119,17 @@ int16_t PrevCalc::GetNumCalcVars() const try {
   return static_cast<int16_t>(8 + SurvExpRates::CountOtherVars(session_));
 }
 QM_TRAIL("GetNumCalcVars()", kClassName)
+
+bool PrevCalc::ReadsPopulations(const TSession& session) {
+  const auto statistic = static_cast<int32_t>(session.GetParameter(session_parameters::kStatistic));
+  return (statistic == kCrudePrevalence || statistic == kAgeAdjustedPrevalence) &&
+         static_cast<int32_t>(session.GetParameter(prevalence_parameters::kStandardPrevalenceTable)) != 0;
+}
+
+bool PrevCalc::ReadsStandardPopulation(const TSession& session) {
+  return static_cast<int32_t>(session.GetParameter(session_parameters::kStatistic)) == kAgeAdjustedPrevalence &&
+         ReadsPopulations(session);
+}
 
 bool PrevCalc::AdjustsToStandardPopulation() const noexcept {
   return statistic_ == kAgeAdjustedPrevalence && populations_;

@@ -61,6 +61,10 @@ class PrevCalc : public TCalc, public VellPageCalculation {
   // The set-up, the subsets, the record passes and the population pass, then the result matrix written into
   // sMatrixName: the prevalence pages, then the survival summary page and the cohorts' life pages.
   int32_t Calculate(const char* sMatrixName) override;
+  // Whether a run of the session reads the population files (crude or age-adjusted prevalence with the standard
+  // prevalence table), and whether it also reads the standard population file to adjust for age.
+  static bool ReadsPopulations(const TSession& session);
+  static bool ReadsStandardPopulation(const TSession& session);
   VellMatrix2* GetFinalPage(uint32_t pageNumber) override;
   void GetExpandedPage(VellMatrix2& page, uint32_t pageNumber) override;
 

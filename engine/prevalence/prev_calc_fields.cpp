@@ -54,7 +54,7 @@ void PrevCalc::SetFieldNumbers() try {
     // A merged variable is decided by its group statements: its slot reads no field.
     if (variable.GetOrigin() != TSessionVar::kMerged &&
         recordSource_->RegisterField(variable.GetBaseName(), &fieldSlots_[slot], true) < 0) {
-      RefuseBaseField(kClassName, positions_[v], variable, "a field of the case files, which the record pass reads");
+      RefuseBaseField(kClassName, positions_[v], variable, kCaseFieldRule);
     }
     ++slot;
   }
@@ -80,7 +80,7 @@ void PrevCalc::SetField(int32_t specialString, int32_t caseValue, size_t slot) t
   const std::string name = text.substr(0, text.find('~'));
   fieldSlots_[slot].target = &caseValues_[static_cast<size_t>(caseValue)];
   if (recordSource_->RegisterField(name.c_str(), &fieldSlots_[slot], true) < 0) {
-    RefuseSpecialString(specialString, "a field of the case files, which the record pass reads");
+    RefuseSpecialString(specialString, kCaseFieldRule);
   }
 }
 QM_TRAIL("SetField()", kClassName)

@@ -356,13 +356,14 @@ static_assert(std::size(kCalculatedNames) == kAllNames);
 
 using enum Names;
 
-// The special strings each kind's calculation reads: the database's fields its record passes read, the variables of
-// its population files and expected-rate table, the variables of the session that play a role.
+// The special strings each kind's calculation reads: the database's fields its record passes read, the fields of its
+// population files and expected-rate table (which files a run reads each from, and whether it reads it at all, follow
+// from the session), the variables of the session that play a role.
 constexpr SpecialStringRule kRateStrings[] = {
     {0, kField},
     {1, kField, kAgeAdjustedRates},
     {2, kDictionaryVariable},
-    {3, kDictionaryVariable, kAll},
+    {3, kDictionaryVariable},
     {15, kField},
     {25, kFields},
     {26, kField},
@@ -376,7 +377,7 @@ constexpr SpecialStringRule kRateStrings[] = {
 constexpr SpecialStringRule kFrequencyStrings[] = {
     {0, kField},
     {2, kDictionaryVariable},
-    {3, kDictionaryVariable, kAll},
+    {3, kDictionaryVariable},
     {15, kField},
     {25, kFields},
     {26, kField},
@@ -397,8 +398,8 @@ constexpr SpecialStringRule kCaseListingStrings[] = {
     {61, kField},
 };
 constexpr SpecialStringRule kSurvivalStrings[] = {
-    {0, kDictionaryVariable, kExpectedRates},
-    {1, kDictionaryVariable, kExpectedRates},
+    {0, kDictionaryVariable},
+    {1, kDictionaryVariable},
     {4, kDictionaryVariable},
     {7, kField, kAll},
     {8, kField, kAll},
@@ -414,7 +415,7 @@ constexpr SpecialStringRule kSurvivalStrings[] = {
     {19, kField, kAll},
     {20, kField, kAll},
     {21, kField, kAll},
-    {24, kDictionaryVariable, kExpectedRates},
+    {24, kDictionaryVariable},
     {25, kFields},
     {26, kField},
     {27, kField},
@@ -441,9 +442,9 @@ constexpr SpecialStringRule kMpSirStrings[] = {
 };
 constexpr SpecialStringRule kPrevalenceStrings[] = {
     {0, kField},
-    {1, kDictionaryVariable, kAll},
+    {1, kDictionaryVariable},
     {2, kDictionaryVariable},
-    {3, kDictionaryVariable, kAll},
+    {3, kDictionaryVariable},
     {5, kField, kAll},
     {7, kField, kAll},
     {8, kField, kAll},
@@ -589,7 +590,7 @@ std::string NamesText(Names names) {
     case kFields:
       return "fields of the database, separated by \"~\"";
     case kDictionaryVariable:
-      return "a variable of the database's dictionary";
+      return "a field of the files the run reads it from";
     case kField:
       break;
   }

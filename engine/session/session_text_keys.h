@@ -161,8 +161,9 @@ enum class Names : uint8_t {
   kField,               // a field of the database (the part before the first "~" when values follow it)
   kFields,              // fields of the database, separated by "~"
   kVariable,            // a variable of the session (the part before the first "~" when values follow it)
-  kDictionaryVariable,  // a variable of the database's dictionary: a field of its population files or of its
-                        // expected-rate table (the part before the first "~")
+  kDictionaryVariable,  // a field of the population or expected-rate tables that the database's description names:
+                        // of each file the run reads it from (the population, summary and standard population files,
+                        // the expected-rate table; the part before the first "~"), with or without a format
 };
 
 // What the names are, as a rule's phrase ("a field of the database", ...).

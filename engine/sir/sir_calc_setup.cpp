@@ -522,7 +522,7 @@ void SIRCalc::SetFieldNumbers() try {
                                        "files: the case files have no field \"" +
                                        variable.GetBaseName() + "\"");
       }
-      RefuseBaseField(kClassName, v, variable, "a field of the case files, which the record pass reads");
+      RefuseBaseField(kClassName, v, variable, kCaseFieldRule);
     }
     if (event && !table) {
       break;

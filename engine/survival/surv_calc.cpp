@@ -61,7 +61,7 @@ void SurvCalc::init() try {
   // What the survival dialog would refuse does not run either.
   surv_rules::CheckForRun(session_);
   statistic_ = IntParameter(session_parameters::kStatistic);
-  expected_ = statistic_ == kRelativeSurvival || statistic_ == kCrudeProbSurvival;
+  expected_ = ReadsExpectedRates(session_);
   // The method of expected survival: 0 Ederer II, 1 exact and 2 simplified Hakulinen (the session readers refuse
   // another).
   const double method = session_.GetParameter(survival_parameters::kHeterogeneity);
@@ -412,6 +412,11 @@ void SurvCalc::SetupSpecialIntervals() try {
 }
 QM_TRAIL("SetupSpecialIntervals()", kClassName)
 
+bool SurvCalc::ReadsExpectedRates(const TSession& session) {
+  const auto statistic = static_cast<int32_t>(session.GetParameter(session_parameters::kStatistic));
+  return statistic == kRelativeSurvival || statistic == kCrudeProbSurvival;
+}
+
 void SurvCalc::SetupSurvExpRates() try { expRates_ = std::make_unique<SurvExpRates>(&session_); }
 QM_TRAIL("SetupSurvExpRates()", kClassName)
 
@@ -451,7 +456,7 @@ void SurvCalc::SetField(int32_t specialString, int32_t caseValueIndex, size_t sl
   if (recordSource_->RegisterField(name.c_str(), &fieldSlots_[slot], true) < 0) {
     TTextSection::RaiseInvalid(kClassName, "[" + std::string(session_text::SectionsOf(false).specialStrings) + "]",
                                session_text::SpecialStringKey(specialString), session_.GetSpecialString(specialString),
-                               "a field of the case files, which the record pass reads");
+                               kCaseFieldRule);
   }
 }
 QM_TRAIL("SetField(short nSpecialString, short nCaseValue, short nSlot)", kClassName)
@@ -467,8 +472,7 @@ void SurvCalc::SetFieldNumbers() try {
         recordSource_->RegisterField(variable->GetBaseName(), &fieldSlots_[static_cast<size_t>(p)], true) >= 0) {
       continue;
     }
-    RefuseBaseField(kClassName, PositionOf(*variable), *variable,
-                    "a field of the case files, which the record pass reads");
+    RefuseBaseField(kClassName, PositionOf(*variable), *variable, kCaseFieldRule);
   }
   auto slot = static_cast<size_t>(numCalcVars_);
   const std::pair<int32_t, int32_t> fixed[] = {{kVitalStatusVar, 0},  {kBeginMonthVar, 1}, {kBeginYearVar, 2},

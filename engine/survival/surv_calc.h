@@ -81,6 +81,9 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   int32_t Calculate(const char* sMatrixName) override;
   // The text of a result code.
   static const char* GetErrorText(int32_t code, QmString& text);
+  // Whether a run of the session reads the expected-rate table: relative survival and crude probabilities of death in
+  // the presence of other causes.
+  static bool ReadsExpectedRates(const TSession& session);
 
   // The result matrix (surv_calc_matrix.cpp). Pages in order: the period summary or the summary pages (one per
   // combination of the page variables), the period life pages (one per period cell and estimate year), the life

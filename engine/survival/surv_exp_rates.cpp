@@ -126,12 +126,23 @@ SurvExpRates::SurvExpRates(const TSession* session) try : session_(session) {
 }
 QM_TRAIL("SurvExpRates(const TSession *pSession)", kClassName)
 
-int32_t SurvExpRates::YearString() const {
-  return session_->GetSessionType() == TSession::kSurvival ? kYearVar : kPrevalenceExpYearVar;
+int32_t SurvExpRates::YearString(const TSession& session) {
+  return session.GetSessionType() == TSession::kSurvival ? kYearVar : kPrevalenceExpYearVar;
 }
 
-int32_t SurvExpRates::AgeString() const {
-  return session_->GetSessionType() == TSession::kSurvival ? kAgeVar : kPrevalenceExpAgeVar;
+int32_t SurvExpRates::AgeString(const TSession& session) {
+  return session.GetSessionType() == TSession::kSurvival ? kAgeVar : kPrevalenceExpAgeVar;
+}
+
+std::vector<int32_t> SurvExpRates::FieldStrings(const TSession& session) {
+  std::vector<int32_t> strings = {YearString(session), kRateVar, AgeString(session)};
+  strings.insert(strings.end(), std::begin(kOtherRateVars), std::begin(kOtherRateVars) + CountOtherVars(session));
+  return strings;
+}
+
+std::string SurvExpRates::FieldOf(const TSession& session, int32_t index) {
+  const char* text = session.GetSpecialString(index);
+  return index == kRateVar ? FieldName(text) : QmStringTokenizer::GetToken(text, 0, "~").GetCString();
 }
 
 void SurvExpRates::SetupRates() try {
@@ -163,10 +174,9 @@ void SurvExpRates::SetupBaseVars(std::vector<Statement>& statements) try {
   GetMaxValueAndSetupFormat(AgeString(), statements[1]);
   maxValues_.assign(1, statements[1].maxValue);
   fieldNames_ = {statements[0].field, statements[1].field};
-  const int32_t others[] = {kOtherRateVar1, kOtherRateVar2, 28, 29, 30, 31, 32, 33, 34, kOtherRateVar10};
   for (int16_t i = 0; i < numOtherVars_; ++i) {
     Statement& statement = statements[static_cast<size_t>(i) + 2];
-    GetMaxValueAndSetupFormat(others[i], statement);
+    GetMaxValueAndSetupFormat(kOtherRateVars[i], statement);
     maxValues_.push_back(statement.maxValue);
     fieldNames_.push_back(statement.field);
   }
@@ -296,7 +306,7 @@ void SurvExpRates::SetupRateArray(const std::vector<Statement>& statements) try 
   }
   std::vector<TableField> fields;
   fields.push_back(TableField::Of(file, statements[0].field.c_str(), path, false));
-  const TableField rate = TableField::Of(file, FieldName(session_->GetSpecialString(kRateVar)).c_str(), path, true);
+  const TableField rate = TableField::Of(file, FieldOf(*session_, kRateVar).c_str(), path, true);
   for (size_t i = 1; i < statements.size(); ++i) {
     fields.push_back(TableField::Of(file, statements[i].field.c_str(), path, false));
   }

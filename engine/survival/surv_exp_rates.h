@@ -82,6 +82,12 @@ class SurvExpRates {
   // The number of other variables the session names: special string 4, then 18, then 28 to 35, up to the first
   // empty one.
   static int16_t CountOtherVars(const TSession& session);
+  // The special strings whose fields the load looks up in the rate file, in its order: the year, the rate, the age and
+  // the other variables that CountOtherVars counts.
+  static std::vector<int32_t> FieldStrings(const TSession& session);
+  // The field of the rate file that special string index names, as the load looks it up: the Rate Var's text up to
+  // its first "~", a variable statement's first "~"-separated part.
+  static std::string FieldOf(const TSession& session, int32_t index);
   int32_t GetNumRates() const noexcept { return static_cast<int32_t>(rates_.size()); }
   // The table's entries (GetNumRates of them, -1 where no record filled one), for lookups that check for themselves.
   const double* GetRateData() const noexcept { return rates_.data(); }
@@ -103,9 +109,12 @@ class SurvExpRates {
   void SetupRateArray(const std::vector<Statement>& statements);
   // The file, its records and the year, age and other values of the record that fills the entry at the offset.
   std::string DescribeMissingEntry(int32_t offset) const;
-  // The special strings of the year and the age for the session's kind.
-  int32_t YearString() const;
-  int32_t AgeString() const;
+  // The special strings of the year and the age statements: a survival session's Year Var and Age Var, another
+  // kind's Prevalence Exp Year Var and Prevalence Exp Age Var.
+  static int32_t YearString(const TSession& session);
+  static int32_t AgeString(const TSession& session);
+  int32_t YearString() const { return YearString(*session_); }
+  int32_t AgeString() const { return AgeString(*session_); }
 
   const TSession* session_;
   // The largest value of the age statement and of each other variable's, in statement order.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "apps/run_session/session_file.h"
+#include "engine/calculations/special_string_files.h"
 #include "engine/session/session.h"
 #include "engine/session/session_text_keys.h"
 #include "engine/session/session_var.h"
@@ -313,7 +314,8 @@ TEST(PeriodVariablesTest, TheContributingYearsOnTheColumnsAreRefused) {
 // a variable of the session, the base field of every variable of the Base or User origin, the name of every
 // calculated variable. Each is refused, in both forms, with the sentence that names it; a special string the database
 // gives the session at every store (its special variables, the expected-rate table's) is taken from the database
-// instead, and the session runs.
+// instead, and one of the population or expected-rate tables that the sample's run reads from no file names nothing it
+// looks up: the session runs.
 TEST(SessionNamesTest, ANameThatNamesNothingIsRefused) {
   QmInitializeLibrary();
   const io_test::TempDir folder;
@@ -325,13 +327,13 @@ TEST(SessionNamesTest, ANameThatNamesNothingIsRefused) {
       QmIO stream((std::string(ORBALUX_SAMPLES) + "/" + sample).c_str(), QM_IO_READ);
       session.Read(stream);
     }
-    // The special strings the database's store gives the session.
+    // The special strings the database's store gives the session, and those the run reads from no file, which run.
     TSession given(session);
     for (const session_text::SpecialStringRule& rule : session_text::SpecialStringRules(session.GetSessionType())) {
       given.SetSpecialString(rule.index, "No Such Name");
     }
     SetSessionFromDataFolder(given, (std::string(ORBALUX_SAMPLES) + "/database").c_str());
-    std::set<std::string> fromTheDatabase;
+    std::set<std::string> runs;
     // Each edit with the special string's key or the variable's section it changes.
     std::vector<std::pair<Edit, std::string>> edits;
     for (const session_text::SpecialStringRule& rule : session_text::SpecialStringRules(session.GetSessionType())) {
@@ -340,8 +342,10 @@ TEST(SessionNamesTest, ANameThatNamesNothingIsRefused) {
       }
       const std::string key =
           session_text::SpecialStringName(rule.index) + std::string("~") + std::to_string(rule.index);
-      if (std::string(given.GetSpecialString(rule.index)) != "No Such Name") {
-        fromTheDatabase.insert(key);
+      const bool unread =
+          rule.names == session_text::Names::kDictionaryVariable && SpecialStringFiles(session, rule.index).empty();
+      if (unread || std::string(given.GetSpecialString(rule.index)) != "No Such Name") {
+        runs.insert(key);
       }
       edits.push_back({{sample, "SpecialStrings", nullptr, "No Such Name"}, key});
     }
@@ -361,7 +365,7 @@ TEST(SessionNamesTest, ANameThatNamesNothingIsRefused) {
       for (const std::string& path :
            {session_edit::TextForm(edit, folder.Path()), session_edit::BinaryForm(edit, folder.Path())}) {
         const std::string refusal = session_edit::Refusal(path);
-        if (fromTheDatabase.contains(edit.key)) {
+        if (runs.contains(edit.key)) {
           EXPECT_EQ(refusal, "") << sample << " " << path;
           continue;
         }

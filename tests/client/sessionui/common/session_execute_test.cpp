@@ -57,10 +57,11 @@ TEST_F(SessionExecuteTest, ARefusingPageStartsNoJobAndALocalDatabaseRunsOnlyLoca
   EXPECT_TRUE(Jobs().empty());
   EXPECT_FALSE(Run(window, 5001)) << "Execute Offline is disabled for a local database";
   KindDialog(window).Page(1).refuse = false;
-  // The pages store no count variable, which the check against the database refuses before any check of the kind.
+  // The pages store no count variable, which the count from the summary files reads: the check against the database
+  // refuses it before any check of the kind.
   ui.ExpectBox(
-      "ALERT:\n\nInvalid File - \"Count Var~3\" in section [SpecialStrings] is not a variable of the "
-      "database's dictionary: \"\"",
+      "ALERT:\n\nInvalid File - \"Count Var~3\" in section [SpecialStrings] is not a field of the summary files, "
+      "which the count pass adds up: \"\"",
       "Execute");
   EXPECT_TRUE(Run(window, 5000));
   EXPECT_TRUE(ui.Done());

@@ -1,14 +1,19 @@
 // A saved session runs on its database as the program finds and stores it, on every road: the program's Execute (the
 // Data page's store at every store, then the checks), run-session finding the database from the session's case file,
-// and run-session given the database's folder. Over a location whose files live in a folder of their own each sample
-// gives the sample's cells; over a database changed since the session was saved every road gives the program's.
+// and run-session given the database's folder. Over a location whose files live in a folder of their own, and over a
+// database whose count has no format or whose expected-rate table describes its fields in a dictionary of its own (the
+// checks read each field where the run reads it), each sample gives the sample's cells; over a database changed since
+// the session was saved every road gives the program's; a name that no file of the run holds is refused alike, in one
+// line naming the special string.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "engine/calc/calc.h"
 #include "engine/catalog/database_ini.h"
 #include "library/io/qm_ini_file.h"
 #include "library/io/qm_ini_section.h"
@@ -19,9 +24,19 @@
 namespace session_test {
 namespace {
 
+constexpr uint32_t kExecuteCommand = 5000;
+constexpr const char* kFrequency = "frequency.vf";
+constexpr const char* kCrude = "crude-rates.vi";
+constexpr const char* kTrends = "age-adjusted-trends.vi";
+constexpr const char* kPrevalence = "prevalence.vp";
+constexpr const char* kRelative = "survival-relative.vs";
+constexpr const char* kPeriod = "survival-period.vs";
+constexpr const char* kRateTable = "ExpectedRateTable 1";
+constexpr const char* kTableRule = "a field of the expected-rate table, from which the run reads expected survival";
+
 const std::vector<const char*> kEverySample = {
-    "frequency.vf",         "crude-rates.vi",     "age-adjusted-trends.vi", "case-listing.vl", "survival-listing.vs",
-    "survival-relative.vs", "survival-period.vs", "referent-rates.vi",      "mpsir.vm",        "prevalence.vp"};
+    kFrequency, kCrude,  "age-adjusted-trends.vi", "case-listing.vl", "survival-listing.vs",
+    kRelative,  kPeriod, "referent-rates.vi",      "mpsir.vm",        kPrevalence};
 
 // The prevalence sample's own warnings: Sex on the table is no cohort field, nor is the age of the age adjustment.
 const std::vector<TBoxOnTheWay> kPrevalenceWarnings = {
@@ -41,7 +56,7 @@ class DatabaseLayoutsTest : public PreRunVariantsTest {
       ADD_FAILURE() << "the program did not open " << path;
       return {};
     }
-    if (std::string(edits.front().sample) == "prevalence.vp") {
+    if (std::string(edits.front().sample) == kPrevalence) {
       AnswerBoxesOnTheWay(kPrevalenceWarnings);
     }
     const std::string program = Run(*window);
@@ -53,7 +68,7 @@ class DatabaseLayoutsTest : public PreRunVariantsTest {
     return program;
   }
 
-  // run-session's cells of the session, with the further arguments.
+  // run-session's cells of the session, with the further arguments; empty after a failure.
   static std::string RunSessionCells(const std::string& session, std::vector<std::string> more) {
     const io_test::TempDir folder;
     std::vector<std::string> arguments = {session, "--cells", folder.Path("cells.tsv")};
@@ -61,14 +76,26 @@ class DatabaseLayoutsTest : public PreRunVariantsTest {
     const run_session_test::ProgramRun run =
         run_session_test::RunProgram(RUN_SESSION_PROGRAM, arguments, folder.Path());
     EXPECT_EQ(run.status, 0) << session << ": " << run.errors;
-    return io_test::ReadAll(folder.Path("cells.tsv"));
+    return run.status == 0 ? io_test::ReadAll(folder.Path("cells.tsv")) : std::string();
+  }
+
+  // The sample's cells over the sample database.
+  const std::string& SampleCells(const char* sample) {
+    std::string& cells = sampleCells_[sample];
+    if (cells.empty()) {
+      cells = RunSessionCells(kSamples + "/" + sample, {});
+    }
+    return cells;
   }
 
   // The value of a key of the copy's database section.
   std::string CopyKey(const std::string& key) const {
     QmIniFile ini((DatabaseCopy() + "/" + kDatabaseIniName).c_str(), true, false, kCatalogIniOpenMode);
-    return ini.GetSection("Database 1")->GetString(key.c_str(), "");
+    return ini.GetSection(kSampleDatabaseSection)->GetString(key.c_str(), "");
   }
+
+ private:
+  std::map<std::string, std::string> sampleCells_;
 };
 
 TEST_F(DatabaseLayoutsTest, EverySampleRunsOverALocationWhoseFilesLiveInASubfolder) {
@@ -76,7 +103,30 @@ TEST_F(DatabaseLayoutsTest, EverySampleRunsOverALocationWhoseFilesLiveInASubfold
     SCOPED_TRACE(sample);
     const std::vector<session_edit::Edit> edits = UseDatabaseCopyIn(sample, "reg");
     EXPECT_EQ(CopyKey("Case1").rfind("reg/", 0), 0u);
-    EXPECT_EQ(FirstDifference(CellsOnEveryRoad(edits), RunSessionCells(kSamples + "/" + sample, {})), "");
+    EXPECT_EQ(FirstDifference(CellsOnEveryRoad(edits), SampleCells(sample)), "");
+  }
+}
+
+struct TLayout {
+  const char* what;
+  synthetic_registry::TableFormats formats;
+  // The samples whose runs read the fields it describes otherwise.
+  std::vector<const char*> samples;
+};
+
+TEST_F(DatabaseLayoutsTest, TheSamplesGiveTheirCellsWhereTheTablesFieldsHaveNoFormatOfTheDatabase) {
+  const TLayout layouts[] = {
+      {"a count without a format", {.count = false}, {kFrequency, kCrude, kTrends, kPrevalence}},
+      {"an expected-rate table with a format file of its own", {.rateTableApart = true}, {kRelative, kPeriod}},
+  };
+  for (const TLayout& layout : layouts) {
+    for (const char* sample : layout.samples) {
+      SCOPED_TRACE(std::string(layout.what) + ": " + sample);
+      const std::vector<session_edit::Edit> edits = UseLaidOutDatabaseCopy(sample, layout.formats);
+      const std::string& expected = SampleCells(sample);
+      ASSERT_FALSE(expected.empty());
+      EXPECT_EQ(FirstDifference(CellsOnEveryRoad(edits), expected), "");
+    }
   }
 }
 
@@ -110,7 +160,55 @@ TEST_F(DatabaseLayoutsTest, ADatabaseChangedSinceTheSaveRunsAsTheProgramStoresIt
       }
     }
     ChangeDatabaseCopy(change.lines);
-    EXPECT_NE(FirstDifference(CellsOnEveryRoad(edits), RunSessionCells(kSamples + "/" + change.sample, {})), "");
+    EXPECT_NE(FirstDifference(CellsOnEveryRoad(edits), SampleCells(change.sample)), "");
+  }
+}
+
+struct TMissingName {
+  const char* what;
+  const char* sample;
+  // The key of database.ini that names the field, in its section.
+  const char* section;
+  const char* key;
+  const char* value;
+  // The special string the session takes it into, and its rule.
+  const char* specialString;
+  std::string rule;
+};
+
+TEST_F(DatabaseLayoutsTest, ANameNoFileOfTheRunHoldsIsRefusedAlikeNamingItsSpecialString) {
+  const TMissingName names[] = {
+      {"a count the summary files lack", kFrequency, kSampleDatabaseSection, "Countvar", "No Such Count", "Count Var~3",
+       "a field of the summary files, which the count pass adds up"},
+      {"a count the population files lack", kCrude, kSampleDatabaseSection, "Countvar", "No Such Count", "Count Var~3",
+       TCalc::kPopulationCountRule},
+      {"a rate the expected-rate table lacks", kRelative, kRateTable, "Ratevar", "No Such Rate", "Rate Var~24",
+       kTableRule},
+      {"a year the expected-rate table lacks", kPeriod, kRateTable, "Yearvar", "No Such Year~90-123", "Year Var~0",
+       kTableRule},
+  };
+  for (const TMissingName& name : names) {
+    SCOPED_TRACE(name.what);
+    const std::string refusal = "Invalid File - \"" + std::string(name.specialString) +
+                                "\" in section [SpecialStrings] is not " + name.rule + ": \"" + name.value + "\"";
+    const std::vector<session_edit::Edit> edits = UseDatabaseCopy(name.sample, {{name.key, name.value}}, name.section);
+    const io_test::TempDir folder;
+    ASSERT_TRUE(Client().OpenFile(EditedSession(edits, folder)));
+    TMDISession* window = LastSessionWindow();
+    ASSERT_NE(window, nullptr);
+    ui.ExpectBox("ALERT:\n\n" + refusal, "Execute").WithType(MB_OK | MB_ICONEXCLAMATION).Answer(IDOK);
+    window->DoCommand(kExecuteCommand);
+    EXPECT_TRUE(ui.Done());
+    CloseSessionWindows();
+
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{EditedSession(edits, folder)},
+          std::vector<std::string>{kSamples + "/" + name.sample, "--data", DatabaseCopy()}}) {
+      const run_session_test::ProgramRun run =
+          run_session_test::RunProgram(RUN_SESSION_PROGRAM, arguments, folder.Path());
+      EXPECT_EQ(run.status, 1) << run.errors;
+      EXPECT_EQ(LastLine(run.errors), "run-session: " + refusal) << run.errors;
+    }
   }
 }
 

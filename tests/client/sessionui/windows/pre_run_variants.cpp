@@ -6,6 +6,7 @@
 #include <string>
 #include <system_error>
 
+#include "apps/make_database/database_generator.h"
 #include "client/sessionui/common/property_tab.h"
 #include "client/sessionui/common/vell_dialog.h"
 #include "engine/catalog/database_ini.h"
@@ -17,9 +18,6 @@
 namespace session_test {
 
 namespace {
-
-// The sample database's section of its database.ini.
-constexpr const char* kDatabaseSection = "Database 1";
 
 // run-session on the session with its cells written beside it; status 0 expected.
 run_session_test::ProgramRun RunWithCells(const std::string& session, const io_test::TempDir& folder,
@@ -58,7 +56,7 @@ TSessionPlace Place(const std::string& section, const std::string& key) {
 }
 
 TSessionPlace DatabaseKey(const std::string& key) {
-  return {std::string("[") + kDatabaseSection + "] of database.ini", key};
+  return {std::string("[") + kSampleDatabaseSection + "] of database.ini", key};
 }
 
 void PreRunVariantsTest::ExpectChecksRefuseAlike(const TPreRunRefusal& refusal) {
@@ -96,11 +94,25 @@ void PreRunVariantsTest::ExpectAnsweredAlike(const TAnsweredRun& answered) {
 }
 
 std::vector<session_edit::Edit> PreRunVariantsTest::UseDatabaseCopy(
-    const char* sample, const std::vector<std::pair<std::string, std::string>>& lines) {
+    const char* sample, const std::vector<std::pair<std::string, std::string>>& lines, const char* section) {
+  return UseDatabaseCopy(sample, lines, section, nullptr);
+}
+
+std::vector<session_edit::Edit> PreRunVariantsTest::UseLaidOutDatabaseCopy(
+    const char* sample, const synthetic_registry::TableFormats& formats) {
+  return UseDatabaseCopy(sample, {}, kSampleDatabaseSection, &formats);
+}
+
+std::vector<session_edit::Edit> PreRunVariantsTest::UseDatabaseCopy(
+    const char* sample, const std::vector<std::pair<std::string, std::string>>& lines, const char* section,
+    const synthetic_registry::TableFormats* formats) {
   const std::string copy = DatabaseCopy();
   std::filesystem::remove_all(copy);
   std::filesystem::copy(kSamples + "/database", copy, std::filesystem::copy_options::recursive);
-  ChangeDatabaseCopy(lines);
+  if (formats != nullptr) {
+    synthetic_registry::LayOutTableFormats(copy, *formats);
+  }
+  ChangeDatabaseCopy(lines, section);
 
   // The sample's data files, each named from the sample database's folder, named from the copy's.
   const std::string text = io_test::ReadAll(kSamples + "/" + sample + ".txt");
@@ -150,22 +162,19 @@ std::vector<session_edit::Edit> PreRunVariantsTest::UseDatabaseCopyIn(const char
   return edits;
 }
 
-void PreRunVariantsTest::ChangeDatabaseCopy(const std::vector<std::pair<std::string, std::string>>& lines) {
+void PreRunVariantsTest::ChangeDatabaseCopy(const std::vector<std::pair<std::string, std::string>>& lines,
+                                            const char* section) {
   const std::string copy = DatabaseCopy();
   {
     QmIniFile ini((copy + "/" + kDatabaseIniName).c_str(), true, false, kCatalogIniOpenMode);
     for (const auto& [key, value] : lines) {
-      ini.GetSection(kDatabaseSection)->SetString(key.c_str(), value.c_str());
+      ini.GetSection(section)->SetString(key.c_str(), value.c_str());
     }
     ini.Write(true, kCatalogIniOpenMode);
   }
   GetObData().Clear();
   GetObData().AddLocation(copy.c_str());
   EXPECT_TRUE(GetObData().VerifyDataLocations(nullptr, false));
-}
-
-std::string PreRunVariantsTest::DatabaseCopy() const {
-  return copy_.Path("database");
 }
 
 void PreRunVariantsTest::SetCopiedFormat(const std::string& field, const std::vector<std::string>& lines) {

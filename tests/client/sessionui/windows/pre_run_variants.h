@@ -10,10 +10,14 @@
 #include <utility>
 #include <vector>
 
+#include "apps/make_database/registry_formats.h"
 #include "engine/prerun/pre_run_checks.h"
 #include "tests/client/sessionui/windows/pre_run_refusals.h"
 
 namespace session_test {
+
+// The sample database's section of its database.ini.
+inline constexpr const char* kSampleDatabaseSection = "Database 1";
 
 // The line run-session states for a box of the words, naming the places.
 std::string RunSessionLine(const std::string& words, const std::vector<TSessionPlace>& places);
@@ -40,18 +44,23 @@ class PreRunVariantsTest : public PreRunRefusalTest {
   void ExpectChecksRefuseAlike(const TPreRunRefusal& refusal);
   // Runs the case's session with run-session: status 0 and the lines; the mended session's run gives the same cells.
   void ExpectAnsweredAlike(const TAnsweredRun& run);
-  // A fresh copy of the sample database whose database section also holds the lines; the program's catalogue is the
-  // copy's. Answers the edits that make the sample's session read the copy's files.
+  // A fresh copy of the sample database whose database section (or the section named) also holds the lines; the
+  // program's catalogue is the copy's. Answers the edits that make the sample's session read the copy's files.
   std::vector<session_edit::Edit> UseDatabaseCopy(const char* sample,
-                                                  const std::vector<std::pair<std::string, std::string>>& lines);
+                                                  const std::vector<std::pair<std::string, std::string>>& lines,
+                                                  const char* section = kSampleDatabaseSection);
+  // The same with the formats of the copy's population and expected-rate tables laid out as formats says.
+  std::vector<session_edit::Edit> UseLaidOutDatabaseCopy(const char* sample,
+                                                         const synthetic_registry::TableFormats& formats);
+  // The folder of the copy.
+  std::string DatabaseCopy() const { return copy_.Path("database"); }
   // UseDatabaseCopy with every file that the copy's database.ini names moved into a subfolder of the copy, each key
   // naming it from there ("Case1=reg/cases1.cbf"): a location whose databases live in folders of their own.
   std::vector<session_edit::Edit> UseDatabaseCopyIn(const char* sample, const std::string& subfolder);
-  // The keys of the copy's database section set to the values given, as a registry changes its database after a
-  // session was saved; the program's catalogue reads the copy again.
-  void ChangeDatabaseCopy(const std::vector<std::pair<std::string, std::string>>& lines);
-  // The folder of the copy.
-  std::string DatabaseCopy() const;
+  // The keys of the copy's database section (or the section named) set to the values given, as a registry changes
+  // its database after a session was saved; the program's catalogue reads the copy again.
+  void ChangeDatabaseCopy(const std::vector<std::pair<std::string, std::string>>& lines,
+                          const char* section = kSampleDatabaseSection);
   // The lines of the format of a field in the copy's format file replaced by those given.
   void SetCopiedFormat(const std::string& field, const std::vector<std::string>& lines);
   // The edit that adds count groupings of the value (labelled "G" and their number) to a variable of the sample (its
@@ -69,6 +78,10 @@ class PreRunVariantsTest : public PreRunRefusalTest {
   const char* Keep(std::string text);
 
  private:
+  std::vector<session_edit::Edit> UseDatabaseCopy(const char* sample,
+                                                  const std::vector<std::pair<std::string, std::string>>& lines,
+                                                  const char* section, const synthetic_registry::TableFormats* formats);
+
   io_test::TempDir copy_;
   std::deque<std::string> kept_;
 };
