@@ -30,10 +30,3 @@ bool CountsTheIndexRecord(const TSession& session) {
           session.GetParameter(mp::kPriorRecordsForFrequency) == 0 &&
           session.GetParameter(mp::kNonEventRecordsForFrequency) == 0);
 }
-
-void CompleteFrequencyRecordKinds(TSession& session) {
-  if (session.IntParameter(mpsir_parameters::kOutputTableType) == mpsir_parameters::kFrequencyOutput &&
-      CountsTheIndexRecord(session)) {
-    session.SetParameter(mpsir_parameters::kIndexOnlyForFrequency, 1);
-  }
-}

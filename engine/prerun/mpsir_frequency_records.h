@@ -15,7 +15,3 @@ bool CheckFrequencyRecordKinds(const TSession& session, TPreRunAnswers& answers)
 // Whether the frequency table counts the index record: the session says so, or it names no kind of non-index record,
 // which the Statistic page shows as the index record alone.
 bool CountsTheIndexRecord(const TSession& session);
-
-// A saved session whose frequency table counts no kind of record counts the index record, as the Statistic page shows
-// it when it loads the session and stores it again.
-void CompleteFrequencyRecordKinds(TSession& session);

@@ -31,8 +31,7 @@ bool CompleteAsPagesStore(TSession& session, TObDatabase& database, TPreRunAnswe
       return BuildDisplayTimeVariable(session, answers);
     case TSession::kMpSir:
       CompleteCaseListingAllowed(session, database, answers);
-      CompleteFrequencyRecordKinds(session);
-      return true;
+      return CheckFrequencyRecordKinds(session, answers);
     default:
       return true;
   }

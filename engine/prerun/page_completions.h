@@ -20,8 +20,7 @@ class TSession;
 //   prevalence:       the table variables' types and the display-time variable (BuildDisplayTimeVariable), over
 //                     the database with the age at the prevalence date, as every road opens it for the kind
 //                     (OpenCatalogueDatabase);
-//   MP-SIR:           a case listing the database does not allow switched off (CompleteCaseListingAllowed), and a
-//                     frequency table that counts no kind of record counting the index record, as the Statistic page
-//                     shows it (CompleteFrequencyRecordKinds);
+//   MP-SIR:           a case listing the database does not allow switched off (CompleteCaseListingAllowed), and the
+//                     refusal of a frequency table that counts no kind of record (CheckFrequencyRecordKinds);
 //   case listing:     nothing.
 bool CompleteAsPagesStore(TSession& session, TObDatabase& database, TPreRunAnswers& answers);

@@ -357,29 +357,33 @@ TEST_F(PreRunMpSirTest, EventsOfInterestTheRunCannotReadAreRefusedAlikeAsTheFile
 }
 
 // A frequency table of non-index records of no kind counts nothing: the Statistic page refuses to store one (its
-// user took the event records off). A file that holds one the page shows as counting the index record, and so the
-// program and run-session both run it (run-session ran it to a table of zeros).
-TEST_F(PreRunMpSirTest, AFrequencyThatCountsNoRecordIsRefusedOnThePageAndCountsTheIndexRecordFromAFile) {
+// user took the event records off), and run-session refuses the file that holds one in the page's words, naming the
+// counting keys (it ran it to a table of zeros).
+TEST_F(PreRunMpSirTest, AFrequencyThatCountsNoRecordIsRefusedAlike) {
+  const std::string words = "Must select a type of Non-Index record to count.";
   ASSERT_TRUE(Client().OpenFile(TSessionText().CountingEvents("1,2,3+").Sample(folder_, "counting") + ".txt"));
   TMDISession* window = LastSessionWindow();
   ASSERT_NE(window, nullptr);
   auto& dialog = dynamic_cast<TSIRDialog&>(window->Dialog());
   dialog.SelectPage(5);
   TDialogDriver(*dialog.GetStatisticPage()).Click(TSIRStatisticPage::kEventRecordsId);
-  ui.ExpectBox("Must select a type of Non-Index record to count.", "Save Session")
-      .WithType(MB_OK | MB_ICONEXCLAMATION)
-      .Answer(IDOK);
+  ui.ExpectBox(words, "Save Session").WithType(MB_OK | MB_ICONEXCLAMATION).Answer(IDOK);
   window->DoCommand(kExecuteCommand);
   EXPECT_TRUE(ui.Done());
   CloseSessionWindows();
 
-  const std::string nothing = TSessionText()
-                                  .CountingEvents("1,2,3+")
-                                  .Set("Flags", "Count Specific Events for Frequency", "false")
-                                  .Sample(folder_, "nothing") +
-                              ".txt";
-  const io_test::TempDir folder;
-  ExpectRunsAlike(nothing, folder, {}, {});
+  const std::string path = TSessionText()
+                               .CountingEvents("1,2,3+")
+                               .Set("Flags", "Count Specific Events for Frequency", "false")
+                               .Sample(folder_, "nothing") +
+                           ".txt";
+  const run_session_test::ProgramRun run = run_session_test::RunProgram(RUN_SESSION_PROGRAM, {path}, folder_.Path());
+  EXPECT_EQ(run.status, 1) << run.errors;
+  EXPECT_EQ(LastLine(run.errors),
+            "run-session: " + words +
+                " (\"Count Only Index Record for Frequency\" in section [Flags]; \"Count Specific Events for "
+                "Frequency\" in section [Flags]; \"Count Records Before Index\" in section [Flags]; \"Count Non-event "
+                "Records after Index for Frequency\" in section [Flags])");
 }
 
 TEST_F(PreRunMpSirTest, QuestionsTheProgramsNoRefusesRunSessionAnswersYes) {
