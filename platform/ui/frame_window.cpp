@@ -21,6 +21,12 @@
 
 namespace {
 
+// Whether the widget can have the focus: shown and enabled, and, for a control the focus moves to by itself, one
+// that takes it from the keyboard.
+bool CanTakeFocus(const QWidget& widget, bool tabStop) {
+  return widget.isVisible() && widget.isEnabled() && (!tabStop || (widget.focusPolicy() & Qt::TabFocus) != 0);
+}
+
 void AddOnce(std::vector<TEventHandler*>& chain, TEventHandler* handler) {
   if (handler != nullptr && std::find(chain.begin(), chain.end(), handler) == chain.end()) {
     chain.push_back(handler);
@@ -302,6 +308,35 @@ void TDecoratedMDIFrame::EvInitMenuPopup(TMenu& popup) {
     mdiClient_->ListChildren(popup);
   }
   TDecoratedFrame::EvInitMenuPopup(popup);
+}
+
+void TDecoratedMDIFrame::EvActivate(uint32_t active, bool minimized, HWND other) {
+  TDecoratedFrame::EvActivate(active, minimized, other);
+  // The toolkit gives the focus of a window activated without a focus widget that can take it (the control that had
+  // it disabled itself, under a box or before, or was hidden or went) to the first control of the window's tab
+  // chain: in a frame, a control of the first MDI child made, which then takes the activation, and the commands
+  // with it, from the child that was active. As the system's MDI frame does, the focus goes to the active child
+  // instead: to the control that last had it there while it can take it, else to the child's first control that
+  // can, else to the child itself.
+  QWidget* frame = GetWidget();
+  TMDIChild* child = mdiClient_ != nullptr && mdiClient_->IsWindow() ? mdiClient_->GetActiveMDIChild() : nullptr;
+  const QWidget* focus = frame != nullptr ? frame->focusWidget() : nullptr;
+  if (active == WA_INACTIVE || minimized || child == nullptr || (focus != nullptr && CanTakeFocus(*focus, false))) {
+    return;
+  }
+  QWidget& place = *child->GetWidget();
+  QWidget* target = place.focusWidget();
+  if (target == nullptr || !CanTakeFocus(*target, false)) {
+    target = &place;
+    // The tab chain runs through the whole frame, the child's controls not all together.
+    for (QWidget* next = place.nextInFocusChain(); next != &place; next = next->nextInFocusChain()) {
+      if (place.isAncestorOf(next) && CanTakeFocus(*next, true)) {
+        target = next;
+        break;
+      }
+    }
+  }
+  target->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 std::vector<TEventHandler*> TDecoratedMDIFrame::CommandChain() {

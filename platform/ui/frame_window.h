@@ -97,6 +97,8 @@ class TDecoratedMDIFrame : public TDecoratedFrame {
  protected:
   // The Window menu lists the client's children (TMDIClient::ListChildren) before its items are enabled.
   void EvInitMenuPopup(TMenu& popup) override;
+  // Activated with no control of its own to give the focus back to, the frame gives it to the active MDI child.
+  void EvActivate(uint32_t active, bool minimized, HWND other) override;
 
  private:
   TMDIClient* mdiClient_ = nullptr;

@@ -761,6 +761,9 @@ void TWindow::EvSetFocus(HWND) {
 void TWindow::EvKillFocus(HWND) {
   DefaultProcessing();
 }
+void TWindow::EvActivate(uint32_t, bool, HWND) {
+  DefaultProcessing();
+}
 void TWindow::EvLButtonDown(uint32_t, const TPoint&) {
   DefaultProcessing();
   if (scroller_ != nullptr && scroller_->IsAutoMode()) {

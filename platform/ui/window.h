@@ -272,6 +272,9 @@ class TWindow : public TEventHandler {
   virtual void EvCtlColor(int controlId, uint32_t controlType, TCtlColor& color);
   virtual void EvSetFocus(HWND lostFocus);
   virtual void EvKillFocus(HWND getFocus);
+  // A top-level window was activated (WA_ACTIVE) or deactivated (WA_INACTIVE), before the focus moves into it or out;
+  // other is null (the toolkit does not say which window the activation came from or goes to).
+  virtual void EvActivate(uint32_t active, bool minimized, HWND other);
   // By default, under a scroller in automatic mode, the automatic scrolling (mouse.h) begins.
   virtual void EvLButtonDown(uint32_t modKeys, const TPoint& point);
   virtual void EvLButtonUp(uint32_t modKeys, const TPoint& point);

@@ -229,6 +229,14 @@ bool TWindowBridge::eventFilter(QObject* watched, QEvent* event) {
       case QEvent::FocusOut:
         window_.WantsDefault([&] { window_.EvKillFocus(nullptr); });
         break;
+      case QEvent::WindowActivate:
+      case QEvent::WindowDeactivate:
+        // The toolkit passes a window's activation on to each of its widgets; it is the top-level window's alone.
+        if (widget->isWindow()) {
+          const uint32_t active = event->type() == QEvent::WindowActivate ? WA_ACTIVE : WA_INACTIVE;
+          window_.WantsDefault([&] { window_.EvActivate(active, widget->isMinimized(), nullptr); });
+        }
+        break;
       case QEvent::Paint:
         if (!scrolling_) {
           ClientEvent(event, consumed);

@@ -76,6 +76,20 @@ std::optional<std::pair<int, int>> TProbedProgram::Where(const std::string& text
   return Point("where " + text);
 }
 
+std::optional<TProbedProgram::TButton> TProbedProgram::Button(const std::string& text) {
+  const std::optional<std::string> answer = Ask("button " + text);
+  int enabled = 0;
+  int checked = 0;
+  if (!answer || std::sscanf(answer->c_str(), "button %d %d", &enabled, &checked) != 2) {
+    return std::nullopt;
+  }
+  return TButton{enabled != 0, checked != 0};
+}
+
+std::optional<std::pair<int, int>> TProbedProgram::Tool(int command) {
+  return Point("tool " + std::to_string(command));
+}
+
 std::optional<std::pair<int, int>> TProbedProgram::TitleBar() {
   return Point("title");
 }

@@ -30,9 +30,20 @@ class TProbedProgram {
 
   bool Runs();
   TActivation Activation() const;
-  // The middle on the screen of the shown button or tree item of that text in the active MDI child; none when the
-  // probe finds none or does not answer within a few seconds.
+  // Where on the screen a user clicks the shown tab, enabled button (a check box on its box) or tree item of that text
+  // in the active MDI child; none when the probe finds none or does not answer within a few seconds.
   std::optional<std::pair<int, int>> Where(const std::string& text);
+  // A shown button of the active MDI child: whether it is enabled and whether it is checked (a check box).
+  struct TButton {
+    bool enabled;
+    bool checked;
+  };
+  // The shown button of that text in the active MDI child (an enabled one where several show); none when the probe
+  // finds none or does not answer.
+  std::optional<TButton> Button(const std::string& text);
+  // The middle on the screen of the frame's tool-bar button of the command, shown and enabled; none when the probe
+  // finds none or does not answer.
+  std::optional<std::pair<int, int>> Tool(int command);
   // The middle on the screen of the active MDI child's title bar; none while it is maximised.
   std::optional<std::pair<int, int>> TitleBar();
   // The active MDI child's place: "place M F T", whether it is maximised, fills the client's area and is in front of

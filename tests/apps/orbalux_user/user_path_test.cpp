@@ -10,9 +10,16 @@
 // activation then brought the first window forward). And with the handed-over listing maximised by a double click on
 // its title bar, File > New > Frequency Session opens maximised, filling the client in front of the others (it lay at
 // its normal size behind the listing, restored, while the frame showed it maximised), and Session > Execute on it opens
-// the listing's result maximised in front (it opened at its normal size). Each key waits for what it acts
-// on, within a time limit that fails saying what was seen: a menu's key for that menu to be open (the probe says
-// which), a box's key for the box to be active, the command after Ctrl+M for the copy to reach the clipboard.
+// the listing's result maximised in front (it opened at its normal size). And a box at Execute leaves the session
+// that ran it active: after File > New > Frequency Session, a new survival session with Period Survival ticked and
+// Year of Diagnosis put on the rows by the Table page's Row button, or a new rate session with rate ratios asked for
+// and Sex put on the columns by the Column button, is run from the tool bar's Execute button; the refusal is closed
+// with OK, the question about the missing rows answered No; the session stays the active window, and File > Save As
+// saves that session, not the frequency session (the button that disabled itself left the frame without a focus,
+// and the frame, active again after the box, gave the focus and the activation to the first window of the run). Each
+// key waits for what it acts on, within a time limit that fails saying what was seen: a menu's key for that menu to
+// be open (the probe says which), a box's key for the box to be active, the command after Ctrl+M for the copy to
+// reach the clipboard.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -26,12 +33,16 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "engine/prefs/preferences.h"
+#include "engine/session/session.h"
+#include "library/core/qm_exception.h"
+#include "library/io/qm_io.h"
 #include "tests/apps/orbalux_user/probed_program.h"
 #include "tests/apps/orbalux_user/x_user.h"
 #include "tests/support/io_test_support.h"
@@ -52,6 +63,11 @@ constexpr int kSettledMs = 1200;
 constexpr auto kPollStep = std::chrono::milliseconds(50);
 // How often a double click on a title bar is given before its window must be maximised.
 constexpr int kDoubleClickAttempts = 3;
+// The virtual display's screen.
+constexpr int kScreenWidth = 1600;
+constexpr int kScreenHeight = 1000;
+// The session windows' Execute command, also their tool-bar button.
+constexpr int kExecute = 5000;
 
 const std::string kSamples = ORBALUX_SAMPLES;
 const std::vector<std::string> kHandedOver = {"frequency.vf",  "crude-rates.vi", "survival-relative.vs",
@@ -59,6 +75,19 @@ const std::vector<std::string> kHandedOver = {"frequency.vf",  "crude-rates.vi",
 
 bool IsFrame(const std::string& title) {
   return title.rfind("Orbalux", 0) == 0;
+}
+
+// The kind of the session saved in the file ("Survival", "Rate" ...); empty when it holds none.
+std::string SavedKind(const std::string& path) {
+  try {
+    QmIO stream(path.c_str(), QM_IO_READ);
+    TSession session;
+    session.Read(stream);
+    QmString kind;
+    return static_cast<const char*>(session.GetSessionTypeName(kind));
+  } catch (const QmException&) {
+    return {};
+  }
 }
 
 class UserPathTest : public ::testing::Test {
@@ -125,16 +154,16 @@ class UserPathTest : public ::testing::Test {
     return seen;
   }
 
-  // After the command, the result window of that caption is the active MDI child of the active frame.
-  void ExpectResultActive(TProbedProgram& program, const std::string& command, const std::string& result) {
+  // After the command, the window of that caption (a result, a session) is the active MDI child of the active frame.
+  void ExpectActive(TProbedProgram& program, const std::string& command, const std::string& window) {
     std::string managerActive;
     const TProbedProgram::TActivation activation = Settled(program, managerActive);
     EXPECT_TRUE(IsFrame(managerActive)) << "after " << command << " the window manager's active window is \""
                                         << managerActive << "\", not the frame";
     EXPECT_TRUE(IsFrame(activation.window))
         << "after " << command << " the program's active window is \"" << activation.window << "\"";
-    EXPECT_EQ(activation.child, result) << "after " << command << " the program's active MDI child is \""
-                                        << activation.child << "\", not the result";
+    EXPECT_EQ(activation.child, window) << "after " << command << " the program's active MDI child is \""
+                                        << activation.child << "\", not \"" << window << "\"";
   }
 
   // A click on the middle of the tab, button or tree item of that text in the active MDI child.
@@ -209,7 +238,7 @@ class UserPathTest : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(Choose(program, {"alt+s", "e"}, {"Session"}));
     ASSERT_TRUE(Until([&] { return program.Activation().child == result; }, kLongWaitMs))
         << "Execute gave no result; the active window is \"" << program.Activation().child << "\"";
-    ExpectResultActive(program, "Execute", result);
+    ExpectActive(program, "Execute", result);
   }
 
   // A double click on the active child's title bar maximises it; one that a loaded machine delivered too slowly for
@@ -223,6 +252,51 @@ class UserPathTest : public ::testing::Test {
       Until(maximised, kShortWaitMs / kDoubleClickAttempts);
     }
     ASSERT_TRUE(maximised()) << "the double click on the title bar did not maximise the active window";
+  }
+
+  // File > Save As to the path typed into the save box, over a file there when over says so (the question whether
+  // to replace it answered Yes); then the window saved, of that caption, is active.
+  void SaveAs(TProbedProgram& program, const std::string& path, const std::string& caption, bool over = false) {
+    const std::string command = over ? "File > Save As over the file > Yes" : "File > Save As";
+    ASSERT_NO_FATAL_FAILURE(Choose(program, {"alt+f", "a"}, {"File"}));
+    ASSERT_TRUE(Until([&] { return program.Activation().window == "Save As"; }, kShortWaitMs)) << "no save box";
+    ASSERT_TRUE(Until([] { return x_user::ActiveWindowTitle() == "Save As"; }, kShortWaitMs))
+        << "the save box is not the window manager's active window";
+    const std::string box = x_user::ActiveWindowId();
+    ASSERT_TRUE(x_user::Text(path)) << "typing the file name failed";
+    ASSERT_NO_FATAL_FAILURE(Type({"Return"}));
+    if (over) {
+      ASSERT_TRUE(Until(
+          [&] {
+            return x_user::ActiveWindowId() != box && !IsFrame(x_user::ActiveWindowTitle()) &&
+                   program.Activation().window == x_user::ActiveWindowTitle();
+          },
+          kShortWaitMs))
+          << "no question whether to replace " << path << "; the active window is \"" << x_user::ActiveWindowTitle()
+          << "\"";
+      ASSERT_NO_FATAL_FAILURE(Type({"alt+y"}));
+    }
+    ASSERT_NO_FATAL_FAILURE(FrameActive(program, "the save box"));
+    ExpectActive(program, command, caption);
+  }
+
+  // The program started without files, its picture gone.
+  static void Start(TProbedProgram& program) {
+    ASSERT_TRUE(Until([&] { return IsFrame(program.Activation().window); }, kLongWaitMs)) << "the frame never came";
+    // The program's picture goes with a click anywhere (or after a while).
+    ASSERT_TRUE(Until(
+        [&] {
+          const std::optional<bool> shown = program.Splash();
+          if (shown == true) {
+            x_user::Click(1, 1);
+          }
+          return shown == false;
+        },
+        kShortWaitMs))
+        << "the program's picture stays";
+    // The frame, maximised, takes the keys from a click on its empty client area.
+    ASSERT_TRUE(x_user::Click(kScreenWidth / 2, kScreenHeight / 2));
+    ASSERT_NO_FATAL_FAILURE(FrameActive(program, "the program's picture"));
   }
 
   // A second start of the program handing it the samples; its exit status, -1 when it did not end in time.
@@ -251,18 +325,7 @@ class UserPathTest : public ::testing::Test {
 
   // The program started without files and handed the samples by a second start; the last is active.
   void StartWithTheSamples(TProbedProgram& program) {
-    ASSERT_TRUE(Until([&] { return IsFrame(program.Activation().window); }, kLongWaitMs)) << "the frame never came";
-    // The program's picture goes with a click anywhere (or after a while).
-    ASSERT_TRUE(Until(
-        [&] {
-          const std::optional<bool> shown = program.Splash();
-          if (shown == true) {
-            x_user::Click(1, 1);
-          }
-          return shown == false;
-        },
-        kShortWaitMs))
-        << "the program's picture stays";
+    ASSERT_NO_FATAL_FAILURE(Start(program));
     ASSERT_EQ(HandOver(), 0) << "the second start failed";
     ASSERT_TRUE(Until([&] { return program.Activation().child == kHandedOver.back(); }, kLongWaitMs))
         << "the samples did not open; the active window is \"" << program.Activation().child << "\"";
@@ -290,13 +353,13 @@ TEST_F(UserPathTest, CommandsOnANewSessionsResultLeaveTheResultActive) {
   std::optional<int> copied;
   ASSERT_TRUE(Until([&] { return (copied = program.ClipboardText()).value_or(0) > 0; }, kLongWaitMs))
       << "Ctrl+M copied nothing";
-  ExpectResultActive(program, "Ctrl+M", matrix);
+  ExpectActive(program, "Ctrl+M", matrix);
 
   ASSERT_NO_FATAL_FAILURE(Choose(program, {"alt+m", "x", "Return"}, {"Matrix", "Export"}));
   ASSERT_NO_FATAL_FAILURE(BoxActive(program, "export box"));
   ASSERT_NO_FATAL_FAILURE(Type({"Return"}));
   ASSERT_NO_FATAL_FAILURE(FrameActive(program, "the export box"));
-  ExpectResultActive(program, "Matrix > Export > Text File > OK", matrix);
+  ExpectActive(program, "Matrix > Export > Text File > OK", matrix);
   EXPECT_TRUE(std::filesystem::exists(Folder("work") + "/export.txt"));
 
   ASSERT_NO_FATAL_FAILURE(NewSession(program, "c", "Case Listing Session-1"));
@@ -304,27 +367,7 @@ TEST_F(UserPathTest, CommandsOnANewSessionsResultLeaveTheResultActive) {
   ASSERT_NO_FATAL_FAILURE(Execute(program, "Case Listing Matrix-1"));
   const std::string listing = Folder("work") + "/listing.vlm";
   for (const bool over : {false, true}) {
-    const std::string command = over ? "File > Save As over the listing's file > Yes" : "File > Save As";
-    ASSERT_NO_FATAL_FAILURE(Choose(program, {"alt+f", "a"}, {"File"}));
-    ASSERT_TRUE(Until([&] { return program.Activation().window == "Save As"; }, kShortWaitMs)) << "no save box";
-    ASSERT_TRUE(Until([] { return x_user::ActiveWindowTitle() == "Save As"; }, kShortWaitMs))
-        << "the save box is not the window manager's active window";
-    const std::string box = x_user::ActiveWindowId();
-    ASSERT_TRUE(x_user::Text(listing)) << "typing the file name failed";
-    ASSERT_NO_FATAL_FAILURE(Type({"Return"}));
-    if (over) {
-      ASSERT_TRUE(Until(
-          [&] {
-            return x_user::ActiveWindowId() != box && !IsFrame(x_user::ActiveWindowTitle()) &&
-                   program.Activation().window == x_user::ActiveWindowTitle();
-          },
-          kShortWaitMs))
-          << "no question whether to replace " << listing << "; the active window is \"" << x_user::ActiveWindowTitle()
-          << "\"";
-      ASSERT_NO_FATAL_FAILURE(Type({"alt+y"}));
-    }
-    ASSERT_NO_FATAL_FAILURE(FrameActive(program, "the save box"));
-    ExpectResultActive(program, command, "listing.vlm");
+    ASSERT_NO_FATAL_FAILURE(SaveAs(program, listing, "listing.vlm", over));
   }
   EXPECT_TRUE(std::filesystem::exists(listing));
 }
@@ -353,5 +396,91 @@ TEST_F(UserPathTest, AResultRunFromAMaximisedSessionFillsTheClientInFront) {
   ASSERT_NO_FATAL_FAILURE(Execute(program, "Case Listing Matrix-1"));
   EXPECT_EQ(program.Place(), "place 1 1 1") << "the result is maximised, fills the client and is in front";
 }
+
+}  // namespace
+
+namespace {
+
+// A session whose Execute shows a box: its kind's letter in File > New, the check box ticked on its Statistic page
+// (and whether that shows a box of its own), the variable put on an axis by the Table page's button, the key that
+// answers the box at Execute, and the file it is saved to with its kind.
+struct TBoxAtExecute {
+  std::string name;
+  std::string letter;
+  std::string caption;
+  std::string tick;
+  bool tickShowsBox;
+  std::string folder;
+  std::string variable;
+  std::string button;
+  std::string answer;
+  std::string file;
+  std::string kind;
+};
+
+// The test's name says which path it is.
+void PrintTo(const TBoxAtExecute& path, std::ostream* out) {
+  *out << path.name;
+}
+
+class BoxAtExecuteTest : public UserPathTest, public ::testing::WithParamInterface<TBoxAtExecute> {};
+
+TEST_P(BoxAtExecuteTest, TheSessionThatRanExecuteStaysActiveAfterTheBoxAndSaveAsSavesIt) {
+  const TBoxAtExecute& path = GetParam();
+  TProbedProgram program(ORBALUX_WINDOW_PROBE, {}, Folder("work"));
+  ASSERT_NO_FATAL_FAILURE(Start(program));
+  ASSERT_NO_FATAL_FAILURE(NewSession(program, "f", "Frequency Session-1"));
+  ASSERT_NO_FATAL_FAILURE(NewSession(program, path.letter, path.caption));
+
+  ASSERT_NO_FATAL_FAILURE(ClickOn(program, "Statistic"));
+  ASSERT_NO_FATAL_FAILURE(ClickOn(program, path.tick));
+  if (path.tickShowsBox) {
+    ASSERT_NO_FATAL_FAILURE(BoxActive(program, "box about " + path.tick));
+    ASSERT_NO_FATAL_FAILURE(Type({"Return"}));
+    ASSERT_NO_FATAL_FAILURE(FrameActive(program, "the box about " + path.tick));
+  }
+  ASSERT_TRUE(Until(
+      [&] {
+        const std::optional<TProbedProgram::TButton> box = program.Button(path.tick);
+        return box && box->checked;
+      },
+      kShortWaitMs))
+      << path.tick << " is not ticked";
+
+  ASSERT_NO_FATAL_FAILURE(ClickOn(program, "Table"));
+  ASSERT_NO_FATAL_FAILURE(ClickOn(program, path.folder));
+  ASSERT_NO_FATAL_FAILURE(Type({"Right"}));
+  ASSERT_NO_FATAL_FAILURE(ClickOn(program, path.variable));
+  ASSERT_NO_FATAL_FAILURE(ClickOn(program, path.button));
+  ASSERT_TRUE(Until(
+      [&] {
+        const std::optional<TProbedProgram::TButton> button = program.Button(path.button);
+        return button && !button->enabled;
+      },
+      kShortWaitMs))
+      << path.button << " did not disable itself once " << path.variable << " was on its axis";
+
+  std::optional<std::pair<int, int>> execute;
+  ASSERT_TRUE(Until([&] { return (execute = program.Tool(kExecute)).has_value(); }, kShortWaitMs))
+      << "no Execute button in the tool bar";
+  ASSERT_TRUE(x_user::Click(execute->first, execute->second)) << "the click on Execute failed";
+  ASSERT_NO_FATAL_FAILURE(BoxActive(program, "box at Execute"));
+  ASSERT_NO_FATAL_FAILURE(Type({path.answer}));
+  ASSERT_NO_FATAL_FAILURE(FrameActive(program, "the box at Execute"));
+  ExpectActive(program, "the box at Execute", path.caption);
+
+  const std::string file = Folder("work") + "/" + path.file;
+  ASSERT_NO_FATAL_FAILURE(SaveAs(program, file, path.file));
+  EXPECT_EQ(SavedKind(file), path.kind) << file << " holds the wrong session";
+}
+
+INSTANTIATE_TEST_SUITE_P(UserPath, BoxAtExecuteTest,
+                         ::testing::Values(TBoxAtExecute{"PeriodSurvivalRefusal", "s", "Survival Session-1",
+                                                         "Period Survival", true, "Dates", "Year of Diagnosis", "Row",
+                                                         "Return", "chk2.vs", "Survival"},
+                                           TBoxAtExecute{"RateRatiosQuestionAnsweredNo", "r", "Rate Session-1",
+                                                         "Include Rate Ratios on Last Row Variable Groupings", false,
+                                                         "Demographics", "Sex", "Column", "alt+n", "rates.vi", "Rate"}),
+                         [](const ::testing::TestParamInfo<TBoxAtExecute>& info) { return info.param.name; });
 
 }  // namespace

@@ -3,10 +3,13 @@
 // changes, the title of the active top-level window and the caption of the frame's active MDI child:
 // "active TITLE|CAPTION". On its standard input it takes questions, each after a number of the asker's that its
 // answer repeats ("answer NUMBER ANSWER"), so that an answer that came too late is never taken for the next one's:
-// "where TEXT", answered "at X Y", the middle on the screen of the shown tab, the shown and enabled button, or the
-// shown tree item, of that text inside the active MDI child, or "none"; "title", answered "at X Y", the middle of that
-// child's title bar; "place", answered "place M F T": whether the child is maximised, whether it fills the client's
-// area, and whether it is in front of the others;
+// "where TEXT", answered "at X Y", the point on the screen where a user clicks the shown tab, the shown and enabled
+// button, or the shown tree item, of that text inside the active MDI child, or "none"; "button TEXT", answered
+// "button E C", whether the shown button of that text there is enabled and whether it is checked, or "none"; "tool
+// ID", answered
+// "at X Y", the middle of the shown and enabled button of that command in the frame's tool bar, or "none"; "title",
+// answered "at X Y", the middle of that child's title bar; "place", answered "place M F T": whether the child is
+// maximised, whether it fills the client's area, and whether it is in front of the others;
 // "menu", answered "menu TITLE", the title of the open popup menu that has the keys (empty when none is open);
 // "splash", answered "splash 1" while the start-up picture shows, else "splash 0"; and "clipboard", answered
 // "clipboard N", the characters of the text on the clipboard.
@@ -14,22 +17,31 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QRadioButton>
 #include <QSocketNotifier>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeWidget>
 
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "apps/orbalux/program_parts.h"
 #include "client/sessionui/common/property_tab.h"
 #include "client/shell/program_entry.h"
+#include "client/shell/qel_app.h"
 #include "client/shell/splash_window.h"
+#include "platform/ui/gadgets.h"
 #include "platform/ui/ui_environment.h"
 
 namespace {
@@ -59,6 +71,34 @@ std::string Shown(QString text) {
   return text.replace(QLatin1Char('\x01'), QLatin1Char('&')).toStdString();
 }
 
+// Where a user clicks the button: a check box or a radio button on its box (the middle of the control may lie past
+// its text, where a click does nothing), any other button in its middle.
+QPoint ClickPoint(const QAbstractButton& button) {
+  const bool radio = qobject_cast<const QRadioButton*>(&button) != nullptr;
+  if (!radio && qobject_cast<const QCheckBox*>(&button) == nullptr) {
+    return button.rect().center();
+  }
+  QStyleOptionButton option;
+  option.initFrom(&button);
+  option.text = button.text();
+  return button.style()
+      ->subElementRect(radio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator, &option, &button)
+      .center();
+}
+
+// The shown button of that text in the active MDI child, an enabled one first; null when none.
+QAbstractButton* Button(const std::string& text) {
+  QMdiSubWindow* child = ActiveChild();
+  QAbstractButton* found = nullptr;
+  for (QAbstractButton* button :
+       child != nullptr ? child->findChildren<QAbstractButton*>() : QList<QAbstractButton*>()) {
+    if (button->isVisible() && Shown(button->text()) == text && (found == nullptr || !found->isEnabled())) {
+      found = button;
+    }
+  }
+  return found;
+}
+
 std::optional<QPoint> Where(const std::string& text) {
   QMdiSubWindow* child = ActiveChild();
   if (child == nullptr) {
@@ -73,10 +113,8 @@ std::optional<QPoint> Where(const std::string& text) {
       }
     }
   }
-  for (QAbstractButton* button : child->findChildren<QAbstractButton*>()) {
-    if (button->isVisible() && button->isEnabled() && Shown(button->text()) == text) {
-      return button->mapToGlobal(button->rect().center());
-    }
+  if (const QAbstractButton* button = Button(text); button != nullptr && button->isEnabled()) {
+    return button->mapToGlobal(ClickPoint(*button));
   }
   for (QTreeWidget* tree : child->findChildren<QTreeWidget*>()) {
     if (!tree->isVisible()) {
@@ -87,6 +125,27 @@ std::optional<QPoint> Where(const std::string& text) {
       if (!place.isEmpty() && tree->viewport()->rect().contains(place.center())) {
         return tree->viewport()->mapToGlobal(place.center());
       }
+    }
+  }
+  return std::nullopt;
+}
+
+// The frame's tool-bar button of the command, shown and enabled; none when it has none.
+std::optional<QPoint> Tool(int command) {
+  const auto* application = dynamic_cast<const TQelApp*>(TApplication::Current());
+  if (application == nullptr || application->ToolBar == nullptr) {
+    return std::nullopt;
+  }
+  auto* bar = qobject_cast<QToolBar*>(application->ToolBar->GetWidget());
+  const std::vector<TGadget*> gadgets = application->ToolBar->GetGadgets();
+  // The bar holds one action for each gadget, in the gadgets' order.
+  if (bar == nullptr || bar->actions().size() != static_cast<qsizetype>(gadgets.size())) {
+    return std::nullopt;
+  }
+  for (size_t at = 0; at < gadgets.size(); ++at) {
+    const QWidget* button = bar->widgetForAction(bar->actions().at(static_cast<qsizetype>(at)));
+    if (gadgets[at]->GetId() == command && button != nullptr && button->isVisible() && button->isEnabled()) {
+      return button->mapToGlobal(button->rect().center());
     }
   }
   return std::nullopt;
@@ -131,8 +190,15 @@ std::string Answer(const std::string& question) {
   if (question == "clipboard") {
     return "clipboard " + std::to_string(QGuiApplication::clipboard()->text().size());
   }
+  if (question.rfind("button ", 0) == 0) {
+    const QAbstractButton* button = Button(question.substr(7));
+    return button == nullptr
+               ? "none"
+               : std::string("button ") + (button->isEnabled() ? "1" : "0") + " " + (button->isChecked() ? "1" : "0");
+  }
   const std::optional<QPoint> point = question == "title"                ? TitleBar()
                                       : question.rfind("where ", 0) == 0 ? Where(question.substr(6))
+                                      : question.rfind("tool ", 0) == 0  ? Tool(std::atoi(question.c_str() + 5))
                                                                          : std::nullopt;
   return point ? "at " + std::to_string(point->x()) + " " + std::to_string(point->y()) : "none";
 }

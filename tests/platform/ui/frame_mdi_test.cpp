@@ -524,6 +524,48 @@ TEST(FrameFocus, AnEarlierPlaceOfTheFocusThatWasNotGivenBackIsForgotten) {
   EXPECT_EQ(QApplication::focusWidget(), result.GetClientWindow()->GetWidget());
 }
 
+// A control that disables itself while it has the focus (a page's button that is no use once clicked), before a box
+// comes or while it is up, leaves the frame without a focus. Active again after the box, the frame gives the focus
+// to the MDI child that was active, not to the first control of its tab chain, in the first child made, which would
+// take the activation with it.
+TEST(FrameFocus, AFrameActiveAgainWithoutAFocusGivesItToTheActiveChild) {
+  for (const bool whileBoxIsUp : {false, true}) {
+    TRecordingApp app;
+    app.InitInstance();
+    std::vector<TRecordingChild*> children;
+    for (const char* title : {"First", "Running"}) {
+      auto& child =
+          app.Client().Adopt(std::make_unique<TRecordingChild>(app.Client(), title, std::make_unique<TEventWindow>()));
+      child.Create();
+      child.GetClientWindow()->GetWidget()->setFocusPolicy(Qt::StrongFocus);
+      children.push_back(&child);
+    }
+    TRecordingChild& running = *children[1];
+    ASSERT_TRUE(ui_test::ActivateWindow(app.Frame()));
+    running.GetClientWindow()->SetFocus();
+    app.PumpWaitingMessages();
+    ASSERT_EQ(app.Client().GetActiveMDIChild(), &running);
+
+    TEventWindow box;
+    box.Create();
+    if (!whileBoxIsUp) {
+      running.GetClientWindow()->EnableWindow(false);
+    }
+    box.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(ui_test::ActivateWindow(box));
+    if (whileBoxIsUp) {
+      running.GetClientWindow()->EnableWindow(false);
+    }
+    ASSERT_EQ(app.Frame().GetWidget()->focusWidget(), nullptr) << whileBoxIsUp;
+    box.Destroy();
+    ASSERT_TRUE(ui_test::ActivateWindow(app.Frame()));
+    EXPECT_EQ(app.Client().GetActiveMDIChild(), &running) << whileBoxIsUp;
+    const QWidget* focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus != nullptr && (focus == running.GetWidget() || running.GetWidget()->isAncestorOf(focus)))
+        << whileBoxIsUp;
+  }
+}
+
 TEST(MessageLoop, AModalLoopRunsUntilEndModal) {
   TRecordingApp app;
   TEventWindow window;
