@@ -28,10 +28,21 @@
 //                          over 20,000 cases before its value rows followed the groupings), and 1-2147483647 (the
 //                          format's top): "x_narrow" its time over the narrow field's, "x_narrow_rss" its peak
 //                          memory over the narrow field's.
+//   BM_PrevalenceForms     the run-session program on the prevalence sample (age-adjusted 10-year prevalence by sex,
+//                          its survival cohorts by year of diagnosis), the session saved in its binary and in its text
+//                          form as make-samples saves it, each run on 1 and on 4 worker threads (ORBALUX_THREADS), the
+//                          runs of an iteration one after another: the median seconds of each ("binary_1w_s", ...),
+//                          "x_text_binary_4w" the text form's over the binary form's on 4 workers (target at most
+//                          1.15), "x_1w_4w_binary" and "x_1w_4w_text" 1 worker's over 4 workers' (target at least 2.5),
+//                          "spread_4w" the largest over the smallest time of a form's runs on 4 workers.
 // "x_scan" is a calculation's time over the baseline's in the same run.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -299,5 +310,79 @@ BENCHMARK(BM_FrequencyByWideField)
     ->ArgName("top")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(bench_size::Iterations(5));
+
+// The seconds of one run of run-session on the session file on the worker threads (started through
+// child-peak-memory, as PeakMegabytesOfRun), or a negative number when it could not run or failed.
+double SecondsOfRun(const std::string& session, int32_t workers) {
+  const auto start = std::chrono::steady_clock::now();
+  const double peak =
+      bench_peak::PeakMegabytesOfRun(ORBALUX_CHILD_PEAK_MEMORY, Database().Scratch("peak.txt"),
+                                     {ORBALUX_RUN_SESSION, session}, {"ORBALUX_THREADS=" + std::to_string(workers)});
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return peak < 0 ? -1 : seconds;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t middle = values.size() / 2;
+  return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+void BM_PrevalenceForms(benchmark::State& state) {
+  const std::string binary = Database().Scratch("prevalence.vp");
+  const std::string text = binary + ".txt";
+  try {
+    const TSession session = SampleSession("prevalence.vp");
+    if (!session.WriteFile(binary.c_str()) || !session.ExportAsText(text.c_str())) {
+      state.SkipWithError("The session could not be written");
+      return;
+    }
+  } catch (const QmException& error) {
+    state.SkipWithError(error.GetErrorMessage());
+    return;
+  }
+  struct Runs {
+    const std::string& file;
+    int32_t workers;
+    const char* counter;
+    std::vector<double> seconds;
+  };
+  std::array<Runs, 4> runs{{{binary, 1, "binary_1w_s", {}},
+                            {binary, 4, "binary_4w_s", {}},
+                            {text, 1, "text_1w_s", {}},
+                            {text, 4, "text_4w_s", {}}}};
+  bool failed = false;
+  for (auto _ : state) {
+    for (Runs& run : runs) {
+      const double seconds = SecondsOfRun(run.file, run.workers);
+      failed = failed || seconds < 0;
+      run.seconds.push_back(seconds);
+    }
+    if (failed) {
+      break;
+    }
+  }
+  std::remove(binary.c_str());
+  std::remove(text.c_str());
+  if (failed) {
+    state.SkipWithError("run-session failed");
+    return;
+  }
+  std::array<double, 4> medians{};
+  double spread = 1;
+  for (size_t r = 0; r < runs.size(); ++r) {
+    medians[r] = Median(runs[r].seconds);
+    state.counters[runs[r].counter] = medians[r];
+    if (runs[r].workers == 4) {
+      const auto [fewest, most] = std::minmax_element(runs[r].seconds.begin(), runs[r].seconds.end());
+      spread = std::max(spread, *most / *fewest);
+    }
+  }
+  state.counters["x_text_binary_4w"] = medians[3] / medians[1];
+  state.counters["x_1w_4w_binary"] = medians[0] / medians[1];
+  state.counters["x_1w_4w_text"] = medians[2] / medians[3];
+  state.counters["spread_4w"] = spread;
+}
+BENCHMARK(BM_PrevalenceForms)->Unit(benchmark::kMillisecond)->Iterations(bench_size::Iterations(7));
 
 }  // namespace

@@ -44,6 +44,8 @@
 #include "engine/prevalence/prev_cohorts.h"
 #include "engine/prevalence/prev_expected.h"
 #include "engine/survival/surv_exp_rates.h"
+#include "library/core/qm_memory.h"
+#include "library/core/qm_vector.h"
 #include "library/drivers/cbf_column_decoder.h"
 
 class CBFFile;
@@ -177,7 +179,7 @@ class PrevCalc : public TCalc, public VellPageCalculation {
   // made it, so that the next person, taking the next number, begins with none (all marks are wiped once the numbers
   // run out).
   struct PersonMarks {
-    std::vector<uint32_t> marks;
+    QmLineVector<uint32_t> marks;
     uint32_t person = 1;
     void Resize(int32_t count) {
       marks.assign(static_cast<size_t>(count), 0);
@@ -210,52 +212,54 @@ class PrevCalc : public TCalc, public VellPageCalculation {
   // in a row of the worker's batch. The person of the previous case, its age at the prevalence date and the cells and
   // cohorts it counted in; a case's expected survival; the odometer over the cell variables' groups. What the cases
   // add: invalid records, cohort counts (the calculation's cohorts for the main lane), each prevalence cell's counts,
-  // and the lost cases' cells with their probabilities in record order.
-  struct CaseLane {
+  // and the lost cases' cells with their probabilities in record order. A worker writes its lane at every case: the
+  // lane and what it holds lie on cache lines of their own, so that no worker slows another down by writing a line
+  // the other reads, wherever the allocations happen to lie.
+  struct alignas(kQmCacheLine) CaseLane {
     int32_t* matrix = nullptr;
     int32_t* surv = nullptr;
     int32_t* cases = nullptr;
     int32_t* person = nullptr;
-    std::vector<int32_t> prevPerson;
+    QmLineVector<int32_t> prevPerson;
     // The first case of a run that is not the pass's first belongs to another person than the case before it.
     bool newRun = false;
     int16_t prevAge = 0;
-    std::vector<double> rates;
+    QmLineVector<double> rates;
     PersonMarks personCells;
     PersonMarks personCohorts;
-    std::vector<const int32_t*> lists;
-    std::vector<int32_t> positions;
-    std::vector<int32_t> merged;
+    QmLineVector<const int32_t*> lists;
+    QmLineVector<int32_t> positions;
+    QmLineVector<int32_t> merged;
     // A merged cohort variable's groups of the record.
-    std::vector<int32_t> survGroups;
+    QmLineVector<int32_t> survGroups;
     int32_t invalid = 0;
     PrevCohorts* cohorts = nullptr;
     std::unique_ptr<PrevCohorts> ownCohorts;
     // Per prevalence cell: the alive, dead and lost cases, the fewest cases at risk in the lost cases' first and last
     // months, and whether a lost case's last month had nobody at risk but a survival.
-    std::vector<int32_t> alive, dead, lost, minFirst, minLast;
-    std::vector<uint8_t> estimated;
-    std::vector<int32_t> lostCells;
-    std::vector<double> lostSurvival;
+    QmLineVector<int32_t> alive, dead, lost, minFirst, minLast;
+    QmLineVector<uint8_t> estimated;
+    QmLineVector<int32_t> lostCells;
+    QmLineVector<double> lostSurvival;
     // A worker's cases of the Profile method's survival-cohort pass, their expected survival not yet added.
     bool deferExpected = false;
-    std::vector<ExpectedCase> expectedCases;
+    QmLineVector<ExpectedCase> expectedCases;
     // A worker's batch: the values of its cases row after row, each row laid out as the main lane's calculation
     // variables', cohort variables', case and person values one after another (from starts, rowValues in all); the
     // value slots the pass reads: the 32-bit target the record source delivers each to in the main lane, its place in
     // a row.
-    std::vector<int32_t> rows;
+    QmLineVector<int32_t> rows;
     size_t rowValues = 0;
-    std::vector<size_t> starts;
-    std::vector<const void*> slotTargets;
-    std::vector<size_t> slotPlaces;
+    QmLineVector<size_t> starts;
+    QmLineVector<const void*> slotTargets;
+    QmLineVector<size_t> slotPlaces;
     // The current batch's fields read straight from its records and columns the record source decodes, each with
     // its place in a row.
-    std::vector<std::pair<CBFIntegerField, size_t>> batchFields;
-    std::vector<std::pair<const int32_t*, size_t>> batchColumns;
+    QmLineVector<std::pair<CBFIntegerField, size_t>> batchFields;
+    QmLineVector<std::pair<const int32_t*, size_t>> batchColumns;
     // Each row's record number (with a merged variable) and its case's cohort.
-    std::vector<int32_t> rowRecords;
-    std::vector<int32_t> rowCohorts;
+    QmLineVector<int32_t> rowRecords;
+    QmLineVector<int32_t> rowCohorts;
   };
 
   void Init();
@@ -296,7 +300,7 @@ class PrevCalc : public TCalc, public VellPageCalculation {
   void SetupCohortRows();
   int32_t CaseCohort(CaseLane& lane, int32_t recordNumber) const;
   // A merged cohort variable's part of the record's cohort, its groups written into groups.
-  int32_t MergedCohortPart(size_t v, int32_t recordNumber, std::vector<int32_t>& groups) const;
+  int32_t MergedCohortPart(size_t v, int32_t recordNumber, QmLineVector<int32_t>& groups) const;
   // The cohort of the case of each of the first rows of the lane's batch.
   void SetRowCohorts(CaseLane& lane, int32_t rows) const;
   int32_t GetSurvCohortIndex(CaseLane& lane, int32_t recordNumber) const;
@@ -325,7 +329,7 @@ class PrevCalc : public TCalc, public VellPageCalculation {
   void AddSurvivalRows(CaseLane& lane, int32_t rows);
   void AddPrevalenceRows(CaseLane& lane, int32_t rows) const;
   // Adds the lost cases' probabilities to their cells, in order, and empties the lists.
-  void AddLostSurvival(std::vector<int32_t>& cells, std::vector<double>& survival);
+  void AddLostSurvival(QmLineVector<int32_t>& cells, QmLineVector<double>& survival);
   // visit(cell) for each prevalence cell the lane's case reaches (the record loop's steps 2 to 4 over the lane's
   // values and the merged variables' groups of the record); the odometer stands at the cell's groups meanwhile.
   template <class Visit>
@@ -372,14 +376,14 @@ class PrevCalc : public TCalc, public VellPageCalculation {
   // age).
   bool IsAgeAdmitted(CaseLane& lane, bool samePerson) const;
   // The case's monthly expected survival over count months from month fromMonth after diagnosis.
-  void FillCaseRates(const CaseLane& lane, int32_t fromMonth, int32_t count, std::vector<double>& rates) const {
+  void FillCaseRates(const CaseLane& lane, int32_t fromMonth, int32_t count, QmLineVector<double>& rates) const {
     FillRates(CaseRateStart(lane, fromMonth), count, rates);
   }
   RateStart CaseRateStart(const CaseLane& lane, int32_t fromMonth) const noexcept;
-  void FillRates(const RateStart& start, int32_t count, std::vector<double>& rates) const;
+  void FillRates(const RateStart& start, int32_t count, QmLineVector<double>& rates) const;
   // The Profile method's survival-cohort pass: the runs' cases' expected survival added in record order, on up to
   // workers threads that each own some of the start years (PrevExpectedSurvival::AddCaseYears).
-  void AddExpectedCases(const std::vector<std::vector<ExpectedCase>>& runs, int32_t workers);
+  void AddExpectedCases(const std::vector<QmLineVector<ExpectedCase>>& runs, int32_t workers);
   // The probability that the lost case is alive at the prevalence date (the cohorts are only read).
   double LostCaseSurvival(CaseLane& lane, int32_t firstCell, const prev_dates::CaseMonths& months) const;
   void CalcNumJobSteps();

@@ -53,7 +53,7 @@ void PrevCalc::SetupCohortRows() {
 }
 
 // A merged cohort variable's part is that of the first of the record's groups.
-int32_t PrevCalc::MergedCohortPart(size_t v, int32_t recordNumber, std::vector<int32_t>& groups) const {
+int32_t PrevCalc::MergedCohortPart(size_t v, int32_t recordNumber, QmLineVector<int32_t>& groups) const {
   const TCalcVar& var = *survVars_[v];
   groups.resize(std::max(groups.size(), static_cast<size_t>(var.GetGroupCount()) + 1));
   var.GetMergedOffsets(recordNumber, groups.data());
@@ -135,7 +135,7 @@ PrevCalc::RateStart PrevCalc::CaseRateStart(const CaseLane& lane, int32_t fromMo
 // The entry changes only with the year of age or the calendar year (each held at its last): it is looked up once for
 // each stretch of months between such changes (month by month while a value is negative). A month of a negative age
 // is of a negative year of age (-1 for months -12 to -1), which the table refuses.
-void PrevCalc::FillRates(const RateStart& start, int32_t count, std::vector<double>& rates) const {
+void PrevCalc::FillRates(const RateStart& start, int32_t count, QmLineVector<double>& rates) const {
   rates.resize(static_cast<size_t>(std::max(count, 0)));
   int32_t age = start.age;
   int32_t month = start.month;
@@ -395,7 +395,7 @@ void PrevCalc::AddPrevalenceRecord(CaseLane& lane, int32_t recordNumber) const t
 }
 QM_TRAIL("ProcessMatrixAnalysis()", kClassName)
 
-void PrevCalc::AddLostSurvival(std::vector<int32_t>& cells, std::vector<double>& survival) {
+void PrevCalc::AddLostSurvival(QmLineVector<int32_t>& cells, QmLineVector<double>& survival) {
   for (size_t i = 0; i < cells.size(); ++i) {
     lostSurv_[static_cast<size_t>(cells[i])] += survival[i];
   }

@@ -278,7 +278,7 @@ void PrevCalc::RunCasePass(const std::string& text, bool survivalPass) try {
   CaseLane start;
   CopyPersonState(mainLane_, start);
 
-  using LostLists = std::pair<std::vector<int32_t>, std::vector<double>>;
+  using LostLists = std::pair<QmLineVector<int32_t>, QmLineVector<double>>;
   std::mutex lock;
   // The lost cells of the runs that ended and were not added yet, lists emptied for later runs, and the person
   // state after the last run in order that read a case.
@@ -287,7 +287,7 @@ void PrevCalc::RunCasePass(const std::string& text, bool survivalPass) try {
   int32_t endRun = -1;
   CaseLane end;
   // The Profile method's cases of each run, for AddExpectedCases.
-  std::vector<std::vector<ExpectedCase>> expectedRuns;
+  std::vector<QmLineVector<ExpectedCase>> expectedRuns;
   const auto handOver = [&] {
     for (;;) {
       std::optional<LostLists> run;
@@ -411,16 +411,16 @@ void PrevCalc::RunCasePass(const std::string& text, bool survivalPass) try {
 }
 QM_TRAIL("RunCasePass()", kClassName)
 
-void PrevCalc::AddExpectedCases(const std::vector<std::vector<ExpectedCase>>& runs, int32_t workers) try {
+void PrevCalc::AddExpectedCases(const std::vector<QmLineVector<ExpectedCase>>& runs, int32_t workers) try {
   const std::vector<int32_t> limits = expected_->SplitYears(workers);
   const auto parts = static_cast<int32_t>(limits.size()) - 1;
   QmParallelRuns parallel(parts, workers);
   parallel.Run([&](int32_t part, int32_t) {
-    std::vector<double> rates;
-    std::vector<double> work(static_cast<size_t>(durationYears_), 1.0);
+    QmLineVector<double> rates;
+    QmLineVector<double> work(static_cast<size_t>(durationYears_), 1.0);
     const int32_t from = limits[static_cast<size_t>(part)];
     const int32_t to = limits[static_cast<size_t>(part) + 1];
-    for (const std::vector<ExpectedCase>& run : runs) {
+    for (const QmLineVector<ExpectedCase>& run : runs) {
       if (!IsRunning()) {
         return;
       }

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "engine/prevalence/prev_dates.h"
+#include "library/core/qm_memory.h"
+#include "library/core/qm_vector.h"
 
 struct PrevCohortCell {
   // Cases alive at the start of the month; -1 marks a month beyond any need of its cohort.
@@ -36,7 +38,8 @@ struct PrevCohortSummary {
   int32_t atRiskLastMonth = 0;
 };
 
-class PrevCohorts {
+// A worker of a case pass counts into cohorts of its own at every case: they lie on cache lines of their own.
+class alignas(kQmCacheLine) PrevCohorts {
  public:
   // prevalence: the prevalence date's month count. Sizes are checked against the 2-gigabyte limit.
   PrevCohorts(int32_t cohorts, int32_t intervals, int32_t prevalence, bool summary);
@@ -44,10 +47,10 @@ class PrevCohorts {
   int32_t GetNumCohorts() const noexcept { return cohorts_; }
   int32_t GetNumIntervals() const noexcept { return intervals_; }
   const PrevCohortCell& GetCell(int32_t cell) const { return cells_.at(static_cast<size_t>(cell)); }
-  const std::vector<PrevCohortCell>& GetCells() const noexcept { return cells_; }
+  const QmLineVector<PrevCohortCell>& GetCells() const noexcept { return cells_; }
   int16_t GetMaxMonths(int32_t cohort) const { return maxMonths_.at(static_cast<size_t>(cohort)); }
   // Empty without the survival summary.
-  const std::vector<PrevCohortSummary>& GetSummaries() const noexcept { return summaries_; }
+  const QmLineVector<PrevCohortSummary>& GetSummaries() const noexcept { return summaries_; }
 
   // Survival-cohort pass: a case of cohort k (from 0); aliveStatus when its vital status is the alive code. A last
   // contact after the prevalence date is cut to it and the case withdrawn; a case followed past the last interval
@@ -111,9 +114,9 @@ class PrevCohorts {
   int32_t cohorts_;
   int32_t intervals_;
   int32_t prevalence_;
-  std::vector<PrevCohortCell> cells_;
-  std::vector<int16_t> maxMonths_;
-  std::vector<PrevCohortSummary> summaries_;
+  QmLineVector<PrevCohortCell> cells_;
+  QmLineVector<int16_t> maxMonths_;
+  QmLineVector<PrevCohortSummary> summaries_;
   // Cohort k's product of the survival of months from to to (from <= to) at (k x intervals + from) x intervals + to;
   // empty when not kept.
   std::vector<double> products_;

@@ -42,13 +42,8 @@ bool EnsureReserve() noexcept {
   throw QmMemoryException(message);
 }
 
-}  // namespace
-
-void* QmAllocate(int32_t count) {
-  if (count < 0) {
-    RaiseMemory("Bad memory allocation request - tried to allocate %d bytes.", count);
-  }
-  char* block = static_cast<char*>(std::malloc(count > 0 ? static_cast<size_t>(count) : 1));
+// The block that malloc or aligned_alloc gave for count bytes, checked and prepared as QmAllocate promises.
+void* TakeBlock(char* block, int32_t count) {
   const bool reserveHeld = EnsureReserve();
   if (block == nullptr || !reserveHeld) {
     std::free(block);
@@ -61,6 +56,25 @@ void* QmAllocate(int32_t count) {
     block[0] = '\0';
   }
   return block;
+}
+
+void CheckCount(int32_t count) {
+  if (count < 0) {
+    RaiseMemory("Bad memory allocation request - tried to allocate %d bytes.", count);
+  }
+}
+
+}  // namespace
+
+void* QmAllocate(int32_t count) {
+  CheckCount(count);
+  return TakeBlock(static_cast<char*>(std::malloc(count > 0 ? static_cast<size_t>(count) : 1)), count);
+}
+
+void* QmAllocateLines(int32_t count) {
+  CheckCount(count);
+  const size_t lines = (static_cast<size_t>(std::max(count, 1)) + kQmCacheLine - 1) / kQmCacheLine;
+  return TakeBlock(static_cast<char*>(std::aligned_alloc(kQmCacheLine, lines * kQmCacheLine)), count);
 }
 
 void QmFree(void* block) noexcept {

@@ -2,13 +2,21 @@
 // variable-length objects.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+
+// The bytes of memory that the processors' caches hold and pass between cores as one.
+inline constexpr size_t kQmCacheLine = 64;
 
 // A block of count bytes whose first byte is 0 when count > 0. Raises QmMemoryException on a negative count or
 // when memory runs out, releasing the reserve first so that the handlers up the chain can still allocate. A block of
 // several megabytes is backed by huge pages where the system allows, so that writing it costs few page faults.
 void* QmAllocate(int32_t count);
+// The same, beginning on a cache line and filling its last line, so that the block shares no cache line with any
+// other allocation: a thread that writes into it often slows no other thread down (no false sharing), wherever the
+// threads' allocations happen to lie. Given back with QmFree.
+void* QmAllocateLines(int32_t count);
 void QmFree(void* block) noexcept;
 
 // The 32000-byte reserve: held after any successful QmAllocate, given back before a failure is reported.

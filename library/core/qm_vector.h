@@ -1,5 +1,6 @@
-// The library's vectors: QmAllocator routes every container allocation through the checked allocator, QmVector
-// adds a movable lower index bound with checked access, and QmPointerVector owns the objects it points to.
+// The library's vectors: QmAllocator routes every container allocation through the checked allocator (QmLineAllocator
+// on cache lines of its own), QmVector adds a movable lower index bound with checked access, and QmPointerVector owns
+// the objects it points to.
 #pragma once
 
 #include <cstddef>
@@ -24,22 +25,52 @@ class QmAllocator {
   template <class U>
   QmAllocator(const QmAllocator<U>&) noexcept {}  // NOLINT(google-explicit-constructor): rebinding converts.
 
-  T* allocate(size_t count) {
+  T* allocate(size_t count) { return static_cast<T*>(QmAllocate(static_cast<int32_t>(CheckedBytes(count)))); }
+  void deallocate(T* block, size_t) noexcept { QmFree(block); }
+
+  // The bytes of count objects, raising QmMemoryException beyond what one allocation takes.
+  static size_t CheckedBytes(size_t count) {
     if (count > static_cast<size_t>(std::numeric_limits<int32_t>::max()) / sizeof(T)) {
       char message[128];
       std::snprintf(message, sizeof message, "Out of memory - tried to allocate %zu elements of %zu bytes.", count,
                     sizeof(T));
       throw QmMemoryException(message);
     }
-    return static_cast<T*>(QmAllocate(static_cast<int32_t>(count * sizeof(T))));
+    return count * sizeof(T);
   }
-  void deallocate(T* block, size_t) noexcept { QmFree(block); }
 
   template <class U>
   bool operator==(const QmAllocator<U>&) const noexcept {
     return true;
   }
 };
+
+// The checked allocator on cache lines of its own (QmAllocateLines): for what one worker thread of a pass writes at
+// every record, which then shares no cache line with what the other threads read or write, wherever the allocations
+// happen to lie.
+template <class T>
+class QmLineAllocator {
+ public:
+  using value_type = T;
+
+  QmLineAllocator() noexcept = default;
+  template <class U>
+  QmLineAllocator(const QmLineAllocator<U>&) noexcept {}  // NOLINT(google-explicit-constructor): rebinding converts.
+
+  T* allocate(size_t count) {
+    static_assert(alignof(T) <= kQmCacheLine);
+    return static_cast<T*>(QmAllocateLines(static_cast<int32_t>(QmAllocator<T>::CheckedBytes(count))));
+  }
+  void deallocate(T* block, size_t) noexcept { QmFree(block); }
+
+  template <class U>
+  bool operator==(const QmLineAllocator<U>&) const noexcept {
+    return true;
+  }
+};
+
+template <class T>
+using QmLineVector = std::vector<T, QmLineAllocator<T>>;
 
 // The checked allocator without the zeroing of new plain values: for buffers that are always written before they are
 // read, so that making room in them does not touch their memory.

@@ -7,6 +7,7 @@
 
 #include "library/core/qm_ascii_case.h"
 #include "library/core/qm_exception.h"
+#include "library/core/qm_memory.h"
 #include "library/drivers/cbf_rec.h"
 #include "library/files/qm_field_type.h"
 #include "library/files/qm_file_record.h"
@@ -36,8 +37,9 @@ int16_t ReadShortKey(QmIniSection& fileInfo, const char* key, const char* fileNa
 }
 
 // A worker's reader: windows of whole records read with positioned reads into a window of its own, each record
-// copied into a record of its own.
-class CBFRecordReader final : public QmRecordReader {
+// copied into a record of its own. The reader, which notes each window, lies on cache lines of its own, as the
+// record's bytes do.
+class alignas(kQmCacheLine) CBFRecordReader final : public QmRecordReader {
  public:
   explicit CBFRecordReader(CBFFile& file)
       : file_(file),

@@ -151,7 +151,9 @@ class CBFRec : public QmFileRecord {
   const Plan& BytesAt(uint16_t index) const;
   void PutBits(const Plan& plan, uint32_t value);
 
-  std::vector<uint8_t, QmAllocator<uint8_t>> buffer_;
+  // The record's bytes, written at every record a reader reads (on a worker thread among others): on cache lines of
+  // their own.
+  QmLineVector<uint8_t> buffer_;
   int16_t recordLength_;
   const CBFBitsList* userBitFields_;
   mutable std::vector<Plan, QmAllocator<Plan>> plan_;

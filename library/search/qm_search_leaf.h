@@ -33,10 +33,11 @@ class QmRecord;
 using QmSearchValueTexts = QmVector<const char*>;
 using QmSearchRangeTexts = QmVector<std::pair<QmString, QmString>>;
 
-// The buffers a record test reads field texts and memos into: one set per thread that tests records.
+// The buffers a record test reads field texts and memos into: one set per thread that tests records. The field texts,
+// read at every record, lie on cache lines of their own.
 struct QmSearchTexts {
-  std::vector<char> own;
-  std::vector<char> other;
+  QmLineVector<char> own;
+  QmLineVector<char> other;
   std::string upper;
   QmBlob memo;
 };

@@ -81,7 +81,7 @@ std::string_view QmAlphaFieldTexts::ReadOwnUpper(const QmRecord& record, uint16_
   return text;
 }
 
-std::string_view QmAlphaFieldTexts::Read(const QmRecord& record, uint16_t field, std::vector<char>& buffer) {
+std::string_view QmAlphaFieldTexts::Read(const QmRecord& record, uint16_t field, QmLineVector<char>& buffer) {
   const size_t size = static_cast<size_t>(std::max<int16_t>(record.GetFieldLength(field), 0)) + 1;
   if (buffer.size() < size) {
     buffer.resize(size);

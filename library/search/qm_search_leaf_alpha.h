@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "library/core/qm_vector.h"
 #include "library/files/qm_record_key.h"
 #include "library/search/qm_alpha_compare.h"
 #include "library/search/qm_search_leaf.h"
@@ -54,7 +55,7 @@ class QmAlphaFieldTexts {
   }
 
  private:
-  static std::string_view Read(const QmRecord& record, uint16_t field, std::vector<char>& buffer);
+  static std::string_view Read(const QmRecord& record, uint16_t field, QmLineVector<char>& buffer);
 
   QmFieldNumbers fields_;
 };

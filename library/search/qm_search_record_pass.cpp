@@ -5,9 +5,11 @@
 #include <memory>
 
 #include "library/core/qm_exception.h"
+#include "library/core/qm_memory.h"
 #include "library/core/qm_parallel_runs.h"
 #include "library/core/qm_progress.h"
 #include "library/core/qm_set.h"
+#include "library/core/qm_vector.h"
 #include "library/files/qm_file.h"
 #include "library/files/qm_file_record.h"
 #include "library/files/qm_record_reader.h"
@@ -70,16 +72,17 @@ int16_t Percent(int64_t part, int64_t whole) noexcept {
 
 }  // namespace
 
-// What a worker writes at every record lies on cache lines of its own: the worker itself, and what its own thread
-// allocates (its reader, buffers and words), apart from the other threads' allocations.
-struct alignas(64) QmSearchRecordPass::Worker {
+// What a worker writes at every record lies on cache lines of its own, wherever the threads' allocations happen to
+// lie (the calling thread's among the leaves that every worker reads): the worker itself, its buffers and words, and
+// its reader's record (QmRecordReader).
+struct alignas(kQmCacheLine) QmSearchRecordPass::Worker {
   int32_t index = 0;
   std::unique_ptr<QmRecordReader> reader;
   // One set of buffers per leaf.
-  std::vector<QmSearchTexts> texts;
+  QmLineVector<QmSearchTexts> texts;
   // One word per leaf: the pending and the result bits of the word tested.
-  std::vector<uint64_t> pending;
-  std::vector<uint64_t> held;
+  QmLineVector<uint64_t> pending;
+  QmLineVector<uint64_t> held;
   int64_t sinceReport = 0;
 };
 
@@ -191,8 +194,8 @@ void QmSearchRecordPass::TestRun(const QmParallelRuns& parallel, int32_t run, st
                                  Worker& worker) {
   const size_t count = leaves_.size();
   // The word's pending and result bits of each leaf.
-  std::vector<uint64_t>& pending = worker.pending;
-  std::vector<uint64_t>& held = worker.held;
+  QmLineVector<uint64_t>& pending = worker.pending;
+  QmLineVector<uint64_t>& held = worker.held;
   for (size_t k = words.first; k < words.second; ++k) {
     uint64_t left = visit_[k];
     if (left == 0) {

@@ -23,6 +23,7 @@
 #include "engine/session/statistic_codes.h"
 #include "engine/subset/session_database_setup.h"
 #include "library/core/qm_set.h"
+#include "library/core/qm_vector.h"
 #include "library/io/qm_io.h"
 #include "tests/engine/survival/survival_test_support.h"
 
@@ -254,7 +255,7 @@ TEST_F(PrevalenceReferenceTest, AnyNumberOfThreadsGivesTheOneThreadResult) {
       EXPECT_EQ(many->GetMinLastInt(), one->GetMinLastInt()) << where;
       EXPECT_EQ(members(*many), members(*one)) << where;
       EXPECT_EQ(many->GetInvalidRecordCount(), one->GetInvalidRecordCount()) << where;
-      const std::vector<PrevCohortCell>& cells = one->GetCohorts()->GetCells();
+      const QmLineVector<PrevCohortCell>& cells = one->GetCohorts()->GetCells();
       for (size_t x = 0; x < cells.size(); ++x) {
         const PrevCohortCell& cell = many->GetCohorts()->GetCells()[x];
         EXPECT_TRUE(cell.atRisk == cells[x].atRisk && cell.withdrawn == cells[x].withdrawn &&
@@ -262,7 +263,7 @@ TEST_F(PrevalenceReferenceTest, AnyNumberOfThreadsGivesTheOneThreadResult) {
                     cell.lostEnding == cells[x].lostEnding && cell.survival == cells[x].survival)
             << where << " cohort cell " << x;
       }
-      const std::vector<PrevCohortSummary>& summaries = one->GetCohorts()->GetSummaries();
+      const QmLineVector<PrevCohortSummary>& summaries = one->GetCohorts()->GetSummaries();
       ASSERT_EQ(summaries.size(), 10U);
       for (size_t k = 0; k < summaries.size(); ++k) {
         const PrevCohortSummary& summary = many->GetCohorts()->GetSummaries()[k];

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "library/core/qm_memory.h"
 #include "library/core/qm_polymorph.h"
 #include "library/core/qm_sorted_vector.h"
 #include "library/core/qm_string.h"
@@ -83,6 +84,17 @@ TEST(QmVector, AllocatesThroughTheCheckedAllocator) {
   }
   EXPECT_THROW(QmAllocator<double>().allocate(std::numeric_limits<size_t>::max() / 16), QmException);
   EXPECT_EQ(v.size(), 1u);
+}
+
+TEST(QmLineVector, HoldsItsElementsOnCacheLinesOfTheirOwn) {
+  for (const size_t count : {1, 16, 17, 1000}) {
+    QmLineVector<int32_t> v(count, 7);
+    v.push_back(8);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(v.data()) % kQmCacheLine, 0U) << count;
+    EXPECT_EQ(v[count - 1], 7);
+    EXPECT_EQ(v[count], 8);
+  }
+  EXPECT_THROW(QmLineAllocator<double>().allocate(std::numeric_limits<size_t>::max() / 16), QmException);
 }
 
 TEST(QmPointerVector, DeletesWhatItErasesAndHolds) {

@@ -1,7 +1,10 @@
 #include "library/core/qm_memory.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -32,6 +35,21 @@ TEST(QmAllocate, NegativeCountRaisesAndReleasesTheReserve) {
   EXPECT_FALSE(QmHoldsMemoryReserve());
   QmFree(QmAllocate(4));
   EXPECT_TRUE(QmHoldsMemoryReserve());
+}
+
+// A block shares no cache line with another allocation: it begins on a line and reaches to the end of its last.
+TEST(QmAllocateLines, BeginsOnACacheLineAndFillsItsLastLine) {
+  for (const int32_t count : {0, 1, 63, 64, 65, 4000}) {
+    char* block = static_cast<char*>(QmAllocateLines(count));
+    ASSERT_NE(block, nullptr) << count;
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % kQmCacheLine, 0U) << count;
+    EXPECT_GE(malloc_usable_size(block), (static_cast<size_t>(std::max(count, 1)) + 63) / 64 * 64) << count;
+    if (count > 0) {
+      EXPECT_EQ(block[0], '\0');
+    }
+    QmFree(block);
+  }
+  EXPECT_THROW(QmAllocateLines(-1), QmMemoryException);
 }
 
 TEST(QmResizableChunk, ResizeChunkFillsAddedOrAllBytes) {
