@@ -483,7 +483,7 @@ TEST_F(SessionSetupTest, AStoredSessionFindsItsDatabaseFromItsCaseFileUpwards) {
     ini.Write(true, QmIniFile::kOpenMode);
   }
   std::filesystem::remove(registry + "/database.ini");
-  const auto session = [&registry](int32_t id, const std::string& caseFile) {
+  const auto session = [](int32_t id, const std::string& caseFile) {
     TSession rate(statistic_codes::kCrudeRates);
     rate.SetParameter(rate_parameters::kDatabaseId, id);
     rate.AddFile(TVellFile::kPopulation, "/elsewhere/populations.cbf");
