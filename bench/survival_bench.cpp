@@ -90,6 +90,7 @@
 #include "bench/progress_clock.h"
 #include "bench/resident_memory.h"
 #include "engine/matrix/vell_matrix3.h"
+#include "engine/prerun/survival_page_variables.h"
 #include "engine/session/special_strings.h"
 #include "engine/session/statistic_codes.h"
 #include "engine/session/survival_parameters.h"
@@ -415,7 +416,7 @@ std::string RelativeSampleFile(const bench_registry::GeneratedDatabase& database
         }
       }
     }
-    sample_sessions::AddSurvivalIntervalVariables(session);
+    AddIntervalVariables(session);
     const std::string path =
         database.Scratch("relative-" + std::to_string(intervals) + (special ? "-special" : "") + ".vs");
     return session.WriteFile(path.c_str()) ? path : std::string();
@@ -665,7 +666,7 @@ void BM_PeriodRun(benchmark::State& state) {
     period.SetParameter(statistic, 1);
   }
   sample_sessions::AddSurvivalPeriodVariables(period, "2021", 5, 1);
-  sample_sessions::AddSurvivalIntervalVariables(period);
+  AddIntervalVariables(period);
   const std::string output = Database().File("period.mx");
   const auto run = [&output, &state](const TSession& session) {
     const auto start = std::chrono::steady_clock::now();

@@ -10,18 +10,16 @@
 #include "apps/make_database/registry_formats.h"
 #include "apps/make_database/registry_layout.h"
 #include "apps/make_samples/sample_pages.h"
+#include "engine/prerun/survival_page_variables.h"
 #include "engine/session/prevalence_parameters.h"
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session_parameters.h"
 #include "engine/session/special_strings.h"
 #include "engine/session/standard_selection_bits.h"
 #include "engine/session/statistic_codes.h"
-#include "engine/session/survival_intervals.h"
 #include "engine/session/survival_parameters.h"
-#include "engine/session/variable_values.h"
 #include "library/core/qm_exception.h"
 #include "library/core/qm_year_code.h"
-#include "library/formats/qm_format_line.h"
 
 namespace sample_sessions {
 
@@ -31,8 +29,6 @@ namespace registry = synthetic_registry;
 
 // The largest value of a listed code field.
 constexpr int32_t kListedMaximum = 65535;
-// The largest value of the two expected-survival fields: what the dialogs give a case listing's column of numbers.
-constexpr auto kExpectedMaximum = static_cast<int32_t>(variable_values::kListingNumberMaximum);
 
 // Rate and frequency sessions.
 constexpr int32_t kPLevels[] = {rate_parameters::kPLevelRate, rate_parameters::kPLevelApc,
@@ -272,7 +268,7 @@ TSession SurvivalRelative(const std::string& folder) {
   session.SetInterval("1-5");
   pages.AddDimensionVariable(session, Field(registry::kStage), TSessionVar::kRow, TSessionVar::kNotSpecial, true);
   pages.AddDimensionVariable(session, Field(registry::kSex), TSessionVar::kRow, TSessionVar::kNotSpecial, true);
-  AddSurvivalIntervalVariables(session);
+  AddIntervalVariables(session);
   pages.Finish(session);
   return session;
 }
@@ -297,7 +293,7 @@ TSession SurvivalPeriod(const std::string& folder) {
   pages.AddVariable(session, Field(registry::kYearOfDiagnosis), TSessionVar::kNotSpecial);
   AddSurvivalPeriodVariables(session, std::to_string(registry::kStudyCutoffYear - 1), 5, 1,
                              registry::kLastContactYear - registry::kYearBase);
-  AddSurvivalIntervalVariables(session);
+  AddIntervalVariables(session);
   pages.Finish(session);
   return session;
 }
@@ -334,98 +330,16 @@ TSession Prevalence(const std::string& folder) {
 
 }  // namespace
 
-void AddSurvivalIntervalVariables(TSession& session) try {
-  const bool period = session.GetParameter(survival_parameters::kPeriodMethod) != 0;
-  const int32_t intervals = period ? PeriodIntervalCount(session)
-                                   : static_cast<int32_t>(session.GetParameter(survival_parameters::kIntervalCount));
-  int32_t step = period ? 1 : static_cast<int32_t>(session.GetParameter(survival_parameters::kMonthsPerInterval));
-  std::string unit = " mo";
-  if (!period && step % 12 == 0) {
-    step /= 12;
-    unit = " yr";
-  }
-  const std::string ageField =
-      std::string(session.GetSpecialString(special_strings::kAgeInYearsVar))
-          .substr(0, std::string(session.GetSpecialString(special_strings::kAgeInYearsVar)).find('~'));
-  const auto label = [](int32_t low, int32_t high, const std::string& unitText) {
-    return low == 0 ? "<" + std::to_string(high) + unitText
-                    : std::to_string(low) + "-<" + std::to_string(high) + unitText;
-  };
-  // The special intervals with their labels in unitText, steps of stepSize, valued from first on.
-  const auto addSpecial = [&session, &label](TSessionVar& variable, int32_t stepSize, const std::string& unitText,
-                                             int32_t value) {
-    const std::string special = session.GetInterval();
-    for (size_t start = 0; start < special.size();) {
-      const size_t comma = std::min(special.find(',', start), special.size());
-      const std::string entry = special.substr(start, comma - start);
-      start = comma + 1;
-      if (entry.empty()) {
-        continue;
-      }
-      const size_t dash = entry.find('-', 1);
-      const int32_t a = std::stoi(entry.substr(0, dash));
-      const int32_t b = dash == std::string::npos ? a : std::stoi(entry.substr(dash + 1));
-      const int32_t low = (a - 1) * stepSize;
-      const std::string text = label(low, b * stepSize, unitText) + (low == 0 ? " (spec int)" : " (cond)");
-      variable.AddFormat(text.c_str(), std::to_string(++value).c_str(), nullptr);
-    }
-    return value;
-  };
-  TSessionVar interval(ageField.c_str(), TSessionVar::kNotApplicable, 0, TSessionVar::kNotSpecial);
-  interval.SetName("Interval");
-  interval.SetOrigin(TSessionVar::kCalculated);
-  if (session.GetParameter(survival_parameters::kZerothInterval) != 0) {
-    interval.AddFormat(("0" + unit).c_str(), "0", nullptr);
-  }
-  for (int32_t value = 1; value <= intervals; ++value) {
-    interval.AddFormat(label((value - 1) * step, value * step, unit).c_str(), std::to_string(value).c_str(), nullptr);
-  }
-  interval.SetMaxValue(addSpecial(interval, period ? 12 : step, unit, intervals));
-  session.AddVariable(interval);
-  // The summary intervals: years under the period method.
-  const int32_t summaryCount =
-      period ? static_cast<int32_t>(session.GetParameter(survival_parameters::kPeriodMaxYears)) : intervals;
-  const int32_t summaryStep = period ? 1 : step;
-  const std::string summaryUnit = period ? " yr" : unit;
-  TSessionVar summary(ageField.c_str(), TSessionVar::kNotApplicable, 0, TSessionVar::kNotSpecial);
-  summary.SetName("Summary Interval");
-  summary.SetOrigin(TSessionVar::kCalculated);
-  const QmFormatLine listed(session.GetMatrixInterval(), nullptr, 'I');
-  int32_t last = 0;
-  for (int32_t i = 0; i <= summaryCount; ++i) {
-    bool inList = false;
-    for (int32_t r = 0; r < listed.GetNumRanges() && !inList; ++r) {
-      int32_t low = 0;
-      int32_t high = 0;
-      listed.GetRange(r).GetLow(&low, 'I');
-      listed.GetRange(r).GetHigh(&high, 'I');
-      inList = low <= i && i <= high;
-    }
-    if (inList) {
-      summary.AddFormat((std::to_string(i * summaryStep) + summaryUnit).c_str(), std::to_string(i).c_str(), nullptr);
-      last = i;
-    }
-  }
-  if (session.GetParameter(survival_parameters::kSpecialInSummary) != 0) {
-    last = addSpecial(summary, summaryStep, summaryUnit, summaryCount);
-  }
-  summary.SetMaxValue(last);
-  session.AddVariable(summary);
-  session.SetSpecialString(special_strings::kSurvivalInterval, "Interval");
-  session.SetSpecialString(special_strings::kSurvivalSummaryInterval, "Summary Interval");
-}
-QM_TRAIL("AddSurvivalIntervalVariables()", "SampleSessions")
-
 void AddSurvivalPeriodVariables(TSession& session, const std::string& estimates, int32_t maxYears,
                                 int32_t yearsPerCohort, int32_t lastEndYear) try {
   const std::string beginYear =
       std::string(session.GetSpecialString(special_strings::kBeginYearVar))
           .substr(0, std::string(session.GetSpecialString(special_strings::kBeginYearVar)).find('~'));
   TSessionVar estimate(beginYear.c_str(), TSessionVar::kNotApplicable, 0, TSessionVar::kNotSpecial);
-  estimate.SetName("Period Estimate Years (Calculated)");
+  estimate.SetName(survival_parameters::kPeriodEstimateName);
   estimate.SetOrigin(TSessionVar::kCalculated);
   TSessionVar contributing(beginYear.c_str(), TSessionVar::kNotApplicable, 0, TSessionVar::kNotSpecial);
-  contributing.SetName("Contributing Life Page Years (Calc)");
+  contributing.SetName(survival_parameters::kContributingYearsName);
   contributing.SetOrigin(TSessionVar::kCalculated);
   std::vector<std::pair<int32_t, int32_t>> entries;
   for (size_t start = 0; start < estimates.size();) {
@@ -501,28 +415,9 @@ void SetSurvivalDates(TSession& session, int32_t lostMonth, int32_t lostYear) {
 
 void AddSurvivalCaseListingVariables(TSession& session, const std::function<void(const char*)>& addListed) try {
   session.SetParameter(survival_parameters::kCaseListing, 1);
-  std::vector<int32_t> listed = {special_strings::kAgeInYearsVar};
-  if (*session.GetSpecialString(special_strings::kOtherRateVar1) != '\0') {
-    listed.push_back(special_strings::kOtherRateVar1);
-    if (*session.GetSpecialString(special_strings::kOtherRateVar2) != '\0') {
-      listed.push_back(special_strings::kOtherRateVar2);
-      for (int32_t s = special_strings::kOtherRateVar3;
-           s <= special_strings::kOtherRateVar10 && *session.GetSpecialString(s) != '\0'; ++s) {
-        listed.push_back(s);
-      }
-    }
-  }
-  for (const int32_t s : {special_strings::kVitalStatusVar, special_strings::kBeginMonthVar,
-                          special_strings::kBeginYearVar, special_strings::kEndMonthVar, special_strings::kEndYearVar,
-                          special_strings::kAgeCalcMonthVar, special_strings::kAgeCalcYearVar}) {
-    listed.push_back(s);
-  }
-  const auto fieldOf = [&session](int32_t index) {
+  for (const int32_t index : SurvivalListedFields(session)) {
     const std::string text = session.GetSpecialString(index);
-    return text.substr(0, text.find('~'));
-  };
-  for (const int32_t index : listed) {
-    const std::string field = fieldOf(index);
+    const std::string field = text.substr(0, text.find('~'));
     if (session.GetVariable(field.c_str()) != nullptr) {
       continue;
     }
@@ -534,41 +429,7 @@ void AddSurvivalCaseListingVariables(TSession& session, const std::function<void
       session.AddVariable(variable);
     }
   }
-  // A copy of the listed variable of the special string, without its groups.
-  const auto calculated = [&session, &fieldOf](int32_t index, const char* name, int32_t maximum) {
-    const std::string field = fieldOf(index);
-    const TSessionVar* listed = session.GetVariable(field.c_str());
-    TSessionVar variable =
-        listed != nullptr ? *listed : TSessionVar(field.c_str(), TSessionVar::kCaseListing, kListedMaximum, 0);
-    variable.ClearFormats();
-    variable.SetDimension(TSessionVar::kCaseListing);
-    variable.SetType(TSessionVar::kNotSpecial);
-    variable.SetName(name);
-    variable.SetOrigin(TSessionVar::kCalculated);
-    if (maximum != 0) {
-      variable.SetMaxValue(maximum);
-    }
-    return variable;
-  };
-  TSessionVar outcome = calculated(special_strings::kVitalStatusVar, "End Calc Vital Status (Adjusted)", 0);
-  for (const auto& [value, label] : {std::pair{"0", "Alive"},
-                                     {"1", "Dead"},
-                                     {"2", "Dead (other)"},
-                                     {"3", "Untraced"},
-                                     {"4", "Withdrawn"},
-                                     {"5", "Unknown"}}) {
-    outcome.AddFormat(label, value, nullptr);
-  }
-  session.AddVariable(outcome);
-  session.AddVariable(calculated(special_strings::kAgeInYearsVar, "Begin Calc Age (Adjusted)", 0));
-  session.AddVariable(calculated(special_strings::kAgeInYearsVar, "Number of Intervals (Calculated)", 0));
-  const int32_t statistic = session.GetStatistic();
-  if (statistic == statistic_codes::kRelativeSurvival || statistic == statistic_codes::kCrudeProbSurvival) {
-    session.AddVariable(
-        calculated(special_strings::kAgeInYearsVar, "Cumulative Expected (Calculated)", kExpectedMaximum));
-    session.AddVariable(
-        calculated(special_strings::kAgeInYearsVar, "Final Interval Expected (Lookup)", kExpectedMaximum));
-  }
+  AddCalculatedListingColumns(session);
 }
 QM_TRAIL("AddSurvivalCaseListingVariables()", "SampleSessions")
 

@@ -62,21 +62,10 @@ std::vector<SampleSession> MakeSampleSessions(const std::string& databaseFolder)
 // (survival_parameters::kCutoffMonth and kCutoffYear) and the lost-to-follow-up date (kLostMonth and
 // kLostYear).
 void SetSurvivalDates(TSession& session, int32_t lostMonth, int32_t lostYear);
-// The case-listing variables of a survival case listing, as the session pages add them: the age, the other
-// expected-rate variables, the vital status, the begin and end dates and the age-calculation date (each once, those
-// the session does not hold yet; addListed adds each field as a listed variable, else it is listed without groups),
-// then the calculated "End Calc Vital Status (Adjusted)", "Begin Calc Age (Adjusted)", "Number of Intervals
-// (Calculated)" and, for statistics 5 and 7, "Cumulative Expected (Calculated)" and "Final Interval Expected
-// (Lookup)", each a copy of the listed variable it is calculated from without its groups. Sets
-// survival_parameters::kCaseListing.
+// The case-listing variables of a survival case listing: the fields the listing lists (SurvivalListedFields), each
+// that the session does not hold yet (addListed adds it as a listed variable, else it is listed without groups), then
+// the calculated columns (AddCalculatedListingColumns). Sets survival_parameters::kCaseListing.
 void AddSurvivalCaseListingVariables(TSession& session, const std::function<void(const char*)>& addListed = {});
-// The calculated interval variables of a survival session that is no case listing, as the session pages add them:
-// "Interval" with a grouping per interval (<1 yr, 1-<2 yr, ..., or in months when the intervals are not whole years
-// or under the period method; "0 yr" first with the zeroth interval) and then per special interval ("<5 yr (spec
-// int)", "2-<5 yr (cond)"), and "Summary Interval" with a grouping per interval of the matrix-interval text ("1 yr",
-// "3 yr"; years under the period method) and, with survival_parameters::kSpecialInSummary, the special intervals;
-// special strings 57 and 58 name them.
-void AddSurvivalIntervalVariables(TSession& session);
 // The period variables of a period analysis, as the session pages add them for the estimate years estimates ("2021",
 // "2019-2020,2022") with maxYears years of follow-up and yearsPerCohort diagnosis years per contributing life page:
 // "Period Estimate Years (Calculated)" with a grouping per estimate year ("2021 Estimate", the year code), and

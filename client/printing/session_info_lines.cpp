@@ -286,10 +286,10 @@ void TSessionInfoLines::AddDefinitionValues(const TSessionVar& variable) {
     const TVariableFormat& grouping = *variable.GetFormat(i);
     if (origin == TSessionVar::kMerged) {
       AddSplitLabel(kUserDefs, grouping.GetLabel());
-    } else if (origin == TSessionVar::kCalculated && name == "Contributing Life Page Years (Calc)") {
+    } else if (origin == TSessionVar::kCalculated && name == survival_parameters::kContributingYearsName) {
       Continued(kUserDefs, "Interval" + std::to_string(i + 1) + " = " + ShownValueList(variable, grouping.GetValue()),
                 kListValueCode);
-    } else if (origin == TSessionVar::kCalculated && name == "Period Estimate Years (Calculated)") {
+    } else if (origin == TSessionVar::kCalculated && name == survival_parameters::kPeriodEstimateName) {
       Continued(kUserDefs, std::string(grouping.GetLabel()) + " = " + ShownValueList(variable, grouping.GetValue()),
                 kListValueCode);
     } else if (origin == TSessionVar::kCalculated) {

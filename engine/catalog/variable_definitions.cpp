@@ -10,6 +10,7 @@
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
 #include "engine/session/special_strings.h"
+#include "engine/session/survival_parameters.h"
 #include "engine/values/value_conversion.h"
 #include "engine/values/value_range.h"
 #include "library/core/qm_string.h"
@@ -120,8 +121,8 @@ bool TDefinedVariables::IsDefined(const TSessionVar& variable) {
   const std::string name = variable.GetName();
   switch (session_.GetSessionType()) {
     case TSession::kSurvival:
-      return type != TSessionVar::kCauseOfDeath && type != TSessionVar::kSort && name != "Interval" &&
-             name != "Summary Interval";
+      return type != TSessionVar::kCauseOfDeath && type != TSessionVar::kSort &&
+             name != survival_parameters::kIntervalName && name != survival_parameters::kSummaryIntervalName;
     case TSession::kRate: {
       QmString excluded;
       session_.GetSpecialVariable(special_strings::kMpSirEventBaseVar, excluded);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/export/export_formats.h"
+#include "engine/session/survival_parameters.h"
 
 class QmMatrixLabel;
 class TSession;
@@ -28,7 +29,7 @@ inline constexpr uint16_t kPeriodLifePage = 0x200;
 inline constexpr uint16_t kPeriodSummaryPage = 0x400;
 
 inline constexpr const char* kContributingYears = "Contributing Life Page Years (Calc)";
-inline constexpr const char* kEstimateYears = "Period Estimate Years (Calculated)";
+inline constexpr const char* kEstimateYears = survival_parameters::kPeriodEstimateName;
 
 // The kind of a page (one of the five flags) from its descriptor flags, tested life kinds first, then summary
 // kinds, then the Z test; 0 for a page of none.

@@ -32,13 +32,13 @@ namespace {
 constexpr const char* kClass = "SurvivalPageVariables";
 constexpr int32_t kMonthsPerYear = 12;
 
-constexpr const char* kIntervalName = "Interval";
-constexpr const char* kSummaryIntervalName = "Summary Interval";
-constexpr const char* kOutcomeName = "End Calc Vital Status (Adjusted)";
-constexpr const char* kAdjustedAgeName = "Begin Calc Age (Adjusted)";
-constexpr const char* kIntervalCountName = "Number of Intervals (Calculated)";
-constexpr const char* kCumulativeExpectedName = "Cumulative Expected (Calculated)";
-constexpr const char* kFinalExpectedName = "Final Interval Expected (Lookup)";
+using survival_parameters::kAdjustedAgeName;
+using survival_parameters::kCumulativeExpectedName;
+using survival_parameters::kFinalExpectedName;
+using survival_parameters::kIntervalCountName;
+using survival_parameters::kIntervalName;
+using survival_parameters::kOutcomeName;
+using survival_parameters::kSummaryIntervalName;
 
 // A special interval: its first and last interval.
 using TSpecialInterval = std::pair<int32_t, int32_t>;
@@ -150,8 +150,9 @@ bool ListsField(const TSession& session, const std::string& field) {
   return false;
 }
 
-// The special strings of the listed fields, in the listing's order.
-std::vector<int32_t> ListedFields(const TSession& session) {
+}  // namespace
+
+std::vector<int32_t> SurvivalListedFields(const TSession& session) {
   const auto filled = [&session](int32_t index) { return *session.GetSpecialString(index) != '\0'; };
   std::vector<int32_t> listed = {special_strings::kAgeInYearsVar};
   for (const int32_t index : {special_strings::kOtherRateVar1, special_strings::kOtherRateVar2}) {
@@ -169,8 +170,6 @@ std::vector<int32_t> ListedFields(const TSession& session) {
                  special_strings::kAgeCalcYearVar});
   return listed;
 }
-
-}  // namespace
 
 void AddIntervalVariables(TSession& session) try {
   const bool period = IsPeriod(session);
@@ -310,15 +309,7 @@ void AddPeriodVariables(TSession& session, TObDatabase& database, TPreRunAnswers
 }
 QM_TRAIL("AddPeriodVariables()", kClass)
 
-void AddCaseListingVariables(TSession& session, TObDatabase& database, TPreRunAnswers& answers) try {
-  session.SetParameter(survival_parameters::kCaseListing, 1);
-  for (const int32_t index : ListedFields(session)) {
-    QmString field;
-    session.GetSpecialVariable(index, field);
-    if (!ListsField(session, field.GetCString())) {
-      AddFieldOrTell(session, database, field.GetCString(), TSessionVar::kCaseListing, index, answers);
-    }
-  }
+void AddCalculatedListingColumns(TSession& session) try {
   QmFormat outcomes;
   for (const auto& [value, label] : {std::pair{"0", "Alive"},
                                      {"1", "Dead"},
@@ -338,6 +329,19 @@ void AddCaseListingVariables(TSession& session, TObDatabase& database, TPreRunAn
       PutVariable(session, CalculatedListingVariable(session, special_strings::kAgeInYearsVar, name, true, nullptr));
     }
   }
+}
+QM_TRAIL("AddCalculatedListingColumns()", kClass)
+
+void AddCaseListingVariables(TSession& session, TObDatabase& database, TPreRunAnswers& answers) try {
+  session.SetParameter(survival_parameters::kCaseListing, 1);
+  for (const int32_t index : SurvivalListedFields(session)) {
+    QmString field;
+    session.GetSpecialVariable(index, field);
+    if (!ListsField(session, field.GetCString())) {
+      AddFieldOrTell(session, database, field.GetCString(), TSessionVar::kCaseListing, index, answers);
+    }
+  }
+  AddCalculatedListingColumns(session);
 }
 QM_TRAIL("AddCaseListingVariables()", kClass)
 

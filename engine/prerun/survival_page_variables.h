@@ -5,6 +5,9 @@
 // built from other parameters, runs with them as the page builds them, and one the page stored keeps its own.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "engine/prerun/pre_run_checks.h"
 
 class TObDatabase;
@@ -27,6 +30,17 @@ void AddIntervalVariables(TSession& session);
 // session's first subset of the Period Years type, or a new one). A begin year variable without a format in the
 // database is told through answers and left out, as the page leaves it out.
 void AddPeriodVariables(TSession& session, TObDatabase& database, TPreRunAnswers& answers);
+
+// The special strings of the fields a survival case listing lists, in its order: the age in years, the expected-rate
+// table's other variables, the vital status, the begin and end dates and the date of the age calculation.
+std::vector<int32_t> SurvivalListedFields(const TSession& session);
+
+// The calculated columns of a survival case listing, each a copy of the listed variable of its field without its
+// groups and in place of the session's variable of its name: "End Calc Vital Status (Adjusted)" with the outcomes
+// (Alive, Dead, ...), "Begin Calc Age (Adjusted)", "Number of Intervals (Calculated)" and, for relative survival and
+// the crude probability using expected survival, "Cumulative Expected (Calculated)" and "Final Interval Expected
+// (Lookup)". A session without the listed variable of a column's field raises the library's exception.
+void AddCalculatedListingColumns(TSession& session);
 
 // The columns of a survival case listing: survival_parameters::kCaseListing := 1; the database variables of the age in
 // years, the expected-rate table's other variables, the vital status, the begin and end dates and the date of the age

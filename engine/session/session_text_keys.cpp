@@ -11,6 +11,7 @@
 #include "engine/session/session.h"
 #include "engine/session/session_refusal.h"
 #include "engine/session/standard_selection_bits.h"
+#include "engine/session/survival_parameters.h"
 
 namespace session_text {
 
@@ -333,15 +334,15 @@ constexpr const char* kCalculatedNames[] = {
     "Person Time Years (Calculated)",
     "Age at Event in Months (Calculated)",
     // Survival.
-    "End Calc Vital Status (Adjusted)",
-    "Begin Calc Age (Adjusted)",
-    "Number of Intervals (Calculated)",
-    "Cumulative Expected (Calculated)",
-    "Final Interval Expected (Lookup)",
-    "Contributing Life Page Years (Calc)",
-    "Period Estimate Years (Calculated)",
-    "Interval",
-    "Summary Interval",
+    survival_parameters::kOutcomeName,
+    survival_parameters::kAdjustedAgeName,
+    survival_parameters::kIntervalCountName,
+    survival_parameters::kCumulativeExpectedName,
+    survival_parameters::kFinalExpectedName,
+    survival_parameters::kContributingYearsName,
+    survival_parameters::kPeriodEstimateName,
+    survival_parameters::kIntervalName,
+    survival_parameters::kSummaryIntervalName,
     // A rate session of MP-SIR referent rates (its statistics' columns).
     "Stat/Rate",
     "Stat/Count",

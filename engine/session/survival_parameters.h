@@ -58,7 +58,17 @@ inline constexpr int32_t kPeriodMaxYears = 59;  // the period method's maximum c
 inline constexpr int32_t kIncludeOtherCause = 60;
 inline constexpr int32_t kSummaryMedian = 61;
 
-// The calculated variable of the period method's contributing life page years (the diagnosis years of its pages).
+// The calculated variables the survival pages add: the life-table and summary intervals, the period method's estimate
+// years and contributing life page years (the diagnosis years of its pages), and the calculated columns of a case
+// listing (the outcome, the adjusted age, the number of intervals and the expected survival).
+inline constexpr const char* kIntervalName = "Interval";
+inline constexpr const char* kSummaryIntervalName = "Summary Interval";
+inline constexpr const char* kPeriodEstimateName = "Period Estimate Years (Calculated)";
 inline constexpr const char* kContributingYearsName = "Contributing Life Page Years (Calc)";
+inline constexpr const char* kOutcomeName = "End Calc Vital Status (Adjusted)";
+inline constexpr const char* kAdjustedAgeName = "Begin Calc Age (Adjusted)";
+inline constexpr const char* kIntervalCountName = "Number of Intervals (Calculated)";
+inline constexpr const char* kCumulativeExpectedName = "Cumulative Expected (Calculated)";
+inline constexpr const char* kFinalExpectedName = "Final Interval Expected (Lookup)";
 
 }  // namespace survival_parameters

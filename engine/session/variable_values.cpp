@@ -113,8 +113,9 @@ Bound LargestMaxValue(const TSession& session, const TSessionVar& variable) {
   if (origin != TSessionVar::kCalculated && origin != TSessionVar::kCalculatedAge) {
     return FieldCodes();
   }
-  if (IsNamed(variable, "Interval") || IsNamed(variable, "Summary Interval")) {
-    return IntervalValues(session, IsNamed(variable, "Summary Interval"));
+  if (IsNamed(variable, survival_parameters::kIntervalName) ||
+      IsNamed(variable, survival_parameters::kSummaryIntervalName)) {
+    return IntervalValues(session, IsNamed(variable, survival_parameters::kSummaryIntervalName));
   }
   if (IsNamed(variable, "Time Prior To Prevalence Date")) {
     return *CalculatedValues(session, variable);
@@ -132,24 +133,25 @@ std::optional<Bound> CalculatedValues(const TSession& session, const TSessionVar
   if (origin != TSessionVar::kCalculated && origin != TSessionVar::kCalculatedAge) {
     return std::nullopt;
   }
-  if (IsNamed(variable, "Interval") || IsNamed(variable, "Summary Interval")) {
-    return IntervalValues(session, IsNamed(variable, "Summary Interval"));
+  if (IsNamed(variable, survival_parameters::kIntervalName) ||
+      IsNamed(variable, survival_parameters::kSummaryIntervalName)) {
+    return IntervalValues(session, IsNamed(variable, survival_parameters::kSummaryIntervalName));
   }
-  if (IsNamed(variable, "Number of Intervals (Calculated)")) {
+  if (IsNamed(variable, survival_parameters::kIntervalCountName)) {
     const int64_t intervals = std::max<int64_t>(LifeTableIntervalCount(session), 0);
     return Bound{0, intervals, "the intervals of the session, " + std::to_string(intervals)};
   }
-  if (IsNamed(variable, "End Calc Vital Status (Adjusted)")) {
+  if (IsNamed(variable, survival_parameters::kOutcomeName)) {
     return Bound{0, kLargestOutcome, "the outcomes of the survival listing, 0 (Alive) to 5 (Unknown)"};
   }
-  if (IsNamed(variable, "Period Estimate Years (Calculated)") ||
+  if (IsNamed(variable, survival_parameters::kPeriodEstimateName) ||
       IsNamed(variable, survival_parameters::kContributingYearsName)) {
     const std::optional<std::pair<int64_t, int64_t>> estimates = EstimateYearCodes(session);
     if (!estimates) {
       return std::nullopt;
     }
     const std::string years = Quoted(session.GetSpecialString(special_strings::kPeriodSurvivalEstimateYears));
-    if (IsNamed(variable, "Period Estimate Years (Calculated)")) {
+    if (IsNamed(variable, survival_parameters::kPeriodEstimateName)) {
       return Bound{estimates->first, estimates->second,
                    "the year codes (years less 1800) of the period estimate years " + years};
     }

@@ -24,11 +24,6 @@ using namespace surv_calc;
 
 constexpr const char* kClassName = "SurvCalc";
 constexpr int32_t kOwnFieldLimit = 10000000;
-constexpr const char* kOutcome = "End Calc Vital Status (Adjusted)";
-constexpr const char* kAdjustedAge = "Begin Calc Age (Adjusted)";
-constexpr const char* kStopInterval = "Number of Intervals (Calculated)";
-constexpr const char* kCumulativeExpected = "Cumulative Expected (Calculated)";
-constexpr const char* kFinalExpected = "Final Interval Expected (Lookup)";
 
 }  // namespace
 
@@ -133,16 +128,16 @@ void SurvCalc::WriteCaseListRecord(int16_t stopInterval) try {
       table.PutField(name, value, false);
     }
   };
-  put(kOutcome, caseValues_[0]);
-  put(kAdjustedAge, caseValues_[5]);
-  put(kStopInterval, stopInterval);
+  put(survival_parameters::kOutcomeName, caseValues_[0]);
+  put(survival_parameters::kAdjustedAgeName, caseValues_[5]);
+  put(survival_parameters::kIntervalCountName, stopInterval);
   if (UsesExpectedRates()) {
     if (IsHakulinen()) {
       ExpandHakulinenIndividual(stopInterval);
     }
     const CohortIntervalRow& row = caseRows_[static_cast<size_t>(stopInterval)];
-    put(kCumulativeExpected, row.exp[1]);
-    put(kFinalExpected, row.exp[0]);
+    put(survival_parameters::kCumulativeExpectedName, row.exp[1]);
+    put(survival_parameters::kFinalExpectedName, row.exp[0]);
   }
   table.WriteRecord(false, false);
 }

@@ -16,6 +16,6 @@ using namespace special_strings;
 using namespace statistic_codes;
 
 inline constexpr const char* kContributingYears = survival_parameters::kContributingYearsName;
-inline constexpr const char* kPeriodEstimateName = "Period Estimate Years (Calculated)";
+inline constexpr const char* kPeriodEstimateName = survival_parameters::kPeriodEstimateName;
 
 }  // namespace surv_calc

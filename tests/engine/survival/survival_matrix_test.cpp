@@ -14,6 +14,7 @@
 #include "engine/export/export_settings.h"
 #include "engine/export/export_surv_matrix.h"
 #include "engine/matrix/vell_matrix3.h"
+#include "engine/prerun/survival_page_variables.h"
 #include "engine/session/special_strings.h"
 #include "engine/session/statistic_codes.h"
 #include "engine/session/survival_parameters.h"
@@ -62,7 +63,7 @@ class SurvivalMatrixTest : public ::testing::Test {
       session.SetParameter(parameter, 1);
     }
     sample_sessions::AddSurvivalPeriodVariables(session, "2020", 5, 1);
-    sample_sessions::AddSurvivalIntervalVariables(session);
+    AddIntervalVariables(session);
     return session;
   }
 
@@ -418,7 +419,7 @@ TEST_F(SurvivalMatrixTest, SummaryTablesShowTheLifePagesCells) {
       made.SetParameter(parameter, 1);
     }
     made.SetParameter(survival_parameters::kSummaryDimension, layout);
-    sample_sessions::AddSurvivalIntervalVariables(made);
+    AddIntervalVariables(made);
     return made;
   };
   VellMatrix3 rows;
@@ -606,7 +607,7 @@ TEST_F(SurvivalMatrixTest, SummaryColumnsTheStatisticDoesNotComputeAreMissing) {
     }
     session.SetParameter(survival_parameters::kSpecialInSummary, 1);
     session.SetParameter(survival_parameters::kCumulativeSummary, 1);
-    sample_sessions::AddSurvivalIntervalVariables(session);
+    AddIntervalVariables(session);
     VellMatrix3 matrix;
     Run(session, matrix, "not-computed.mx");
     const VellMatrix2& summary = *matrix.GetPage(0);
