@@ -14,12 +14,13 @@ class TObDatabase;
 class TSession;
 
 // The survival intervals ("Interval": the life-table intervals, labelled "<1 yr", "1-<2 yr", ... or in months, the
-// zeroth interval first with survival_parameters::kZerothInterval, then the special intervals of the session's
-// Interval text labelled "(spec int)" or "(cond)") and the summary intervals ("Summary Interval": those of the
-// MatrixInterval text, then with kSpecialInSummary the special intervals), both Not Applicable and Calculated on the
-// field of the age in years, named by special strings 57 and 58. Under the period method the intervals are the
-// months of the maximum cohort years and the summary intervals those years. A variable of either name that the session
-// holds takes the built one's groupings and members in its place on its dimension; otherwise they are added.
+// zeroth interval first with survival_parameters::kZerothInterval, then the special intervals of the session's Interval
+// text, each labelled as a special interval from the begin date or as a conditional one (IntervalLabel)) and the
+// summary intervals ("Summary Interval": those of the MatrixInterval text, then with kSpecialInSummary the special
+// intervals), both Not Applicable and Calculated on the field of the age in years, named by special strings 57 and 58.
+// Under the period method the intervals are the months of the maximum cohort years and the summary intervals those
+// years. A variable of either name that the session holds takes the built one's groupings and members in its place on
+// its dimension; otherwise they are added.
 void AddIntervalVariables(TSession& session);
 
 // Under the period method, when the estimate years (special string 62) pass their check (CheckSessionEstimateYears,
