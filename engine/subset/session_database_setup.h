@@ -26,10 +26,9 @@ void SetSessionDatabaseEntries(TObDatabase& database, TSession& session);
 double PopulationDivisor(TObDatabase& database);
 
 // Sets the session up from the opened database as the session pages store it: SetSessionDatabaseEntries; every file
-// replaced by the case
-// files, the population files (rate, frequency and prevalence sessions), the summary files (rate and frequency
-// sessions that use them and whose variables and statements the summary sets hold), the related files of the
-// linked database, the expected-rate files (survival and prevalence sessions) and the standard-population files
+// replaced by the case files, the population files (rate, frequency and prevalence sessions), the summary files (rate
+// and frequency sessions that use them and whose variables and statements the summary sets hold), the related files of
+// the linked database, the expected-rate files (survival and prevalence sessions) and the standard-population files
 // (rate and prevalence sessions that name a standard population); the database's subsets (types 6, 7, 8 and 13)
 // replaced, the session's own kept.
 void SetSessionFromDatabase(TObDatabase& database, TSession& session);

@@ -49,9 +49,12 @@ class QmAllocator {
 // every record, which then shares no cache line with what the other threads read or write, wherever the allocations
 // happen to lie.
 template <class T>
-class QmLineAllocator {
+class QmLineAllocator : public QmAllocator<T> {
  public:
-  using value_type = T;
+  template <class U>
+  struct rebind {
+    using other = QmLineAllocator<U>;
+  };
 
   QmLineAllocator() noexcept = default;
   template <class U>
@@ -60,12 +63,6 @@ class QmLineAllocator {
   T* allocate(size_t count) {
     static_assert(alignof(T) <= kQmCacheLine);
     return static_cast<T*>(QmAllocateLines(static_cast<int32_t>(QmAllocator<T>::CheckedBytes(count))));
-  }
-  void deallocate(T* block, size_t) noexcept { QmFree(block); }
-
-  template <class U>
-  bool operator==(const QmLineAllocator<U>&) const noexcept {
-    return true;
   }
 };
 
