@@ -391,9 +391,7 @@ void TMergeDialog::CmAddAll() {
       for (const std::string& name : chosen) {
         const std::shared_ptr<QmFormat> format = database.GetFormat(name.c_str());
         QmField* field = database.GetFieldByName(name.c_str(), false, true);
-        TCombinedVariable variable{database.GetCategoryName(static_cast<uint16_t>(field->GetCategory() - 1)),
-                                   field->GetName().GetCString(),
-                                   {}};
+        TCombinedVariable variable{database.GetFieldCategoryName(*field), field->GetName().GetCString(), {}};
         for (int32_t line = 0; format != nullptr && line < format->GetNumLines(); ++line) {
           variable.labels.emplace_back(format->GetLine(line).GetLabel());
         }

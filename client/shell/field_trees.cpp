@@ -164,12 +164,19 @@ int TCategoryFldListBox::SelectField(const TFieldSelection* selection) {
     ClearSelection();
     return -1;
   }
+  // A category without an item of its own (a field without a category among them) is looked for where
+  // LoadDatabase put its fields, under "Other and Unspecified".
+  TTreeNode other = GetNode(nullptr);
   for (TTreeNode group = GetRoot().GetFirstChild(); group.IsValid(); group = group.GetNextSibling()) {
-    const bool matches = selection->category != 0 ? ItemNumber(group.GetItemData()) == selection->category
-                                                  : EqualsNoCase(group.GetText(), selection->groupName);
+    const int number = ItemNumber(group.GetItemData());
+    const bool matches =
+        selection->category != 0 ? number == selection->category : EqualsNoCase(group.GetText(), selection->groupName);
     if (matches) {
       return SelectChild(group, selection->name);
     }
+    if (number == kOtherCategory) {
+      other = group;
+    }
   }
-  return -1;
+  return selection->category != 0 && other.IsValid() ? SelectChild(other, selection->name) : -1;
 }

@@ -587,3 +587,7 @@ const char* TObDatabase::GetCategoryName(uint16_t index) {
   }
   QmException::Throw("Category out of valid range", "");
 }
+
+const char* TObDatabase::GetFieldCategoryName(const QmField& field) {
+  return field.GetCategory() > 0 ? GetCategoryName(static_cast<uint16_t>(field.GetCategory() - 1)) : "";
+}

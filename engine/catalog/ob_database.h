@@ -124,6 +124,9 @@ class TObDatabase : public QmFormatLib, public TRatebaseHost {
   uint16_t GetNumCategories(bool withUser) const noexcept;
   // "Category out of valid range" outside the categories; the text lives until the next call.
   const char* GetCategoryName(uint16_t index);
+  // The name of the field's category, empty for a field without one (a category number of 0 or less); the text
+  // lives until the next call.
+  const char* GetFieldCategoryName(const QmField& field);
 
   // Key lists and special variables (ob_database_keys.cpp).
   bool IsListedUnderKey(const char* name, const char* key, bool linked);

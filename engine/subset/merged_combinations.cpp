@@ -13,7 +13,9 @@ std::string Trimmed(const std::string& text) {
 // The statement line of a variable's label.
 std::string StatementLine(const TCombinedVariable& variable, size_t line) {
   const std::string& label = variable.labels[line];
-  std::string text = "{" + variable.category + "." + variable.field + "} = ";
+  // A field without a category is named without a file part.
+  const std::string file = variable.category.empty() ? std::string() : variable.category + ".";
+  std::string text = "{" + file + variable.field + "} = ";
   if (line == 0 && label.rfind("* ", 0) == 0) {
     return text + label.substr(2);
   }

@@ -183,7 +183,7 @@ bool TObSubset::ConvertUserVariables(TObDatabase* database, QmString& statement,
       continue;
     }
     line = scratch;
-    line.SetFileName(database->GetCategoryName(static_cast<uint16_t>(base->GetCategory() - 1)));
+    line.SetFileName(database->GetFieldCategoryName(*base));
     if (ConvertLineFromBinary(line, scratch, *base, *baseFormat)) {
       message_.Clear();
       rewritten = true;

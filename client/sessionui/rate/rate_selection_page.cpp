@@ -156,17 +156,14 @@ void TRateSelectionPage::SetSearchCaptions() {
         continue;
       }
       const char* name = JudgedName(field);
-      const auto category = [&] {
-        const char* text = database.GetCategoryName(static_cast<uint16_t>(field.GetCategory() - 1));
-        return std::string(text != nullptr ? text : "");
-      };
+      // A field without a category has no category name: the next field of its kind may give one.
       if (IsAgeVariable(name, nullptr)) {
         if (ageCategory.empty()) {
-          ageCategory = category();
+          ageCategory = database.GetFieldCategoryName(field);
         }
       } else if (IsPopulationVariable(name, nullptr)) {
         if (populationCategory.empty()) {
-          populationCategory = category();
+          populationCategory = database.GetFieldCategoryName(field);
         }
       } else {
         otherField = true;

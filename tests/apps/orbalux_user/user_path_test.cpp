@@ -16,10 +16,11 @@
 // and Sex put on the columns by the Column button, is run from the tool bar's Execute button; the refusal is closed
 // with OK, the question about the missing rows answered No; the session stays the active window, and File > Save As
 // saves that session, not the frequency session (the button that disabled itself left the frame without a focus,
-// and the frame, active again after the box, gave the focus and the activation to the first window of the run). Each
-// key waits for what it acts on, within a time limit that fails saying what was seen: a menu's key for that menu to
-// be open (the probe says which), a box's key for the box to be active, the command after Ctrl+M for the copy to
-// reach the clipboard.
+// and the frame, active again after the box, gave the focus and the activation to the first window of the run). And
+// over a registry's database whose fields have no category, File > New opens a session of every kind. Each key waits
+// for what it acts on, within a time limit that fails saying what was seen: a menu's key for that menu to be open
+// (the probe says which), a box's key for the box to be active, the command after Ctrl+M for the copy to reach the
+// clipboard.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -39,13 +40,17 @@
 #include <utility>
 #include <vector>
 
+#include "apps/make_database/database_generator.h"
 #include "engine/prefs/preferences.h"
 #include "engine/session/session.h"
 #include "library/core/qm_exception.h"
 #include "library/io/qm_io.h"
+#include "library/startup/qm_library.h"
 #include "tests/apps/orbalux_user/probed_program.h"
 #include "tests/apps/orbalux_user/x_user.h"
+#include "tests/support/cached_registry_database.h"
 #include "tests/support/io_test_support.h"
+#include "tests/support/sample_referent_rates.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/spawn_arguments.h"
 #include "tests/support/ui/ui_test_support.h"
@@ -370,6 +375,35 @@ TEST_F(UserPathTest, CommandsOnANewSessionsResultLeaveTheResultActive) {
     ASSERT_NO_FATAL_FAILURE(SaveAs(program, listing, "listing.vlm", over));
   }
   EXPECT_TRUE(std::filesystem::exists(listing));
+}
+
+// Over a registry's database whose fields carry no category (with the samples' referent-rate table, which a new MP-SIR
+// session needs), File > New opens a session of every kind (a new rate session showed "Unexpected Exception: Category
+// out of valid range" and opened no window), its variables in the Table page's tree under "Other and Unspecified".
+TEST_F(UserPathTest, ANewSessionOfEveryKindOpensOverADatabaseWhoseFieldsHaveNoCategory) {
+  synthetic_registry::RegistryDatabaseOptions options;
+  options.folder = Folder("uncategorised");
+  options.cases = 200;
+  options.seed = 5;
+  options.layout.categories = false;
+  QmInitializeLibrary();
+  test_support::WriteCachedRegistryDatabase(options);
+  test_support::WriteSampleReferentRates(options.folder, Folder("tmp"));
+  QmShutdownLibrary();
+  TPreferences().SetDataLocation((options.folder + "/").c_str(), 1, true);
+  TProbedProgram program(ORBALUX_WINDOW_PROBE, {}, Folder("work"));
+  ASSERT_NO_FATAL_FAILURE(Start(program));
+  for (const auto& [letter, caption] : {std::pair{"f", "Frequency Session-1"},
+                                        {"r", "Rate Session-1"},
+                                        {"s", "Survival Session-1"},
+                                        {"p", "Limited-Duration Prevalence Session-1"},
+                                        {"m", "MP-SIR Session-1"},
+                                        {"c", "Case Listing Session-1"}}) {
+    SCOPED_TRACE(caption);
+    ASSERT_NO_FATAL_FAILURE(NewSession(program, letter, caption));
+    ASSERT_NO_FATAL_FAILURE(ClickOn(program, "Other and Unspecified"));
+    ExpectActive(program, "File > New", caption);
+  }
 }
 
 TEST_F(UserPathTest, ANewSessionMadeWhileTheActiveWindowIsMaximisedFillsTheClientInFront) {

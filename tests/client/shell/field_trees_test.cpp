@@ -1,5 +1,6 @@
 // The variable trees over a database made by the synthetic registry generator: categories in order with their
-// variables, the pictures by the variables' flags, and the selection kept across a reload.
+// variables, the pictures by the variables' flags, the selection by number or name (a variable without a category
+// found under "Other and Unspecified"), and the selection kept across a reload.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -175,6 +176,12 @@ TEST_F(FieldTreesTest, SelectionsByNumberOrNameAndAReloadKeepsAVariableOfTheSame
   EXPECT_EQ(box_->tree.SelectField(&wanted), database_.GetFieldNumber("Sex", false, false)) << "by the group's name";
   wanted = {"Sex", 3, ""};
   EXPECT_EQ(box_->tree.SelectField(&wanted), -1) << "not in that category";
+  // Find passes a variable's own category number: one without a category is found where the tree shows it.
+  Field("County").SetCategory(-1);
+  box_->tree.LoadDatabase(database_);
+  wanted = {"County", -1, ""};
+  EXPECT_EQ(box_->tree.SelectField(&wanted), database_.GetFieldNumber("County", false, false));
+  EXPECT_EQ(box_->tree.GetSelectedCategory(), 9999);
   EXPECT_EQ(box_->tree.SelectField(nullptr), -1);
   EXPECT_EQ(box_->tree.GetSelectedCategory(), -1) << "null clears the selection";
 

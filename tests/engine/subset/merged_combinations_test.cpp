@@ -1,11 +1,13 @@
-// The groupings of "Add All Merged Groupings": their order, names and statements, the whole-range first line, and
-// the count that stops at the limit instead of overflowing.
+// The groupings of "Add All Merged Groupings": their order, names and statements, the whole-range first line, a field
+// without a category, and the count that stops at the limit instead of overflowing.
 #include "engine/subset/merged_combinations.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "library/search/qm_search_line.h"
 
 namespace {
 
@@ -33,6 +35,19 @@ TEST(MergedCombinationsTest, AWholeRangeFirstLineIsWrittenWithoutQuotes) {
   EXPECT_EQ(combinations[0].name, "* 000-127");
   EXPECT_EQ(combinations[0].statement, "{Demographics.Age} = 000-127");
   EXPECT_EQ(combinations[1].statement, "{Demographics.Age} = '000'");
+}
+
+TEST(MergedCombinationsTest, AFieldWithoutACategoryIsNamedWithoutAFilePartThatTheStatementReads) {
+  const std::vector<TMergedCombination> combinations =
+      MergedCombinations({{"", "Sex", {"Male"}}, {"Demographics", "Race", {"White"}}});
+  ASSERT_EQ(combinations.size(), 1u);
+  const std::string& statement = combinations[0].statement;
+  EXPECT_EQ(statement, "{Sex} = 'Male'\nAND {Demographics.Race} = 'White'");
+  const std::string first = statement.substr(0, statement.find('\n'));
+  QmSearchLine line;
+  line.ParseSearchLine(first.c_str());
+  EXPECT_STREQ(line.GetFileName(), "");
+  EXPECT_STREQ(line.GetFieldName(), "Sex");
 }
 
 TEST(MergedCombinationsTest, TheCountStopsAtTheLimit) {

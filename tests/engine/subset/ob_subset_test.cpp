@@ -252,4 +252,16 @@ TEST_F(SubsetConversionTest, UserVariablesAreRewrittenOntoTheirBaseFields) {
   EXPECT_EQ(std::string(plain), "{Tumor.Site} = 'Lung'");
 }
 
+TEST_F(SubsetConversionTest, AUserVariableOfABaseFieldWithoutACategoryIsRewrittenWithoutAFilePart) {
+  // Category number 0 names no category.
+  database_test::SetKey(Data("incid.qds"), "Field1", "Category", "0");
+  ASSERT_TRUE(OpenDatabase(0));
+  TObSubset subset;
+  QmString statement("{System-Supplied.Age Groups} = 'Older'");
+  QmString message;
+  EXPECT_TRUE(subset.ConvertUserVariables(&database_, statement, message));
+  EXPECT_EQ(std::string(statement), Text("{Age}=2-4"));
+  EXPECT_EQ(std::string(message), "");
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 #include "tests/client/sessionui/common/session_fixture.h"
 
+#include <filesystem>
+
 #include "apps/make_database/database_generator.h"
 #include "client/jobs/job_templates.h"
 #include "engine/catalog/database_ini.h"
@@ -10,18 +12,28 @@
 
 namespace session_test {
 
+namespace {
+
+// The generated database of the fixture, laid out as the layout says, in the folder.
+void WriteDatabase(const std::string& folder, const synthetic_registry::DatabaseLayout& layout) {
+  synthetic_registry::RegistryDatabaseOptions options;
+  options.folder = folder;
+  options.cases = 20;
+  options.seed = 5;
+  options.layout = layout;
+  test_support::WriteCachedRegistryDatabase(options);
+}
+
+}  // namespace
+
 SessionFixture::SessionFixture() {
   Start();
   RegisterJobTemplates();
   RegisterSessionTemplates();
   RegisterDialogTemplate({"KindPage", "", {200, 100}, kDialogFont, {{101, kEdit | kBorder, "", {4, 4, 100, 12}}}});
   TPreferences().SetDataUser(Folder("user").c_str());
-  synthetic_registry::RegistryDatabaseOptions options;
-  options.folder = Folder("registry");
-  options.cases = 20;
-  options.seed = 5;
-  test_support::WriteCachedRegistryDatabase(options);
-  catalogue_.AddLocation(options.folder.c_str());
+  WriteDatabase(Folder("registry"), {});
+  catalogue_.AddLocation(Folder("registry").c_str());
   EXPECT_TRUE(catalogue_.VerifyDataLocations(nullptr, false));
   host_ = std::make_unique<THostWindow>();
   host_->Create();
@@ -82,6 +94,12 @@ void SessionFixture::ExtendCatalogue(const std::function<void(QmIniFile&)>& edit
   catalogue_.Clear();
   catalogue_.AddLocation(Folder("registry").c_str());
   EXPECT_TRUE(catalogue_.VerifyDataLocations(nullptr, false));
+}
+
+void SessionFixture::UseLayout(const synthetic_registry::DatabaseLayout& layout) {
+  std::filesystem::remove_all(Folder("registry"));
+  WriteDatabase(Folder("registry"), layout);
+  ExtendCatalogue([](QmIniFile&) {});
 }
 
 QmIniSection& SessionFixture::AddDatabaseSection(QmIniFile& ini, int32_t id, const char* name,

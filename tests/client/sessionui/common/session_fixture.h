@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "apps/make_database/registry_layout.h"
 #include "client/sessionui/common/mdi_session.h"
 #include "client/sessionui/common/session_templates.h"
 #include "client/sessionui/common/vell_dialog.h"
@@ -127,6 +128,9 @@ class SessionFixture : public shell_test::ShellFixture {
   // Edits the generated location's database.ini (its sections "Database 1", "Database 2", ... ) and reloads the
   // catalogue from it; before any dialog is made.
   void ExtendCatalogue(const std::function<void(QmIniFile&)>& edit);
+  // The generated database laid out as the layout says, in place of the generated location's; before any dialog is
+  // made.
+  void UseLayout(const synthetic_registry::DatabaseLayout& layout);
   // A database section added to the file: a copy of source ("Database 2", the patient database, whose files exist,
   // unless another is named) with the ID, the name and the lines given.
   static QmIniSection& AddDatabaseSection(QmIniFile& ini, int32_t id, const char* name,

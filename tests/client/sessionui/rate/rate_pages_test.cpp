@@ -374,6 +374,29 @@ TEST_F(RatePagesTest, WithoutAnAgeFieldTheAgeStatementIsEmptiedAndItsEditDisable
   EXPECT_EQ(page.GetDlgItemText(L::kAgeCaptionId), "Not Applicable");
 }
 
+TEST_F(RatePagesTest, TheSelectionCaptionsPassOverFieldsWithoutACategory) {
+  // A database whose files' fields carry no category: the age kind's name is that of the system-supplied age
+  // grouping after them, the population kind has none.
+  UseLayout({.categories = false});
+  TRateDialog& dialog = RateWindow(nullptr).Rate();
+  EXPECT_TRUE(ui.Done()) << "the new session opens without a box";
+  L& page = Selection(dialog);
+  EXPECT_EQ(page.GetDlgItemText(L::kAgeCaptionId), "System-Supplied (Std Pop, Pop, Case Files)");
+  EXPECT_EQ(page.GetDlgItemText(L::kPopulationCaptionId), "Not Applicable");
+  EXPECT_EQ(page.GetDlgItemText(L::kCaseCaptionId), "Other (Case Files)");
+  EXPECT_TRUE(ControlEnabled(page, L::kEditAgeId)) << "the age field selects all the same";
+
+  // The first population field without a category, the next one with: the kind's name is the next one's.
+  TObDatabase& database = *dialog.Database;
+  database.GetFieldByName("Sex", false, true)->SetCategory(-1);
+  database.GetFieldByName("Race", false, true)->SetCategory(2);
+  database.GetFieldByName("Age at Diagnosis", false, true)->SetCategory(3);
+  page.DatabaseChanged();
+  // Without category names of its files, the database's categories 2 and 3 are its built-in second and third.
+  EXPECT_EQ(page.GetDlgItemText(L::kAgeCaptionId), "User-Defined (Std Pop, Pop, Case Files)");
+  EXPECT_EQ(page.GetDlgItemText(L::kPopulationCaptionId), "Merged System-Supplied (Pop, Case Files)");
+}
+
 TEST_F(RatePagesTest, InTheMpSirModeTheAgeStatementIsRefusedAndTheYearNotOffered) {
   TRateDialog& dialog = RateWindow(nullptr).Rate();
   ExpectReferentNotice();

@@ -1,5 +1,6 @@
 // New sessions made in the program over the sample database, as a new user makes them: File > New of each kind, the
-// dialog's defaults and one variable in the table, then Execute, run without an error. The rate dialog's new
+// dialog's defaults and one variable in the table, then Execute, run without an error and save; so they do over a
+// database whose fields have no category. The rate dialog's new
 // session (age-adjusted rates over the database's age variable and the standard population it offers) by year of
 // diagnosis and sex gives the rates of the age-adjusted sample's years. A selection on a field of the linked patient
 // database runs (through the link fields' indexes).
@@ -11,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "apps/make_database/database_generator.h"
 #include "client/sessionui/caselisting/case_list_dialog.h"
 #include "client/sessionui/caselisting/case_table_page.h"
 #include "client/sessionui/frequency/freq_dialog.h"
@@ -33,6 +35,8 @@
 #include "engine/subset/ob_subset.h"
 #include "library/files/qm_field.h"
 #include "tests/client/sessionui/windows/sample_fixture.h"
+#include "tests/support/cached_registry_database.h"
+#include "tests/support/sample_referent_rates.h"
 #include "tests/support/ui/dialog_driver.h"
 
 namespace session_test {
@@ -40,8 +44,6 @@ namespace {
 
 // The column heading flag of a rate.
 constexpr uint32_t kRateColumn = 0x40;
-
-using NewSessionsTest = SampleFixture;
 
 // Adds the variable to the axis of a Table page of the table-page family.
 template <class TPage>
@@ -62,8 +64,9 @@ struct TKind {
   std::vector<const char*> warnings;
 };
 
-TEST_F(NewSessionsTest, ANewSessionOfEveryKindWithItsDefaultsAndOneTableVariableRuns) {
-  const std::vector<TKind> kinds = {
+// Each kind's new session over the catalogue's database: one table variable, Execute, the result; then saved.
+std::vector<TKind> Kinds() {
+  return {
       {"rate",
        CM_NEWRATE,
        [](TVELLDialog& d) { AddToAxis(static_cast<TRateDialog&>(d).GetTablePage(), "Row", "Sex"); },
@@ -99,20 +102,48 @@ TEST_F(NewSessionsTest, ANewSessionOfEveryKindWithItsDefaultsAndOneTableVariable
        },
        {}},
   };
-  for (const TKind& kind : kinds) {
-    SCOPED_TRACE(kind.name);
-    for (const char* warning : kind.warnings) {
-      ui.ExpectDialog("WarningRepeatBox", [warning](TDialogDriver& box) {
-        EXPECT_TRUE(box.GetText(kWarningTextId).starts_with(warning)) << box.GetText(kWarningTextId);
-        box.Click(IDOK);
-      });
+}
+
+class NewSessionsTest : public SampleFixture {
+ protected:
+  // A new session of every kind with its defaults and one table variable runs, and saves.
+  void ExpectEveryKindRuns() {
+    for (const TKind& kind : Kinds()) {
+      SCOPED_TRACE(kind.name);
+      for (const char* warning : kind.warnings) {
+        ui.ExpectDialog("WarningRepeatBox", [warning](TDialogDriver& box) {
+          EXPECT_TRUE(box.GetText(kWarningTextId).starts_with(warning)) << box.GetText(kWarningTextId);
+          box.Click(IDOK);
+        });
+      }
+      TMDISession& window = New(kind.command);
+      kind.addVariable(window.Dialog());
+      EXPECT_FALSE(Run(window).empty());
+      EXPECT_TRUE(window.Dialog().SaveSession(Path(std::string(kind.name) + ".session").c_str(), false));
+      EXPECT_TRUE(ui.Done());
+      CloseSessionWindows();
     }
-    TMDISession& window = New(kind.command);
-    kind.addVariable(window.Dialog());
-    EXPECT_FALSE(Run(window).empty());
-    EXPECT_TRUE(ui.Done());
-    CloseSessionWindows();
   }
+};
+
+TEST_F(NewSessionsTest, ANewSessionOfEveryKindWithItsDefaultsAndOneTableVariableRuns) {
+  ExpectEveryKindRuns();
+}
+
+// A registry's database whose fields carry no category (with the sample's referent-rate table, which a new MP-SIR
+// session reads): the variables are in the trees all the same, and a new session of every kind runs.
+TEST_F(NewSessionsTest, ANewSessionOfEveryKindOverADatabaseWhoseFieldsHaveNoCategoryRuns) {
+  synthetic_registry::RegistryDatabaseOptions options;
+  options.folder = Folder("uncategorised");
+  options.cases = 2000;
+  options.seed = 5;
+  options.layout.categories = false;
+  test_support::WriteCachedRegistryDatabase(options);
+  test_support::WriteSampleReferentRates(options.folder, Folder("work"));
+  GetObData().Clear();
+  GetObData().AddLocation(options.folder.c_str());
+  ASSERT_TRUE(GetObData().VerifyDataLocations(nullptr, false));
+  ExpectEveryKindRuns();
 }
 
 // The rate of every (row, column group) of a result's first page: the rate column of each group, by the row's and
