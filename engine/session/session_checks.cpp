@@ -93,8 +93,8 @@ void CheckNonDiscrete(const TSessionVar& variable, const std::string& section) {
 }
 
 // The groupings of a calculated variable hold only values its calculation gives it.
-void CheckCalculatedValues(const TSession& session, const TSessionVar& variable, const std::string& section) {
-  const std::optional<variable_values::Bound> values = variable_values::CalculatedValues(session, variable);
+void CheckCalculatedValues(const TSessionVar& variable, const std::optional<variable_values::Bound>& values,
+                           const std::string& section) {
   if (!values) {
     return;
   }
@@ -145,7 +145,7 @@ void CheckVariable(const TSession& session, const TSessionVar& variable, const s
   CheckMaxValue(variable, largest, section);
   variable_values::CheckReplacementValues(session, variable, largest, kClass, section);
   if (calculated) {
-    CheckCalculatedValues(session, variable, section);
+    CheckCalculatedValues(variable, variable_values::CalculatedValues(session, variable), section);
   }
 }
 
@@ -253,6 +253,14 @@ void TSession::CheckForCalculation() const try {
     if (variables_[i]->IsOnTableAxis() && variables_[i]->GetNumFormats() == 0) {
       TTextSection::RaiseInvalid(kClass, session_text::NumberedSection(names.variable, i), "Value1", "",
                                  "present: a variable of the table's rows, columns or pages has groupings");
+    }
+  }
+  // What the copy that runs made again from the session's settings is what the settings give.
+  for (size_t i = 0; i < variables_.size(); ++i) {
+    if (const std::optional<variable_values::Bound> values = variable_values::RebuiltValues(*this, *variables_[i])) {
+      const std::string section = session_text::NumberedSection(names.variable, i);
+      CheckMaxValue(*variables_[i], *values, section);
+      CheckCalculatedValues(*variables_[i], values, section);
     }
   }
   CheckNamedVariables(*this, names.specialStrings, true);

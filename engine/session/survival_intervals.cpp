@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "engine/session/session.h"
+#include "engine/session/session_text_keys.h"
 #include "engine/session/survival_parameters.h"
 
 namespace {
@@ -26,18 +27,38 @@ std::optional<int32_t> FourDigitYear(std::string_view text) {
   return year;
 }
 
+// The months of the years, held within the range of int32_t.
+int32_t MonthsOf(int64_t years) noexcept {
+  return static_cast<int32_t>(std::clamp<int64_t>(kMonthsPerYear * years, std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
+}
+
+// The largest value the rule of a survival parameter's key allows.
+int32_t LargestSetting(int32_t index) {
+  return static_cast<int32_t>(
+      session_text::AllowedValues(*session_text::FindParameterKey(TSession::kSurvival, index)).high);
+}
+
 }  // namespace
 
 int32_t PeriodIntervalCount(const TSession& session) noexcept {
-  const int64_t months = kMonthsPerYear * session.IntParameter(survival_parameters::kPeriodMaxYears);
-  return static_cast<int32_t>(
-      std::clamp<int64_t>(months, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+  return MonthsOf(session.IntParameter(survival_parameters::kPeriodMaxYears));
 }
 
 int32_t LifeTableIntervalCount(const TSession& session) noexcept {
   return session.IntParameter(survival_parameters::kPeriodMethod) != 0
              ? PeriodIntervalCount(session)
              : session.IntParameter(survival_parameters::kIntervalCount);
+}
+
+int32_t LargestLifeTableIntervalCount() {
+  return std::max(LargestSetting(survival_parameters::kIntervalCount),
+                  MonthsOf(LargestSetting(survival_parameters::kPeriodMaxYears)));
+}
+
+int32_t LargestSummaryIntervalCount() {
+  return std::max(LargestSetting(survival_parameters::kIntervalCount),
+                  LargestSetting(survival_parameters::kPeriodMaxYears));
 }
 
 EstimateYears ReadEstimateYears(std::string_view text) {

@@ -17,6 +17,12 @@ int32_t PeriodIntervalCount(const TSession& session) noexcept;
 // of intervals.
 int32_t LifeTableIntervalCount(const TSession& session) noexcept;
 
+// The most intervals any survival session's settings give its life tables (the period months of the largest number
+// of maximum cohort years the settings allow, or their largest number of intervals) and its summary (the largest
+// number of maximum cohort years, or of intervals).
+int32_t LargestLifeTableIntervalCount();
+int32_t LargestSummaryIntervalCount();
+
 // The period estimate years of a period analysis (special string 62): years of four digits, or ranges of them
 // ("2016-2020"), separated by ","; an entry left blank names none. The ranges in the text's order, or why it does not
 // read: an entry of another form, or a range that falls.

@@ -77,6 +77,26 @@ Bound IntervalValues(const TSession& session, bool summary) {
               std::to_string(intervals) + ", and its " + std::to_string(special) + " special intervals after them"};
 }
 
+// The values the survival intervals can have in a session of any settings but its special intervals: a variable the
+// copy that runs makes again from the session's settings (RebuiltValues) may have been made under other settings.
+Bound AnyIntervalValues(const TSession& session, bool summary) {
+  const int64_t intervals = summary ? LargestSummaryIntervalCount() : LargestLifeTableIntervalCount();
+  const int64_t special = SpecialIntervalCount(session);
+  return {0, intervals + special,
+          "the most " + std::string(summary ? "summary" : "life-table") + " intervals the survival settings give, " +
+              std::to_string(intervals) + ", and the session's " + std::to_string(special) +
+              " special intervals after them (each run makes the variable again from the session's settings)"};
+}
+
+bool IsIntervalVariable(const TSessionVar& variable) {
+  return IsNamed(variable, survival_parameters::kIntervalName) ||
+         IsNamed(variable, survival_parameters::kSummaryIntervalName);
+}
+
+bool IsCalculated(const TSessionVar& variable) {
+  return variable.GetOrigin() == TSessionVar::kCalculated || variable.GetOrigin() == TSessionVar::kCalculatedAge;
+}
+
 // The codes of the field a variable of the database holds, or a calculated one takes from its base field.
 Bound FieldCodes() {
   return {0, std::numeric_limits<int32_t>::max(), "the largest code of a 32-bit field"};
@@ -109,13 +129,11 @@ int64_t LargestGroupingValue(const TSessionVar& variable) {
 }
 
 Bound LargestMaxValue(const TSession& session, const TSessionVar& variable) {
-  const int32_t origin = variable.GetOrigin();
-  if (origin != TSessionVar::kCalculated && origin != TSessionVar::kCalculatedAge) {
+  if (!IsCalculated(variable)) {
     return FieldCodes();
   }
-  if (IsNamed(variable, survival_parameters::kIntervalName) ||
-      IsNamed(variable, survival_parameters::kSummaryIntervalName)) {
-    return IntervalValues(session, IsNamed(variable, survival_parameters::kSummaryIntervalName));
+  if (IsIntervalVariable(variable)) {
+    return AnyIntervalValues(session, IsNamed(variable, survival_parameters::kSummaryIntervalName));
   }
   if (IsNamed(variable, "Time Prior To Prevalence Date")) {
     return *CalculatedValues(session, variable);
@@ -129,13 +147,11 @@ Bound LargestMaxValue(const TSession& session, const TSessionVar& variable) {
 }
 
 std::optional<Bound> CalculatedValues(const TSession& session, const TSessionVar& variable) {
-  const int32_t origin = variable.GetOrigin();
-  if (origin != TSessionVar::kCalculated && origin != TSessionVar::kCalculatedAge) {
+  if (!IsCalculated(variable)) {
     return std::nullopt;
   }
-  if (IsNamed(variable, survival_parameters::kIntervalName) ||
-      IsNamed(variable, survival_parameters::kSummaryIntervalName)) {
-    return IntervalValues(session, IsNamed(variable, survival_parameters::kSummaryIntervalName));
+  if (IsIntervalVariable(variable)) {
+    return AnyIntervalValues(session, IsNamed(variable, survival_parameters::kSummaryIntervalName));
   }
   if (IsNamed(variable, survival_parameters::kIntervalCountName)) {
     const int64_t intervals = std::max<int64_t>(LifeTableIntervalCount(session), 0);
@@ -176,6 +192,13 @@ std::optional<Bound> CalculatedValues(const TSession& session, const TSessionVar
     }
   }
   return std::nullopt;
+}
+
+std::optional<Bound> RebuiltValues(const TSession& session, const TSessionVar& variable) {
+  if (!IsCalculated(variable) || !IsIntervalVariable(variable)) {
+    return std::nullopt;
+  }
+  return IntervalValues(session, IsNamed(variable, survival_parameters::kSummaryIntervalName));
 }
 
 bool IsRateInclusion(const TSessionVar& variable) {

@@ -37,12 +37,19 @@ struct Bound {
   std::string what;
 };
 
-// The largest MaxValue the variable may hold in the session: 0 to high.
+// The largest MaxValue the variable may hold in the session: 0 to high (for the survival intervals as
+// CalculatedValues says).
 Bound LargestMaxValue(const TSession& session, const TSessionVar& variable);
 
 // The values a calculated variable of the session can take, low to high; none for a variable of the database, one
-// the session does not fix, and one whose session texts do not read (their own checks refuse them).
+// the session does not fix, and one whose session texts do not read (their own checks refuse them). The survival
+// intervals, which the copy that runs makes again from the session's settings, can take what any settings give them
+// beside the session's special intervals: a session stored with other settings reads, and runs with its own.
 std::optional<Bound> CalculatedValues(const TSession& session, const TSessionVar& variable);
+
+// The values of a variable that the copy that runs makes again from the session's settings (the survival intervals)
+// as those settings give them now; none for the others.
+std::optional<Bound> RebuiltValues(const TSession& session, const TSessionVar& variable);
 
 // The largest value the variable's groupings hold (-1 without any that reads).
 int64_t LargestGroupingValue(const TSessionVar& variable);

@@ -74,6 +74,15 @@ bool TTableAxisListBox::AddVariable(const std::string& axis, const std::string& 
   return true;
 }
 
+bool TTableAxisListBox::LoadVariable(const std::string& axis, const std::string& name) {
+  const TTreeNode node = FindAxis(axis);
+  if (!node.IsValid() || FindChild(node, name).IsValid()) {
+    return false;
+  }
+  Append(node, name);
+  return true;
+}
+
 int TTableAxisListBox::GetCount(const std::string& axis) {
   const TTreeNode node = FindAxis(axis);
   return node.IsValid() ? CountChildren(node) : 0;

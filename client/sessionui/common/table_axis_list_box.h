@@ -15,6 +15,9 @@ class TTableAxisListBox : public TTreeWindow {
   void SetAxes(const std::string& text);
   // Appends the variable to the axis and selects it, unless the axis holds it already, is full or does not exist.
   bool AddVariable(const std::string& axis, const std::string& name);
+  // Appends a session's variable to the axis as the session places it, past the axis's maximum as well (which bounds
+  // what a user adds), unless the axis holds it already or does not exist.
+  bool LoadVariable(const std::string& axis, const std::string& name);
   // 0 for an unknown axis.
   int GetCount(const std::string& axis);
   int GetAxisMaximum(const std::string& axis);

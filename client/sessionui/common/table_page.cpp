@@ -83,7 +83,7 @@ bool TTablePage::LoadFromSession() {
       if (variable == nullptr) {
         break;
       }
-      axes_.AddVariable(axis.name, variable->GetName());
+      axes_.LoadVariable(axis.name, variable->GetName());
     }
   }
   VerifyAxisVariables(true);

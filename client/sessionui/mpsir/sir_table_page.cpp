@@ -255,7 +255,7 @@ void TSIRTablePage::LoadAxis(int32_t code, TTableAxisListBox& tree, const char* 
     if (variable == nullptr) {
       break;
     }
-    tree.AddVariable(axis, variable->GetName());
+    tree.LoadVariable(axis, variable->GetName());
   }
 }
 

@@ -405,7 +405,8 @@ INSTANTIATE_TEST_SUITE_P(OtherEditors, HostileSessionsTest,
 
 // A variable's MaxValue is bounded by the codes its field holds (read alone, any a 32-bit field holds; against the
 // database, its field's bits or format), a calculated variable's by what its calculation gives, and a calculated
-// variable's groupings hold only values it takes; it sizes no table. The stored count of range groupings sizes each
+// variable's groupings hold only values it takes (the survival intervals, which each run makes again from the
+// session's settings, what any settings give them); it sizes no table. The stored count of range groupings sizes each
 // row and is the one the groupings give.
 INSTANTIATE_TEST_SUITE_P(
     StoredNumbersSizeNoTable, HostileSessionsTest,
@@ -430,16 +431,16 @@ INSTANTIATE_TEST_SUITE_P(
             1,
             "Invalid File - \"NonDiscrete\" in section [Var1] is not the number of its groupings whose values hold a "
             "range or a list, 8: \"32767\""},
-        Row{"a MaxValue the survival intervals never reach",
+        Row{"a MaxValue no survival intervals reach",
             {"survival-relative.vs", "Var3", "MaxValue", "1000000"},
             1,
-            "Invalid File - \"MaxValue\" in section [Var3] is not a whole number from 0 to 11, the life-table "
-            "intervals of the session, 10, and its 1 special intervals after them: \"1000000\""},
-        Row{"an interval the life tables do not have",
+            "Invalid File - \"MaxValue\" in section [Var3] is not a whole number from 0 to 119989, the most "
+            "life-table intervals the survival settings give, 119988, and the session's 1 special intervals after "
+            "them (each run makes the variable again from the session's settings): \"1000000\""},
+        Row{"a stored interval the session's life tables do not have, which the run makes again",
             {"survival-relative.vs", "Var3", "Value2", "12"},
-            1,
-            "Invalid File - \"Value2\" in section [Var3] is not values from 0 to 11, the life-table intervals of the "
-            "session, 10, and its 1 special intervals after them: \"12\""},
+            0,
+            ""},
         Row{"a contributing life page year no period estimate reads gave a table of zeros",
             {"survival-period.vs", "Var4", "Value1", "0"},
             1,

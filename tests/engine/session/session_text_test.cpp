@@ -10,6 +10,7 @@
 #include "engine/session/mpsir_parameters.h"
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
+#include "engine/session/session_parameters.h"
 #include "engine/session/session_text_keys.h"
 #include "engine/session/special_strings.h"
 #include "engine/session/statistic_codes.h"
@@ -683,6 +684,53 @@ TEST(SessionTextTest, TheMethodOfExpectedSurvivalKeepsItsNumber) {
               read)
         << written;
   }
+}
+
+// A survival session's interval variable, which each run makes again from the session's settings, stored as other
+// settings made it: 10 annual intervals and the special interval 1-5 after them, with the session now at 5 intervals.
+TSession StaleIntervals() {
+  TSession session(statistic_codes::kObservedSurvival);
+  for (const auto& [parameter, value] : {std::pair{survival_parameters::kMonthsPerInterval, 12},
+                                         {survival_parameters::kCutoffMonth, 12},
+                                         {survival_parameters::kCutoffYear, 2020},
+                                         {survival_parameters::kLostMonth, 12},
+                                         {survival_parameters::kLostYear, 2020}}) {
+    session.SetParameter(parameter, value);
+  }
+  session.SetInterval("1-5");
+  TSessionVar interval("Age at Diagnosis", TSessionVar::kNotApplicable, 11, TSessionVar::kNotSpecial);
+  interval.SetName(survival_parameters::kIntervalName);
+  interval.SetOrigin(TSessionVar::kCalculated);
+  for (int32_t year = 1; year <= 10; ++year) {
+    interval.AddFormat((std::to_string(year - 1) + "-" + std::to_string(year) + " yr").c_str(),
+                       std::to_string(year).c_str(), nullptr);
+  }
+  interval.AddFormat("0-5 yr", "11", nullptr);
+  session.AddVariable(interval);
+  session.SetParameter(survival_parameters::kIntervalCount, 5);
+  // As a text read back holds it.
+  session.SetParameter(session_parameters::kModified, 1);
+  return session;
+}
+
+TEST(SessionTextTest, AnIntervalVariableOfOtherSettingsReadsBackAndOnlyTheRunsOwnCalculates) {
+  const TSession session = StaleIntervals();
+  const std::string text = Exported(session);
+  EXPECT_NE(text.find("Number of Intervals=5\r\n"), std::string::npos);
+  EXPECT_NE(text.find("MaxValue=11\r\n"), std::string::npos);
+  const TSession read = Imported(text);
+  EXPECT_EQ(Exported(read), text);
+  // The calculation takes the variable as the session's own settings make it.
+  EXPECT_EQ(RaisedMessage([&] { read.CheckForCalculation(); }),
+            "Invalid File - \"MaxValue\" in section [Var1] is not a whole number from 0 to 6, the life-table "
+            "intervals of the session, 5, and its 1 special intervals after them: \"11\"");
+  // Beyond what any settings give the intervals: 12 months of 9999 maximum cohort years, and the special interval.
+  TSession target(statistic_codes::kFrequency);
+  ReadEdited(session, "Var1", "MaxValue", "119989", target);
+  EXPECT_EQ(RaisedMessage([&] { ReadEdited(session, "Var1", "MaxValue", "119990", target); }),
+            "Invalid File - \"MaxValue\" in section [Var1] is not a whole number from 0 to 119989, the most "
+            "life-table intervals the survival settings give, 119988, and the session's 1 special intervals after "
+            "them (each run makes the variable again from the session's settings): \"119990\"");
 }
 
 TEST(SessionTextTest, TitlesFilesAndStatementsKeepTheirLines) {

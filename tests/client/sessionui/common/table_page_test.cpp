@@ -1,6 +1,6 @@
-// The Table page and its axis tree: the axes' maxima, moves between and within the axes by button and key, the
-// one variable derived from the age at prevalence, stored numbers, invalid variables, Find, and the session round
-// trip.
+// The Table page and its axis tree: the axes' maxima (a session's axis past one loads whole), moves between and
+// within the axes by button and key, the one variable derived from the age at prevalence, stored numbers, invalid
+// variables, Find, and the session round trip.
 #include <gtest/gtest.h>
 
 #include <QRect>
@@ -132,6 +132,22 @@ TEST_F(TablePageTest, AFullAxisRefusesAnotherVariableWithItsAlert) {
   EXPECT_FALSE(page.AddToAxis(page.GetAxisTree(), "Row", "Sex"));
   EXPECT_TRUE(ui.Done());
   EXPECT_FALSE(page.IsModified());
+}
+
+TEST_F(TablePageTest, ASessionsAxisPastItsMaximumLoadsAndStoresWholeAndTakesNoMore) {
+  const Names rows = {"Sex", "Race", "Registry", "County", "Age at Diagnosis", "Vital Status"};
+  TTestTablePage& page = Page(TableSession({{}, rows, {}}));
+  EXPECT_EQ(Axis(page, "Row"), rows);
+  Choose(page, "Histology");
+  EXPECT_FALSE(TDialogDriver(page).IsEnabled(T::kRowId));
+  auto& dialog = *static_cast<TKindDialog*>(page.GetSessionDialog());
+  ASSERT_TRUE(dialog.StorePages(true));
+  Names stored;
+  for (int16_t level = 0; const TSessionVar* variable = dialog.Session.GetVariableAt(TSessionVar::kRow, level);
+       ++level) {
+    stored.emplace_back(variable->GetName());
+  }
+  EXPECT_EQ(stored, rows);
 }
 
 TEST_F(TablePageTest, AListVariableMovesBetweenAxesAndATreeVariableMovesByButtonAndKey) {

@@ -10,11 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "apps/run_session/session_file.h"
 #include "client/sessionui/mpsir/sir_dialog.h"
 #include "client/sessionui/mpsir/sir_table_page.h"
 #include "client/sessionui/rate/rate_dialog.h"
 #include "client/sessionui/rate/rate_output_page.h"
+#include "client/sessionui/survival/survival_dialog.h"
+#include "client/sessionui/survival/survival_table_page.h"
+#include "client/shell/shell_ids.h"
 #include "engine/session/session.h"
+#include "engine/session/session_var.h"
+#include "engine/session/survival_parameters.h"
+#include "library/io/qm_ini_file.h"
 #include "library/io/qm_io.h"
 #include "tests/apps/run_session/run_session_program.h"
 #include "tests/client/sessionui/windows/sample_fixture.h"
@@ -27,7 +34,27 @@ namespace {
 // The text of a warning box.
 constexpr int kWarningTextId = 22010;
 
-using SampleSessionsTest = SampleFixture;
+class SampleSessionsTest : public SampleFixture {
+ protected:
+  // File > Import From Text of the file: the session window it made, or null.
+  TMDISession* Import(const std::string& path) {
+    TMDISession* before = LastSessionWindow();
+    ui.ExpectFileOpen().Choose({path});
+    Command(CM_IMPORTTEXT);
+    TMDISession* made = LastSessionWindow();
+    return made != before ? made : nullptr;
+  }
+  // The window's session run as a job gives the cells run-session gives for the file.
+  void ExpectCellsOfRunSession(TMDISession& window, const std::string& file) {
+    const std::string cells = Run(window);
+    EXPECT_FALSE(cells.empty());
+    const std::string expected = file + ".tsv";
+    const run_session_test::ProgramRun run =
+        run_session_test::RunProgram(RUN_SESSION_PROGRAM, {file, "--cells", expected}, Path(""));
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(FirstDifference(cells, io_test::ReadAll(expected)), "");
+  }
+};
 
 // The samples, each with the window class of its kind, the warnings its run shows (beginnings of their texts),
 // each answered OK.
@@ -203,6 +230,104 @@ TEST_F(SampleSessionsTest, ASessionTheUserChangedAsksOnClosing) {
                "Orbalux")
       .Answer(IDCANCEL);
   EXPECT_FALSE(window.CanClose());
+  EXPECT_TRUE(ui.Done());
+}
+
+// The variables of a dimension by their levels.
+std::vector<std::string> AxisOf(const TSession& session, int32_t dimension) {
+  std::vector<std::string> names;
+  for (int16_t level = 0; const TSessionVar* variable = session.GetVariableAt(dimension, level); ++level) {
+    names.emplace_back(variable->GetName());
+  }
+  return names;
+}
+
+// The sample's survival case listing with six row variables, as a registry's own session text has them: Sex in
+// [Var1], the first listed column, then four more rows and the vital status in [Var7], the last of them, and after
+// them the sample's other listed columns.
+std::string SixRowListing(const std::string& path) {
+  TSession sample;
+  {
+    QmIniFile text((kSamples + "/survival-listing.vs.txt").c_str(), true, false, QmIniFile::kOpenMode);
+    sample.ReadText(text, false);
+  }
+  std::vector<TSessionVar> listed;
+  for (const auto& variable : sample.GetVariables()) {
+    if (variable->GetDimension() == TSessionVar::kCaseListing && std::string(variable->GetName()) != "Vital Status") {
+      listed.push_back(*variable);
+    }
+  }
+  const auto row = [](const char* name, int32_t maxValue,
+                      const std::vector<std::pair<const char*, const char*>>& groupings) {
+    TSessionVar variable(name, TSessionVar::kRow, maxValue, TSessionVar::kNotSpecial);
+    variable.SetName(name);
+    for (const auto& [value, label] : groupings) {
+      variable.AddFormat(label, value, nullptr);
+    }
+    return variable;
+  };
+  TSession session = sample;
+  session.RemoveAllVariables();
+  session.AppendVariable(*sample.GetVariable("Sex"));
+  session.AppendVariable(listed.front());
+  session.AppendVariable(row("Registry", 4, {{"1-2", "North and coast"}, {"3-4", "Plains and delta"}}));
+  session.AppendVariable(row("Stage", 9, {{"0-1", "Early"}, {"2-3", "Late"}, {"9", "Unknown"}}));
+  session.AppendVariable(row("Behavior", 3, {{"2", "In situ"}, {"3", "Malignant"}}));
+  session.AppendVariable(row("Diagnostic Confirmation", 9, {{"1-4", "Microscopic"}, {"7-9", "Other"}}));
+  session.AppendVariable(row("Vital Status", 2, {{"1", "Alive"}, {"2", "Dead"}}));
+  for (size_t i = 1; i < listed.size(); ++i) {
+    session.AppendVariable(listed[i]);
+  }
+  EXPECT_TRUE(session.ExportAsText(path.c_str()));
+  return path;
+}
+
+// File > Import From Text reads a session text as run-session reads it: every row variable of the registry's survival
+// listing is on the Table page, the session runs as a job to the cells run-session gives.
+TEST_F(SampleSessionsTest, AnImportedSessionTextHoldsTheVariablesRunSessionReadsAndRunsToItsCells) {
+  const std::string text = SixRowListing(Path("six-rows.vs.txt"));
+  ASSERT_NE(io_test::ReadAll(text).find("[Var7]\r\nName=Vital Status\r\n"), std::string::npos);
+  TSession read;
+  run_session::ReadSessionFile(text.c_str(), read);
+  const std::vector<std::string> rows = AxisOf(read, TSessionVar::kRow);
+  ASSERT_EQ(rows.size(), 6u);
+
+  TMDISession* imported = Import(text);
+  ASSERT_NE(imported, nullptr) << "the text opened no session window";
+  TMDISession& window = *imported;
+  auto& survival = dynamic_cast<TSurvivalDialog&>(window.Dialog());
+  survival.SelectPage(TSurvivalDialog::kTableTab);
+  TTableAxisListBox& axes = survival.GetTablePage()->GetAxisTree();
+  std::vector<std::string> shown;
+  for (int n = 0; n < axes.GetCount("Row"); ++n) {
+    shown.push_back(axes.GetVariable("Row", n));
+  }
+  EXPECT_EQ(shown, rows);
+
+  ExpectCellsOfRunSession(window, text);
+  EXPECT_EQ(AxisOf(survival.Session, TSessionVar::kRow), rows) << "the pages store every row variable";
+  EXPECT_TRUE(ui.Done());
+}
+
+// The text form of a survival session at 5 intervals whose interval variable is still that of its 10: it imports and
+// runs, as the copy that runs makes the variable again, and the program saves a text that reads again.
+TEST_F(SampleSessionsTest, ASurvivalTextWithAnIntervalVariableOfOtherSettingsImportsAndRunsToRunSessionsCells) {
+  std::string content = io_test::ReadAll(kSamples + "/survival-relative.vs.txt");
+  const std::string ten = "Number of Intervals=10\r\n";
+  ASSERT_NE(content.find(ten), std::string::npos);
+  content.replace(content.find(ten), ten.size(), "Number of Intervals=5\r\n");
+  ASSERT_NE(content.find("MaxValue=11\r\n"), std::string::npos);
+  const std::string text = Path("five-intervals.vs.txt");
+  io_test::WriteAll(text, content);
+
+  TMDISession* imported = Import(text);
+  ASSERT_NE(imported, nullptr) << "the text opened no session window";
+  ExpectCellsOfRunSession(*imported, text);
+  const std::string saved = Path("saved.vs.txt");
+  ASSERT_TRUE(imported->Dialog().SaveSession(saved.c_str(), true));
+  TSession read;
+  run_session::ReadSessionFile(saved.c_str(), read);
+  EXPECT_EQ(read.IntParameter(survival_parameters::kIntervalCount), 5);
   EXPECT_TRUE(ui.Done());
 }
 
