@@ -62,7 +62,7 @@ class FirstFile {
 };
 
 // The data file and the related file a statement is searched in, as the calculations search the session's own
-// statements: with the related file under file link type 1 or 3.
+// statements (SearchRelatedFile: the related file of case records under file link type 1 or 3).
 struct SearchFiles {
   QmFile& file;
   QmFile* related;
@@ -70,9 +70,8 @@ struct SearchFiles {
 };
 
 SearchFiles FilesOf(const TSession& session, TObCalcDatabase& source) {
-  const auto linkType = static_cast<int32_t>(session.GetParameter(session_parameters::kFileLinkType));
-  QmFile* related = linkType == 1 || linkType == 3 ? source.GetRelatedFile() : nullptr;
-  return {*source.GetFile(), related, session.GetSpecialStringNames(special_strings::kLinkVars)};
+  return {*source.GetFile(), SearchRelatedFile(session, source),
+          session.GetSpecialStringNames(special_strings::kLinkVars)};
 }
 
 struct ParseFailure {
