@@ -31,7 +31,7 @@
 #include "client/sessionui/survival/survival_dialog.h"
 #include "client/sessionui/survival/survival_selection_page.h"
 #include "tests/apps/run_session/run_session_program.h"
-#include "tests/client/sessionui/windows/pre_run_refusals.h"
+#include "tests/client/sessionui/windows/pre_run_variants.h"
 #include "tests/support/io_test_support.h"
 #include "tests/support/ui/dialog_driver.h"
 
@@ -39,6 +39,8 @@ namespace session_test {
 namespace {
 
 using S = TSearchDlg;
+
+constexpr uint32_t kExecuteCommand = 5000;
 
 // The field of the linked database the statements select on, its category in the statement editor, and the label
 // and code of the value chosen.
@@ -179,7 +181,7 @@ const std::vector<TBoxOnTheWay> kPrevalenceWarnings = {
     {"The following variable:\n\nSex <Table tab>\n\nmight not be represented", true},
     {"The Age variable,  \"Age at Diagnosis\", might not be\nrepresented", true}};
 
-class LinkedSelectionTest : public PreRunRefusalTest, public ::testing::WithParamInterface<TLinkedKind> {
+class LinkedSelectionTest : public PreRunVariantsTest, public ::testing::WithParamInterface<TLinkedKind> {
  protected:
   LinkedSelectionTest() { RegisterDictionaryTemplates(); }
 
@@ -274,6 +276,46 @@ TEST_F(LinkedSelectionTest, ATextWithoutTheFileLinkTypeRunsAsTheProgramStoresIt)
       EXPECT_EQ(CellsAt(program, counted), counted);
     }
     CloseSessionWindows();
+  }
+}
+
+// A session saved with a selection on the linked database, run over a database whose link variable neither its case
+// files nor the linked database's hold, is refused alike before any record is read, naming the special string the
+// database gives the session, where the rates ended "ERROR:  Invalid search" and the other kinds named only the field.
+TEST_F(LinkedSelectionTest, ALinkVariableTheFilesLackIsRefusedAlike) {
+  const std::string refusal =
+      "Invalid File - \"Link Vars~42\" in section [SpecialStrings] is not fields of both the case files and the file "
+      "related to them, by which a selection finds the related record of each case: \"No Such Link\"";
+  const std::string statement = "{link." + std::string(kField) + "}=" + kCode;
+  for (const auto& [sample, type] :
+       {std::pair{"crude-rates.vi", "2 (Secondary)"}, std::pair{"prevalence.vp", "2 (Secondary)"},
+        std::pair{"survival-relative.vs", "4 (Survival)"}, std::pair{"case-listing.vl", "5 (CaseList)"}}) {
+    SCOPED_TRACE(sample);
+    std::vector<session_edit::Edit> edits = UseDatabaseCopy(sample, {{"LinkFields1", "No Such Link"}});
+    edits.push_back({nullptr, "Subset+", type, statement.c_str()});
+    edits.push_back({nullptr, "Flags", "File Link Type", "1 (Search)"});
+    const io_test::TempDir folder;
+    const std::string path = EditedSession(edits, folder);
+    ASSERT_TRUE(Client().OpenFile(path));
+    TMDISession* window = LastSessionWindow();
+    ASSERT_NE(window, nullptr);
+    // The store leaves out the link variable, which the database has no format of.
+    ui.ExpectBox("ERROR:\n\nUnable to locate format 'No Such Link'. \n\nIt will not be included in session.", "Table")
+        .Answer(IDOK);
+    if (std::string(sample) == "prevalence.vp") {
+      AnswerBoxesOnTheWay(kPrevalenceWarnings);
+    }
+    ui.ExpectBox("ALERT:\n\n" + refusal, "Execute").WithType(MB_OK | MB_ICONEXCLAMATION).Answer(IDOK);
+    window->DoCommand(kExecuteCommand);
+    EXPECT_TRUE(ui.Done());
+    CloseSessionWindows();
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{path}, std::vector<std::string>{path, "--data", DatabaseCopy()}}) {
+      const run_session_test::ProgramRun run =
+          run_session_test::RunProgram(RUN_SESSION_PROGRAM, arguments, folder.Path());
+      EXPECT_EQ(run.status, 1) << run.errors;
+      EXPECT_EQ(LastLine(run.errors), "run-session: " + refusal) << run.errors;
+    }
   }
 }
 
