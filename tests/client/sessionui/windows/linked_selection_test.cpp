@@ -3,8 +3,9 @@
 // of case fields, with "File Link Type" 1 (Search) and the linked database's file, and the program's Execute,
 // run-session finding the database from the saved text and run-session given the database's folder for the saved
 // record give the same cells. Those are the cells of the sample selecting the same patients by their Patient ID, listed
-// here from the database's CSV copies; a crude rate and a frequency count the cases counted here from those copies,
-// fewer than the sample's, over the same populations. The population passes relate no record to the patients.
+// here from the database's CSV copies; a crude rate and a frequency count the cases counted here from those copies; the
+// rates, frequencies and prevalence count fewer cases than the sample's, over the same populations. The population
+// passes relate no record to the patients.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -152,23 +153,33 @@ TCounts CellsAt(const std::string& cells, const TCounts& counted) {
   return found;
 }
 
-int64_t Sum(const TCounts& counts) {
-  int64_t sum = 0;
-  for (const auto& [cell, count] : counts) {
-    sum += count;
+// The sum of a column's cells over every row and page of a result's cell lines.
+double ColumnSum(const std::string& cells, int column) {
+  double sum = 0;
+  std::istringstream lines(cells);
+  for (std::string line; std::getline(lines, line);) {
+    int page = 0;
+    int row = 0;
+    int at = 0;
+    double value = 0;
+    if ((std::istringstream(line) >> page >> row >> at >> value) && at == column) {
+      sum += value;
+    }
   }
   return sum;
 }
 
 // A kind whose Selection page offers the fields of the linked database: a sample of it, the page's tab and the
 // Edit... button of the statement that takes them, the subset type the page stores that statement under (as the text
-// form writes it), the warnings its run shows, and the count cells counted here (none: not counted).
+// form writes it), the warnings its run shows, the column of its result that counts cases (-1: none) and the count
+// cells counted here (none: not counted).
 struct TLinkedKind {
   const char* sample;
   int tab;
   int editId;
   const char* subsetType;
   std::vector<TBoxOnTheWay> warnings = {};
+  int countColumn = -1;
   TCounts (*counted)() = nullptr;
 };
 
@@ -244,25 +255,37 @@ TEST_P(LinkedSelectionTest, ASelectionOnTheLinkedDatabaseSelectsThePatientsCases
   EXPECT_EQ(FirstDifference(program, RunSessionCells(listed)), "") << "the patients listed by their Patient ID";
   EXPECT_NE(FirstDifference(program, RunSessionCells(kSamples + "/" + kind.sample)), "") << "the sample's own";
 
+  if (kind.countColumn >= 0) {
+    EXPECT_LT(ColumnSum(program, kind.countColumn),
+              ColumnSum(RunSessionCells(kSamples + "/" + kind.sample), kind.countColumn))
+        << "fewer cases than the sample's";
+  }
   if (kind.counted != nullptr) {
     const TCounts counted = kind.counted();
     EXPECT_EQ(CellsAt(program, counted), counted);
-    const TCounts all = CellsAt(RunSessionCells(kSamples + "/" + kind.sample), counted);
-    EXPECT_LT(Sum(counted), Sum(all)) << "fewer cases than the sample's";
   }
   CloseSessionWindows();
 }
 
-// A session text that selects on the linked database but names no file link type, as no page stores it: the program's
-// store raises the type and adds the linked database's file before it runs; run-session's copy that runs does alike.
-TEST_F(LinkedSelectionTest, ATextWithoutTheFileLinkTypeRunsAsTheProgramStoresIt) {
+// A session text that selects on the linked database under another file link type than the page stores: without one
+// the program's store raises the type and adds the linked database's file before it runs, and run-session's copy that
+// runs does alike; with both search and table it runs as it is. The cells are those of the page's session.
+TEST_F(LinkedSelectionTest, ATextWithAnotherFileLinkTypeRunsAsTheProgramStoresIt) {
   const std::string statement = "{link." + std::string(kField) + "}=" + kCode;
-  for (const auto& [sample, type] :
-       {std::pair{"crude-rates.vi", "2 (Secondary)"}, std::pair{"survival-relative.vs", "4 (Survival)"}}) {
-    SCOPED_TRACE(sample);
+  struct Case {
+    const char* sample;
+    const char* subsetType;
+    const char* linkType;
+  };
+  for (const Case& c : {Case{"crude-rates.vi", "2 (Secondary)", "0 (None)"},
+                        Case{"crude-rates.vi", "2 (Secondary)", "3 (Both Search and Table)"},
+                        Case{"survival-relative.vs", "4 (Survival)", "0 (None)"}}) {
+    const std::string sample = c.sample;
+    SCOPED_TRACE(sample + " " + c.linkType);
     const io_test::TempDir folder;
-    const std::string path = EditedSession({{sample, "Subset+", type, statement.c_str()}}, folder);
-    EXPECT_NE(io_test::ReadAll(path).find("\r\nFile Link Type=0 (None)\r\n"), std::string::npos);
+    const std::string path = EditedSession(
+        {{c.sample, "Subset+", c.subsetType, statement.c_str()}, {nullptr, "Flags", "File Link Type", c.linkType}},
+        folder);
     ASSERT_TRUE(Client().OpenFile(path));
     TMDISession* window = LastSessionWindow();
     ASSERT_NE(window, nullptr);
@@ -271,7 +294,7 @@ TEST_F(LinkedSelectionTest, ATextWithoutTheFileLinkTypeRunsAsTheProgramStoresIt)
     ASSERT_FALSE(program.empty());
     EXPECT_EQ(FirstDifference(program, RunSessionCells(path)), "");
     EXPECT_EQ(FirstDifference(program, RunSessionCells(path, {"--data", kSamples + "/database"})), "");
-    if (std::string(sample) == "crude-rates.vi") {
+    if (sample == "crude-rates.vi") {
       const TCounts counted = CrudeRateCounts();
       EXPECT_EQ(CellsAt(program, counted), counted);
     }
@@ -329,6 +352,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TPopulationSelectionPage::kEditCaseId,
                     kCaseStatement,
                     {},
+                    4,
                     CrudeRateCounts},
         TLinkedKind{"age-adjusted-trends.vi", TRateDialog::kSelectionTab, TPopulationSelectionPage::kEditCaseId,
                     kCaseStatement},
@@ -339,9 +363,10 @@ INSTANTIATE_TEST_SUITE_P(
                     TSelectionPage::kEditMainId,
                     kCaseStatement,
                     {},
+                    6,
                     FrequencyCounts},
         TLinkedKind{"prevalence.vp", TPrevDialog::kSelectionTab, TPopulationSelectionPage::kEditCaseId, kCaseStatement,
-                    kPrevalenceWarnings},
+                    kPrevalenceWarnings, 1},
         TLinkedKind{"survival-relative.vs", TSurvivalDialog::kSelectionTab, TSrvSelectionPage::kEditId, "4 (Survival)"},
         TLinkedKind{"case-listing.vl", TCaseListDialog::kSelectionTab, TSelectionPage::kEditMainId, "5 (CaseList)"},
         TLinkedKind{"mpsir.vm", TSIRDialog::kSelectionTab, TSIRSelectionPage::kEditId, "11 (MPSIR)"}));
