@@ -42,11 +42,12 @@ std::string Printed(const char* format, Arguments... arguments) {
 // The labels of the statement parts in progress texts.
 constexpr const char* kPartLabels[] = {"Std-mil/pop/case", "Pop/case", "Case only"};
 
-// The always-true line of a file: its first field is never -1.
+// The always-true line of a file: its first field is never -1. A field without a category (a category number of 0
+// or less) is named without a file part.
 std::string AlwaysTrueLine(QmFile& file) {
   const QmField& field = file.FieldGetInfo(0);
   std::string prefix;
-  if (field.GetCategory() >= 0) {
+  if (field.GetCategory() > 0) {
     prefix = std::string(file.GetCategory(static_cast<uint16_t>(field.GetCategory() - 1)).GetCString()) + ".";
   }
   return "({" + prefix + field.GetName().GetCString() + "} != -1)\r\n";

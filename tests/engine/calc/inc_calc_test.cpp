@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/calc/inc_calc_layout.h"
@@ -16,6 +17,7 @@
 #include "engine/session/special_strings.h"
 #include "engine/session/statistic_codes.h"
 #include "library/core/qm_exception.h"
+#include "library/drivers/cbf_file.h"
 #include "library/io/qm_io.h"
 #include "tests/engine/calc/inc_calc_test_support.h"
 #include "tests/engine/support/calc_fixture.h"
@@ -202,6 +204,24 @@ TEST_F(IncCalcTest, AMergedUserAgeVariableDividesTheStandardPopulation) {
   }
   EXPECT_EQ(page.GetNumber(0, 4), 4);
   EXPECT_NEAR(page.GetNumber(0, 0), 4 / young * 100000, 1e-9);
+}
+
+// A merged group's line on a field the population file lacks becomes always true on the file's first field, named
+// with its category as the file part, and without one for a field whose category number is 0 or -1 (none).
+TEST_F(IncCalcTest, AMergedLineOnAFieldThePopulationsLackIsAlwaysTrueOnTheirFirstField) {
+  CBFFile file(dir_.Path("pops.cbf").c_str(), QM_IO_READ);
+  file.AddCategory("Population");
+  const std::pair<int16_t, const char*> cases[] = {
+      {1, "{Population.SEX} != -1"}, {0, "{SEX} != -1"}, {-1, "{SEX} != -1"}};
+  for (const auto& [category, line] : cases) {
+    SCOPED_TRACE(category);
+    file.FieldGetInfo(0).SetCategory(category);
+    bool valid = true;
+    const std::string adapted = TIncCalc::AdaptStatement("{AGE} = 0,1\r\nAND {Marital} = 2\r\n", file, valid);
+    EXPECT_FALSE(valid);
+    EXPECT_NE(adapted.find(line), std::string::npos) << adapted;
+    EXPECT_NE(adapted.find("{AGE} = 0,1"), std::string::npos) << adapted;
+  }
 }
 
 TEST_F(IncCalcTest, TheStandardPopulationMustLieWithinTheAges) {
