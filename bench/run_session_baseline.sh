@@ -104,7 +104,7 @@ if [ "${INSTRUCTIONS:-0}" = 1 ]; then
   for sample in frequency.vf crude-rates.vi prevalence.vp; do
     awk -v s="$sample" -v i="$(instructions "$run_session" "$samples/$sample")" \
       -v b="$(instructions "$baseline" "$samples/$sample")" 'BEGIN {
-      printf "%-20s %16d %16d %14.3f\n", s, i, b, (b > 0 ? i / b : 0)
+      printf "%-20s %16.0f %16.0f %14.3f\n", s, i, b, (b > 0 ? i / b : 0)
     }'
   done
 fi

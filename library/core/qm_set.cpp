@@ -223,9 +223,8 @@ QmSet::QmSet(const QmSet& other) try
     : memberCount_(other.memberCount_),
       byteCount_(other.byteCount_),
       recordCount_(other.recordCount_),
-      compressed_(other.compressed_),
-      uniform_(other.uniform_),
-      bytes_(other.uniform_ ? QmResizableChunk() : other.bytes_) {}
+      form_(other.form_),
+      bytes_(other.form_ == Form::kUniform ? QmResizableChunk() : other.bytes_) {}
 QM_TRAIL("Copy Constructor", kClass)
 
 QmSet& QmSet::operator=(const QmSet& other) try {
@@ -242,14 +241,13 @@ void QmSet::Copy(const QmSet& other) try {
     return;
   }
   // A bitmap of the same size is copied into the memory this one holds; a set without one copies no bytes.
-  if (!other.uniform_) {
+  if (other.form_ != Form::kUniform) {
     bytes_ = other.bytes_;
   }
   memberCount_ = other.memberCount_;
   byteCount_ = other.byteCount_;
   recordCount_ = other.recordCount_;
-  compressed_ = other.compressed_;
-  uniform_ = other.uniform_;
+  form_ = other.form_;
 }
 QM_TRAIL("Copy()", kClass)
 
@@ -263,8 +261,7 @@ void QmSet::Init(int32_t recordCount) try {
   recordCount_ = recordCount;
   byteCount_ = BytesFor(recordCount);
   memberCount_ = 0;
-  compressed_ = false;
-  uniform_ = false;
+  form_ = Form::kBitmap;
 }
 QM_TRAIL("Init()", kClass)
 
@@ -279,8 +276,7 @@ void QmSet::Reset(int32_t recordCount, bool allSelected) try {
 QM_TRAIL("Reset()", kClass)
 
 void QmSet::MakeUniform(bool allSelected) {
-  compressed_ = false;
-  uniform_ = true;
+  form_ = Form::kUniform;
   memberCount_ = allSelected ? recordCount_ : 0;
 }
 
@@ -293,15 +289,24 @@ void QmSet::StoreWord(int64_t index, uint64_t word) {
 }
 
 void QmSet::ExpandIfCompressed() {
-  if (compressed_) {
+  if (form_ == Form::kRunLength) {
     PrivateExpand();
   }
 }
 
+// Out of line, so that the queries' test of the form stays one compare on a bitmap.
+[[gnu::noinline]] bool QmSet::HasBitmap() {
+  ExpandIfCompressed();
+  return form_ == Form::kBitmap;
+}
+
 // The whole byte store is cleared past the bitmap, as a set made with its bitmap has it.
 void QmSet::MakeBitmap() {
-  ExpandIfCompressed();
-  if (!uniform_) {
+  if (form_ == Form::kBitmap) {
+    return;
+  }
+  if (form_ == Form::kRunLength) {
+    PrivateExpand();
     return;
   }
   if (bytes_.GetSize() < byteCount_ + 8) {
@@ -309,16 +314,16 @@ void QmSet::MakeBitmap() {
   }
   FillUniformBits(Bits(), recordCount_, byteCount_, UniformSelected());
   std::memset(Bits() + byteCount_, 0, static_cast<size_t>(bytes_.GetSize() - byteCount_));
-  uniform_ = false;
+  form_ = Form::kBitmap;
 }
 
 const unsigned char* QmSet::ExpandedBits(const QmSet& set, QmResizableChunk& scratch) {
-  if (set.uniform_) {
+  if (set.form_ == Form::kUniform) {
     QmResizableChunk bits(set.byteCount_ + 8, 0);
     FillUniformBits(reinterpret_cast<unsigned char*>(bits.GetData()), set.recordCount_, set.byteCount_,
                     set.UniformSelected());
     scratch.Swap(bits);
-  } else if (set.compressed_) {
+  } else if (set.form_ == Form::kRunLength) {
     ExpandRunLength(set.bytes_, set.byteCount_, scratch);
   } else {
     return reinterpret_cast<const unsigned char*>(set.bytes_.GetData());
@@ -347,9 +352,6 @@ void QmSet::ClearBeyondRecords() {
 }
 
 bool QmSet::GetBit(int64_t position) {
-  if (uniform_) {
-    return UniformSelected();
-  }
   return (Bits()[position / 8] & (0x80 >> (position % 8))) != 0;
 }
 
@@ -391,7 +393,9 @@ bool QmSet::GetIsInSet(int32_t record) try {
   if (record < 1 || record > recordCount_) {
     RaiseRecordValue(record);
   }
-  ExpandIfCompressed();
+  if (form_ != Form::kBitmap && !HasBitmap()) [[unlikely]] {
+    return UniformSelected();
+  }
   return GetBit(record - 1);
 }
 QM_TRAIL("GetIsInSet()", kClass)
@@ -403,9 +407,6 @@ int64_t QmSet::ScanForward(int64_t from, bool selected, int64_t end) {
   end = std::min<int64_t>(end, recordCount_);
   if (from >= end) {
     return -1;
-  }
-  if (uniform_) {
-    return UniformSelected() == selected ? from : -1;
   }
   const uint64_t flip = selected ? 0 : kAllBits;
   const int64_t lastWord = (end - 1) / 64;
@@ -422,9 +423,6 @@ int64_t QmSet::ScanForward(int64_t from, bool selected, int64_t end) {
 }
 
 int64_t QmSet::ScanBackward(int64_t from, bool selected) {
-  if (uniform_) {
-    return UniformSelected() == selected ? from : -1;
-  }
   const uint64_t flip = selected ? 0 : kAllBits;
   int64_t word = from / 64;
   uint64_t bits = (LoadWord(word) ^ flip) & TopBits(from % 64 + 1);
@@ -441,7 +439,9 @@ int32_t QmSet::GetNextInSet(int32_t record) try {
   if (record >= recordCount_) {
     return 0;
   }
-  ExpandIfCompressed();
+  if (form_ != Form::kBitmap && !HasBitmap()) [[unlikely]] {
+    return UniformSelected() ? std::max(record, 0) + 1 : 0;
+  }
   return static_cast<int32_t>(ScanForward(std::max(record, 0), true) + 1);
 }
 QM_TRAIL("GetNextInSet()", kClass)
@@ -450,7 +450,9 @@ int32_t QmSet::GetNextNotInSet(int32_t record) try {
   if (record >= recordCount_) {
     return 0;
   }
-  ExpandIfCompressed();
+  if (form_ != Form::kBitmap && !HasBitmap()) [[unlikely]] {
+    return !UniformSelected() && std::max(record, 0) < recordCount_ ? std::max(record, 0) + 1 : 0;
+  }
   return static_cast<int32_t>(ScanForward(std::max(record, 0), false) + 1);
 }
 QM_TRAIL("GetNextNotInSet()", kClass)
@@ -459,7 +461,9 @@ int32_t QmSet::GetNextNotInSet(int32_t record, int32_t last) try {
   if (record >= recordCount_) {
     return 0;
   }
-  ExpandIfCompressed();
+  if (form_ != Form::kBitmap && !HasBitmap()) [[unlikely]] {
+    return !UniformSelected() && std::max(record, 0) < std::min(last, recordCount_) ? std::max(record, 0) + 1 : 0;
+  }
   return static_cast<int32_t>(ScanForward(std::max(record, 0), false, last) + 1);
 }
 QM_TRAIL("GetNextNotInSet()", kClass)
@@ -470,8 +474,7 @@ int32_t QmSet::GetMembers(int32_t first, int32_t last, int32_t most, int32_t* re
   if (from > to || most <= 0) {
     return 0;
   }
-  ExpandIfCompressed();
-  if (uniform_) {
+  if (!HasBitmap()) {
     const auto count = static_cast<int32_t>(UniformSelected() ? std::min<int64_t>(to - from + 1, most) : 0);
     for (int32_t i = 0; i < count; ++i) {
       records[i] = static_cast<int32_t>(from + 1 + i);
@@ -503,7 +506,9 @@ int32_t QmSet::GetPreviousInSet(int32_t record) try {
   if (record < 2 || recordCount_ == 0) {
     return 0;
   }
-  ExpandIfCompressed();
+  if (form_ != Form::kBitmap && !HasBitmap()) [[unlikely]] {
+    return UniformSelected() ? static_cast<int32_t>(std::min<int64_t>(record, int64_t{recordCount_} + 1) - 1) : 0;
+  }
   return static_cast<int32_t>(ScanBackward(std::min<int64_t>(record, int64_t{recordCount_} + 1) - 2, true) + 1);
 }
 QM_TRAIL("GetPreviousInSet()", kClass)
@@ -512,7 +517,9 @@ int32_t QmSet::GetPreviousNotInSet(int32_t record) try {
   if (record < 2 || recordCount_ == 0) {
     return 0;
   }
-  ExpandIfCompressed();
+  if (form_ != Form::kBitmap && !HasBitmap()) [[unlikely]] {
+    return UniformSelected() ? 0 : static_cast<int32_t>(std::min<int64_t>(record, int64_t{recordCount_} + 1) - 1);
+  }
   return static_cast<int32_t>(ScanBackward(std::min<int64_t>(record, int64_t{recordCount_} + 1) - 2, false) + 1);
 }
 QM_TRAIL("GetPreviousNotInSet()", kClass)
@@ -522,7 +529,7 @@ int64_t QmSet::CountRange(int64_t first, int64_t last) {
   if (first > last) {
     return 0;
   }
-  if (uniform_) {
+  if (form_ == Form::kUniform) {
     return UniformSelected() ? last - first + 1 : 0;
   }
   const int64_t firstWord = first / 64;
@@ -543,7 +550,7 @@ int32_t QmSet::StepForward(int64_t record, int64_t steps) {
     return 0;
   }
   const int64_t from = std::max<int64_t>(record, 0);
-  if (uniform_) {
+  if (form_ == Form::kUniform) {
     return UniformSelected() && from + steps <= recordCount_ ? static_cast<int32_t>(from + steps) : 0;
   }
   const int64_t lastWord = (int64_t{recordCount_} - 1) / 64;
@@ -568,7 +575,7 @@ int32_t QmSet::StepBackward(int64_t record, int64_t steps) {
     return 0;
   }
   const int64_t from = std::min<int64_t>(record, int64_t{recordCount_} + 1) - 2;
-  if (uniform_) {
+  if (form_ == Form::kUniform) {
     return UniformSelected() && from + 2 - steps >= 1 ? static_cast<int32_t>(from + 2 - steps) : 0;
   }
   int64_t remaining = steps;
@@ -605,8 +612,7 @@ int32_t QmSet::GetOrdinalInSet(int32_t record, int32_t knownRecord, int32_t know
   if (record < 1 || record > recordCount_) {
     return 0;
   }
-  ExpandIfCompressed();
-  if (!GetBit(record - 1)) {
+  if (!(HasBitmap() ? GetBit(record - 1) : UniformSelected())) {
     return 0;
   }
   if (knownRecord <= 0) {
@@ -638,9 +644,8 @@ void QmSet::SelectRecord(int32_t record, bool selected) try {
 QM_TRAIL("SelectRecord()", kClass)
 
 std::vector<uint64_t> QmSet::GetRecordWords() try {
-  ExpandIfCompressed();
   std::vector<uint64_t> words((static_cast<size_t>(recordCount_) + 63) / 64);
-  if (uniform_) {
+  if (!HasBitmap()) {
     if (UniformSelected()) {
       std::fill(words.begin(), words.end(), kAllBits);
       words.back() = TopBits(recordCount_ - 64 * (static_cast<int64_t>(words.size()) - 1));
@@ -922,7 +927,7 @@ void QmSet::ByteAppend(const QmSet& other) try {
   }
   const int32_t newCount = recordCount_ + other.recordCount_;
   const int32_t newBytes = BytesFor(newCount);
-  if (other.compressed_) {
+  if (other.form_ == Form::kRunLength) {
     PrivateCompress();
     const int32_t size = bytes_.GetSize();
     if (other.bytes_.GetSize() > 0) {
@@ -944,7 +949,7 @@ void QmSet::ByteAppend(const QmSet& other) try {
 QM_TRAIL("ByteAppend()", kClass)
 
 void QmSet::PrivateCompress() try {
-  if (compressed_) {
+  if (form_ == Form::kRunLength) {
     return;
   }
   MakeBitmap();
@@ -961,18 +966,18 @@ void QmSet::PrivateCompress() try {
     }
   });
   bytes_.Swap(runs);
-  compressed_ = true;
+  form_ = Form::kRunLength;
 }
 QM_TRAIL("PrivateCompress()", kClass)
 
 void QmSet::PrivateExpand() try {
-  if (!compressed_) {
+  if (form_ != Form::kRunLength) {
     return;
   }
   QmResizableChunk bitmap;
   ExpandRunLength(bytes_, byteCount_, bitmap);
   bytes_.Swap(bitmap);
-  compressed_ = false;
+  form_ = Form::kBitmap;
 }
 QM_TRAIL("PrivateExpand()", kClass)
 
@@ -1045,7 +1050,6 @@ void QmSet::Read(QmInputStreamInterface& stream) try {
   recordCount_ = recordCount;
   byteCount_ = byteCount;
   memberCount_ = memberCount;
-  compressed_ = true;
-  uniform_ = false;
+  form_ = Form::kRunLength;
 }
 QM_TRAIL("Read()", kClass)

@@ -47,7 +47,7 @@ class QmSet {
 
   int32_t GetNumRecords() const noexcept { return recordCount_; }
   int32_t GetNumBytes() const noexcept { return byteCount_; }
-  bool GetIsCompressed() const noexcept { return compressed_; }
+  bool GetIsCompressed() const noexcept { return form_ == Form::kRunLength; }
 
   // The queries below may expand a compressed set and cache the member count.
   int32_t GetNumInSet();
@@ -122,14 +122,20 @@ class QmSet {
   int32_t WordCount() const noexcept { return byteCount_ / 8 + 1; }
   uint64_t LoadWord(int64_t index);
   void StoreWord(int64_t index, uint64_t word);
-  // The run-length form expanded, for the queries, which answer a set without a bitmap from its counts.
+  // What the byte store holds: the bitmap, its run-length form, or nothing of a set whose records are all selected or
+  // none (UniformSelected).
+  enum class Form : uint8_t { kBitmap, kRunLength, kUniform };
+
   void ExpandIfCompressed();
+  // For a query: whether the set holds its bitmap, expanded from the run-length form when it held that; false for a
+  // set without one, which the query answers from its counts (UniformSelected).
+  bool HasBitmap();
   // The set given its bitmap, before an operation changes bits: expanded from the run-length form, or made for a set
   // without one.
   void MakeBitmap();
-  // A set without a bitmap: every record selected (when the member count is above 0) or none.
+  // A set without a bitmap: every record selected or none.
   void MakeUniform(bool allSelected);
-  // Whether a set without a bitmap holds its records.
+  // Whether a set without a bitmap holds its records (its member count is above 0).
   bool UniformSelected() const noexcept { return memberCount_ > 0; }
   // The set's bitmap words: its own bytes, or its run-length form or its uniform bits made into scratch.
   static const unsigned char* ExpandedBits(const QmSet& set, QmResizableChunk& scratch);
@@ -152,8 +158,6 @@ class QmSet {
   int32_t memberCount_ = 0;
   int32_t byteCount_ = 0;
   int32_t recordCount_ = 0;
-  bool compressed_ = false;
-  // No bitmap: the bytes hold nothing of the set, whose records are all selected or none (UniformSelected).
-  bool uniform_ = false;
+  Form form_ = Form::kBitmap;
   QmResizableChunk bytes_;
 };
