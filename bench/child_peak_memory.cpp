@@ -1,5 +1,6 @@
 // child-peak-memory OUT PROGRAM [ARGUMENT...]: runs the program, its standard output going nowhere, and writes its
-// peak resident memory in kilobytes into the file OUT; exits with 1 when the program could not run or failed.
+// peak resident memory in kilobytes into the file OUT, then on a second line the processor seconds it used (user and
+// system); exits with 1 when the program could not run or failed.
 // A benchmark program that starts a program itself cannot measure it: the peak a process reports survives exec, and
 // a child of posix_spawn shares its parent's memory until it execs, so the child would report the benchmark's own
 // peak. Started from this small program, the child reports its own.
@@ -36,6 +37,8 @@ int main(int argc, char** argv) {
   if (out == nullptr) {
     return 1;
   }
-  const bool written = std::fprintf(out, "%ld\n", usage.ru_maxrss) > 0;
+  const double seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  const bool written = std::fprintf(out, "%ld\n%.6f\n", usage.ru_maxrss, seconds) > 0;
   return std::fclose(out) == 0 && written ? 0 : 1;
 }

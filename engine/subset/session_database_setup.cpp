@@ -1,5 +1,6 @@
 #include "engine/subset/session_database_setup.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -155,31 +156,52 @@ void CheckSummarySets(TObDatabase& database, TSession& session) {
   }
 }
 
+// Whether the base field of a variable of source is a field of the linked database.
+bool VariablesReadLinked(TObDatabase& database, const TSession& source) {
+  const auto& variables = source.GetVariables();
+  return std::any_of(variables.begin(), variables.end(),
+                     [&database](const auto& variable) { return database.IsLinkedField(variable->GetBaseName()); });
+}
+
+// Whether a selection statement of source names a field of the linked database.
+bool StatementsReadLinked(TObDatabase& database, const TSession& source) {
+  for (int32_t i = 0; i < source.GetNumSubsets(TSubset::kAny); ++i) {
+    for (const QmString& name : StatementVariables(source.GetSubset(TSubset::kAny, i)->GetStatement())) {
+      if (database.IsLinkedField(name)) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// Whether a run of the session reads the linked database: its file link type says it does, or a variable or a
+// selection statement of the session (or of an MP-SIR session's referent-rate session) reads a linked field, for which
+// the pages' store raises the file link type.
+bool ReadsLinkedDatabase(TObDatabase& database, const TSession& session) {
+  if (session.GetFileLinkType() != 0) {
+    return true;
+  }
+  for (const TSession* source : {&session, static_cast<const TSession*>(session.GetRateSession())}) {
+    if (source != nullptr && (VariablesReadLinked(database, *source) || StatementsReadLinked(database, *source))) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 bool SetFileLinkTypeFrom(TObDatabase& database, const TSession& source, TSession& session) try {
   bool changed = false;
   int32_t type = session.GetFileLinkType();
-  if (type != 2) {
-    for (const auto& variable : source.GetVariables()) {
-      if (database.IsLinkedField(variable->GetBaseName())) {
-        type = type == 1 ? 3 : 2;
-        changed = true;
-        break;
-      }
-    }
+  if (type != 2 && VariablesReadLinked(database, source)) {
+    type = type == 1 ? 3 : 2;
+    changed = true;
   }
-  if (type != 1 && type != 3) {
-    bool linked = false;
-    for (int32_t i = 0; !linked && i < source.GetNumSubsets(TSubset::kAny); ++i) {
-      for (const QmString& name : StatementVariables(source.GetSubset(TSubset::kAny, i)->GetStatement())) {
-        linked = linked || database.IsLinkedField(name);
-      }
-    }
-    if (linked) {
-      type = type == 2 ? 3 : 1;
-      changed = true;
-    }
+  if (type != 1 && type != 3 && StatementsReadLinked(database, source)) {
+    type = type == 2 ? 3 : 1;
+    changed = true;
   }
   session.SetFileLinkType(type);
   return changed;
@@ -274,8 +296,10 @@ void SetSessionFiles(TObDatabase& database, TSession& session, const std::functi
   if (summaries && session.GetParameter(session_parameters::kUseSummaryFiles) != 0) {
     database.SetDataFiles(session, TVellFile::kSummary);
   }
-  const TObDataLocation* location = database.GetDataLocation();
-  database.SetRelatedFiles(session, location != nullptr ? location->GetPath().GetCString() : "");
+  if (ReadsLinkedDatabase(database, session)) {
+    const TObDataLocation* location = database.GetDataLocation();
+    database.SetRelatedFiles(session, location != nullptr ? location->GetPath().GetCString() : "");
+  }
   if (kind == TSession::kSurvival || kind == TSession::kPrevalence) {
     database.SetExpectedRateFiles(session);
   }

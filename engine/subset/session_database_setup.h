@@ -28,9 +28,10 @@ double PopulationDivisor(TObDatabase& database);
 // Sets the session up from the opened database as the session pages store it: SetSessionDatabaseEntries; every file
 // replaced by the case files, the population files (rate, frequency and prevalence sessions), the summary files (rate
 // and frequency sessions that use them and whose variables and statements the summary sets hold), the related files of
-// the linked database, the expected-rate files (survival and prevalence sessions) and the standard-population files
-// (rate and prevalence sessions that name a standard population); the database's subsets (types 6, 7, 8 and 13)
-// replaced, the session's own kept.
+// the linked database when the session reads it (its file link type, or a variable or selection statement that reads a
+// linked field, as the pages' store raises the file link type), the expected-rate files (survival and prevalence
+// sessions) and the standard-population files (rate and prevalence sessions that name a standard population); the
+// database's subsets (types 6, 7, 8 and 13) replaced, the session's own kept.
 void SetSessionFromDatabase(TObDatabase& database, TSession& session);
 
 // The files of SetSessionFromDatabase alone: every file of the session replaced by those the database gives it for

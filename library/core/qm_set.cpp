@@ -176,6 +176,14 @@ void ExpandRunLength(const QmResizableChunk& runs, int32_t byteCount, QmResizabl
   bitmap.Swap(expanded);
 }
 
+// The bitmap of a set without one, its byteCount bytes: every record selected or none, the bits past the records 0.
+void FillUniformBits(unsigned char* bits, int32_t recordCount, int32_t byteCount, bool selected) {
+  std::memset(bits, selected ? 0xFF : 0, static_cast<size_t>(byteCount));
+  if (selected && recordCount % 8 != 0) {
+    bits[byteCount - 1] = static_cast<unsigned char>(0xFF << (8 - recordCount % 8));
+  }
+}
+
 [[noreturn]] void RaiseNegativeSize() {
   QmException::Throw("Invalid (negative) set size requested.", kClass);
 }
@@ -215,8 +223,8 @@ QmSet::QmSet(const QmSet& other) try
     : memberCount_(other.memberCount_),
       byteCount_(other.byteCount_),
       recordCount_(other.recordCount_),
-      compressed_(other.compressed_),
-      bytes_(other.bytes_) {}
+      form_(other.form_),
+      bytes_(other.form_ == Form::kUniform ? QmResizableChunk() : other.bytes_) {}
 QM_TRAIL("Copy Constructor", kClass)
 
 QmSet& QmSet::operator=(const QmSet& other) try {
@@ -232,12 +240,14 @@ void QmSet::Copy(const QmSet& other) try {
   if (&other == this) {
     return;
   }
-  // A bitmap of the same size is copied into the memory this one holds.
-  bytes_ = other.bytes_;
+  // A bitmap of the same size is copied into the memory this one holds; a set without one copies no bytes.
+  if (other.form_ != Form::kUniform) {
+    bytes_ = other.bytes_;
+  }
   memberCount_ = other.memberCount_;
   byteCount_ = other.byteCount_;
   recordCount_ = other.recordCount_;
-  compressed_ = other.compressed_;
+  form_ = other.form_;
 }
 QM_TRAIL("Copy()", kClass)
 
@@ -251,7 +261,7 @@ void QmSet::Init(int32_t recordCount) try {
   recordCount_ = recordCount;
   byteCount_ = BytesFor(recordCount);
   memberCount_ = 0;
-  compressed_ = false;
+  form_ = Form::kBitmap;
 }
 QM_TRAIL("Init()", kClass)
 
@@ -259,20 +269,16 @@ void QmSet::Reset(int32_t recordCount, bool allSelected) try {
   if (recordCount < 0) {
     RaiseNegativeSize();
   }
-  const int32_t byteCount = BytesFor(recordCount);
-  if (bytes_.GetSize() < byteCount + 8) {
-    bytes_.Resize(byteCount + 8);
-  }
   recordCount_ = recordCount;
-  byteCount_ = byteCount;
-  compressed_ = false;
-  std::memset(bytes_.GetData(), 0, static_cast<size_t>(bytes_.GetSize()));
-  memberCount_ = 0;
-  if (allSelected) {
-    AllRecords();
-  }
+  byteCount_ = BytesFor(recordCount);
+  MakeUniform(allSelected);
 }
 QM_TRAIL("Reset()", kClass)
+
+void QmSet::MakeUniform(bool allSelected) {
+  form_ = Form::kUniform;
+  memberCount_ = allSelected ? recordCount_ : 0;
+}
 
 uint64_t QmSet::LoadWord(int64_t index) {
   return SwapToBigEndian(LoadNative(Bits() + 8 * index));
@@ -283,16 +289,45 @@ void QmSet::StoreWord(int64_t index, uint64_t word) {
 }
 
 void QmSet::ExpandIfCompressed() {
-  if (compressed_) {
+  if (form_ == Form::kRunLength) {
     PrivateExpand();
   }
 }
 
+// Out of line, so that the queries' test of the form stays one compare on a bitmap.
+[[gnu::noinline]] bool QmSet::HasBitmap() {
+  ExpandIfCompressed();
+  return form_ == Form::kBitmap;
+}
+
+// The whole byte store is cleared past the bitmap, as a set made with its bitmap has it.
+void QmSet::MakeBitmap() {
+  if (form_ == Form::kBitmap) {
+    return;
+  }
+  if (form_ == Form::kRunLength) {
+    PrivateExpand();
+    return;
+  }
+  if (bytes_.GetSize() < byteCount_ + 8) {
+    bytes_.Resize(byteCount_ + 8);
+  }
+  FillUniformBits(Bits(), recordCount_, byteCount_, UniformSelected());
+  std::memset(Bits() + byteCount_, 0, static_cast<size_t>(bytes_.GetSize() - byteCount_));
+  form_ = Form::kBitmap;
+}
+
 const unsigned char* QmSet::ExpandedBits(const QmSet& set, QmResizableChunk& scratch) {
-  if (!set.compressed_) {
+  if (set.form_ == Form::kUniform) {
+    QmResizableChunk bits(set.byteCount_ + 8, 0);
+    FillUniformBits(reinterpret_cast<unsigned char*>(bits.GetData()), set.recordCount_, set.byteCount_,
+                    set.UniformSelected());
+    scratch.Swap(bits);
+  } else if (set.form_ == Form::kRunLength) {
+    ExpandRunLength(set.bytes_, set.byteCount_, scratch);
+  } else {
     return reinterpret_cast<const unsigned char*>(set.bytes_.GetData());
   }
-  ExpandRunLength(set.bytes_, set.byteCount_, scratch);
   return reinterpret_cast<const unsigned char*>(scratch.GetData());
 }
 
@@ -358,7 +393,9 @@ bool QmSet::GetIsInSet(int32_t record) try {
   if (record < 1 || record > recordCount_) {
     RaiseRecordValue(record);
   }
-  ExpandIfCompressed();
+  if (form_ != Form::kBitmap && !HasBitmap()) [[unlikely]] {
+    return UniformSelected();
+  }
   return GetBit(record - 1);
 }
 QM_TRAIL("GetIsInSet()", kClass)
@@ -402,7 +439,9 @@ int32_t QmSet::GetNextInSet(int32_t record) try {
   if (record >= recordCount_) {
     return 0;
   }
-  ExpandIfCompressed();
+  if (form_ != Form::kBitmap && !HasBitmap()) [[unlikely]] {
+    return UniformSelected() ? std::max(record, 0) + 1 : 0;
+  }
   return static_cast<int32_t>(ScanForward(std::max(record, 0), true) + 1);
 }
 QM_TRAIL("GetNextInSet()", kClass)
@@ -411,7 +450,9 @@ int32_t QmSet::GetNextNotInSet(int32_t record) try {
   if (record >= recordCount_) {
     return 0;
   }
-  ExpandIfCompressed();
+  if (form_ != Form::kBitmap && !HasBitmap()) [[unlikely]] {
+    return !UniformSelected() && std::max(record, 0) < recordCount_ ? std::max(record, 0) + 1 : 0;
+  }
   return static_cast<int32_t>(ScanForward(std::max(record, 0), false) + 1);
 }
 QM_TRAIL("GetNextNotInSet()", kClass)
@@ -420,7 +461,9 @@ int32_t QmSet::GetNextNotInSet(int32_t record, int32_t last) try {
   if (record >= recordCount_) {
     return 0;
   }
-  ExpandIfCompressed();
+  if (form_ != Form::kBitmap && !HasBitmap()) [[unlikely]] {
+    return !UniformSelected() && std::max(record, 0) < std::min(last, recordCount_) ? std::max(record, 0) + 1 : 0;
+  }
   return static_cast<int32_t>(ScanForward(std::max(record, 0), false, last) + 1);
 }
 QM_TRAIL("GetNextNotInSet()", kClass)
@@ -431,7 +474,13 @@ int32_t QmSet::GetMembers(int32_t first, int32_t last, int32_t most, int32_t* re
   if (from > to || most <= 0) {
     return 0;
   }
-  ExpandIfCompressed();
+  if (!HasBitmap()) {
+    const auto count = static_cast<int32_t>(UniformSelected() ? std::min<int64_t>(to - from + 1, most) : 0);
+    for (int32_t i = 0; i < count; ++i) {
+      records[i] = static_cast<int32_t>(from + 1 + i);
+    }
+    return count;
+  }
   int32_t taken = 0;
   const int64_t lastWord = to / 64;
   for (int64_t word = from / 64; word <= lastWord && taken < most; ++word) {
@@ -457,7 +506,9 @@ int32_t QmSet::GetPreviousInSet(int32_t record) try {
   if (record < 2 || recordCount_ == 0) {
     return 0;
   }
-  ExpandIfCompressed();
+  if (form_ != Form::kBitmap && !HasBitmap()) [[unlikely]] {
+    return UniformSelected() ? static_cast<int32_t>(std::min<int64_t>(record, int64_t{recordCount_} + 1) - 1) : 0;
+  }
   return static_cast<int32_t>(ScanBackward(std::min<int64_t>(record, int64_t{recordCount_} + 1) - 2, true) + 1);
 }
 QM_TRAIL("GetPreviousInSet()", kClass)
@@ -466,7 +517,9 @@ int32_t QmSet::GetPreviousNotInSet(int32_t record) try {
   if (record < 2 || recordCount_ == 0) {
     return 0;
   }
-  ExpandIfCompressed();
+  if (form_ != Form::kBitmap && !HasBitmap()) [[unlikely]] {
+    return UniformSelected() ? 0 : static_cast<int32_t>(std::min<int64_t>(record, int64_t{recordCount_} + 1) - 1);
+  }
   return static_cast<int32_t>(ScanBackward(std::min<int64_t>(record, int64_t{recordCount_} + 1) - 2, false) + 1);
 }
 QM_TRAIL("GetPreviousNotInSet()", kClass)
@@ -475,6 +528,9 @@ QM_TRAIL("GetPreviousNotInSet()", kClass)
 int64_t QmSet::CountRange(int64_t first, int64_t last) {
   if (first > last) {
     return 0;
+  }
+  if (form_ == Form::kUniform) {
+    return UniformSelected() ? last - first + 1 : 0;
   }
   const int64_t firstWord = first / 64;
   const int64_t lastWord = last / 64;
@@ -494,6 +550,9 @@ int32_t QmSet::StepForward(int64_t record, int64_t steps) {
     return 0;
   }
   const int64_t from = std::max<int64_t>(record, 0);
+  if (form_ == Form::kUniform) {
+    return UniformSelected() && from + steps <= recordCount_ ? static_cast<int32_t>(from + steps) : 0;
+  }
   const int64_t lastWord = (int64_t{recordCount_} - 1) / 64;
   int64_t remaining = steps;
   int64_t word = from / 64;
@@ -516,6 +575,9 @@ int32_t QmSet::StepBackward(int64_t record, int64_t steps) {
     return 0;
   }
   const int64_t from = std::min<int64_t>(record, int64_t{recordCount_} + 1) - 2;
+  if (form_ == Form::kUniform) {
+    return UniformSelected() && from + 2 - steps >= 1 ? static_cast<int32_t>(from + 2 - steps) : 0;
+  }
   int64_t remaining = steps;
   int64_t word = from / 64;
   uint64_t bits = LoadWord(word) & TopBits(from % 64 + 1);
@@ -550,8 +612,7 @@ int32_t QmSet::GetOrdinalInSet(int32_t record, int32_t knownRecord, int32_t know
   if (record < 1 || record > recordCount_) {
     return 0;
   }
-  ExpandIfCompressed();
-  if (!GetBit(record - 1)) {
+  if (!(HasBitmap() ? GetBit(record - 1) : UniformSelected())) {
     return 0;
   }
   if (knownRecord <= 0) {
@@ -572,7 +633,7 @@ void QmSet::SelectRecord(int32_t record, bool selected) try {
   if (record < 1 || record > recordCount_) {
     RaiseRecordValue(record);
   }
-  ExpandIfCompressed();
+  MakeBitmap();
   if (GetBit(record - 1) != selected) {
     SetBit(record - 1, selected);
     if (memberCount_ >= 0) {
@@ -583,8 +644,14 @@ void QmSet::SelectRecord(int32_t record, bool selected) try {
 QM_TRAIL("SelectRecord()", kClass)
 
 std::vector<uint64_t> QmSet::GetRecordWords() try {
-  ExpandIfCompressed();
   std::vector<uint64_t> words((static_cast<size_t>(recordCount_) + 63) / 64);
+  if (!HasBitmap()) {
+    if (UniformSelected()) {
+      std::fill(words.begin(), words.end(), kAllBits);
+      words.back() = TopBits(recordCount_ - 64 * (static_cast<int64_t>(words.size()) - 1));
+    }
+    return words;
+  }
   for (size_t k = 0; k < words.size(); ++k) {
     words[k] = LoadWord(static_cast<int64_t>(k));
   }
@@ -596,7 +663,7 @@ void QmSet::SetRecordWords(std::span<const uint64_t> words) try {
   if (words.size() != (static_cast<size_t>(recordCount_) + 63) / 64) {
     QmException::ThrowFormatted("%zu words do not hold a set of %d records", kClass, words.size(), recordCount_);
   }
-  ExpandIfCompressed();
+  MakeBitmap();
   for (size_t k = 0; k < words.size(); ++k) {
     StoreWord(static_cast<int64_t>(k), words[k]);
   }
@@ -605,31 +672,14 @@ void QmSet::SetRecordWords(std::span<const uint64_t> words) try {
 }
 QM_TRAIL("SetRecordWords()", kClass)
 
-void QmSet::AllRecords() try {
-  if (compressed_) {
-    QmResizableChunk fresh(byteCount_ + 8);
-    bytes_.Swap(fresh);
-    compressed_ = false;
-  }
-  std::memset(Bits(), 0xFF, static_cast<size_t>(byteCount_));
-  ClearBeyondRecords();
-  memberCount_ = recordCount_;
-}
+void QmSet::AllRecords() try { MakeUniform(true); }
 QM_TRAIL("AllRecords()", kClass)
 
-void QmSet::ClearAllRecords() try {
-  if (compressed_) {
-    QmResizableChunk fresh(byteCount_ + 8);
-    bytes_.Swap(fresh);
-    compressed_ = false;
-  }
-  std::memset(Bits(), 0, static_cast<size_t>(byteCount_));
-  memberCount_ = 0;
-}
+void QmSet::ClearAllRecords() try { MakeUniform(false); }
 QM_TRAIL("ClearAllRecords()", kClass)
 
 void QmSet::NotSet() try {
-  ExpandIfCompressed();
+  MakeBitmap();
   unsigned char* bits = Bits();
   CombineWords(bits, bits, bits, WordCount(), [](uint64_t word, uint64_t, uint64_t) { return ~word; });
   ClearBeyondRecords();
@@ -641,7 +691,7 @@ QM_TRAIL("NotSet()", kClass)
 
 void QmSet::AndSet(const QmSet& other) try {
   CheckSameSize(other);
-  ExpandIfCompressed();
+  MakeBitmap();
   QmResizableChunk scratch;
   const unsigned char* source = ExpandedBits(other, scratch);
   CombineWords(Bits(), source, source, WordCount(), [](uint64_t word, uint64_t with, uint64_t) { return word & with; });
@@ -651,7 +701,7 @@ QM_TRAIL("AndSet()", kClass)
 
 void QmSet::OrSet(const QmSet& other) try {
   CheckSameSize(other);
-  ExpandIfCompressed();
+  MakeBitmap();
   QmResizableChunk scratch;
   const unsigned char* source = ExpandedBits(other, scratch);
   CombineWords(Bits(), source, source, WordCount(), [](uint64_t word, uint64_t with, uint64_t) { return word | with; });
@@ -661,7 +711,7 @@ QM_TRAIL("OrSet()", kClass)
 
 void QmSet::RemoveSet(const QmSet& other) try {
   CheckSameSize(other);
-  ExpandIfCompressed();
+  MakeBitmap();
   QmResizableChunk scratch;
   const unsigned char* source = ExpandedBits(other, scratch);
   CombineWords(Bits(), source, source, WordCount(),
@@ -673,7 +723,7 @@ QM_TRAIL("RemoveSet()", kClass)
 void QmSet::MaskedOrSet(const QmSet& other, const QmSet& mask) try {
   CheckSameSize(other);
   CheckSameSize(mask);
-  ExpandIfCompressed();
+  MakeBitmap();
   QmResizableChunk otherScratch;
   QmResizableChunk maskScratch;
   const unsigned char* source = ExpandedBits(other, otherScratch);
@@ -693,7 +743,7 @@ void QmSet::AddToSet(int32_t record, bool select) try {
   if (recordCount_ == std::numeric_limits<int32_t>::max()) {
     RaiseTooManyRecords();
   }
-  ExpandIfCompressed();
+  MakeBitmap();
   const int32_t newCount = recordCount_ + 1;
   const int32_t newBytes = BytesFor(newCount);
   if (bytes_.GetSize() < newBytes + 8) {
@@ -727,7 +777,7 @@ void QmSet::DeleteFromSet(int32_t record) try {
   if (record < 1 || record > recordCount_) {
     RaiseRecordValue(record);
   }
-  ExpandIfCompressed();
+  MakeBitmap();
   const int64_t position = record - 1;
   const bool wasSelected = GetBit(position);
   const int64_t firstWord = position / 64;
@@ -809,7 +859,7 @@ void QmSet::LeftShiftBlock(int32_t first, int32_t last, int32_t distance) try {
       RaiseRecordValue(record);
     }
   }
-  ExpandIfCompressed();
+  MakeBitmap();
   if (d > 0) {
     MoveBits(first - 1, first - 1 - d, int64_t{last} - first + 1);
   } else {
@@ -835,7 +885,7 @@ void QmSet::RightShiftBlock(int32_t first, int32_t last, int32_t distance) try {
       RaiseRecordValue(record);
     }
   }
-  ExpandIfCompressed();
+  MakeBitmap();
   if (d > 0) {
     MoveBits(first - 1, first - 1 + d, int64_t{last} - first + 1);
   } else {
@@ -853,7 +903,7 @@ void QmSet::Truncate(int32_t recordCount) try {
   if (recordCount >= recordCount_) {
     return;
   }
-  ExpandIfCompressed();
+  MakeBitmap();
   const int32_t byteCount = BytesFor(recordCount);
   bytes_.Resize(byteCount + 8);
   recordCount_ = recordCount;
@@ -877,7 +927,7 @@ void QmSet::ByteAppend(const QmSet& other) try {
   }
   const int32_t newCount = recordCount_ + other.recordCount_;
   const int32_t newBytes = BytesFor(newCount);
-  if (other.compressed_) {
+  if (other.form_ == Form::kRunLength) {
     PrivateCompress();
     const int32_t size = bytes_.GetSize();
     if (other.bytes_.GetSize() > 0) {
@@ -885,11 +935,12 @@ void QmSet::ByteAppend(const QmSet& other) try {
       std::memcpy(bytes_.GetData() + size, other.bytes_.GetData(), static_cast<size_t>(other.bytes_.GetSize()));
     }
   } else {
-    ExpandIfCompressed();
+    MakeBitmap();
     if (bytes_.GetSize() < newBytes + 8) {
       bytes_.ResizeChunk(newBytes + 8, false, 0);
     }
-    std::memcpy(bytes_.GetData() + byteCount_, other.bytes_.GetData(), static_cast<size_t>(other.byteCount_));
+    QmResizableChunk scratch;
+    std::memcpy(bytes_.GetData() + byteCount_, ExpandedBits(other, scratch), static_cast<size_t>(other.byteCount_));
   }
   memberCount_ = memberCount_ >= 0 && other.memberCount_ >= 0 ? memberCount_ + other.memberCount_ : -1;
   recordCount_ = newCount;
@@ -898,9 +949,10 @@ void QmSet::ByteAppend(const QmSet& other) try {
 QM_TRAIL("ByteAppend()", kClass)
 
 void QmSet::PrivateCompress() try {
-  if (compressed_) {
+  if (form_ == Form::kRunLength) {
     return;
   }
+  MakeBitmap();
   const unsigned char* bits = Bits();
   int64_t length = 0;
   ForEachRunLengthItem(bits, byteCount_,
@@ -914,18 +966,18 @@ void QmSet::PrivateCompress() try {
     }
   });
   bytes_.Swap(runs);
-  compressed_ = true;
+  form_ = Form::kRunLength;
 }
 QM_TRAIL("PrivateCompress()", kClass)
 
 void QmSet::PrivateExpand() try {
-  if (!compressed_) {
+  if (form_ != Form::kRunLength) {
     return;
   }
   QmResizableChunk bitmap;
   ExpandRunLength(bytes_, byteCount_, bitmap);
   bytes_.Swap(bitmap);
-  compressed_ = false;
+  form_ = Form::kBitmap;
 }
 QM_TRAIL("PrivateExpand()", kClass)
 
@@ -998,6 +1050,6 @@ void QmSet::Read(QmInputStreamInterface& stream) try {
   recordCount_ = recordCount;
   byteCount_ = byteCount;
   memberCount_ = memberCount;
-  compressed_ = true;
+  form_ = Form::kRunLength;
 }
 QM_TRAIL("Read()", kClass)

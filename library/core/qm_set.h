@@ -1,7 +1,9 @@
 // QmSet: a set of record numbers 1..record count held as a bitmap, one bit per record. Record r is bit
 // 0x80 >> ((r - 1) mod 8) of byte (r - 1) / 8, the most significant bit first. The set may instead hold the
 // bitmap's run-length form (stored sets, index entries); every operation that reads or changes bits expands it
-// first.
+// first. A set that Reset, AllRecords or ClearAllRecords left with every record selected or none (a file's record sets
+// when it opens) holds no bitmap until an operation changes some of its bits: the queries answer it from its counts,
+// so that opening a file of n records costs nothing in n, and the set may be read by several threads at once.
 //
 // Invariants of the expanded form: every bit beyond the record count is 0, and the byte store holds at least
 // byte count + 8 bytes, every byte after the bitmap being 0, so that the algebra, the counts and the scans work on
@@ -39,12 +41,13 @@ class QmSet {
 
   // recordCount records, none selected; meant to be followed by a copy.
   void Init(int32_t recordCount);
-  // recordCount records, all selected or none; the byte store grows when needed and never shrinks.
+  // recordCount records, all selected or none, without a bitmap; the byte store keeps what it holds (a bitmap made
+  // later grows it when needed, it never shrinks).
   void Reset(int32_t recordCount, bool allSelected);
 
   int32_t GetNumRecords() const noexcept { return recordCount_; }
   int32_t GetNumBytes() const noexcept { return byteCount_; }
-  bool GetIsCompressed() const noexcept { return compressed_; }
+  bool GetIsCompressed() const noexcept { return form_ == Form::kRunLength; }
 
   // The queries below may expand a compressed set and cache the member count.
   int32_t GetNumInSet();
@@ -119,8 +122,22 @@ class QmSet {
   int32_t WordCount() const noexcept { return byteCount_ / 8 + 1; }
   uint64_t LoadWord(int64_t index);
   void StoreWord(int64_t index, uint64_t word);
+  // What the byte store holds: the bitmap, its run-length form, or nothing of a set whose records are all selected or
+  // none (UniformSelected).
+  enum class Form : uint8_t { kBitmap, kRunLength, kUniform };
+
   void ExpandIfCompressed();
-  // The set's bitmap words: its own bytes, or its run-length form expanded into scratch.
+  // For a query: whether the set holds its bitmap, expanded from the run-length form when it held that; false for a
+  // set without one, which the query answers from its counts (UniformSelected).
+  bool HasBitmap();
+  // The set given its bitmap, before an operation changes bits: expanded from the run-length form, or made for a set
+  // without one.
+  void MakeBitmap();
+  // A set without a bitmap: every record selected or none.
+  void MakeUniform(bool allSelected);
+  // Whether a set without a bitmap holds its records (its member count is above 0).
+  bool UniformSelected() const noexcept { return memberCount_ > 0; }
+  // The set's bitmap words: its own bytes, or its run-length form or its uniform bits made into scratch.
   static const unsigned char* ExpandedBits(const QmSet& set, QmResizableChunk& scratch);
   [[noreturn]] void RaiseRecordValue(int64_t record);
   void CheckSameSize(const QmSet& other) const;
@@ -141,6 +158,6 @@ class QmSet {
   int32_t memberCount_ = 0;
   int32_t byteCount_ = 0;
   int32_t recordCount_ = 0;
-  bool compressed_ = false;
+  Form form_ = Form::kBitmap;
   QmResizableChunk bytes_;
 };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -102,6 +103,22 @@ TEST_P(SampleRunTest, ItsResultReadsBackAndItsCellsAgreeWithTheRecords) {
   const ProgramRun check =
       RunProgram("python3", {CHECK_CELLS_SCRIPT, kSamples + "/database", Sample(), cells, headings}, folder_.Path());
   EXPECT_EQ(check.status, 0) << check.output << check.errors;
+}
+
+// The samples read nothing of the linked patients' database: each runs on a copy of the sample database without that
+// database's data file and gives the cells it gives beside it, as no record source opens a file the run does not read.
+TEST_P(SampleRunTest, ItRunsWithoutTheLinkedDataFileItDoesNotRead) {
+  const std::string database = folder_.Path("database");
+  std::filesystem::copy(kSamples + "/database", database, std::filesystem::copy_options::recursive);
+  ASSERT_TRUE(std::filesystem::remove(database + "/patients.cbf"));
+  std::filesystem::remove(database + "/patients.000");
+  const std::string whole = folder_.Path("whole.tsv");
+  const std::string without = folder_.Path("without.tsv");
+  ASSERT_EQ(RunProgram(RUN_SESSION_PROGRAM, {SessionFile(), "--cells", whole}, folder_.Path()).status, 0);
+  const ProgramRun run =
+      RunProgram(RUN_SESSION_PROGRAM, {SessionFile(), "--data", database, "--cells", without}, folder_.Path());
+  ASSERT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(io_test::ReadAll(without), io_test::ReadAll(whole));
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, SampleRunTest,

@@ -416,8 +416,9 @@ TEST_F(SessionSetupTest, ASavedSessionIsSetUpAgainFromADataFolder) {
     files.push_back(std::to_string(file.GetType()) + " " + std::filesystem::path(file.GetPath()).filename().string());
   }
   EXPECT_EQ(files, (std::vector<std::string>{"1 cases1.cbf", "1 cases2.cbf", "5 cases1.qds", "2 populations.cbf",
-                                             "6 populations.qds", "3 summary1.cbf", "7 summary1.qds", "11 patients.cbf",
-                                             "12 patients.qds", "9 stdpop_2000.cbf", "10 stdpop_2000.qds"}));
+                                             "6 populations.qds", "3 summary1.cbf", "7 summary1.qds",
+                                             "9 stdpop_2000.cbf", "10 stdpop_2000.qds"}))
+      << "nothing of the linked database, which the session does not read";
   EXPECT_EQ(rate.GetNumSubsets(TSubset::kStdPrimary), 0);
   ASSERT_EQ(rate.GetNumSubsets(TSubset::kPrimary), 1);
   EXPECT_STREQ(rate.GetSubset(TSubset::kPrimary, 0)->GetDisplay(), "Sex is male");
@@ -426,8 +427,6 @@ TEST_F(SessionSetupTest, ASavedSessionIsSetUpAgainFromADataFolder) {
                "Registry Patients");
   EXPECT_EQ(rate.GetParameter(rate_parameters::kLinkedDatabaseId), 2);
   EXPECT_STRNE(rate.GetSpecialString(special_strings::kYearVar), "") << "the year variable";
-  EXPECT_STREQ(rate.GetSpecialString(special_strings::kLinkVars), rate.GetSpecialString(special_strings::kPersonIdVars))
-      << "the patient ID links the two databases";
 
   // A variable that the summary set lacks keeps the summary files out.
   TSession byPatient(statistic_codes::kCrudeRates);
@@ -457,6 +456,57 @@ TEST_F(SessionSetupTest, ASavedSessionIsSetUpAgainFromADataFolder) {
   EXPECT_EQ(RaisedMessage([&] { SetSessionFromDataFolder(unknown, dir_.Path("nothing").c_str()); }),
             "The folder " + dir_.Path("nothing") +
                 " holds no database.ini, the description of the database the session runs on");
+}
+
+// The linked database's files are the session's only where its run reads that database: its file link type says so,
+// as the pages' store sets it, or a variable or a selection statement reads a linked field. A session that reads
+// nothing of it gets none, so that no record source opens its data file.
+TEST_F(SessionSetupTest, TheLinkedDatabaseIsGivenToASessionThatReadsIt) {
+  const std::string folder = dir_.Path("registry");
+  database_test::WriteGeneratedRegistry(folder, 7);
+  const struct {
+    const char* name;
+    int32_t fileLinkType;
+    const char* variable;
+    const char* statement;
+    bool related;
+  } cases[] = {
+      {"nothing linked", 0, "Sex", "{main.Sex} = 1", false},
+      {"a selection on the linked database", 1, nullptr, "{link.Marital Status} = 1", true},
+      {"a table variable of the linked database", 2, "Marital Status", nullptr, true},
+      {"both", 3, "Marital Status", "{link.Marital Status} = 1", true},
+      {"a linked variable its store has not marked", 0, "Marital Status", nullptr, true},
+      {"a linked selection its store has not marked", 0, nullptr, "{link.Marital Status} = 1", true},
+  };
+  for (const auto& c : cases) {
+    TSession rate(statistic_codes::kCrudeRates);
+    rate.SetParameter(rate_parameters::kDatabaseId, 1);
+    rate.SetParameter(rate_parameters::kLinkedDatabaseId, 2);
+    rate.SetFileLinkType(c.fileLinkType);
+    if (c.variable != nullptr) {
+      TSessionVar variable(c.variable);
+      variable.SetName(c.variable);
+      rate.AddVariable(variable);
+    }
+    if (c.statement != nullptr) {
+      rate.AddSubset(c.statement, c.statement, TSubset::kPrimary);
+    }
+    SetSessionFromDataFolder(rate, folder.c_str());
+    EXPECT_EQ(rate.GetFileLinkType(), c.fileLinkType) << c.name << ": the store of the files sets no link type";
+    if (!c.related) {
+      EXPECT_EQ(rate.GetNumFiles(TVellFile::kRelated), 0) << c.name;
+      EXPECT_EQ(rate.GetNumFiles(TVellFile::kRelatedHeader), 0) << c.name;
+      EXPECT_STREQ(rate.GetSpecialString(special_strings::kLinkVars), "") << c.name;
+      continue;
+    }
+    ASSERT_EQ(rate.GetNumFiles(TVellFile::kRelated), 1) << c.name;
+    ASSERT_EQ(rate.GetNumFiles(TVellFile::kRelatedHeader), 1) << c.name;
+    EXPECT_EQ(rate.GetFileName(TVellFile::kRelated, 0), folder + "/patients.cbf") << c.name;
+    EXPECT_EQ(rate.GetFileName(TVellFile::kRelatedHeader, 0), folder + "/patients.qds") << c.name;
+    EXPECT_STREQ(rate.GetSpecialString(special_strings::kLinkVars),
+                 rate.GetSpecialString(special_strings::kPersonIdVars))
+        << c.name << ": the patient ID links the two databases";
+  }
 }
 
 // A saved session finds its database where its case file lies: in the folder of the case file or the nearest folder

@@ -376,6 +376,71 @@ TEST(QmSet, RandomOperationsMatchAModel) {
   }
 }
 
+// A set that Reset, AllRecords or ClearAllRecords left with all its records selected or none holds no bitmap until a
+// change needs one: every query, every change and every operation that takes it as the other set give what its
+// bitmap gives, its stream form is the bitmap's, and bits its byte store held before show nowhere.
+TEST(QmSet, AWholeOrEmptySetActsAsItsBitmap) {
+  std::mt19937 random(17);
+  for (const int32_t size : {0, 1, 7, 8, 9, 63, 64, 65, 130, 2100}) {
+    for (const bool all : {false, true}) {
+      const Model whole{std::vector<bool>(static_cast<size_t>(size), all)};
+      for (int made = 0; made < 4; ++made) {
+        // Other bits first, in the bitmap or its run-length form.
+        QmSet set = FromModel(RandomModel(random, made < 2 ? size + 70 : size));
+        if (made == 1) {
+          set.PrivateCompress();
+        }
+        if (made < 2) {
+          set.Reset(size, all);
+        } else if (all) {
+          set.AllRecords();
+        } else {
+          set.ClearAllRecords();
+        }
+        if (made == 3) {
+          set = QmSet(set);
+        }
+        const std::string label =
+            "size " + std::to_string(size) + (all ? ", all" : ", none") + ", made " + std::to_string(made);
+        ASSERT_NO_FATAL_FAILURE(ExpectMatches(set, whole, random)) << label;
+        for (int step = 0; step < 24; ++step) {
+          QmSet changed(set);
+          Model model = whole;
+          RandomStep(changed, model, random);
+          ASSERT_NO_FATAL_FAILURE(ExpectMatches(changed, model, random)) << label << ", step " << step;
+        }
+        ASSERT_EQ(Written(set), StreamForm(size, set.GetNumBytes(), whole.Count(), RunLength(whole.Bitmap()))) << label;
+      }
+      const Model mine = RandomModel(random, size);
+      for (int kind = 0; kind < 5; ++kind) {
+        QmSet target = FromModel(mine);
+        const QmSet other(size, all);
+        Model expected = mine;
+        if (kind == 0) {
+          target.AndSet(other);
+        } else if (kind == 1) {
+          target.OrSet(other);
+        } else if (kind == 2) {
+          target.RemoveSet(other);
+        } else if (kind == 3) {
+          target.MaskedOrSet(other, other);
+        } else if (size % 8 == 0) {
+          target.ByteAppend(other);
+          expected.bits.insert(expected.bits.end(), whole.bits.begin(), whole.bits.end());
+        }
+        for (size_t i = 0; i < mine.bits.size(); ++i) {
+          expected.bits[i] = kind == 0                ? mine.bits[i] && all
+                             : kind == 1 || kind == 3 ? mine.bits[i] || all
+                             : kind == 2              ? mine.bits[i] && !all
+                                                      : mine.bits[i];
+        }
+        ASSERT_NO_FATAL_FAILURE(ExpectMatches(target, expected, random))
+            << "size " << size << ", kind " << kind << (all ? " with all" : " with none");
+      }
+    }
+  }
+}
+
 TEST(QmSet, StreamFormsOfTheTextbookCases) {
   struct Case {
     int32_t records;
