@@ -35,7 +35,6 @@ constexpr int32_t kJuly = 7;
 constexpr int kDurationDigits = 3;
 constexpr size_t kYearTextLimit = 29;
 constexpr size_t kNumberTextLimit = 99;
-constexpr const char* kUserSuffix = "- User";
 
 // A whole number at the start of a text (0 when there is none).
 int64_t WholeNumber(const std::string& text) {
@@ -197,14 +196,7 @@ bool TPrevStatisticPage::SaveToSession() {
                             : ageAdjusted_.GetCheck() == BF_CHECKED ? statistic_codes::kAgeAdjustedPrevalence
                                                                     : statistic_codes::kPrevalenceCounts;
   session.SetStatistic(statistic);
-  if (const int selected = standardPopulation_.GetSelIndex(); selected >= 0) {
-    // The item data is 0x10000 + the population's number; the number is stored.
-    session.SetParameter(prevalence_parameters::kStandardPopulationYear,
-                         static_cast<int16_t>(standardPopulation_.GetItemData(selected) & 0xFFFF));
-    const std::string text = standardPopulation_.GetString(selected);
-    session.SetStandardYear(text.c_str());
-    GetDatabase()->SetStdPopFiles(session, text.ends_with(kUserSuffix));
-  }
+  StoreStandardPopulation(standardPopulation_);
   bool ageAdded = true;
   if (statistic == statistic_codes::kAgeAdjustedPrevalence) {
     const int selected = ageVariable_.GetSelIndex();
@@ -245,14 +237,6 @@ void TPrevStatisticPage::DatabaseChanged() {
 
 void TPrevStatisticPage::ShowHelp() {
   ShowHelpTopic(this, "LD_Prevalence_Statistic_Tab");
-}
-
-void TPrevStatisticPage::SetDefaultStandardPopulation() {
-  QmIniSection* section = GetDatabaseSection();
-  TSession& session = *GetSession();
-  session.SetParameter(prevalence_parameters::kStandardPopulationYear,
-                       section != nullptr ? section->GetInt("StdMilDefaultVal", 0) : 0);
-  session.SetStandardYear("");
 }
 
 void TPrevStatisticPage::UpdateAgeVariableList() {

@@ -22,7 +22,6 @@
 namespace {
 
 constexpr size_t kAgeTextLimit = 100;
-constexpr const char* kUserSuffix = "- User";
 
 int Checked(bool on) {
   return on ? BF_CHECKED : BF_UNCHECKED;
@@ -157,14 +156,7 @@ bool TRateStatisticPage::SaveToSession() {
     session.SetStatistic(statistic);
     bool stored = TStatisticPage::SaveToSession();
     session.SetParameter(rate_parameters::kMpSirReferentRates, IsRateForSIR(*this) ? 1 : 0);
-    if (const int selected = standardPopulation_.GetSelIndex(); selected >= 0) {
-      const std::string text = standardPopulation_.GetString(selected);
-      // The list marks its items above the low word; the population's number (its year) is the low word.
-      session.SetParameter(rate_parameters::kStandardPopulationYear,
-                           static_cast<int16_t>(standardPopulation_.GetItemData(selected) & 0xFFFF));
-      session.SetStandardYear(text.c_str());
-      GetDatabase()->SetStdPopFiles(session, text.ends_with(kUserSuffix));
-    }
+    StoreStandardPopulation(standardPopulation_);
     if (statistic == statistic_codes::kAgeAdjustedRates || statistic == statistic_codes::kAgeAdjustedTrends) {
       const int selected = ageVariable_.GetSelIndex();
       const std::string age = selected >= 0 ? ageVariable_.GetString(selected).substr(0, kAgeTextLimit) : "";
@@ -348,14 +340,6 @@ void TRateStatisticPage::SetDefaultEndPoints(bool alert) {
                    (twoYearAverage_.GetCheck() == BF_CHECKED ? "Two-year average." : "One-year."),
                "Statistic", MB_OK | MB_ICONEXCLAMATION);
   }
-}
-
-void TRateStatisticPage::SetDefaultStandardPopulation() {
-  QmIniSection* section = GetDatabaseSection();
-  TSession& session = *GetSession();
-  session.SetParameter(rate_parameters::kStandardPopulationYear,
-                       section != nullptr ? section->GetInt("StdMilDefaultVal", 0) : 0);
-  session.SetStandardYear("");
 }
 
 void TRateStatisticPage::CmStatisticChanged() {

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,64 +37,13 @@ const std::vector<const char*> kEverySample = {
     kFrequency, kCrude,  "age-adjusted-trends.vi", "case-listing.vl", "survival-listing.vs",
     kRelative,  kPeriod, "referent-rates.vi",      "mpsir.vm",        kPrevalence};
 
-// The prevalence sample's own warnings: Sex on the table is no cohort field, nor is the age of the age adjustment.
-const std::vector<TBoxOnTheWay> kPrevalenceWarnings = {
-    {"The following variable:\n\nSex <Table tab>\n\nmight not be represented", true},
-    {"The Age variable,  \"Age at Diagnosis\", might not be\nrepresented", true}};
-
 class DatabaseLayoutsTest : public PreRunVariantsTest {
  protected:
-  // The cells of the edited session in the program, which run-session gives alike from the session's case file and
-  // from the copy's folder.
-  std::string CellsOnEveryRoad(const std::vector<session_edit::Edit>& edits) {
-    const io_test::TempDir folder;
-    const std::string path = EditedSession(edits, folder);
-    EXPECT_TRUE(Client().OpenFile(path));
-    TMDISession* window = LastSessionWindow();
-    if (window == nullptr) {
-      ADD_FAILURE() << "the program did not open " << path;
-      return {};
-    }
-    if (std::string(edits.front().sample) == kPrevalence) {
-      AnswerBoxesOnTheWay(kPrevalenceWarnings);
-    }
-    const std::string program = Run(*window);
-    EXPECT_TRUE(ui.Done());
-    CloseSessionWindows();
-    EXPECT_FALSE(program.empty());
-    EXPECT_EQ(FirstDifference(program, RunSessionCells(path, {})), "") << "found from the session's case file";
-    EXPECT_EQ(FirstDifference(program, RunSessionCells(path, {"--data", DatabaseCopy()})), "") << "with --data";
-    return program;
-  }
-
-  // run-session's cells of the session, with the further arguments; empty after a failure.
-  static std::string RunSessionCells(const std::string& session, std::vector<std::string> more) {
-    const io_test::TempDir folder;
-    std::vector<std::string> arguments = {session, "--cells", folder.Path("cells.tsv")};
-    arguments.insert(arguments.end(), more.begin(), more.end());
-    const run_session_test::ProgramRun run =
-        run_session_test::RunProgram(RUN_SESSION_PROGRAM, arguments, folder.Path());
-    EXPECT_EQ(run.status, 0) << session << ": " << run.errors;
-    return run.status == 0 ? io_test::ReadAll(folder.Path("cells.tsv")) : std::string();
-  }
-
-  // The sample's cells over the sample database.
-  const std::string& SampleCells(const char* sample) {
-    std::string& cells = sampleCells_[sample];
-    if (cells.empty()) {
-      cells = RunSessionCells(kSamples + "/" + sample, {});
-    }
-    return cells;
-  }
-
   // The value of a key of the copy's database section.
   std::string CopyKey(const std::string& key) const {
     QmIniFile ini((DatabaseCopy() + "/" + kDatabaseIniName).c_str(), true, false, kCatalogIniOpenMode);
     return ini.GetSection(kSampleDatabaseSection)->GetString(key.c_str(), "");
   }
-
- private:
-  std::map<std::string, std::string> sampleCells_;
 };
 
 TEST_F(DatabaseLayoutsTest, EverySampleRunsOverALocationWhoseFilesLiveInASubfolder) {
@@ -171,27 +119,25 @@ struct TMissingName {
   const char* section;
   const char* key;
   const char* value;
-  // The special string the session takes it into, and its rule.
-  const char* specialString;
   std::string rule;
 };
 
-TEST_F(DatabaseLayoutsTest, ANameNoFileOfTheRunHoldsIsRefusedAlikeNamingItsSpecialString) {
+// The name comes from database.ini, and the refusal names it there: its file, section and key.
+TEST_F(DatabaseLayoutsTest, ANameNoFileOfTheRunHoldsIsRefusedAlikeNamingItsKeyOfDatabaseIni) {
   const TMissingName names[] = {
-      {"a count the summary files lack", kFrequency, kSampleDatabaseSection, "Countvar", "No Such Count", "Count Var~3",
+      {"a count the summary files lack", kFrequency, kSampleDatabaseSection, "Countvar", "No Such Count",
        "a field of the summary files, which the count pass adds up"},
-      {"a count the population files lack", kCrude, kSampleDatabaseSection, "Countvar", "No Such Count", "Count Var~3",
+      {"a count the population files lack", kCrude, kSampleDatabaseSection, "Countvar", "No Such Count",
        TCalc::kPopulationCountRule},
-      {"a rate the expected-rate table lacks", kRelative, kRateTable, "Ratevar", "No Such Rate", "Rate Var~24",
-       kTableRule},
-      {"a year the expected-rate table lacks", kPeriod, kRateTable, "Yearvar", "No Such Year~90-123", "Year Var~0",
-       kTableRule},
+      {"a rate the expected-rate table lacks", kRelative, kRateTable, "Ratevar", "No Such Rate", kTableRule},
+      {"a year the expected-rate table lacks", kPeriod, kRateTable, "Yearvar", "No Such Year~90-123", kTableRule},
   };
   for (const TMissingName& name : names) {
     SCOPED_TRACE(name.what);
-    const std::string refusal = "Invalid File - \"" + std::string(name.specialString) +
-                                "\" in section [SpecialStrings] is not " + name.rule + ": \"" + name.value + "\"";
     const std::vector<session_edit::Edit> edits = UseDatabaseCopy(name.sample, {{name.key, name.value}}, name.section);
+    const std::string refusal = "Invalid File - \"" + std::string(name.key) + "\" in section [" + name.section +
+                                "] of " + DatabaseCopy() + "/database.ini is not " + name.rule + ": \"" + name.value +
+                                "\"";
     const io_test::TempDir folder;
     ASSERT_TRUE(Client().OpenFile(EditedSession(edits, folder)));
     TMDISession* window = LastSessionWindow();

@@ -1,0 +1,15 @@
+#include "engine/prerun/database_page_stores.h"
+
+#include "engine/prerun/events_page_store.h"
+#include "engine/prerun/minimum_cases.h"
+#include "engine/prerun/selection_page_store.h"
+#include "engine/prerun/standard_population_choice.h"
+#include "library/core/qm_exception.h"
+
+void StorePagesFromDatabase(TSession& session, TObDatabase& database, TPreRunAnswers& answers) try {
+  CompleteStandardPopulation(session, database);
+  StoreSelectionsFromDatabase(session, database, answers);
+  StoreEventsFromDatabase(session, database);
+  StoreMinimumCases(session, database);
+}
+QM_TRAIL("StorePagesFromDatabase()", "DatabasePageStores")
