@@ -1,5 +1,6 @@
 #include "engine/prerun/database_page_stores.h"
 
+#include "engine/prerun/cohorts_page_store.h"
 #include "engine/prerun/events_page_store.h"
 #include "engine/prerun/minimum_cases.h"
 #include "engine/prerun/selection_page_store.h"
@@ -11,5 +12,6 @@ void StorePagesFromDatabase(TSession& session, TObDatabase& database, TPreRunAns
   StoreSelectionsFromDatabase(session, database, answers);
   StoreEventsFromDatabase(session, database);
   StoreMinimumCases(session, database);
+  StoreCohortsRateTable(session);
 }
 QM_TRAIL("StorePagesFromDatabase()", "DatabasePageStores")

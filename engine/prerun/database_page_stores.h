@@ -14,5 +14,6 @@ class TSession;
 // selections' variables, "PersonIDVars", "SelectFirstMatchingRecord", "SeqNumVar", "MicroConfvar", "ActFollowvar",
 // "RptSrcvar", "FirstMaligVar"), the MP-SIR Events page's outcome analysis and early exit (StoreEventsFromDatabase:
 // "MPSIRForceSingleOutcome", "Behavar") and the Output page's minimum of cases (StoreMinimumCases: "FreqRateMinCases",
-// "SurvivalMinCases"), in the order the dialog stores its pages; the pages' notices are told through answers.
+// "SurvivalMinCases"), and the prevalence Cohorts page's expected-rate table (StoreCohortsRateTable); the pages'
+// notices are told through answers.
 void StorePagesFromDatabase(TSession& session, TObDatabase& database, TPreRunAnswers& answers);

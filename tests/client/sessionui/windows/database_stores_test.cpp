@@ -202,11 +202,19 @@ TEST_F(DatabaseStoresTest, AValueOfDatabaseIniThatNoRunCanUseIsRefusedNamingItsK
   }
 }
 
-// A prevalence session whose expected-rate table the catalogue lacks is refused naming its key of the session.
-TEST_F(DatabaseStoresTest, AnExpectedRateTableTheCatalogueLacksIsRefusedNamingTheSessionsKey) {
+// The Cohorts page stores an expected-rate table for the profile method alone: a prevalence session of the observed
+// method runs without the table it names, on every road; one of the profile method whose table the catalogue lacks is
+// refused naming its key of the session.
+TEST_F(DatabaseStoresTest, APrevalenceSessionReadsItsExpectedRateTableOnlyForTheProfileMethod) {
+  std::vector<session_edit::Edit> observed = UseDatabaseCopy(kPrevalence, {});
+  observed.push_back({kPrevalence, "Flags", "Rate Table ID", "32767"});
+  EXPECT_EQ(FirstDifference(CellsOnEveryRoad(observed), SampleCells(kPrevalence)), "");
+
   const io_test::TempDir folder;
-  const std::string path = EditedSession({{kPrevalence, "Flags", "Rate Table ID", "32767"}}, folder);
-  const run_session_test::ProgramRun run = run_session_test::RunProgram(RUN_SESSION_PROGRAM, {path}, folder.Path());
+  const std::string profile = EditedSession(
+      {{kPrevalence, "Flags", "Rate Table ID", "32767"}, {kPrevalence, "Flags", "Survival Method", "1 (Profile)"}},
+      folder);
+  const run_session_test::ProgramRun run = run_session_test::RunProgram(RUN_SESSION_PROGRAM, {profile}, folder.Path());
   EXPECT_EQ(run.status, 1) << run.errors;
   EXPECT_EQ(LastLine(run.errors),
             "run-session: Invalid File - \"Rate Table ID\" in section [Flags] is not the ID of an expected-rate table "
