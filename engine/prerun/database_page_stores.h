@@ -9,7 +9,9 @@
 class TObDatabase;
 class TSession;
 
-// The Statistic page's standard population (CompleteStandardPopulation: "StdMilDefaultVal", the database's and its age
+// The rate and prevalence Statistic pages' statistic (StoreStatisticFromDatabase: what "AgeVar", "YearVar",
+// "PopHeader" and the standard populations offer), the Statistic page's standard population
+// (CompleteStandardPopulation: "StdMilDefaultVal", the database's and its age
 // variable's standard populations), the Selection page's selections (StoreSelectionsFromDatabase: the standard
 // selections' variables, "PersonIDVars", "SelectFirstMatchingRecord", "SeqNumVar", "MicroConfvar", "ActFollowvar",
 // "RptSrcvar", "FirstMaligVar"), the MP-SIR Events page's outcome analysis and early exit (StoreEventsFromDatabase:

@@ -17,6 +17,7 @@
 #include "engine/catalog/database_choice_lists.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/prerun/display_time_variable.h"
+#include "engine/prerun/statistic_offer.h"
 #include "engine/session/prevalence_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
@@ -301,26 +302,17 @@ bool TPrevStatisticPage::EvDurationDeltaPos(TNmUpDown& step) {
 void TPrevStatisticPage::UpdateStatisticButtons() {
   const bool population = HasPopulationHeader();
   const bool adjust = CanAgeAdjust();
-  if (population && adjust) {
-    ageAdjusted_.EnableWindow(true);
-  } else {
-    if (ageAdjusted_.GetCheck() == BF_CHECKED) {
-      ageAdjusted_.Uncheck();
-      crude_.Check();
-      MarkChanged();
-    }
-    ageAdjusted_.EnableWindow(false);
+  const int32_t checked = crude_.GetCheck() == BF_CHECKED         ? statistic_codes::kCrudePrevalence
+                          : ageAdjusted_.GetCheck() == BF_CHECKED ? statistic_codes::kAgeAdjustedPrevalence
+                                                                  : statistic_codes::kPrevalenceCounts;
+  if (const int32_t kept = AvailablePrevalenceStatistic(checked, population, adjust); kept != checked) {
+    crude_.SetCheck(kept == statistic_codes::kCrudePrevalence ? BF_CHECKED : BF_UNCHECKED);
+    ageAdjusted_.SetCheck(kept == statistic_codes::kAgeAdjustedPrevalence ? BF_CHECKED : BF_UNCHECKED);
+    counts_.SetCheck(kept == statistic_codes::kPrevalenceCounts ? BF_CHECKED : BF_UNCHECKED);
+    MarkChanged();
   }
-  if (population) {
-    crude_.EnableWindow(true);
-  } else {
-    if (crude_.GetCheck() == BF_CHECKED) {
-      crude_.Uncheck();
-      counts_.Check();
-      MarkChanged();
-    }
-    crude_.EnableWindow(false);
-  }
+  ageAdjusted_.EnableWindow(population && adjust);
+  crude_.EnableWindow(population);
 }
 
 void TPrevStatisticPage::UpdateControls() {

@@ -11,6 +11,7 @@
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/special_variable_kinds.h"
 #include "engine/catalog/var_counter.h"
+#include "engine/prerun/statistic_offer.h"
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
@@ -226,19 +227,7 @@ void TRateStatisticPage::CheckStatisticAvailable() {
   canAgeAdjust_ = CanAgeAdjust();
   trendsAvailable_ = DatabaseHasVariable(special_variable::kYear);
   const int32_t before = CheckedStatistic();
-  int32_t statistic = before;
-  if (statistic == statistic_codes::kAgeAdjustedTrends && !canAgeAdjust_) {
-    statistic = statistic_codes::kCrudeTrends;
-  }
-  if (statistic == statistic_codes::kAgeAdjustedTrends && !trendsAvailable_) {
-    statistic = statistic_codes::kAgeAdjustedRates;
-  }
-  if (statistic == statistic_codes::kCrudeTrends && !trendsAvailable_) {
-    statistic = statistic_codes::kCrudeRates;
-  }
-  if (statistic == statistic_codes::kAgeAdjustedRates && !canAgeAdjust_) {
-    statistic = statistic_codes::kCrudeRates;
-  }
+  const int32_t statistic = AvailableRateStatistic(before, canAgeAdjust_, trendsAvailable_);
   if (statistic != before) {
     CheckStatistic(statistic);
     GetSession()->SetStatistic(statistic);
@@ -256,9 +245,7 @@ void TRateStatisticPage::UpdateControls() {
   TSession& session = *GetSession();
   if (trend && !trendVariables) {
     trend = false;
-    const int32_t fallback = CheckedStatistic() == statistic_codes::kAgeAdjustedTrends
-                                 ? statistic_codes::kAgeAdjustedRates
-                                 : statistic_codes::kCrudeRates;
+    const int32_t fallback = RateStatisticWithTrendVariables(CheckedStatistic(), false);
     session.SetStatistic(fallback);
     CheckStatistic(fallback);
     ageAdjusted = fallback == statistic_codes::kAgeAdjustedRates;

@@ -368,6 +368,9 @@ TEST_F(DatabaseLayoutsTest, EverySampleGivesItsCellsOverARegistrysLayoutOnEveryR
   }
 }
 
+// Where a refusal's line names the database.ini of the test's database copy.
+const std::string kDatabaseIniPlace = "<database.ini>";
+
 // A key of the database's section that a registry's database may leave out.
 struct TLeftOutKey {
   const char* key;
@@ -405,7 +408,11 @@ TEST_P(LeftOutKeyTest, EverySampleRunsAlikeOnEveryRoad) {
     const auto refusal = left.refused.find(sample);
     if (refusal != left.refused.end()) {
       EXPECT_FALSE(road.ran);
-      EXPECT_EQ(road.text, OneLine(refusal->second));
+      std::string expected = OneLine(refusal->second);
+      if (const size_t place = expected.find(kDatabaseIniPlace); place != std::string::npos) {
+        expected.replace(place, kDatabaseIniPlace.size(), database + "/" + kDatabaseIniName);
+      }
+      EXPECT_EQ(road.text, expected);
       continue;
     }
     EXPECT_TRUE(road.ran) << road.text;
@@ -415,13 +422,14 @@ TEST_P(LeftOutKeyTest, EverySampleRunsAlikeOnEveryRoad) {
   }
 }
 
-// A required key's refusal, and the line of a special string that names no field the run reads.
+// A required key's refusal, and the line of a key of database.ini that names no field the run reads.
 std::string MissingKey(const char* key) {
   return std::string("Could not save session using a database which is not valid.  Could not find database key \"") +
          key + "\"";
 }
-std::string NoField(const char* specialString, const char* rule) {
-  return std::string("Invalid File - \"") + specialString + "\" in section [SpecialStrings] is not " + rule + ": \"\"";
+std::string NoField(const char* key, const char* rule) {
+  return std::string("Invalid File - \"") + key + "\" in section [" + kSampleDatabaseSection + "] of " +
+         kDatabaseIniPlace + " is not " + rule + ": \"\"";
 }
 
 // The samples that count populations, and those that select the rate dialog's standard selections.
@@ -440,23 +448,23 @@ INSTANTIATE_TEST_SUITE_P(
         TLeftOutKey{"Seqnumvar", {{"mpsir.vm", MissingKey("SeqNumVar")}}}, TLeftOutKey{"NumberRecordsVar"},
         // The age at the prevalence date is grouped by the database's age values.
         TLeftOutKey{"AgeVarValues",
-                    {{kPrevalence, NoField("Age Var Values~48",
+                    {{kPrevalence, NoField("AgeVarValues",
                                            "entries of a value, \"~\" and an age or the lowest and highest age of a "
                                            "range such as \"0~0-4\", separated by \";\" (it lists no ages)")}}},
         TLeftOutKey{"Citation"}, TLeftOutKey{"FootNote"}, TLeftOutKey{"EventDateName1"},
         TLeftOutKey{"Yearvar", {}, {kTrends}}, TLeftOutKey{"Agevar", {}, {kTrends, kPrevalence}},
         // The count passes add the count field up.
         TLeftOutKey{"Countvar",
-                    {{kFrequency, NoField("Count Var~3", "a field of the summary files, which the count pass adds up")},
-                     {kCrude, NoField("Count Var~3", TCalc::kPopulationCountRule)},
-                     {kTrends, NoField("Count Var~3", TCalc::kPopulationCountRule)},
-                     {"referent-rates.vi", NoField("Count Var~3", TCalc::kPopulationCountRule)},
-                     {kPrevalence, NoField("Count Var~3", TCalc::kPopulationCountRule)}}},
+                    {{kFrequency, NoField("Countvar", "a field of the summary files, which the count pass adds up")},
+                     {kCrude, NoField("Countvar", TCalc::kPopulationCountRule)},
+                     {kTrends, NoField("Countvar", TCalc::kPopulationCountRule)},
+                     {"referent-rates.vi", NoField("Countvar", TCalc::kPopulationCountRule)},
+                     {kPrevalence, NoField("Countvar", TCalc::kPopulationCountRule)}}},
         TLeftOutKey{"PersonIDVars",
                     {{"mpsir.vm", MissingKey("PersonIDVars")}, {kPrevalence, MissingKey("PersonIDVars")}},
                     {"case-listing.vl"}},
         TLeftOutKey{"RecordOrderVar",
-                    {{"case-listing.vl", NoField("Record Order Var~27", "a field of the database")},
+                    {{"case-listing.vl", NoField("RecordOrderVar", "a field of the database")},
                      {"mpsir.vm", MissingKey("RecordOrderVar")},
                      {kPrevalence, MissingKey("RecordOrderVar")}}}),
     [](const ::testing::TestParamInfo<TLeftOutKey>& info) { return std::string(info.param.key); });
