@@ -10,6 +10,7 @@
 #include "engine/catalog/ob_data_location.h"
 #include "engine/catalog/selection_fields.h"
 #include "engine/catalog/variable_text.h"
+#include "engine/prerun/standard_population_choice.h"
 #include "engine/session/mpsir_parameters.h"
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session_parameters.h"
@@ -266,30 +267,16 @@ void SamplePages::AddYearVariable(TSession& session, const char* name) try {
 }
 QM_TRAIL("AddYearVariable()", kClass)
 
-void SamplePages::AddStandardPopulation(TSession& session, int32_t yearParameter) try {
+void SamplePages::AddStandardPopulation(TSession& session) try {
   TObDatabase& database = *database_;
-  QmIniSection* section = database.GetStdMilSection(false);
-  const int32_t year = database.GetSectionValue("StdMilDefaultVal").IsEmpty()
-                           ? 0
-                           : std::stoi(database.GetSectionValue("StdMilDefaultVal").GetCString());
-  if (section == nullptr) {
+  SetDefaultStandardPopulation(session, database);
+  const TStandardPopulationList list = ListStandardPopulations(session, database);
+  if (list.chosen < 0) {
     QmException::Throw("The database names no standard population", kClass);
   }
-  // "YearVals": entries of a label, "," and a number, separated by ";".
-  const std::string entries = section->GetString("YearVals", "");
-  for (size_t start = 0; start < entries.size();) {
-    const size_t end = std::min(entries.find(';', start), entries.size());
-    const std::string entry = entries.substr(start, end - start);
-    start = end + 1;
-    const size_t comma = entry.rfind(',');
-    if (comma != std::string::npos && std::stoi(entry.substr(comma + 1)) == year) {
-      session.SetParameter(yearParameter, year);
-      session.SetStandardYear(entry.substr(0, comma).c_str());
-      database.SetStdPopFiles(session, false);
-      return;
-    }
-  }
-  QmException::ThrowFormatted("The database's standard populations have none of %d", kClass, year);
+  const TStandardPopulationChoice& choice = list.entries[static_cast<size_t>(list.chosen)];
+  StoreStandardPopulation(session, choice);
+  database.SetStdPopFiles(session, choice.user);
 }
 QM_TRAIL("AddStandardPopulation()", kClass)
 

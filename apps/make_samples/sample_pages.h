@@ -61,8 +61,9 @@ class SamplePages {
   // The trend variable: the year variable as Original Trend, and as the Trend variable whose groups are a percent
   // change and an annual percent change line for each group of several years, then every year of those groups.
   void AddYearVariable(TSession& session, const char* name);
-  // The standard population of the database's default (the Statistic page's choice for a new session).
-  void AddStandardPopulation(TSession& session, int32_t yearParameter);
+  // The standard population of the database's default, chosen and stored as the Statistic page chooses and stores it
+  // for a new session (standard_population_choice.h).
+  void AddStandardPopulation(TSession& session);
   // The expected-rate table of that ID: its ID in the parameter, its name and its files.
   void AddExpectedRateTable(TSession& session, int32_t idParameter, int32_t id);
   // The referent-rate table of that ID as the MP-SIR Rates page stores its row: the ID in

@@ -141,7 +141,7 @@ TSession Frequency(const std::string& folder) {
 TSession RateSession(SamplePages& pages, int32_t statistic) {
   TSession session = DataPageSession(pages, statistic);
   SetPLevels(session);
-  pages.AddStandardPopulation(session, rate_parameters::kStandardPopulationYear);
+  pages.AddStandardPopulation(session);
   session.SetParameter(rate_parameters::kStdErrorsAndIntervals, 1);
   return session;
 }
@@ -308,7 +308,7 @@ TSession Prevalence(const std::string& folder) {
   pages.AddRegrouping(cohorts);
   TSession session = DataPageSession(pages, statistic_codes::kAgeAdjustedPrevalence);
   session.AddTitleLine("Age-adjusted 10-year limited-duration prevalence by sex");
-  pages.AddStandardPopulation(session, prevalence_parameters::kStandardPopulationYear);
+  pages.AddStandardPopulation(session);
   session.SetParameter(session_parameters::kGeneralStandardSelections, kKnownAgesOnly);
   session.SetParameter(session_parameters::kStandardSelectionsEnabled, kDefaultSelections);
   session.SetParameter(prevalence_parameters::kPrevalenceMonth, 1);

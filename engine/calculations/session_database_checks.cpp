@@ -11,11 +11,14 @@
 
 #include "engine/calc/calc.h"
 #include "engine/calc/case_list_header.h"
+#include "engine/calc/inc_calc.h"
 #include "engine/calculations/run_preparation.h"
 #include "engine/calculations/session_calculations.h"
 #include "engine/calculations/special_string_files.h"
 #include "engine/catalog/ob_calc_database.h"
 #include "engine/catalog/ob_database.h"
+#include "engine/prevalence/prev_age_values.h"
+#include "engine/prevalence/prev_calc.h"
 #include "engine/prevalence/prev_session_rules.h"
 #include "engine/session/grouping_ranges.h"
 #include "engine/session/selection_exclusions.h"
@@ -23,6 +26,7 @@
 #include "engine/session/session_parameters.h"
 #include "engine/session/session_refusal.h"
 #include "engine/session/session_text_keys.h"
+#include "engine/session/special_strings.h"
 #include "engine/session/text_section.h"
 #include "engine/session/variable_values.h"
 #include "engine/session/vell_file.h"
@@ -264,9 +268,27 @@ std::vector<TVellFile> DatabaseFiles(const TSession& session, TObDatabase& datab
   return files;
 }
 
+// The key of the database's section that links it to the database it joined ("LinkDBID1", ...), which gives the
+// related files.
+std::string LinkKey(TObDatabase& database) {
+  for (int32_t n = 1;; ++n) {
+    const std::string key = "LinkDBID" + std::to_string(n);
+    const int32_t id = database.GetSection().GetInt(key.c_str(), 0);
+    if (id <= 0 || id == database.GetLinkedID()) {
+      return id > 0 ? key : "LinkDBID1";
+    }
+  }
+}
+
+bool IsRelated(int32_t type) {
+  return type == TVellFile::kRelated || type == TVellFile::kRelatedHeader;
+}
+
 // Each file of the session that its database gives the session is of the type the database gives it, and each case
 // file and case header, which every run reads, is one the database gives: a file of another type would be read as
-// what it is not. Other files the database does not give are left to the run's set-up, which opens them.
+// what it is not. Other files the database does not give are left to the run's set-up, which opens them. A related
+// file that is one of the database's own files comes from a link of database.ini to a database whose files are its
+// own, and the refusal names that link.
 void CheckFileTypes(const TSession& session, TObDatabase& database) {
   const std::vector<TVellFile> given = DatabaseFiles(session, database);
   if (given.empty()) {
@@ -281,10 +303,20 @@ void CheckFileTypes(const TSession& session, TObDatabase& database) {
     const std::string key = "Type" + std::to_string(i + 1);
     const std::string value = session_text::CodedValue(file.GetType(), session_text::kFileTypes);
     const std::string path = "\"" + std::string(file.GetPath()) + "\"";
+    const std::string ownType =
+        own != given.end() ? session_text::CodedValue(own->GetType(), session_text::kFileTypes) : std::string();
+    if (own != given.end() && own->GetType() != file.GetType() && IsRelated(file.GetType()) &&
+        !IsRelated(own->GetType())) {
+      const std::string link = LinkKey(database);
+      TTextSection::RaiseInvalid(kClassName, database.KeyPlace(), link,
+                                 std::to_string(database.GetSection().GetInt(link.c_str(), 0)),
+                                 "the ID of a database whose files are not this database's own: the run would read "
+                                 "its file " +
+                                     path + ", this database's " + ownType + ", as " + value);
+    }
     if (own != given.end() && own->GetType() != file.GetType()) {
       TTextSection::RaiseInvalid(kClassName, section, key, value,
-                                 "the type the database gives its file " + path + ", " +
-                                     session_text::CodedValue(own->GetType(), session_text::kFileTypes));
+                                 "the type the database gives its file " + path + ", " + ownType);
     }
     if (own == given.end() && (file.GetType() == TVellFile::kCase || file.GetType() == TVellFile::kCaseHeader)) {
       TTextSection::RaiseInvalid(
@@ -294,13 +326,35 @@ void CheckFileTypes(const TSession& session, TObDatabase& database) {
   }
 }
 
+// A run that reads population files reads those the database names ("Pop1", ...): without one it has no
+// populations to divide by.
+void CheckPopulationFiles(const TSession& session, TObDatabase& database) {
+  const int32_t kind = session.GetSessionType();
+  const bool reads = kind == TSession::kPrevalence                             ? PrevCalc::ReadsPopulations(session)
+                     : kind == TSession::kRate || kind == TSession::kFrequency ? TIncCalc::ReadsPopulations(session)
+                                                                               : false;
+  if (reads && session.GetNumFiles(TVellFile::kPopulation) == 0) {
+    TTextSection::RaiseInvalid(kClassName, database.KeyPlace(), "Pop1", database.GetSectionValue("Pop1").GetCString(),
+                               "the name of a population file, which the run reads the populations from");
+  }
+}
+
+// A prevalence run that reads ages at the prevalence date groups them by the age values the database gives.
+void CheckAgeValues(const TSession& session) {
+  if (session.GetSessionType() == TSession::kPrevalence && PrevCalc::ReadsAgeValues(session)) {
+    [[maybe_unused]] const PrevAgeValues ages(session.GetSpecialString(special_strings::kAgeVarValues));
+  }
+}
+
 }  // namespace
 
 void CheckSessionNames(const TSession& session, TObDatabase& database) try {
   CheckSpecialStrings(session, database);
+  CheckAgeValues(session);
   CheckVariables(session, database);
   CheckStatements(session, database);
   CheckFileTypes(session, database);
+  CheckPopulationFiles(session, database);
 }
 QM_TRAIL("CheckSessionNames()", kClassName)
 

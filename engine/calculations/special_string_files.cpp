@@ -46,7 +46,8 @@ void AddTableFiles(const TSession& session, int32_t index, bool summaries, bool 
       files.push_back({TObCalcDatabase::kPopulations, name, TCalc::kPopulationCountRule});
     }
   }
-  if (index == kGeographicVar && populations) {
+  // The population pass selects the geographic level only by a name the database gives.
+  if (index == kGeographicVar && populations && !name.empty()) {
     files.push_back({TObCalcDatabase::kPopulations, name, kGeographicRule});
   }
   if ((index == kCountVar || index == kAgeVar) && standard) {

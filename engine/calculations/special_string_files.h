@@ -1,10 +1,11 @@
 // Where a run reads the fields that the special strings of the database's population and expected-rate tables name
 // (session_text::Names::kDictionaryVariable): the count of the population, summary and standard population files, the
-// population files' geographic field, the standard population's age, the expected-rate table's year, rate, age and
-// other variables, and the case files' fields of those other variables. Each is the file the kind's calculation opens
-// for it and the name it looks up there, under the same conditions; a run that reads no file for a special string
-// gives it none (a case listing compares its count with its variables' names; the geographic field of population data
-// that a frequency or a case listing selects in its case files is left to the checks of the statements).
+// population files' geographic field (when one is named), the standard population's age, the expected-rate table's
+// year, rate, age and other variables, and the case files' fields of those other variables. Each is the file the kind's
+// calculation opens for it and the name it looks up there, under the same conditions; a run that reads no file for a
+// special string gives it none (a case listing compares its count with its variables' names; the geographic field of
+// population data that a frequency or a case listing selects in its case files is left to the checks of the
+// statements).
 #pragma once
 
 #include <cstdint>

@@ -179,6 +179,31 @@ class TObDatabase : public QmFormatLib, public TRatebaseHost {
   void SetDataFiles(TSession& session, int32_t fileType);
   void SetRelatedFiles(TSession& session, const char* folder);
   void SetSessionVariables(TSession& session);
+  // A special string SetSessionVariables sets from a key of the database's section; required: an empty value raises.
+  struct TSpecialStringKey {
+    int32_t index;
+    const char* key;
+    bool required;
+  };
+  // The keys SetSessionVariables reads for the session's kind, in its order.
+  std::vector<TSpecialStringKey> SpecialStringKeys(const TSession& session);
+  // Where in database.ini the store of the session takes a special string from: the section ("[Database 1]"; an
+  // expected-rate table's in its own location), the file that holds it, the key and its value there.
+  struct TKeySource {
+    std::string section;
+    std::string file;
+    std::string key;
+    std::string value;
+
+    // "[Database 1] of /data/database.ini".
+    std::string Place() const { return section + " of " + file; }
+  };
+  // The source of special string index for the session: a key of SetSessionVariables, the age variable ("Agevar")
+  // of a prevalence session's age (special string 1), or a key of the session's expected-rate table that
+  // SetExpectedRateFiles reads (its rate, age, year and other variables); none for any other.
+  std::optional<TKeySource> SpecialStringSource(const TSession& session, int32_t index);
+  // The place of a key of the database's section, as a refusal names it ("[Database 1] of /data/database.ini").
+  std::string KeyPlace();
   void SetExpectedRateFiles(TSession& session);
   // The referent-rate table of an MP-SIR session (mpsir_parameters::kRateTableId) from the catalogue's referent-rate
   // list, named by ReferentRateFileName (a table sent to a server from elsewhere sets kReferentRatesElsewhere); an ID

@@ -23,6 +23,7 @@
 #include "engine/session/session.h"
 #include "engine/session/session_footnote.h"
 #include "engine/session/session_parameters.h"
+#include "engine/session/session_refusal.h"
 #include "engine/session/special_strings.h"
 #include "engine/session/statistic_codes.h"
 #include "engine/session/survival_parameters.h"
@@ -188,58 +189,123 @@ void TObDatabase::SetRelatedFiles(TSession& session, const char* folder) try {
 }
 QM_TRAIL("SetRelatedFiles()", kClass)
 
-void TObDatabase::SetSessionVariables(TSession& session) try {
-  auto set = [&](const SpecialKey& entry) {
-    session.SetSpecialString(entry.index, GetDatabaseKey(entry.key, entry.required));
-  };
-  auto setAll = [&](const auto& entries) {
+std::vector<TObDatabase::TSpecialStringKey> TObDatabase::SpecialStringKeys(const TSession& session) {
+  std::vector<TSpecialStringKey> keys = {{special_strings::kCitation, "Citation", false},
+                                         {special_strings::kTumorBehaviorVar, "Behavar", false},
+                                         {special_strings::kAgeSelectionVar, "AgeSelectVar", false},
+                                         {special_strings::kSexSelectionVar, "SexSelectVar", false},
+                                         {special_strings::kPublicCasesSelectionVar, "PublicSelectVar", false}};
+  const auto add = [&keys](const auto& entries) {
     for (const SpecialKey& entry : entries) {
-      set(entry);
+      keys.push_back({entry.index, entry.key, entry.required});
     }
   };
-  set({special_strings::kCitation, "Citation", false});
-  set({special_strings::kTumorBehaviorVar, "Behavar", false});
-  set({special_strings::kAgeSelectionVar, "AgeSelectVar", false});
-  set({special_strings::kSexSelectionVar, "SexSelectVar", false});
-  set({special_strings::kPublicCasesSelectionVar, "PublicSelectVar", false});
   switch (session.GetSessionType()) {
     case TSession::kRate:
-      setAll(kRateKeys);
+      add(kRateKeys);
       break;
     case TSession::kSurvival:
-      setAll(kSurvivalKeys);
+      add(kSurvivalKeys);
       break;
     case TSession::kCaseListing:
-      setAll(kCaseListingKeys);
+      add(kCaseListingKeys);
       break;
     case TSession::kFrequency:
-      setAll(kFrequencyKeys);
+      add(kFrequencyKeys);
       break;
     case TSession::kMpSir:
-      setAll(kMpSirKeys);
+      add(kMpSirKeys);
       if (!GetSectionValue("EventDateName1").IsEmpty()) {
-        set({special_strings::kMpSirEventMonthVar, "EventDateMonthVar1", false});
-        set({special_strings::kMpSirEventYearVar, "EventDateYearVar1", true});
-        if (GetSectionValue("EventDateYearVar1") != GetSectionValue("BeginDateYearvar1")) {
-          session.SetParameter(mpsir_parameters::kEventOnIndexRecord, 1);
-        }
+        keys.push_back({special_strings::kMpSirEventMonthVar, "EventDateMonthVar1", false});
+        keys.push_back({special_strings::kMpSirEventYearVar, "EventDateYearVar1", true});
       } else {
-        set({special_strings::kMpSirEventMonthVar, "BeginDateMonthvar1", false});
-        set({special_strings::kMpSirEventYearVar, "BeginDateYearvar1", true});
+        keys.push_back({special_strings::kMpSirEventMonthVar, "BeginDateMonthvar1", false});
+        keys.push_back({special_strings::kMpSirEventYearVar, "BeginDateYearvar1", true});
       }
-      setAll(kMpSirTailKeys);
+      add(kMpSirTailKeys);
       break;
     case TSession::kPrevalence:
-      session.SetParameter(prevalence_parameters::kMidYearPopulations,
-                           section_.GetBool("MidYearPopulations", false) ? 1 : 0);
-      session.SetSpecialString(special_strings::kAgeVar, ageOverride_);
-      setAll(kPrevalenceKeys);
+      add(kPrevalenceKeys);
       break;
     default:
       break;
   }
+  return keys;
+}
+
+void TObDatabase::SetSessionVariables(TSession& session) try {
+  if (session.GetSessionType() == TSession::kPrevalence) {
+    session.SetParameter(prevalence_parameters::kMidYearPopulations,
+                         section_.GetBool("MidYearPopulations", false) ? 1 : 0);
+    session.SetSpecialString(special_strings::kAgeVar, ageOverride_);
+  }
+  for (const TSpecialStringKey& entry : SpecialStringKeys(session)) {
+    session.SetSpecialString(entry.index, GetDatabaseKey(entry.key, entry.required));
+    // An event dated by another year variable than the index record's lies on another record.
+    if (session.GetSessionType() == TSession::kMpSir && entry.index == special_strings::kMpSirEventYearVar &&
+        !GetSectionValue("EventDateName1").IsEmpty() &&
+        GetSectionValue("EventDateYearVar1") != GetSectionValue("BeginDateYearvar1")) {
+      session.SetParameter(mpsir_parameters::kEventOnIndexRecord, 1);
+    }
+  }
 }
 QM_TRAIL("SetSessionVariables()", kClass)
+
+namespace {
+
+// The key of a section of the database.ini of a location.
+TObDatabase::TKeySource IniKey(TObDataLocation* location, QmIniSection& section, const std::string& key) {
+  const char* name = section.GetName();
+  const char* file = location != nullptr ? location->GetDatabaseIni().GetFileName() : nullptr;
+  return {name != nullptr ? name : "[]", file != nullptr ? file : kDatabaseIniName, key,
+          section.GetString(key.c_str(), "")};
+}
+
+}  // namespace
+
+std::string TObDatabase::KeyPlace() {
+  return IniKey(location_, section_, "").Place();
+}
+
+std::optional<TObDatabase::TKeySource> TObDatabase::SpecialStringSource(const TSession& session, int32_t index) try {
+  const int32_t kind = session.GetSessionType();
+  const auto own = [this](const char* key) { return IniKey(location_, section_, key); };
+  if (kind == TSession::kPrevalence && index == special_strings::kAgeVar) {
+    return own("Agevar");
+  }
+  if (kind == TSession::kSurvival || kind == TSession::kPrevalence) {
+    const auto tableId = static_cast<int32_t>(session.GetParameter(
+        kind == TSession::kPrevalence ? prevalence_parameters::kRateTableId : survival_parameters::kRateTableId));
+    QmIniSection* table = catalogue_.GetSectionByID(tableId, kExpectedRateList);
+    if (table != nullptr && table->GetNumLines() > 0 && !QmString(table->GetString("Sum1_1", "")).IsEmpty()) {
+      const bool survival = kind == TSession::kSurvival;
+      std::vector<std::pair<int32_t, std::string>> keys = {
+          {special_strings::kRateVar, "Ratevar"},
+          {survival ? special_strings::kAgeVar : special_strings::kPrevalenceExpAgeVar, "AgeVar"},
+          {survival ? special_strings::kYearVar : special_strings::kPrevalenceExpYearVar, "Yearvar"}};
+      if (!QmString(table->GetString("Racevar", "")).IsEmpty()) {
+        keys.emplace_back(special_strings::kOtherRateVar1, "Sexvar");
+        keys.emplace_back(special_strings::kOtherRateVar2, "Racevar");
+      } else {
+        for (int32_t n = 1; n <= 10; ++n) {
+          keys.emplace_back(special_strings::kOtherRateVars[n - 1], "OtherVar" + std::to_string(n));
+        }
+      }
+      for (const auto& [string, key] : keys) {
+        if (string == index) {
+          return IniKey(catalogue_.GetLocationByID(tableId, kExpectedRateList), *table, key);
+        }
+      }
+    }
+  }
+  for (const TSpecialStringKey& entry : SpecialStringKeys(session)) {
+    if (entry.index == index) {
+      return own(entry.key);
+    }
+  }
+  return std::nullopt;
+}
+QM_TRAIL("SpecialStringSource()", kClass)
 
 void TObDatabase::SetReferentRateFile(TSession& session) try {
   const auto tableId = static_cast<int32_t>(session.GetParameter(mpsir_parameters::kRateTableId));
@@ -286,14 +352,11 @@ void TObDatabase::SetExpectedRateFiles(TSession& session) try {
             ? tableId != 0
             : statistic == statistic_codes::kRelativeSurvival || statistic == statistic_codes::kCrudeProbSurvival) {
       const QmString reason = catalogue_.GetUnusableReason(tableId, kExpectedRateList);
-      if (!reason.IsEmpty()) {
-        QmException::ThrowFormatted(
-            "Could not locate the saved expected rate table: expected-rate table %d cannot be used: %s", kClass,
-            tableId, reason.GetCString());
-      }
-      QmException::ThrowFormatted(
-          "Could not locate the saved expected rate table: the catalogue holds no expected-rate table with the ID %d",
-          kClass, tableId);
+      RaiseParameter(
+          kClass, session, prevalence ? prevalence_parameters::kRateTableId : survival_parameters::kRateTableId,
+          reason.IsEmpty()
+              ? std::string("the ID of an expected-rate table of the catalogue")
+              : "the ID of an expected-rate table that can be used (" + std::string(reason.GetCString()) + ")");
     }
     return;
   }

@@ -8,6 +8,7 @@
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/var_counter.h"
 #include "engine/catalog/variable_flags.h"
+#include "engine/prerun/minimum_cases.h"
 #include "engine/prerun/pre_run_boxes.h"
 #include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
@@ -71,7 +72,7 @@ void SwitchSurvivalListingOff(TSession& session, TObDatabase& database) {
   session.SetInterval("");
   session.SetParameter(sp::kAdjustOverOne, 1);
   session.SetParameter(sp::kAdjustIncreasing, 1);
-  session.SetParameter(sp::kSuppressUnderMinimum, database.GetSection().GetInt("SurvivalMinCases", 0) != 0 ? 1 : 0);
+  session.SetParameter(sp::kSuppressUnderMinimum, DatabaseSurvivalMinCases(database) != 0 ? 1 : 0);
 }
 
 }  // namespace

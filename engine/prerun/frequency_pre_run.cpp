@@ -10,6 +10,7 @@
 #include "engine/catalog/var_counter.h"
 #include "engine/prerun/frequency_rate_checks.h"
 #include "engine/prerun/matrix_size_check.h"
+#include "engine/prerun/minimum_cases.h"
 #include "engine/prerun/percentage_checks.h"
 #include "engine/prerun/pre_run_boxes.h"
 #include "engine/prerun/pre_run_kinds.h"
@@ -71,7 +72,7 @@ bool CheckOtherGroupings(TSession& session, TObDatabase& database, TPreRunAnswer
 }
 
 bool CheckMinimumCases(const TSession& session, TObDatabase& database, TPreRunAnswers& answers) {
-  const auto required = static_cast<int16_t>(database.GetSection().GetInt("FreqRateMinCases", 0));
+  const auto required = static_cast<int16_t>(DatabaseRateMinCases(database));
   if (std::trunc(session.GetParameter(frequency_parameters::kMinCasesForRate)) >= required) {
     return true;
   }

@@ -13,6 +13,7 @@
 #include "engine/prerun/frequency_rate_checks.h"
 #include "engine/prerun/local_files_notice.h"
 #include "engine/prerun/matrix_size_check.h"
+#include "engine/prerun/minimum_cases.h"
 #include "engine/prerun/pre_run_boxes.h"
 #include "engine/prerun/pre_run_kinds.h"
 #include "engine/prerun/rate_groupings.h"
@@ -133,7 +134,7 @@ bool CheckMergedVariables(TSession& session, TObDatabase& database, TPreRunAnswe
 // The database's minimum of cases, the minimum population, and variables of one grouping (not asked
 // about in the MP-SIR rates mode).
 bool CheckHiding(TSession& session, TObDatabase& database, bool mpsir, TPreRunAnswers& answers) {
-  const int32_t required = database.GetSection().GetInt("FreqRateMinCases", 0);
+  const int32_t required = DatabaseRateMinCases(database);
   if (static_cast<int32_t>(session.GetParameter(rate_parameters::kMinCasesForRate)) < required) {
     return pre_run::Refused(answers, pre_run::MinimumCasesRefusal(session, database, required));
   }

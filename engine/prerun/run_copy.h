@@ -19,8 +19,9 @@ enum class TRunPlace : uint8_t { kHere, kServer };
 enum class TSessionForm : uint8_t { kStoredByPages, kSaved };
 
 // Turns the session, as stored, into the copy that runs, in the order of the program's Execute:
-//  0. a saved session takes what the pages store from the database at every store (SetSessionFromDatabase), here
-//     once the tables it names the rate files by are found among the database's (CheckSessionChoices);
+//  0. a saved session takes what the pages store from the database at every store (StorePagesFromDatabase, then the
+//     Data page's SetSessionFromDatabase), here once the tables it names the rate files by are found among the
+//     database's (CheckSessionChoices);
 //  1. here, its values checked against the database (CheckSessionAgainstDatabase): a value the database cannot hold
 //     is raised as the library's exception in the readers' sentence, before any box;
 //  2. what the pages complete or refuse when they store it for a run (the summary files narrowed by the merged
@@ -29,8 +30,8 @@ enum class TSessionForm : uint8_t { kStoredByPages, kSaved };
 //  4. the kind's checks and the database's variable rules (CheckSessionBeforeRun), answered by answers;
 //  5. what Execute settles without asking (PrepareSessionForRun).
 // The boxes, and the refusals raised, name the variables and subsets by their sections in the session as it was
-// given. False when a page, a check or a rule refused, or a question was answered No; the session may then be
-// part-way mended.
+// given, and the special strings the database's store sets by their keys of database.ini (InDatabaseTerms). False when
+// a page, a check or a rule refused, or a question was answered No; the session may then be part-way mended.
 bool MakeRunCopy(TSession& session, TObDatabase& database, TPreRunAnswers& answers, TRunPlace place, TSessionForm form);
 
 // MakeRunCopy that raises a refusal or a No as the library's exception (the answers' own raise first when they do).

@@ -14,6 +14,7 @@
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/var_counter.h"
 #include "engine/prerun/local_files_notice.h"
+#include "engine/prerun/minimum_cases.h"
 #include "engine/prerun/pre_run_boxes.h"
 #include "engine/prerun/pre_run_kinds.h"
 #include "engine/session/session.h"
@@ -128,7 +129,7 @@ class TSurvivalPreRun {
 
   // The database's minimum, read whole: a value above 32767 does not wrap negative.
   bool CheckMinimumCases() {
-    const int32_t minimum = database_.GetSection().GetInt("SurvivalMinCases", 0);
+    const int32_t minimum = DatabaseSurvivalMinCases(database_);
     if (session_.IntParameter(survival_parameters::kMinimumCases) >= minimum) {
       return true;
     }

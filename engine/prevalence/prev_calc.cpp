@@ -131,6 +131,19 @@ bool PrevCalc::ReadsStandardPopulation(const TSession& session) {
          ReadsPopulations(session);
 }
 
+bool PrevCalc::ReadsAgeValues(const TSession& session) {
+  const bool ageAdjusted =
+      static_cast<int32_t>(session.GetParameter(session_parameters::kStatistic)) == kAgeAdjustedPrevalence;
+  for (const auto& variable : session.GetVariables()) {
+    if (variable->GetType() == TSessionVar::kUserAge ||
+        (ageAdjusted && variable->GetType() == TSessionVar::kPopulation &&
+         variable->GetDimension() == TSessionVar::kNotApplicable)) {
+      return true;
+    }
+  }
+  return session.GetNumSubsets(TSubset::kAge) > 0;
+}
+
 bool PrevCalc::AdjustsToStandardPopulation() const noexcept {
   return statistic_ == kAgeAdjustedPrevalence && populations_;
 }

@@ -67,6 +67,10 @@ class PrevCalc : public TCalc, public VellPageCalculation {
   // prevalence table), and whether it also reads the standard population file to adjust for age.
   static bool ReadsPopulations(const TSession& session);
   static bool ReadsStandardPopulation(const TSession& session);
+  // Whether a run of the session groups ages at the prevalence date by the database's age values (special string
+  // "Age Var Values"): a variable of the User Age type, the age-adjustment variable of age-adjusted prevalence, or an
+  // age selection.
+  static bool ReadsAgeValues(const TSession& session);
   VellMatrix2* GetFinalPage(uint32_t pageNumber) override;
   void GetExpandedPage(VellMatrix2& page, uint32_t pageNumber) override;
 

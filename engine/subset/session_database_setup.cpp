@@ -19,11 +19,14 @@
 #include "engine/catalog/variable_text.h"
 #include "engine/session/prevalence_parameters.h"
 #include "engine/session/rate_parameters.h"
+#include "engine/session/selection_exclusions.h"
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
 #include "engine/session/session_refusal.h"
+#include "engine/session/session_text_keys.h"
 #include "engine/session/special_strings.h"
 #include "engine/session/subset.h"
+#include "engine/session/text_section.h"
 #include "engine/session/vell_file.h"
 #include "engine/subset/ob_subset.h"
 #include "engine/values/value_range.h"
@@ -139,8 +142,9 @@ void RemoveDatabaseSubsets(TSession& session) {
   }
 }
 
-// Marks the summary sets that hold every variable of the session and every variable of its own selection
-// statements; the session's "Use Summary Files" goes to 0 when none does.
+// Marks the summary sets that hold every variable of the session, every variable of its own selection statements and
+// the field of every standard selection it reads, as the Selection page checks its boxes; the session's "Use Summary
+// Files" goes to 0 when none does.
 void CheckSummarySets(TObDatabase& database, TSession& session) {
   database.CheckSummaryFiles(&session, nullptr);
   for (const std::unique_ptr<TSessionVar>& variable : session.GetVariables()) {
@@ -152,6 +156,13 @@ void CheckSummarySets(TObDatabase& database, TSession& session) {
     QmSearchStatement statement(session.GetSubset(TSubset::kAny, i)->GetStatement());
     for (int32_t line = 0; line < statement.GetNumLines(); ++line) {
       database.CheckSummaryFiles(&session, statement.GetLine(line).GetFieldName());
+    }
+  }
+  for (const int32_t index : {special_strings::kTumorBehaviorVar, special_strings::kSexSelectionVar,
+                              special_strings::kAgeSelectionVar, special_strings::kPublicCasesSelectionVar}) {
+    if (ReadsExclusion(session, index)) {
+      QmString field;
+      database.CheckSummaryFiles(&session, session.GetSpecialVariable(index, field));
     }
   }
 }
@@ -244,16 +255,27 @@ void SetDatabaseSubsets(TObDatabase& database, TSession& session) try {
 }
 QM_TRAIL("SetDatabaseSubsets()", kDatabaseClass)
 
-double PopulationDivisor(TObDatabase& database) {
-  const QmString divisor = database.GetDatabaseKey("PopulationCountDivisor", false);
-  return divisor.IsEmpty() ? 1.0 : static_cast<double>(ReadLeadingNumber(divisor.GetCString()));
+double PopulationDivisor(TObDatabase& database, int32_t sessionType) {
+  constexpr const char* kKey = "PopulationCountDivisor";
+  const QmString divisor = database.GetDatabaseKey(kKey, false);
+  if (divisor.IsEmpty()) {
+    return 1.0;
+  }
+  const auto value = static_cast<double>(ReadLeadingNumber(divisor.GetCString()));
+  // The divisor is the session's "Population Divisor" and keeps its rule.
+  const session_text::ParameterKey& key =
+      *session_text::FindParameterKey(sessionType, session_parameters::kPopulationDivisor);
+  if (!session_text::Allows(key, value)) {
+    TTextSection::RaiseInvalid(kClass, database.KeyPlace(), kKey, divisor.GetCString(), session_text::RuleText(key));
+  }
+  return value;
 }
 
 void SetSessionDatabaseEntries(TObDatabase& database, TSession& session) try {
   session.SetParameter(session_parameters::kLinkedDatabaseId, database.GetLinkedID());
   session.SetParameter(session_parameters::kDatabaseId, database.GetID());
   session.SetDatabase(database.GetDisplayName());
-  session.SetParameter(session_parameters::kPopulationDivisor, PopulationDivisor(database));
+  session.SetParameter(session_parameters::kPopulationDivisor, PopulationDivisor(database, session.GetSessionType()));
   try {
     database.SetSessionVariables(session);
   } catch (const QmException& cause) {

@@ -21,9 +21,10 @@ class TSession;
 // variable (SetAgeRange), by whose format a prevalence session also reads its standard population (special string 1).
 void SetSessionDatabaseEntries(TObDatabase& database, TSession& session);
 
-// The database's "PopulationCountDivisor" as the session's population divisor: its leading whole number, 1 when the
-// key is empty.
-double PopulationDivisor(TObDatabase& database);
+// The database's "PopulationCountDivisor" as the population divisor of a session of the type: its leading whole
+// number, 1 when the key is empty; a number the session's "Population Divisor" cannot hold is refused naming the key
+// of database.ini.
+double PopulationDivisor(TObDatabase& database, int32_t sessionType);
 
 // Sets the session up from the opened database as the session pages store it: SetSessionDatabaseEntries; every file
 // replaced by the case files, the population files (rate, frequency and prevalence sessions), the summary files (rate

@@ -369,17 +369,17 @@ TSessionCheck Output(const TSession& session) {
       IsSet(session, survival_parameters::kCaseListing)) {
     return std::nullopt;
   }
-  return RefuseParameter(
-      TRefusedSetting::kParameters,
-      std::string(IsSet(session, survival_parameters::kZTestInterval)
-                      ? "ALERT:\n\nZ-Test can not be calculated without displaying either\nthe Cumulative "
-                        "Summary or Standard Life pages."
-                      : "ALERT:\n\nSession will produce no output.") +
-          "\nSelect standard life, or relative rate.",
-      session, survival_parameters::kStandardLifeTable,
-      "true, as " + QuotedKey(session, survival_parameters::kCumulativeSummary) + ", " +
-          QuotedKey(session, survival_parameters::kPeriodDetail) + " and " +
-          QuotedKey(session, survival_parameters::kCaseListing) + " are false");
+  // Stated in the program's words, about the key that would give output (a session left without output by a
+  // database that switched its listing off is told so as the program tells it).
+  return TSessionRefusal{TRefusedSetting::kParameters,
+                         std::string(IsSet(session, survival_parameters::kZTestInterval)
+                                         ? "ALERT:\n\nZ-Test can not be calculated without displaying either\nthe "
+                                           "Cumulative Summary or Standard Life pages."
+                                         : "ALERT:\n\nSession will produce no output.") +
+                             "\nSelect standard life, or relative rate.",
+                         {},
+                         "[" + std::string(session_text::SectionsOf(false).flags) + "]",
+                         KeyOf(session, survival_parameters::kStandardLifeTable)};
 }
 
 TSessionCheck SummaryStatistics(const TSession& session) {

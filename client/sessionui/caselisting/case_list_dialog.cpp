@@ -7,7 +7,7 @@
 #include "client/sessionui/caselisting/case_selection_page.h"
 #include "client/sessionui/caselisting/case_table_page.h"
 #include "client/sessionui/common/page_access.h"
-#include "client/sessionui/common/standard_selections.h"
+#include "engine/prerun/standard_selections.h"
 #include "engine/session/case_listing_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"

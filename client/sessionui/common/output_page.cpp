@@ -1,10 +1,10 @@
 #include "client/sessionui/common/output_page.h"
 
 #include "engine/prefs/preferences.h"
+#include "engine/prerun/minimum_cases.h"
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 #include "engine/values/value_range.h"
-#include "library/io/qm_ini_section.h"
 #include "platform/ui/cursor.h"
 #include "platform/ui/window_handles.h"
 
@@ -12,8 +12,6 @@ namespace {
 
 constexpr int kMinCasesDigits = 5;
 constexpr int kMaxDecimalPlaces = 9;
-// Shown when neither the session nor the database names a minimum.
-constexpr int32_t kDefaultMinCases = 25;
 // The most characters of the minimum's text that are read.
 constexpr size_t kMinCasesTextLimit = 29;
 
@@ -87,24 +85,12 @@ void TOutputPage::FillDecimalPlaces() {
   decimalPlaces_.SetSelIndex(places - 1);
 }
 
-// The session's minimum is read whole: the edit takes five digits, more than a 16-bit number holds.
 void TOutputPage::UpdateMinCases() {
-  auto minimum = static_cast<int32_t>(GetSession()->GetParameter(rate_parameters::kMinCasesForRate));
-  QmIniSection* section = GetDatabaseSection();
-  const int32_t required = section != nullptr ? section->GetInt("FreqRateMinCases", 0) : 0;
-  hideFewCases_.SetCheck(minimum != 0 ? BF_CHECKED : BF_UNCHECKED);
-  if (minimum < required) {
-    minimum = required;
-  }
-  if (minimum == 0) {
-    minimum = kDefaultMinCases;
-  }
-  minCases_.SetText(std::to_string(minimum));
-  if (required != 0) {
-    hideFewCases_.SetCheck(BF_CHECKED);
-  }
-  hideFewCases_.EnableWindow(required == 0);
-  minCases_.EnableWindow(hideFewCases_.GetCheck() == BF_CHECKED);
+  const TRateMinCases shown = ShownRateMinCases(*GetSession(), *GetDatabase());
+  hideFewCases_.SetCheck(shown.hide ? BF_CHECKED : BF_UNCHECKED);
+  minCases_.SetText(std::to_string(shown.minimum));
+  hideFewCases_.EnableWindow(shown.switchable);
+  minCases_.EnableWindow(shown.hide);
 }
 
 void TOutputPage::CmHideFewCases() {

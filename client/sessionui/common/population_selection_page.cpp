@@ -16,7 +16,7 @@
 
 TPopulationSelectionPage::TPopulationSelectionPage(const std::string& templateName, int standardGroupId,
                                                    const std::array<int, 4>& boxIds, bool plainAge)
-    : TStandardSelectionPage(templateName, boxIds, TKnownAge::kFollowsDatabase),
+    : TStandardSelectionPage(templateName, boxIds),
       ageCaption_(this, kAgeCaptionId),
       populationCaption_(this, kPopulationCaptionId),
       caseCaption_(this, kCaseCaptionId),

@@ -11,6 +11,7 @@
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/special_variable_kinds.h"
 #include "engine/catalog/var_counter.h"
+#include "engine/prerun/selection_page_store.h"
 #include "engine/session/case_listing_parameters.h"
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
@@ -38,14 +39,6 @@ constexpr int kCountHighest = 99;
 // Dictionary flag of the fields that the person selection may not use.
 constexpr uint32_t kPersonHiddenMask = 128;
 
-constexpr const char* kNoPersonIdentifiers =
-    "ALERT:\n\nThe session uses person selection, however the selected database\ndoes not support it.  Person "
-    "selection will be turned off in this session.";
-constexpr const char* kFirstMatchTurnedOn =
-    "ALERT:\n\nThe \"Select Only the First Matching Record for Each Person\" option has\nbeen turned on.  When "
-    "working with the currently selected database,\nit is recommended that only one record per person is "
-    "analyzed.\n";
-
 // The index whose code equals value in codes; -1 when none does.
 template <size_t N>
 int IndexOf(const std::array<int32_t, N>& codes, int32_t value) {
@@ -60,7 +53,7 @@ int IndexOf(const std::array<int32_t, N>& codes, int32_t value) {
 }  // namespace
 
 TSelectionPage::TSelectionPage(const std::string& templateName)
-    : TStandardSelectionPage(templateName, {kMalignantId, kSexId, kKnownAgeId, kLimitedUseId}, TKnownAge::kChosen),
+    : TStandardSelectionPage(templateName, {kMalignantId, kSexId, kKnownAgeId, kLimitedUseId}),
       editMain_(this, kEditMainId),
       clearMain_(this, kClearMainId),
       personGroup_(this, kPersonGroupId),
@@ -151,7 +144,7 @@ bool TSelectionPage::LoadFromSession() {
   } else if (!hasPersons) {
     if (selectionType == selection_type::kPerson) {
       turnedOff = true;
-      MessageBox(kNoPersonIdentifiers, "Error Opening Session", MB_OK | MB_ICONEXCLAMATION);
+      MessageBox(kNoPersonIdentifiersText, "Error Opening Session", MB_OK | MB_ICONEXCLAMATION);
       person_.Clear();
     }
     firstMatch_.Uncheck();
@@ -214,7 +207,7 @@ void TSelectionPage::DatabaseChanged() {
   TSession& session = *GetSession();
   VerifySelections();
   if (!DatabaseHasVariable(special_variable::kPersonId)) {
-    if (personSelection_ && GetSessionDialog()->MessageBox(kNoPersonIdentifiers, "Selection",
+    if (personSelection_ && GetSessionDialog()->MessageBox(kNoPersonIdentifiersText, "Selection",
                                                            MB_OKCANCEL | MB_ICONEXCLAMATION) == IDCANCEL) {
       throw xCancelDatabaseChange();
     }
@@ -223,11 +216,11 @@ void TSelectionPage::DatabaseChanged() {
     Relayout();
     firstMatch_.Uncheck();
   } else if (!personSelection_ && IsFrequency() &&
-             (session.GetParameter(session_parameters::kModified) == 0 || QuietStore) && SelectsFirstMatchingRecord() &&
-             session.IntParameter(session_parameters::kSelectionType) == selection_type::kAllMatches) {
+             (session.GetParameter(session_parameters::kModified) == 0 || QuietStore) &&
+             DatabaseTurnsFirstMatchOn(session, *GetDatabase())) {
     session.SetParameter(session_parameters::kSelectionType, selection_type::kFirstMatch);
     firstMatch_.Check();
-    MessageBox(kFirstMatchTurnedOn, "Selection", MB_OK | MB_ICONEXCLAMATION);
+    MessageBox(kFirstMatchTurnedOnText, "Selection", MB_OK | MB_ICONEXCLAMATION);
   }
   ShowStandardSelections();
   UpdateControls();

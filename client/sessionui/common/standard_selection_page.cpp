@@ -5,66 +5,35 @@
 #include "engine/session/session_parameters.h"
 #include "library/core/qm_string_tokenizer.h"
 
-namespace {}  // namespace
-
-TStandardSelectionPage::TStandardSelectionPage(const std::string& templateName, const std::array<int, 4>& boxIds,
-                                               TKnownAge knownAge)
+TStandardSelectionPage::TStandardSelectionPage(const std::string& templateName, const std::array<int, 4>& boxIds)
     : TVELLPage(templateName),
       malignant_(this, boxIds[kMalignantSelection]),
       sex_(this, boxIds[kSexSelection]),
       knownAge_(this, boxIds[kKnownAgeSelection]),
-      limitedUse_(this, boxIds[kLimitedUseSelection]),
-      knownAgeRule_(knownAge) {}
+      limitedUse_(this, boxIds[kLimitedUseSelection]) {}
 
 void TStandardSelectionPage::LoadStandardSelections(uint32_t ownBits) {
-  TSession& session = *GetSession();
-  standardSelections_ =
-      static_cast<uint32_t>(session.IntParameter(session_parameters::kGeneralStandardSelections)) | ownBits;
+  standardSelections_ = ::LoadStandardSelections(*GetSession(), *GetDatabase(), ownBits);
   ShowStandardSelections();
-  if (knownAgeRule_ == TKnownAge::kFollowsDatabase &&
-      DatabaseHasVariable(kStandardSelections[kKnownAgeSelection].kind)) {
-    standardSelections_ |= kKnownAgeBit;
-  }
-  const auto enabled = static_cast<uint32_t>(session.IntParameter(session_parameters::kStandardSelectionsEnabled));
-  for (const TStandardSelection& selection : kStandardSelections) {
-    if ((enabled & selection.bit) == 0 && !DatabaseHasVariable(selection.kind)) {
-      standardSelections_ |= selection.bit;
-    }
-  }
 }
 
 uint32_t TStandardSelectionPage::StoreStandardSelections() {
-  TSession& session = *GetSession();
-  const uint32_t offered = OfferedStandardSelections();
-  session.SetParameter(session_parameters::kStandardSelectionsEnabled, offered);
-  session.SetParameter(session_parameters::kGeneralStandardSelections, standardSelections_ & offered);
-  return offered;
+  return ::StoreStandardSelections(*GetSession(), *GetDatabase(), standardSelections_);
 }
 
 void TStandardSelectionPage::ShowStandardSelections() {
   const std::array<TCheckBox*, 4> boxes = Boxes();
+  const bool knownAgeFollows = KnownAgeFollowsDatabase(GetSession()->GetSessionType());
   for (size_t n = 0; n < boxes.size(); ++n) {
-    const TStandardSelection& selection = kStandardSelections[n];
     TCheckBox& box = *boxes[n];
-    const bool offered = DatabaseHasVariable(selection.kind);
-    if (n == kKnownAgeSelection && knownAgeRule_ == TKnownAge::kFollowsDatabase) {
-      box.SetCheck(offered ? BF_CHECKED : BF_UNCHECKED);
-      box.EnableWindow(false);
-    } else {
-      box.SetCheck((standardSelections_ & selection.bit) != 0 && offered ? BF_CHECKED : BF_UNCHECKED);
-      box.EnableWindow(offered);
-    }
+    box.SetCheck(StandardSelectionChecked(*GetSession(), *GetDatabase(), n, standardSelections_) ? BF_CHECKED
+                                                                                                 : BF_UNCHECKED);
+    box.EnableWindow(!(n == kKnownAgeSelection && knownAgeFollows) && DatabaseHasVariable(kStandardSelections[n].kind));
   }
 }
 
 uint32_t TStandardSelectionPage::OfferedStandardSelections() const {
-  uint32_t offered = 0;
-  for (const TStandardSelection& selection : kStandardSelections) {
-    if (DatabaseHasVariable(selection.kind)) {
-      offered |= selection.bit;
-    }
-  }
-  return offered;
+  return ::OfferedStandardSelections(*GetDatabase(), *GetSession());
 }
 
 void TStandardSelectionPage::CheckStandardSelectionSummaryFiles() {

@@ -174,8 +174,13 @@ class TVELLPage : public TPropertyPageImp {
   // The expected-rate tables whose variables the database can classify (item data: the table's ID); the table
   // whose ID is session parameter index is selected.
   void FillExpectedRateList(TComboBox& list, int32_t index);
-  // The database's standard populations, then the user's (" - User"); item data 0x10000 + the population's number.
+  // The database's standard populations, then the user's (" - User"), the session's chosen (ListStandardPopulations);
+  // item data 0x10000 + the population's number.
   void FillStandardPopulationList(TComboBox& combo);
+  // The population selected in the list stored into the session with its files; nothing with none selected.
+  void StoreStandardPopulation(const TComboBox& combo);
+  // The database's default population, without a label, into the session.
+  void SetDefaultStandardPopulation();
   // The database's age variable and the user's age variables; a remembered choice that is gone gives the default
   // and, with alert, a message and the page changed.
   void UpdateAgeVar(TComboBox& combo, bool alert);

@@ -14,6 +14,7 @@
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/variable_flags.h"
 #include "engine/catalog/variable_text.h"
+#include "engine/prerun/standard_population_choice.h"
 #include "engine/session/prevalence_parameters.h"
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
@@ -28,10 +29,8 @@
 
 namespace {
 
+// The item data of a standard population above its number.
 constexpr uint32_t kPopulationData = 0x10000;
-constexpr size_t kDatabaseLabelLimit = 63;
-constexpr size_t kUserLabelLimit = 56;
-constexpr const char* kUserSuffix = " - User";
 constexpr size_t kAgeTextLimit = 41;
 
 }  // namespace
@@ -94,44 +93,27 @@ void TVELLPage::FillExpectedRateList(TComboBox& list, int32_t index) {
 }
 
 void TVELLPage::FillStandardPopulationList(TComboBox& combo) {
-  TSession& session = *GetSession();
-  TObDatabase& database = *GetDatabase();
   combo.ClearList();
-  const auto current = static_cast<uint16_t>(static_cast<int16_t>(session.GetParameter(
-      session.GetSessionType() == TSession::kPrevalence ? prevalence_parameters::kStandardPopulationYear
-                                                        : rate_parameters::kStandardPopulationYear)));
-  const std::string standardYear = session.GetStandardYear();
-  const bool user = QmString(standardYear.c_str()).EndsWith(kUserSuffix);
-  const auto add = [&combo](const std::string& label, uint16_t number) {
-    const int item = combo.AddString(label);
-    combo.SetItemData(item, kPopulationData + number);
-    return item;
-  };
-  for (const TPopulationEntry& entry : PopulationEntries(database.GetStdMilSection(false))) {
-    const int item = add(entry.label.substr(0, kDatabaseLabelLimit), entry.number);
-    if (!user && combo.GetSelIndex() < 0 && entry.number == current) {
-      combo.SetSelIndex(item);
-    }
+  const TStandardPopulationList list = ListStandardPopulations(*GetSession(), *GetDatabase());
+  for (const TStandardPopulationChoice& entry : list.entries) {
+    combo.SetItemData(combo.AddString(entry.label), kPopulationData + entry.number);
   }
-  for (const TPopulationEntry& entry : PopulationEntries(database.GetStdMilSection(true))) {
-    const std::string label = entry.label.substr(0, kUserLabelLimit) + kUserSuffix;
-    const int item = add(label, entry.number);
-    if (combo.GetSelIndex() < 0 && (standardYear.empty() ? entry.number == current : label == standardYear)) {
-      combo.SetSelIndex(item);
-    }
-  }
-  if (combo.GetSelIndex() >= 0 || combo.GetCount() == 0) {
+  combo.SetSelIndex(list.chosen);
+}
+
+void TVELLPage::StoreStandardPopulation(const TComboBox& combo) {
+  const int selected = combo.GetSelIndex();
+  const TStandardPopulationList list = ListStandardPopulations(*GetSession(), *GetDatabase());
+  if (selected < 0 || static_cast<size_t>(selected) >= list.entries.size()) {
     return;
   }
-  const auto fallback =
-      static_cast<uint16_t>(ReadLeadingNumber(database.GetDatabaseKey("StdMilDefaultVal", false).GetCString()));
-  for (int item = 0; item < combo.GetCount(); ++item) {
-    if (static_cast<uint16_t>(combo.GetItemData(item)) == fallback) {
-      combo.SetSelIndex(item);
-      return;
-    }
-  }
-  combo.SetSelIndex(0);
+  const TStandardPopulationChoice& choice = list.entries[static_cast<size_t>(selected)];
+  ::StoreStandardPopulation(*GetSession(), choice);
+  GetDatabase()->SetStdPopFiles(*GetSession(), choice.user);
+}
+
+void TVELLPage::SetDefaultStandardPopulation() {
+  ::SetDefaultStandardPopulation(*GetSession(), *GetDatabase());
 }
 
 void TVELLPage::UpdateAgeVar(TComboBox& combo, bool alert) try {

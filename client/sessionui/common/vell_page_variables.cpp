@@ -1,6 +1,5 @@
 // The page operations that turn the names a user picked into session variables completed from the opened database,
 // keep the file-link type in step with the fields used, and check lists of names against the database.
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -13,6 +12,7 @@
 #include "engine/catalog/special_variable_kinds.h"
 #include "engine/catalog/var_counter.h"
 #include "engine/catalog/variable_text.h"
+#include "engine/prerun/statistic_offer.h"
 #include "engine/session/calculated_listing_variable.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
@@ -308,21 +308,9 @@ void TVELLPage::ReportInvalidVariables(TVarCounter& counter, bool causeOfDeath) 
 }
 
 bool TVELLPage::CanAgeAdjust() const {
-  TObDatabase& database = *GetDatabase();
-  const bool ageVariable = database.HasSpecialVar(special_variable::kAge, false);
-  const auto usable = [&](const QmIniSection* section) {
-    return section != nullptr && section->GetNumLines() > 0 && ageVariable;
-  };
-  return usable(database.GetStdMilSection(false)) || (database.IsLocal() && usable(database.GetStdMilSection(true)));
+  return ::CanAgeAdjust(*GetDatabase());
 }
 
 bool TVELLPage::HasPopulationHeader() const {
-  TObDatabase& database = *GetDatabase();
-  const QmString header = database.GetSectionValue("PopHeader");
-  if (header.IsEmpty()) {
-    return false;
-  }
-  const TObDataLocation* location = database.GetDataLocation();
-  const QmString path = QmString(location != nullptr ? location->GetPath().GetCString() : "") << header;
-  return std::ifstream(path.GetCString()).is_open();
+  return ::HasPopulationHeader(*GetDatabase());
 }

@@ -17,6 +17,7 @@
 #include "engine/catalog/special_variable_kinds.h"
 #include "engine/catalog/var_counter.h"
 #include "engine/catalog/variable_flags.h"
+#include "engine/prerun/events_page_store.h"
 #include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
@@ -25,7 +26,6 @@
 #include "library/core/qm_set.h"
 #include "library/files/qm_field.h"
 #include "library/formats/qm_format.h"
-#include "library/io/qm_ini_section.h"
 #include "library/search/qm_search_line.h"
 #include "library/search/qm_search_statement.h"
 #include "platform/ui/cursor.h"
@@ -114,13 +114,7 @@ bool TSIREventsPage::IsOwnEventVariable(const std::string& name) const {
 }
 
 bool TSIREventsPage::IsSingleOutcomeForced() const {
-  QmIniSection* section = GetDatabaseSection();
-  if (section != nullptr && section->GetBool("MPSIRForceSingleOutcome", false)) {
-    return true;
-  }
-  TObRatebase* ratebase = Ratebase();
-  return ratebase != nullptr &&
-         ratebase->GetSession().IntParameter(session_parameters::kSelectionType) == selection_type::kFirstMatch;
+  return SingleOutcomeForced(*GetSession(), *GetDatabase());
 }
 
 bool TSIREventsPage::LoadFromSession() {

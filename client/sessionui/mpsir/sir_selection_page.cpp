@@ -14,6 +14,7 @@
 #include "engine/catalog/special_variable_kinds.h"
 #include "engine/catalog/var_counter.h"
 #include "engine/catalog/variable_flags.h"
+#include "engine/prerun/selection_page_store.h"
 #include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
 #include "library/core/qm_exception.h"
@@ -40,8 +41,7 @@ constexpr std::array<TRule, 5> kRules = {{
 }  // namespace
 
 TSIRSelectionPage::TSIRSelectionPage()
-    : TStandardSelectionPage(kSIRSelectionTemplate, {kMalignantId, kSexId, kKnownAgeId, kLimitedUseId},
-                             TKnownAge::kFollowsDatabase),
+    : TStandardSelectionPage(kSIRSelectionTemplate, {kMalignantId, kSexId, kKnownAgeId, kLimitedUseId}),
       standardGroup_(this, kStandardGroupId),
       excludeCertificates_(this, kExcludeCertificatesId),
       cohortCaption_(this, kCohortCaptionId),
@@ -143,12 +143,7 @@ void TSIRSelectionPage::FillRuleList() {
   rules_.ClearList();
   const bool behaviour = DatabaseHasVariable(kStandardSelections[kMalignantSelection].kind);
   for (const TRule& rule : kRules) {
-    const bool offered =
-        rule.code == kFirstPrimaryBySequence  ? DatabaseHasVariable(special_variable::kSeveralSequenceNumbers)
-        : rule.code == kFirstMalignantAssumed ? behaviour && DatabaseHasVariable(special_variable::kFirstMalignant)
-        : rule.code == kFirstMalignant        ? behaviour
-                                              : true;
-    if (offered) {
+    if (IndexTumorRuleOffered(rule.code, *GetSession(), *GetDatabase())) {
       const int index = rules_.InsertString(rule.text, -1);
       rules_.SetItemData(index, static_cast<uintptr_t>(rule.code));
     }
@@ -175,8 +170,7 @@ void TSIRSelectionPage::ShowStandardSelections() {
 
 void TSIRSelectionPage::UpdateControls() {
   clear_.EnableWindow(cohort_.GetStatement().GetNumLines() > 0);
-  const int32_t rule = GetSelectedRule();
-  if (rule == kFirstMalignantAssumed || rule == kFirstMalignant) {
+  if (IndexTumorRuleIsMalignant(GetSelectedRule())) {
     malignant_.Check();
     malignant_.EnableWindow(false);
   }

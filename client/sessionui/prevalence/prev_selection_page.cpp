@@ -1,7 +1,6 @@
 #include "client/sessionui/prevalence/prev_selection_page.h"
 
 #include <algorithm>
-#include <iterator>
 #include <string>
 #include <utility>
 
@@ -14,6 +13,7 @@
 #include "client/shell/layout_metrics.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/special_variable_kinds.h"
+#include "engine/prerun/selection_page_store.h"
 #include "engine/session/prevalence_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
@@ -26,9 +26,6 @@ namespace {
 constexpr size_t kOptionTextLimit = 100;
 constexpr size_t kTitleTextLimit = 149;
 constexpr const char* kHiddenKey = "PrevHideSelAndTableVars";
-
-// The database key that offers each multiple-primary option; null: always offered.
-constexpr const char* kOptionKeys[] = {"FirstMaligVar", nullptr, "PersonIDVars", "SeqNumVar", "PersonIDVars"};
 
 }  // namespace
 
@@ -107,15 +104,13 @@ void TPrevSelectionPage::ShowStandardSelections() {
 
 void TPrevSelectionPage::FillMultiplePrimaryList(int32_t option) {
   multiplePrimary_.ClearList();
-  TObDatabase& database = *GetDatabase();
   int remembered = -1;
   for (int32_t number = 0;; ++number) {
     const std::string text = LoadString(kFirstOptionString + static_cast<uint32_t>(number));
     if (text.empty()) {
       break;
     }
-    const char* key = number < static_cast<int32_t>(std::size(kOptionKeys)) ? kOptionKeys[number] : nullptr;
-    if (key != nullptr && database.GetSectionValue(key).IsEmpty()) {
+    if (!MultiplePrimaryOptionOffered(number, *GetDatabase())) {
       continue;
     }
     const int item = multiplePrimary_.AddString(text.substr(0, kOptionTextLimit));
@@ -129,10 +124,7 @@ void TPrevSelectionPage::FillMultiplePrimaryList(int32_t option) {
     return;
   }
   if (option >= 0) {
-    const bool fresh = GetSession()->GetParameter(session_parameters::kModified) == 0;
-    MessageBox(std::string("ALERT:\n\nThe ") + (fresh ? "default" : "selected") +
-                   " multiple primary selection option is not available for the current database.\n\n" +
-                   "Switching to first available selection option.",
+    MessageBox(MultiplePrimaryOptionMissingText(GetSession()->GetParameter(session_parameters::kModified) == 0),
                "Load Multiple Primary Selection", MB_OK | MB_ICONEXCLAMATION);
     MarkChanged();
   }

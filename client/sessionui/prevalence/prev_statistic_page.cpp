@@ -17,6 +17,7 @@
 #include "engine/catalog/database_choice_lists.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/prerun/display_time_variable.h"
+#include "engine/prerun/statistic_offer.h"
 #include "engine/session/prevalence_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
@@ -35,7 +36,6 @@ constexpr int32_t kJuly = 7;
 constexpr int kDurationDigits = 3;
 constexpr size_t kYearTextLimit = 29;
 constexpr size_t kNumberTextLimit = 99;
-constexpr const char* kUserSuffix = "- User";
 
 // A whole number at the start of a text (0 when there is none).
 int64_t WholeNumber(const std::string& text) {
@@ -197,14 +197,7 @@ bool TPrevStatisticPage::SaveToSession() {
                             : ageAdjusted_.GetCheck() == BF_CHECKED ? statistic_codes::kAgeAdjustedPrevalence
                                                                     : statistic_codes::kPrevalenceCounts;
   session.SetStatistic(statistic);
-  if (const int selected = standardPopulation_.GetSelIndex(); selected >= 0) {
-    // The item data is 0x10000 + the population's number; the number is stored.
-    session.SetParameter(prevalence_parameters::kStandardPopulationYear,
-                         static_cast<int16_t>(standardPopulation_.GetItemData(selected) & 0xFFFF));
-    const std::string text = standardPopulation_.GetString(selected);
-    session.SetStandardYear(text.c_str());
-    GetDatabase()->SetStdPopFiles(session, text.ends_with(kUserSuffix));
-  }
+  StoreStandardPopulation(standardPopulation_);
   bool ageAdded = true;
   if (statistic == statistic_codes::kAgeAdjustedPrevalence) {
     const int selected = ageVariable_.GetSelIndex();
@@ -245,14 +238,6 @@ void TPrevStatisticPage::DatabaseChanged() {
 
 void TPrevStatisticPage::ShowHelp() {
   ShowHelpTopic(this, "LD_Prevalence_Statistic_Tab");
-}
-
-void TPrevStatisticPage::SetDefaultStandardPopulation() {
-  QmIniSection* section = GetDatabaseSection();
-  TSession& session = *GetSession();
-  session.SetParameter(prevalence_parameters::kStandardPopulationYear,
-                       section != nullptr ? section->GetInt("StdMilDefaultVal", 0) : 0);
-  session.SetStandardYear("");
 }
 
 void TPrevStatisticPage::UpdateAgeVariableList() {
@@ -317,26 +302,17 @@ bool TPrevStatisticPage::EvDurationDeltaPos(TNmUpDown& step) {
 void TPrevStatisticPage::UpdateStatisticButtons() {
   const bool population = HasPopulationHeader();
   const bool adjust = CanAgeAdjust();
-  if (population && adjust) {
-    ageAdjusted_.EnableWindow(true);
-  } else {
-    if (ageAdjusted_.GetCheck() == BF_CHECKED) {
-      ageAdjusted_.Uncheck();
-      crude_.Check();
-      MarkChanged();
-    }
-    ageAdjusted_.EnableWindow(false);
+  const int32_t checked = crude_.GetCheck() == BF_CHECKED         ? statistic_codes::kCrudePrevalence
+                          : ageAdjusted_.GetCheck() == BF_CHECKED ? statistic_codes::kAgeAdjustedPrevalence
+                                                                  : statistic_codes::kPrevalenceCounts;
+  if (const int32_t kept = AvailablePrevalenceStatistic(checked, population, adjust); kept != checked) {
+    crude_.SetCheck(kept == statistic_codes::kCrudePrevalence ? BF_CHECKED : BF_UNCHECKED);
+    ageAdjusted_.SetCheck(kept == statistic_codes::kAgeAdjustedPrevalence ? BF_CHECKED : BF_UNCHECKED);
+    counts_.SetCheck(kept == statistic_codes::kPrevalenceCounts ? BF_CHECKED : BF_UNCHECKED);
+    MarkChanged();
   }
-  if (population) {
-    crude_.EnableWindow(true);
-  } else {
-    if (crude_.GetCheck() == BF_CHECKED) {
-      crude_.Uncheck();
-      counts_.Check();
-      MarkChanged();
-    }
-    crude_.EnableWindow(false);
-  }
+  ageAdjusted_.EnableWindow(population && adjust);
+  crude_.EnableWindow(population);
 }
 
 void TPrevStatisticPage::UpdateControls() {

@@ -81,7 +81,6 @@ class TPrevStatisticPage : public TVELLPage {
   void FillPrevalenceYears();
   // The duration's range and number for the selected year; yearChange: the user chose another year.
   void UpdateDurationLimit(bool yearChange);
-  void SetDefaultStandardPopulation();
   // Moves a statistic the database cannot give to one it can.
   void UpdateStatisticButtons();
   // The whole number in the duration edit (0 when empty).

@@ -12,21 +12,13 @@
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/special_variable_kinds.h"
 #include "engine/catalog/variable_flags.h"
+#include "engine/prerun/selection_page_store.h"
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
 #include "library/core/qm_exception.h"
 #include "library/files/qm_field.h"
 #include "library/io/qm_ini_section.h"
-
-namespace {
-
-constexpr const char* kFirstMatchTurnedOn =
-    "ALERT:\n\nThe \"Select Only the First Matching Record for Each Person\" option has\nbeen turned on.  When "
-    "working with the currently selected database,\nit is recommended that only one record per person is "
-    "analyzed.\n";
-
-}  // namespace
 
 TRateSelectionPage::TRateSelectionPage()
     : TPopulationSelectionPage(kRateSelectionTemplate, kStandardGroupId,
@@ -51,7 +43,9 @@ bool TRateSelectionPage::LoadFromSession() {
   LoadStatements();
   VerifySelections();
   UpdateSelectionButtons();
-  firstMatch_.SetCheck(session.IntParameter(session_parameters::kSelectionType) == selection_type::kFirstMatch
+  // The first matching record per person needs the person identifiers.
+  firstMatch_.SetCheck(session.IntParameter(session_parameters::kSelectionType) == selection_type::kFirstMatch &&
+                               DatabaseHasVariable(special_variable::kPersonId)
                            ? BF_CHECKED
                            : BF_UNCHECKED);
   UpdateClearButtons();
@@ -123,13 +117,11 @@ void TRateSelectionPage::UpdateSelectionButtons() {
     TSession& session = *GetSession();
     if (DatabaseHasVariable(special_variable::kPersonId)) {
       firstMatch_.EnableWindow(true);
-      QmIniSection* section = GetDatabaseSection();
-      if ((session.GetParameter(session_parameters::kModified) == 0 || QuietStore) && section != nullptr &&
-          section->GetBool("SelectFirstMatchingRecord", false) &&
-          session.IntParameter(session_parameters::kSelectionType) == selection_type::kAllMatches) {
+      if ((session.GetParameter(session_parameters::kModified) == 0 || QuietStore) &&
+          DatabaseTurnsFirstMatchOn(session, *GetDatabase())) {
         session.SetParameter(session_parameters::kSelectionType, selection_type::kFirstMatch);
         firstMatch_.Check();
-        MessageBox(kFirstMatchTurnedOn, "Selection", MB_OK | MB_ICONEXCLAMATION);
+        MessageBox(kFirstMatchTurnedOnText, "Selection", MB_OK | MB_ICONEXCLAMATION);
       }
     } else {
       firstMatch_.Uncheck();

@@ -11,6 +11,7 @@
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/special_variable_kinds.h"
 #include "engine/catalog/var_counter.h"
+#include "engine/prerun/statistic_offer.h"
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_var.h"
@@ -22,7 +23,6 @@
 namespace {
 
 constexpr size_t kAgeTextLimit = 100;
-constexpr const char* kUserSuffix = "- User";
 
 int Checked(bool on) {
   return on ? BF_CHECKED : BF_UNCHECKED;
@@ -157,14 +157,7 @@ bool TRateStatisticPage::SaveToSession() {
     session.SetStatistic(statistic);
     bool stored = TStatisticPage::SaveToSession();
     session.SetParameter(rate_parameters::kMpSirReferentRates, IsRateForSIR(*this) ? 1 : 0);
-    if (const int selected = standardPopulation_.GetSelIndex(); selected >= 0) {
-      const std::string text = standardPopulation_.GetString(selected);
-      // The list marks its items above the low word; the population's number (its year) is the low word.
-      session.SetParameter(rate_parameters::kStandardPopulationYear,
-                           static_cast<int16_t>(standardPopulation_.GetItemData(selected) & 0xFFFF));
-      session.SetStandardYear(text.c_str());
-      GetDatabase()->SetStdPopFiles(session, text.ends_with(kUserSuffix));
-    }
+    StoreStandardPopulation(standardPopulation_);
     if (statistic == statistic_codes::kAgeAdjustedRates || statistic == statistic_codes::kAgeAdjustedTrends) {
       const int selected = ageVariable_.GetSelIndex();
       const std::string age = selected >= 0 ? ageVariable_.GetString(selected).substr(0, kAgeTextLimit) : "";
@@ -234,19 +227,7 @@ void TRateStatisticPage::CheckStatisticAvailable() {
   canAgeAdjust_ = CanAgeAdjust();
   trendsAvailable_ = DatabaseHasVariable(special_variable::kYear);
   const int32_t before = CheckedStatistic();
-  int32_t statistic = before;
-  if (statistic == statistic_codes::kAgeAdjustedTrends && !canAgeAdjust_) {
-    statistic = statistic_codes::kCrudeTrends;
-  }
-  if (statistic == statistic_codes::kAgeAdjustedTrends && !trendsAvailable_) {
-    statistic = statistic_codes::kAgeAdjustedRates;
-  }
-  if (statistic == statistic_codes::kCrudeTrends && !trendsAvailable_) {
-    statistic = statistic_codes::kCrudeRates;
-  }
-  if (statistic == statistic_codes::kAgeAdjustedRates && !canAgeAdjust_) {
-    statistic = statistic_codes::kCrudeRates;
-  }
+  const int32_t statistic = AvailableRateStatistic(before, canAgeAdjust_, trendsAvailable_);
   if (statistic != before) {
     CheckStatistic(statistic);
     GetSession()->SetStatistic(statistic);
@@ -264,9 +245,7 @@ void TRateStatisticPage::UpdateControls() {
   TSession& session = *GetSession();
   if (trend && !trendVariables) {
     trend = false;
-    const int32_t fallback = CheckedStatistic() == statistic_codes::kAgeAdjustedTrends
-                                 ? statistic_codes::kAgeAdjustedRates
-                                 : statistic_codes::kCrudeRates;
+    const int32_t fallback = RateStatisticWithTrendVariables(CheckedStatistic(), false);
     session.SetStatistic(fallback);
     CheckStatistic(fallback);
     ageAdjusted = fallback == statistic_codes::kAgeAdjustedRates;
@@ -348,14 +327,6 @@ void TRateStatisticPage::SetDefaultEndPoints(bool alert) {
                    (twoYearAverage_.GetCheck() == BF_CHECKED ? "Two-year average." : "One-year."),
                "Statistic", MB_OK | MB_ICONEXCLAMATION);
   }
-}
-
-void TRateStatisticPage::SetDefaultStandardPopulation() {
-  QmIniSection* section = GetDatabaseSection();
-  TSession& session = *GetSession();
-  session.SetParameter(rate_parameters::kStandardPopulationYear,
-                       section != nullptr ? section->GetInt("StdMilDefaultVal", 0) : 0);
-  session.SetStandardYear("");
 }
 
 void TRateStatisticPage::CmStatisticChanged() {

@@ -43,9 +43,6 @@ class TRateStatisticPage : public TStatisticPage {
   void UpdateControls();
   // The database's default end points of percent changes; with alert, tells the user when the choice moved.
   void SetDefaultEndPoints(bool alert);
-  // rate_parameters::kStandardPopulationYear from the database's default standard population; the standard year text
-  // emptied.
-  void SetDefaultStandardPopulation();
   // Unchecks rate ratios (a check's Yes turned them off in the session) and marks the page changed.
   void TurnRateRatiosOff();
   // Registers the session's age-adjusting and trend variables with the database when it lacks their formats.

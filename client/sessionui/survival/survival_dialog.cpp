@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "client/sessionui/common/page_access.h"
-#include "client/sessionui/common/standard_selections.h"
 #include "client/sessionui/survival/survival_data_page.h"
 #include "client/sessionui/survival/survival_output_page.h"
 #include "client/sessionui/survival/survival_parameters_page.h"
@@ -16,6 +15,7 @@
 #include "engine/catalog/ob_database.h"
 #include "engine/prefs/preferences.h"
 #include "engine/prerun/case_listing_switch.h"
+#include "engine/prerun/standard_selections.h"
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
 #include "engine/session/session_refusal.h"

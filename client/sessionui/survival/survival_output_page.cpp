@@ -10,11 +10,11 @@
 #include "client/shell/help_topics.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/prefs/preferences.h"
+#include "engine/prerun/minimum_cases.h"
 #include "engine/prerun/survival_statistic_choices.h"
 #include "engine/session/session.h"
 #include "engine/session/statistic_codes.h"
 #include "engine/session/survival_parameters.h"
-#include "library/io/qm_ini_section.h"
 #include "platform/ui/cursor.h"
 
 namespace {
@@ -24,7 +24,6 @@ namespace {
 constexpr int16_t kLastVersionWithoutSwitches = 120;
 constexpr int32_t kExactMethod = 1;
 constexpr int32_t kSimplifiedMethod = 2;
-constexpr int32_t kDefaultMinCases = 25;
 constexpr const char* kDefaultPercentage = "10";
 constexpr int kMinCasesDigits = 4;
 constexpr int kPercentageDigits = 3;
@@ -91,8 +90,7 @@ bool TSrvOutputPage::EvInitDialog(HWND focus) {
 }
 
 int32_t TSrvOutputPage::DatabaseMinCases() const {
-  QmIniSection* section = GetDatabaseSection();
-  return section != nullptr ? section->GetInt("SurvivalMinCases", 0) : 0;
+  return DatabaseSurvivalMinCases(*GetDatabase());
 }
 
 bool TSrvOutputPage::PercentsChosen() const {
@@ -109,11 +107,7 @@ void TSrvOutputPage::UpdateControls() {
   const int32_t statistic = GetSession()->GetStatistic();
   const bool relative = survival_choices::ExpectedSurvivalChoices(statistic);
   const int32_t minimum = DatabaseMinCases();
-  if (listing) {
-    suppress_.SetCheck(BF_UNCHECKED);
-  } else if (minimum != 0) {
-    suppress_.SetCheck(BF_CHECKED);
-  }
+  suppress_.SetCheck(Checked(SuppressUnderMinimum(IsOn(suppress_), listing, minimum)));
   suppress_.EnableWindow(minimum == 0 && !listing);
   casesLabel_.EnableWindow(minimum == 0 && !listing);
   minCases_.EnableWindow(IsOn(suppress_));
@@ -161,13 +155,9 @@ bool TSrvOutputPage::LoadFromSession() {
   } else {
     percentage_.SetText(kDefaultPercentage);
   }
-  const int32_t minCases = session.IntParameter(survival_parameters::kMinimumCases);
-  if (older ? minCases != 0 : minCases != 0 || session.GetParameter(survival_parameters::kSuppressUnderMinimum) != 0) {
-    minCases_.SetText(std::to_string(minCases));
-    suppress_.SetCheck(Checked(older || session.GetParameter(survival_parameters::kSuppressUnderMinimum) != 0));
-  } else {
-    SetDefaultMinCases();
-  }
+  const TSurvivalMinCases minCases = ShownSurvivalMinCases(session, *GetDatabase());
+  minCases_.SetText(std::to_string(minCases.minimum));
+  suppress_.SetCheck(Checked(minCases.suppress));
   const int32_t heterogeneity = session.IntParameter(survival_parameters::kHeterogeneity);
   heterogeneity_.SetCheck(Checked(heterogeneity != 0));
   exact_.SetCheck(Checked(heterogeneity == kExactMethod));
@@ -250,8 +240,7 @@ void TSrvOutputPage::CmSetDefaults() {
 }
 
 void TSrvOutputPage::SetDefaultMinCases() {
-  const int32_t minimum = DatabaseMinCases();
-  minCases_.SetText(std::to_string(minimum != 0 ? minimum : kDefaultMinCases));
+  minCases_.SetText(std::to_string(DefaultSurvivalMinCases(*GetDatabase())));
 }
 
 void TSrvOutputPage::DatabaseChanged() {

@@ -14,6 +14,7 @@
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/special_variable_kinds.h"
 #include "engine/catalog/var_counter.h"
+#include "engine/prerun/selection_page_store.h"
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
 #include "engine/session/standard_selection_bits.h"
@@ -29,18 +30,9 @@ constexpr uint32_t kCaseSelection = 4;
 
 using namespace survival_selection;
 
-struct TWordBox {
-  int id;
-  uint32_t bit;
-  int32_t kind;
-};
-
-// The boxes the selection word mirrors beside the standard selections.
-constexpr std::array<TWordBox, 3> kWordBoxes = {{
-    {TSrvSelectionPage::kMicroscopicId, kMicroscopicBit, special_variable::kMicroscopicConfirmed},
-    {TSrvSelectionPage::kActiveFollowId, kActiveFollowBit, special_variable::kActiveFollowUp},
-    {TSrvSelectionPage::kReportingId, kReportingSourceBit, special_variable::kReportingSource},
-}};
+// The boxes the selection word mirrors beside the standard selections, in the order of kSurvivalDatabaseSelections.
+constexpr std::array<int, kSurvivalDatabaseSelections.size()> kWordBoxIds = {
+    TSrvSelectionPage::kMicroscopicId, TSrvSelectionPage::kActiveFollowId, TSrvSelectionPage::kReportingId};
 
 int Checked(bool on) {
   return on ? BF_CHECKED : BF_UNCHECKED;
@@ -53,8 +45,7 @@ bool IsOn(const TCheckBox& box) {
 }  // namespace
 
 TSrvSelectionPage::TSrvSelectionPage()
-    : TStandardSelectionPage(kSurvSelectionTemplate, {kMalignantId, kSexId, kKnownAgeId, kLimitedUseId},
-                             TKnownAge::kChosen),
+    : TStandardSelectionPage(kSurvSelectionTemplate, {kMalignantId, kSexId, kKnownAgeId, kLimitedUseId}),
       selectionLabel_(this, kSelectionLabelId),
       edit_(this, kEditId),
       clear_(this, kClearId),
@@ -96,8 +87,9 @@ bool TSrvSelectionPage::IsObserved() const {
 
 void TSrvSelectionPage::ShowStandardSelections() {
   TStandardSelectionPage::ShowStandardSelections();
-  for (const TWordBox& entry : kWordBoxes) {
-    auto& box = *static_cast<TCheckBox*>(ChildWithId(entry.id));
+  for (size_t n = 0; n < kWordBoxIds.size(); ++n) {
+    const TSurvivalDatabaseSelection& entry = kSurvivalDatabaseSelections[n];
+    auto& box = *static_cast<TCheckBox*>(ChildWithId(kWordBoxIds[n]));
     const bool offered = DatabaseHasVariable(entry.kind);
     box.SetCheck(Checked((standardSelections_ & entry.bit) != 0 && offered));
     box.EnableWindow(offered);
@@ -198,16 +190,13 @@ void TSrvSelectionPage::UpdateControls() {
     multiplePrimaries_.EnableWindow(true);
   }
   if (IsOn(multiplePrimaries_)) {
-    const bool allowed = DatabaseHasVariable(special_variable::kThreeSequenceNumbers);
-    if (!allowed) {
-      allRecords_.SetCheck(BF_UNCHECKED);
-      laterPrimaries_.SetCheck(BF_CHECKED);
-    }
-    allRecords_.EnableWindow(allowed);
+    // Either exclusion as the database offers it, the later primaries when neither is chosen.
+    const uint32_t offered =
+        OfferedMultiplePrimaries(IsOn(allRecords_) ? kMultiplePrimariesBit : kLaterPrimariesBit, *GetDatabase());
+    allRecords_.SetCheck(Checked((offered & kMultiplePrimariesBit) != 0));
+    laterPrimaries_.SetCheck(Checked((offered & kLaterPrimariesBit) != 0));
+    allRecords_.EnableWindow(DatabaseHasVariable(special_variable::kThreeSequenceNumbers));
     laterPrimaries_.EnableWindow(true);
-    if (!IsOn(laterPrimaries_) && !IsOn(allRecords_)) {
-      laterPrimaries_.SetCheck(BF_CHECKED);
-    }
   } else {
     for (TRadioButton* radio : {&laterPrimaries_, &allRecords_}) {
       radio->SetCheck(BF_UNCHECKED);

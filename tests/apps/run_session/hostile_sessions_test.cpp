@@ -268,8 +268,8 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"a survival session without output",
             {"survival-listing.vs", "Flags", "Case Listing", "0"},
             1,
-            "Invalid File - \"Standard Life Table\" in section [Flags] is not true, as \"Cumulative Summary Table\", "
-            "\"Period Contribution Detail\" and \"Case Listing\" are false: \"false\""},
+            "Session will produce no output. Select standard life, or relative rate. (\"Standard Life Table\" in "
+            "section [Flags])"},
         Row{"a z-test interval past the life tables' intervals",
             {"survival-relative.vs", "Flags", "Z-test Interval", "11"},
             1,

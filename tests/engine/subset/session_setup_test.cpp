@@ -284,8 +284,8 @@ TEST_F(SessionSetupTest, ARateTableLeftOutOfTheCatalogueIsRefusedWithTheReason) 
   TSession survival(statistic_codes::kRelativeSurvival);
   survival.SetParameter(survival_parameters::kRateTableId, 7);
   EXPECT_EQ(RaisedMessage([&] { database_.SetExpectedRateFiles(survival); }),
-            "Could not locate the saved expected rate table: expected-rate table 7 cannot be used: its line "
-            "Sum1_1=sub/../../exprates.cbf names a file outside the folder of database.ini");
+            "Invalid File - \"Rate Table ID\" in section [Flags] is not the ID of an expected-rate table that can be "
+            "used (its line Sum1_1=sub/../../exprates.cbf names a file outside the folder of database.ini): \"7\"");
   mpsir.SetParameter(mpsir_parameters::kRateTableId, 6);
   EXPECT_EQ(RaisedMessage([&] { database_.SetReferentRateFile(mpsir); }),
             "The folder " + Data() + " holds no referent-rate table with the ID 6");

@@ -324,8 +324,7 @@ TEST_F(SurvivalMatrixTest, SetUpRefusesWhatCannotBeComputed) {
        "life tables: \"11\""},
       {{{survival_parameters::kZTestInterval, -1}}, "Invalid Z-test Interval -1: the intervals are 1 to 10"},
       {{{survival_parameters::kZTestInterval, 0}, {survival_parameters::kStandardLifeTable, 0}},
-       "Invalid File - \"Standard Life Table\" in section [Flags] is not true, as \"Cumulative Summary Table\", "
-       "\"Period Contribution Detail\" and \"Case Listing\" are false: \"false\""},
+       "Session will produce no output. Select standard life, or relative rate."},
       {{{survival_parameters::kZTestInterval, 0},
         {survival_parameters::kStandardLifeTable, 0},
         {survival_parameters::kPeriodDetail, 1}},

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "client/dictionary/search_dlg.h"
-#include "client/sessionui/common/standard_selections.h"
 #include "client/sessionui/mpsir/sir_selection_page.h"
 #include "engine/catalog/ob_data.h"
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/variable_flags.h"
+#include "engine/prerun/standard_selections.h"
 #include "engine/session/mpsir_parameters.h"
 #include "engine/session/session.h"
 #include "library/core/qm_exception.h"

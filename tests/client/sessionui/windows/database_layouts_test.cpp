@@ -52,11 +52,6 @@ const std::vector<const char*> kEverySample = {
     kFrequency, kCrude,  "age-adjusted-trends.vi", "case-listing.vl", "survival-listing.vs",
     kRelative,  kPeriod, "referent-rates.vi",      "mpsir.vm",        kPrevalence};
 
-// The prevalence sample's own warnings: Sex on the table is no cohort field, nor is the age of the age adjustment.
-const std::vector<TBoxOnTheWay> kPrevalenceWarnings = {
-    {"The following variable:\n\nSex <Table tab>\n\nmight not be represented", true},
-    {"The Age variable,  \"Age at Diagnosis\", might not be\nrepresented", true}};
-
 // The text of a warning box, and the message of the box of an unexpected exception.
 constexpr int kWarningTextId = 22010;
 constexpr int kExceptionMessageId = 101;
@@ -116,50 +111,6 @@ struct TRoad {
 
 class DatabaseLayoutsTest : public PreRunVariantsTest {
  protected:
-  // The cells of the edited session in the program, which run-session gives alike from the session's case file and
-  // from the copy's folder.
-  std::string CellsOnEveryRoad(const std::vector<session_edit::Edit>& edits) {
-    const io_test::TempDir folder;
-    const std::string path = EditedSession(edits, folder);
-    EXPECT_TRUE(Client().OpenFile(path));
-    TMDISession* window = LastSessionWindow();
-    if (window == nullptr) {
-      ADD_FAILURE() << "the program did not open " << path;
-      return {};
-    }
-    if (std::string(edits.front().sample) == kPrevalence) {
-      AnswerBoxesOnTheWay(kPrevalenceWarnings);
-    }
-    const std::string program = Run(*window);
-    EXPECT_TRUE(ui.Done());
-    CloseSessionWindows();
-    EXPECT_FALSE(program.empty());
-    EXPECT_EQ(FirstDifference(program, RunSessionCells(path, {})), "") << "found from the session's case file";
-    EXPECT_EQ(FirstDifference(program, RunSessionCells(path, {"--data", DatabaseCopy()})), "") << "with --data";
-    return program;
-  }
-
-  // run-session's cells of the session, with the further arguments; empty after a failure.
-  static std::string RunSessionCells(const std::string& session, std::vector<std::string> more) {
-    const io_test::TempDir folder;
-    std::vector<std::string> arguments = {session, "--cells", folder.Path("cells.tsv")};
-    arguments.insert(arguments.end(), more.begin(), more.end());
-    const run_session_test::ProgramRun run =
-        run_session_test::RunProgram(RUN_SESSION_PROGRAM, arguments, folder.Path());
-    EXPECT_EQ(run.status, 0) << session << ": " << run.errors;
-    return run.status == 0 ? io_test::ReadAll(folder.Path("cells.tsv")) : std::string();
-  }
-
-  // The sample's cells over the sample database, run once in the test program.
-  static const std::string& SampleCells(const char* sample) {
-    static std::map<std::string, std::string> sampleCells;
-    std::string& cells = sampleCells[sample];
-    if (cells.empty()) {
-      cells = RunSessionCells(kSamples + "/" + sample, {});
-    }
-    return cells;
-  }
-
   // The edits that make the sample's session name the files of a database of the sample's records in the locations:
   // each file of the sample database, named from its folder, is found in the first location that holds it, in the
   // subfolder or in the location's folder itself.
@@ -338,27 +289,25 @@ struct TMissingName {
   const char* section;
   const char* key;
   const char* value;
-  // The special string the session takes it into, and its rule.
-  const char* specialString;
   std::string rule;
 };
 
-TEST_F(DatabaseLayoutsTest, ANameNoFileOfTheRunHoldsIsRefusedAlikeNamingItsSpecialString) {
+// The name comes from database.ini, and the refusal names it there: its file, section and key.
+TEST_F(DatabaseLayoutsTest, ANameNoFileOfTheRunHoldsIsRefusedAlikeNamingItsKeyOfDatabaseIni) {
   const TMissingName names[] = {
-      {"a count the summary files lack", kFrequency, kSampleDatabaseSection, "Countvar", "No Such Count", "Count Var~3",
+      {"a count the summary files lack", kFrequency, kSampleDatabaseSection, "Countvar", "No Such Count",
        "a field of the summary files, which the count pass adds up"},
-      {"a count the population files lack", kCrude, kSampleDatabaseSection, "Countvar", "No Such Count", "Count Var~3",
+      {"a count the population files lack", kCrude, kSampleDatabaseSection, "Countvar", "No Such Count",
        TCalc::kPopulationCountRule},
-      {"a rate the expected-rate table lacks", kRelative, kRateTable, "Ratevar", "No Such Rate", "Rate Var~24",
-       kTableRule},
-      {"a year the expected-rate table lacks", kPeriod, kRateTable, "Yearvar", "No Such Year~90-123", "Year Var~0",
-       kTableRule},
+      {"a rate the expected-rate table lacks", kRelative, kRateTable, "Ratevar", "No Such Rate", kTableRule},
+      {"a year the expected-rate table lacks", kPeriod, kRateTable, "Yearvar", "No Such Year~90-123", kTableRule},
   };
   for (const TMissingName& name : names) {
     SCOPED_TRACE(name.what);
-    const std::string refusal = "Invalid File - \"" + std::string(name.specialString) +
-                                "\" in section [SpecialStrings] is not " + name.rule + ": \"" + name.value + "\"";
     const std::vector<session_edit::Edit> edits = UseDatabaseCopy(name.sample, {{name.key, name.value}}, name.section);
+    const std::string refusal = "Invalid File - \"" + std::string(name.key) + "\" in section [" + name.section +
+                                "] of " + DatabaseCopy() + "/database.ini is not " + name.rule + ": \"" + name.value +
+                                "\"";
     const io_test::TempDir folder;
     ASSERT_TRUE(Client().OpenFile(EditedSession(edits, folder)));
     TMDISession* window = LastSessionWindow();
@@ -419,6 +368,9 @@ TEST_F(DatabaseLayoutsTest, EverySampleGivesItsCellsOverARegistrysLayoutOnEveryR
   }
 }
 
+// Where a refusal's line names the database.ini of the test's database copy.
+const std::string kDatabaseIniPlace = "<database.ini>";
+
 // A key of the database's section that a registry's database may leave out.
 struct TLeftOutKey {
   const char* key;
@@ -456,7 +408,11 @@ TEST_P(LeftOutKeyTest, EverySampleRunsAlikeOnEveryRoad) {
     const auto refusal = left.refused.find(sample);
     if (refusal != left.refused.end()) {
       EXPECT_FALSE(road.ran);
-      EXPECT_EQ(road.text, OneLine(refusal->second));
+      std::string expected = OneLine(refusal->second);
+      if (const size_t place = expected.find(kDatabaseIniPlace); place != std::string::npos) {
+        expected.replace(place, kDatabaseIniPlace.size(), database + "/" + kDatabaseIniName);
+      }
+      EXPECT_EQ(road.text, expected);
       continue;
     }
     EXPECT_TRUE(road.ran) << road.text;
@@ -466,13 +422,14 @@ TEST_P(LeftOutKeyTest, EverySampleRunsAlikeOnEveryRoad) {
   }
 }
 
-// A required key's refusal, and the line of a special string that names no field the run reads.
+// A required key's refusal, and the line of a key of database.ini that names no field the run reads.
 std::string MissingKey(const char* key) {
   return std::string("Could not save session using a database which is not valid.  Could not find database key \"") +
          key + "\"";
 }
-std::string NoField(const char* specialString, const char* rule) {
-  return std::string("Invalid File - \"") + specialString + "\" in section [SpecialStrings] is not " + rule + ": \"\"";
+std::string NoField(const char* key, const char* rule) {
+  return std::string("Invalid File - \"") + key + "\" in section [" + kSampleDatabaseSection + "] of " +
+         kDatabaseIniPlace + " is not " + rule + ": \"\"";
 }
 
 // The samples that count populations, and those that select the rate dialog's standard selections.
@@ -491,23 +448,23 @@ INSTANTIATE_TEST_SUITE_P(
         TLeftOutKey{"Seqnumvar", {{"mpsir.vm", MissingKey("SeqNumVar")}}}, TLeftOutKey{"NumberRecordsVar"},
         // The age at the prevalence date is grouped by the database's age values.
         TLeftOutKey{"AgeVarValues",
-                    {{kPrevalence, NoField("Age Var Values~48",
+                    {{kPrevalence, NoField("AgeVarValues",
                                            "entries of a value, \"~\" and an age or the lowest and highest age of a "
                                            "range such as \"0~0-4\", separated by \";\" (it lists no ages)")}}},
         TLeftOutKey{"Citation"}, TLeftOutKey{"FootNote"}, TLeftOutKey{"EventDateName1"},
         TLeftOutKey{"Yearvar", {}, {kTrends}}, TLeftOutKey{"Agevar", {}, {kTrends, kPrevalence}},
         // The count passes add the count field up.
         TLeftOutKey{"Countvar",
-                    {{kFrequency, NoField("Count Var~3", "a field of the summary files, which the count pass adds up")},
-                     {kCrude, NoField("Count Var~3", TCalc::kPopulationCountRule)},
-                     {kTrends, NoField("Count Var~3", TCalc::kPopulationCountRule)},
-                     {"referent-rates.vi", NoField("Count Var~3", TCalc::kPopulationCountRule)},
-                     {kPrevalence, NoField("Count Var~3", TCalc::kPopulationCountRule)}}},
+                    {{kFrequency, NoField("Countvar", "a field of the summary files, which the count pass adds up")},
+                     {kCrude, NoField("Countvar", TCalc::kPopulationCountRule)},
+                     {kTrends, NoField("Countvar", TCalc::kPopulationCountRule)},
+                     {"referent-rates.vi", NoField("Countvar", TCalc::kPopulationCountRule)},
+                     {kPrevalence, NoField("Countvar", TCalc::kPopulationCountRule)}}},
         TLeftOutKey{"PersonIDVars",
                     {{"mpsir.vm", MissingKey("PersonIDVars")}, {kPrevalence, MissingKey("PersonIDVars")}},
                     {"case-listing.vl"}},
         TLeftOutKey{"RecordOrderVar",
-                    {{"case-listing.vl", NoField("Record Order Var~27", "a field of the database")},
+                    {{"case-listing.vl", NoField("RecordOrderVar", "a field of the database")},
                      {"mpsir.vm", MissingKey("RecordOrderVar")},
                      {kPrevalence, MissingKey("RecordOrderVar")}}}),
     [](const ::testing::TestParamInfo<TLeftOutKey>& info) { return std::string(info.param.key); });

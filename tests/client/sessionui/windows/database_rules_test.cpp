@@ -50,9 +50,10 @@ class DatabaseRulesTest : public PreRunVariantsTest {
     for (const auto& [text, caption] : boxesOnOpening) {
       ui.ExpectBox(text, caption).Answer(IDOK);
     }
+    // run-session states the program's words.
     const std::string refusal =
-        "Invalid File - \"Standard Life Table\" in section [Flags] is not true, as \"Cumulative Summary Table\", "
-        "\"Period Contribution Detail\" and \"Case Listing\" are false: \"false\"";
+        "Session will produce no output. Select standard life, or relative rate. (\"Standard Life Table\" in section "
+        "[Flags])";
     ExpectRefusedAlike({what,
                         edits,
                         {},

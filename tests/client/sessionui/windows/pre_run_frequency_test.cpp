@@ -16,7 +16,6 @@ using session_edit::Edit;
 
 constexpr const char* kFrequency = "frequency.vf";
 constexpr int kTableTab = 3;
-constexpr int kOutputTab = 4;
 
 class PreRunFrequencyTest : public PreRunVariantsTest {
  protected:
@@ -79,10 +78,6 @@ TEST_F(PreRunFrequencyTest, TheRefusalsOfTheFrequencyChecksAreAlike) {
   for (const TPreRunRefusal& refusal : refusals) {
     ExpectChecksRefuseAlike(refusal);
   }
-  ExpectChecksRefuseAlike(
-      Refusal("fewer cases hidden than the database asks", UseDatabaseCopy(kFrequency, {{"FreqRateMinCases", "11"}}),
-              "ALERT:\n\nFor this database, you must specify a number of cases for hiding statistics of 11 or greater.",
-              kOutputTab, {Place("Flags", "Min Cases For Rate"), DatabaseKey("FreqRateMinCases")}));
 }
 
 TEST_F(PreRunFrequencyTest, RunSessionAnswersTheQuestionsYesAndRunsTheMendedSession) {

@@ -262,9 +262,10 @@ TEST_F(PreRunPrevalenceTest, EveryRefusalIsRefusedAlike) {
        .edits = {{kSample, "Flags", "Month of Prevalence", "7"}},
        .before = {kSexWarning},
        .box = "ALERT:\n\nDatabase does not contain sufficient populations for the selected prevalence date.",
+       // The year of diagnosis is the database's, named by its key of database.ini.
        .line = "Database does not contain sufficient populations for the selected prevalence date. (\"Year of "
-               "Prevalence\" in section [Flags]; \"Month of Prevalence\" in section [Flags]; \"Begin Year Var~8\" in "
-               "section [SpecialStrings])"},
+               "Prevalence\" in section [Flags]; \"Month of Prevalence\" in section [Flags]; \"BeginDateYearvar1\" in "
+               "section [Database 1] of database.ini)"},
   };
   for (const TPreRunRefusal& refusal : refusals) {
     ExpectRefusedAlike(refusal);

@@ -176,10 +176,6 @@ TEST_F(PreRunRateTest, TheRefusalsOfSessionsThePagesWouldChangeAreAlike) {
   for (const TPreRunRefusal& refusal : refusals) {
     ExpectChecksRefuseAlike(refusal);
   }
-  ExpectChecksRefuseAlike(
-      Refusal("fewer cases hidden than the database asks", UseDatabaseCopy(kCrude, {{"FreqRateMinCases", "11"}}),
-              "ALERT:\n\nFor this database, you must specify a number of cases for hiding statistics of 11 or greater.",
-              kOutputTab, {Place("Flags", "Min Cases For Rate"), DatabaseKey("FreqRateMinCases")}));
 }
 
 TEST_F(PreRunRateTest, TheRefusalsOverTheDatabasesOwnKeysAndFormatsAreAlike) {

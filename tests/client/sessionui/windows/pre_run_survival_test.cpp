@@ -153,9 +153,11 @@ class PreRunSurvivalTest : public SampleFixture {
 TEST_F(PreRunSurvivalTest, EveryRefusalIsTheDialogsBoxAndTheLineOfRunSession) {
   const std::string period = "The following variable can not be used with the Period Method:";
   const std::string periodMode = "the period method (\"Period Method\" true)";
-  const std::string noOutput =
-      "Invalid File - \"Standard Life Table\" in section [Flags] is not true, as \"Cumulative Summary Table\", "
-      "\"Period Contribution Detail\" and \"Case Listing\" are false: \"false\"";
+  // The program's words, about the key that would give output.
+  const std::string place = " Select standard life, or relative rate. (\"Standard Life Table\" in section [Flags])";
+  const std::string noOutput = "Session will produce no output." + place;
+  const std::string zTestWithoutOutput =
+      "Z-Test can not be calculated without displaying either the Cumulative Summary or Standard Life pages." + place;
   const std::vector<TRefusal> refusals = {
       {"special intervals that do not read", kCohort, [](TSession& s) { s.SetInterval("1-a"); },
        "ALERT:\n\nInvalid special intervals.", "Execute", TSurvivalDialog::kParametersTab,
@@ -302,7 +304,7 @@ TEST_F(PreRunSurvivalTest, EveryRefusalIsTheDialogsBoxAndTheLineOfRunSession) {
       {"no output but z tests", kCohort, Set({{sp::kStandardLifeTable, 0}}),
        "ALERT:\n\nZ-Test can not be calculated without displaying either\nthe Cumulative Summary or Standard Life "
        "pages.\nSelect standard life, or relative rate.",
-       "Execute", TSurvivalDialog::kParametersTab, noOutput},
+       "Execute", TSurvivalDialog::kParametersTab, zTestWithoutOutput},
       {"no output", kCohort, Set({{sp::kStandardLifeTable, 0}, {sp::kZTestInterval, 0}}),
        "ALERT:\n\nSession will produce no output.\nSelect standard life, or relative rate.", "Execute",
        TSurvivalDialog::kParametersTab, noOutput},
@@ -564,8 +566,8 @@ TEST_F(PreRunSurvivalTextTest, TheSurvivalRefusalsOfTextFormsAreAlike) {
        .box = "ALERT:\n\nZ-Test can not be calculated without displaying either\nthe Cumulative Summary or Standard "
               "Life pages.\nSelect standard life, or relative rate.",
        .tab = TSurvivalDialog::kParametersTab,
-       .line = "Invalid File - \"Standard Life Table\" in section [Flags] is not true, as \"Cumulative Summary "
-               "Table\", \"Period Contribution Detail\" and \"Case Listing\" are false: \"false\""},
+       .line = "Z-Test can not be calculated without displaying either the Cumulative Summary or Standard Life "
+               "pages. Select standard life, or relative rate. (\"Standard Life Table\" in section [Flags])"},
       {.what = "a summary without its statistics",
        .edits = {{kPeriod, "Flags", "Cum Observed Rate in Summary", "false"},
                  {kPeriod, "Flags", "Cum Expected Rate in Summary", "false"},

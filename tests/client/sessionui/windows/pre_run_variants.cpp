@@ -45,6 +45,11 @@ void MoveWithItsCompanions(const std::string& folder, const std::string& name, c
   }
 }
 
+// The prevalence sample's own warnings: Sex on the table is no cohort field, nor is the age of the age adjustment.
+const std::vector<TBoxOnTheWay> kPrevalenceWarnings = {
+    {"The following variable:\n\nSex <Table tab>\n\nmight not be represented", true},
+    {"The Age variable,  \"Age at Diagnosis\", might not be\nrepresented", true}};
+
 }  // namespace
 
 std::string RunSessionLine(const std::string& words, const std::vector<TSessionPlace>& places) {
@@ -57,6 +62,52 @@ TSessionPlace Place(const std::string& section, const std::string& key) {
 
 TSessionPlace DatabaseKey(const std::string& key) {
   return {std::string("[") + kSampleDatabaseSection + "] of database.ini", key};
+}
+
+std::string PreRunVariantsTest::CellsOnEveryRoad(const std::vector<session_edit::Edit>& edits,
+                                                 const std::vector<std::pair<std::string, std::string>>& opening,
+                                                 const std::vector<TBoxOnTheWay>& execute) {
+  const io_test::TempDir folder;
+  const std::string path = EditedSession(edits, folder);
+  for (const auto& [text, caption] : opening) {
+    ui.ExpectBox(text, caption).Answer(IDOK);
+  }
+  EXPECT_TRUE(Client().OpenFile(path));
+  TMDISession* window = LastSessionWindow();
+  if (window == nullptr) {
+    ADD_FAILURE() << "the program did not open " << path;
+    return {};
+  }
+  AnswerBoxesOnTheWay(execute.empty() && std::string(edits.front().sample) == "prevalence.vp" ? kPrevalenceWarnings
+                                                                                              : execute);
+  const std::string program = Run(*window);
+  EXPECT_TRUE(ui.Done());
+  CloseSessionWindows();
+  EXPECT_FALSE(program.empty());
+  EXPECT_EQ(FirstDifference(program, RunSessionCells(path, {})), "") << "found from the session's case file";
+  EXPECT_EQ(FirstDifference(program, RunSessionCells(path, {"--data", DatabaseCopy()})), "") << "with --data";
+  return program;
+}
+
+std::string PreRunVariantsTest::RunSessionCells(const std::string& session, std::vector<std::string> more,
+                                                std::vector<std::string>* lines) {
+  const io_test::TempDir folder;
+  std::vector<std::string> arguments = {session, "--cells", folder.Path("cells.tsv")};
+  arguments.insert(arguments.end(), more.begin(), more.end());
+  const run_session_test::ProgramRun run = run_session_test::RunProgram(RUN_SESSION_PROGRAM, arguments, folder.Path());
+  EXPECT_EQ(run.status, 0) << session << ": " << run.errors;
+  if (lines != nullptr) {
+    *lines = StatedLines(run.errors);
+  }
+  return run.status == 0 ? io_test::ReadAll(folder.Path("cells.tsv")) : std::string();
+}
+
+const std::string& PreRunVariantsTest::SampleCells(const char* sample) {
+  std::string& cells = sampleCells_[sample];
+  if (cells.empty()) {
+    cells = RunSessionCells(kSamples + "/" + sample, {});
+  }
+  return cells;
 }
 
 void PreRunVariantsTest::ExpectChecksRefuseAlike(const TPreRunRefusal& refusal) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <deque>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -77,6 +78,19 @@ class PreRunVariantsTest : public PreRunRefusalTest {
   // A text that lives as long as the test, for the edits' values.
   const char* Keep(std::string text);
 
+  // The cells of the edited session in the program (the boxes its opening shows answered OK, then those its Execute
+  // shows answered Yes or OK, by default the prevalence sample's own warnings), which run-session gives alike from
+  // the session's case file and with --data and the copy's folder; empty after a failure.
+  std::string CellsOnEveryRoad(const std::vector<session_edit::Edit>& edits,
+                               const std::vector<std::pair<std::string, std::string>>& opening = {},
+                               const std::vector<TBoxOnTheWay>& execute = {});
+  // run-session's cells of the session with the further arguments (status 0 expected); empty after a failure. The
+  // lines it states go to lines when given.
+  static std::string RunSessionCells(const std::string& session, std::vector<std::string> more,
+                                     std::vector<std::string>* lines = nullptr);
+  // The sample's cells over the sample database.
+  const std::string& SampleCells(const char* sample);
+
  private:
   std::vector<session_edit::Edit> UseDatabaseCopy(const char* sample,
                                                   const std::vector<std::pair<std::string, std::string>>& lines,
@@ -84,6 +98,7 @@ class PreRunVariantsTest : public PreRunRefusalTest {
 
   io_test::TempDir copy_;
   std::deque<std::string> kept_;
+  std::map<std::string, std::string> sampleCells_;
 };
 
 }  // namespace session_test
