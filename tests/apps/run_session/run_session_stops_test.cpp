@@ -14,7 +14,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <functional>
 #include <future>
 #include <map>
@@ -112,12 +111,15 @@ TEST(RunSessionStopsTest, AStopSignalWhileTheDatabaseIsSoughtEndsTheRunWith55) {
   const TempDir temporary;
   const TempDir folder;
   std::string deep = folder.Path("deep");
+  ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
   std::string far = "/orbalux-deep";
   for (int level = 0; level < 50000; ++level) {
-    deep += level < 1500 ? "/a" : "";
+    if (level < 1500) {
+      deep += "/a";
+      ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
+    }
     far += "/a";
   }
-  std::filesystem::create_directories(deep);
   for (const std::string& caseFile : {deep + "/cases1.cbf", far + "/cases1.cbf"}) {
     const std::string session = session_edit::TextForm({"frequency.vf", "Files", "1", caseFile.c_str()}, folder.Path());
     Pipe output;
