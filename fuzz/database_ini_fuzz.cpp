@@ -8,14 +8,15 @@
 //
 // The search of a saved session's database (LoadStoredCatalogue), for the first database IDs the document names and
 // a case file beside it and one in reg/, finds the folder exactly when the folder's catalogue holds a database of
-// that ID whose section names the case file among its data files, as the file system resolves both names. The
-// document written again, and its text with every key in capitals and every value's "/" and "\" swapped, give the
-// same entries and the same answers.
+// that ID whose section names the case file among its data files (as the library opens the names, or the same file
+// on the disk). The document written again, and its text with every key in capitals and every value's "/" and "\"
+// swapped, give the same entries and the same answers.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "engine/catalog/database_choice_lists.h"
@@ -28,6 +29,7 @@
 #include "fuzz/catalog_profile.h"
 #include "fuzz/fuzz_target.h"
 #include "library/core/qm_ascii_case.h"
+#include "library/io/qm_file_name.h"
 #include "library/io/qm_ini_file.h"
 #include "library/io/qm_ini_section.h"
 
@@ -126,10 +128,14 @@ std::vector<int32_t> DatabaseIds(QmIniFile& document) {
   return ids;
 }
 
-// Whether two names lead to one file, as the file system resolves them.
-bool SameFile(const std::filesystem::path& one, const std::filesystem::path& other) {
-  std::error_code error;
-  return std::filesystem::weakly_canonical(one, error) == std::filesystem::weakly_canonical(other, error);
+// Whether a name of the section leads to the case file: written alike as the library opens names, or the same
+// file on the disk.
+bool LeadsTo(const std::string& name, const std::string& caseFile) {
+  struct stat file {};
+  struct stat cases {};
+  return QmFileName(name.c_str()).GetFullPath() == QmFileName(caseFile.c_str()).GetFullPath() ||
+         (::stat(name.c_str(), &file) == 0 && ::stat(caseFile.c_str(), &cases) == 0 && file.st_dev == cases.st_dev &&
+          file.st_ino == cases.st_ino);
 }
 
 // Whether the run's catalogue of the folder holds a database of the ID whose section names the case file.
@@ -141,9 +147,7 @@ bool Describes(const std::filesystem::path& folder, int32_t id, const std::files
     return false;
   }
   for (const QmString& name : GetSectionDataFiles(*section)) {
-    std::string relative(name.GetCString());
-    std::replace(relative.begin(), relative.end(), '\\', '/');
-    if (SameFile(folder.string() + "/" + relative, caseFile)) {
+    if (LeadsTo(folder.string() + "/" + name.GetCString(), caseFile.string())) {
       return true;
     }
   }

@@ -1,6 +1,5 @@
 #include "engine/subset/session_database_setup.h"
 
-#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <functional>
@@ -31,6 +30,7 @@
 #include "engine/values/value_range.h"
 #include "library/core/qm_exception.h"
 #include "library/formats/qm_format.h"
+#include "library/io/qm_file_name.h"
 #include "library/io/qm_ini_file.h"
 #include "library/io/qm_ini_section.h"
 #include "library/search/qm_search_statement.h"
@@ -59,17 +59,16 @@ std::optional<int32_t> FirstCaseFileIndex(const TSession& session) {
   return std::nullopt;
 }
 
-// A file's name with "\" as "/" and "." and ".." resolved, as the catalogue's names and the session's are compared.
-std::filesystem::path NormalName(std::string name) {
-  std::replace(name.begin(), name.end(), '\\', '/');
-  return std::filesystem::path(name).lexically_normal();
+// A file's name as the library opens it: "\" as "/", from the root, "." and ".." folded away.
+std::string NormalName(const std::string& name) {
+  return QmFileName(name.c_str()).GetFullPath().GetCString();
 }
 
-// Whether two names name one file: alike once written alike, or the same file on the disk.
+// Whether two names name one file: alike as the library opens them, or the same file on the disk.
 bool SameFile(const std::string& one, const std::string& other) {
   std::error_code error;
-  const std::filesystem::path first = NormalName(one);
-  const std::filesystem::path second = NormalName(other);
+  const std::string first = NormalName(one);
+  const std::string second = NormalName(other);
   return first == second || std::filesystem::equivalent(first, second, error);
 }
 
@@ -167,7 +166,7 @@ StoredLocation FindStoredLocation(TObData& preferred, int32_t id, const std::str
       return found;
     }
   }
-  const std::string path = NormalName(caseFile).native();
+  const std::string path = NormalName(caseFile);
   const std::vector<size_t> folders = FoldersHolding(path, kDatabaseIniName);
   for (auto length = folders.rbegin(); length != folders.rend(); ++length) {
     const std::string folder = path.substr(0, *length);
