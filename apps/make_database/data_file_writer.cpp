@@ -6,6 +6,7 @@
 #include "library/core/qm_progress.h"
 #include "library/drivers/cbf_field.h"
 #include "library/drivers/cbf_file.h"
+#include "library/files/qm_field.h"
 #include "library/files/qm_file_record.h"
 #include "library/files/qm_index.h"
 #include "library/formats/qm_filter.h"
@@ -33,7 +34,7 @@ DataFileWriter::DataFileWriter(const std::string& folder, const char* name, cons
   QmFieldList list;
   for (const FieldShape& shape : fields) {
     auto field = std::make_unique<CBFField>();
-    field->SetName(shape.name, shape.description, nullptr, shape.category);
+    field->SetName(shape.name, shape.description, nullptr, categories.empty() ? QmField::kNoCategory : shape.category);
     field->SetType(shape.type);
     if (shape.type == 'S') {
       field->SetLength(kBitStringLength);

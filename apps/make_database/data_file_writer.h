@@ -19,7 +19,8 @@ namespace synthetic_registry {
 
 class DataFileWriter {
  public:
-  // A new data file folder/name.cbf with its own descriptor folder/name.qds.
+  // A new data file folder/name.cbf with its own descriptor folder/name.qds, which lists the categories; without
+  // any, no field names a category.
   DataFileWriter(const std::string& folder, const char* name, const char* title, std::span<const FieldShape> fields,
                  std::span<const char* const> categories, bool csv);
   // A new data file folder/name.cbf described by the descriptor folder/descriptor of another file of the same

@@ -95,7 +95,7 @@ class RegistryDatabaseWriter {
     Step("Writing the format dictionaries");
     WriteRegistryFormats(Path(kFormatFile), {});
     WritePatientFormats(Path(kPatientFormatFile));
-    WriteSystemFormats(Path(kSystemFormatFile));
+    WriteSystemFormats(Path(kSystemFormatFile), options_.layout.categories);
     Step("Writing the cases");
     WriteCases();
     Step("Writing the populations");
@@ -117,6 +117,11 @@ class RegistryDatabaseWriter {
  private:
   std::string Path(const char* name) const { return options_.folder + "/" + name; }
 
+  // The categories of a data file, none when the layout leaves them out.
+  std::span<const char* const> Categories(std::span<const char* const> names) const {
+    return options_.layout.categories ? names : std::span<const char* const>();
+  }
+
   void Step(const char* message) {
     progress_.SetMessage(message);
     Continue();
@@ -130,10 +135,11 @@ class RegistryDatabaseWriter {
 
   void WriteCases() {
     DataFileWriter caseFiles[kCaseFiles] = {
-        {options_.folder, kCaseFileNames[0], "Synthetic registry cases", CaseFields(), CaseCategories(), options_.csv},
+        {options_.folder, kCaseFileNames[0], "Synthetic registry cases", CaseFields(), Categories(CaseCategories()),
+         options_.csv},
         {options_.folder, kCaseFileNames[1], kCaseHeader, CaseFields(), options_.csv}};
     DataFileWriter patients(options_.folder, kPatientName, "Synthetic registry patients", PatientFields(),
-                            PatientCategories(), options_.csv);
+                            Categories(PatientCategories()), options_.csv);
     PersonGenerator generator(populations_, options_.seed);
     Person person;
     std::array<int32_t, kCaseFieldCount> record{};
@@ -186,7 +192,7 @@ class RegistryDatabaseWriter {
     }
     DataFileWriter file(options_.folder, kPopulationName,
                         "Synthetic registry populations by year, age, sex, race and geography", PopulationFields(),
-                        TableCategories(), options_.csv);
+                        Categories(TableCategories()), options_.csv);
     std::array<int32_t, kPopulationFieldCount> record{};
     for (const int32_t level : {kLevelAllRegistries, kLevelRegistry, kLevelCounty}) {
       const int32_t areas = level == kLevelAllRegistries ? 1 : level == kLevelRegistry ? kRegistries : kCounties;
@@ -227,7 +233,7 @@ class RegistryDatabaseWriter {
   void WriteSummary() {
     DataFileWriter file(options_.folder, kSummaryName,
                         "Synthetic registry case counts by year, age, sex, race and registry", SummaryFields(),
-                        TableCategories(), options_.csv);
+                        Categories(TableCategories()), options_.csv);
     std::array<int32_t, kSummaryFieldCount> record{};
     for (int32_t yearIndex = 0; yearIndex < kDiagnosisYears; ++yearIndex) {
       for (int32_t slot = 0; slot < SummaryCounts::kAgeSlots; ++slot) {
@@ -257,7 +263,7 @@ class RegistryDatabaseWriter {
   void WriteExpectedRates() {
     DataFileWriter file(options_.folder, kExpectedRateName,
                         "Synthetic one-year expected survival by year, age, sex and race", ExpectedRateFields(),
-                        TableCategories(), options_.csv);
+                        Categories(TableCategories()), options_.csv);
     std::array<int32_t, kExpectedRateFieldCount> record{};
     for (int32_t year = kFirstExpectedRateYear; year <= kLastExpectedRateYear; ++year) {
       for (int32_t age = 0; age <= kMaxAge; ++age) {
@@ -278,7 +284,8 @@ class RegistryDatabaseWriter {
   }
 
   void WriteStandardPopulation(const char* name, const char* title, StandardTable table) {
-    DataFileWriter file(options_.folder, name, title, StandardPopulationFields(), TableCategories(), options_.csv);
+    DataFileWriter file(options_.folder, name, title, StandardPopulationFields(), Categories(TableCategories()),
+                        options_.csv);
     const std::array<int64_t, kMaxAge + 1> byAge = StandardPopulationByAge(table);
     std::array<int32_t, kStandardFieldCount> record{};
     for (int32_t age = 0; age <= kMaxAge; ++age) {

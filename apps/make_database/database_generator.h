@@ -19,6 +19,7 @@
 #include <string>
 
 #include "apps/make_database/registry_formats.h"
+#include "apps/make_database/registry_layout.h"
 #include "library/core/qm_progress.h"
 
 namespace synthetic_registry {
@@ -31,6 +32,7 @@ struct RegistryDatabaseOptions {
   uint64_t seed = 0;
   // Each data file also as CSV: field names, then the stored codes.
   bool csv = false;
+  DatabaseLayout layout;
 };
 
 struct RegistryDatabaseCounts {

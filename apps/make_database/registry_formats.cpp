@@ -262,14 +262,15 @@ void WritePatientFormats(const std::string& path) try {
 }
 QM_TRAIL("WritePatientFormats()", kClassName)
 
-void WriteSystemFormats(const std::string& path) try {
+void WriteSystemFormats(const std::string& path, bool categories) try {
   // The merged variable: each label holds the group's name and, after "~", its statement as the statement editor
   // writes it (category, variable and value labels); its stored statements name the field and the codes.
   const std::string cause = CaseFieldName(kCauseOfDeath);
   const std::string death = "{main." + cause + "}=1";
   const std::string other = "{main." + cause + "}=0,2-4";
-  const std::string variable =
-      std::string("{") + CaseCategories()[CaseFields()[kCauseOfDeath].category - 1] + "." + cause + "} = ";
+  const std::string category =
+      categories ? std::string(CaseCategories()[CaseFields()[kCauseOfDeath].category - 1]) + "." : std::string();
+  const std::string variable = "{" + category + cause + "} = ";
   std::string deathLabel;
   std::string otherLabels;
   for (const CodeLabel& label : kCauseLabels) {

@@ -46,6 +46,7 @@ const char* ExpectedRateFormatFile(const TableFormats& formats);
 void WriteRegistryFormats(const std::string& path, const TableFormats& layout);
 void WriteExpectedRateFormats(const std::string& path);
 void WritePatientFormats(const std::string& path);
-void WriteSystemFormats(const std::string& path);
+// The merged variable's labels name the cause of death by its category when the fields have categories.
+void WriteSystemFormats(const std::string& path, bool categories);
 
 }  // namespace synthetic_registry

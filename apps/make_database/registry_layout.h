@@ -11,6 +11,7 @@
 // system-supplied "Age in Single Years" shows the same field one year at a time.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <span>
 
@@ -99,6 +100,17 @@ inline constexpr int32_t kPatientDatabaseId = 2;
 inline constexpr int32_t kExpectedRateTableId = 1;
 inline constexpr int32_t kStandardPopulationId = 1;
 
+// How the database's files are laid out, beside what they hold; the default is the sample's layout, and every
+// layout holds the same records.
+struct DatabaseLayout {
+  // Every field of a data file names its category, which the file's descriptor lists; without, no descriptor lists a
+  // category and no field names one, as a field's category is optional.
+  bool categories = true;
+
+  // Layouts are told apart (the tests keep one database per layout).
+  auto operator<=>(const DatabaseLayout&) const = default;
+};
+
 // One field of a data file. Codes are Short bit strings of the given width; identifiers, counts and rates are
 // Number fields (4 bytes, divisor 1). The field's display format has the field's name. An indexed field has a
 // secondary index file beside its data file (the link fields of linked databases).
@@ -106,7 +118,7 @@ struct FieldShape {
   const char* name;
   char type;
   int16_t bits;
-  // From 1: the descriptor's Category1, Category2, ...
+  // From 1: the descriptor's Category1, Category2, ... (a file written without categories leaves it out).
   int16_t category;
   const char* description;
   bool indexed = false;

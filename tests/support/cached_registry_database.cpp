@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using Key = std::tuple<int32_t, uint64_t, bool>;
+using Key = std::tuple<int32_t, uint64_t, bool, synthetic_registry::DatabaseLayout>;
 
 struct Made {
   fs::path folder;
@@ -33,7 +33,7 @@ class Cache {
   }
 
   const Made& Get(const synthetic_registry::RegistryDatabaseOptions& options) {
-    const Key key{options.cases, options.seed, options.csv};
+    const Key key{options.cases, options.seed, options.csv, options.layout};
     const auto found = made_.find(key);
     if (found != made_.end()) {
       return found->second;

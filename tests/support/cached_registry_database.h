@@ -1,5 +1,5 @@
-// The synthetic registry database of a test, made once per test program for each number of cases, seed and CSV
-// choice and copied into every later test's folder: the same options give the same bytes, and no file of the
+// The synthetic registry database of a test, made once per test program for each number of cases, seed, CSV choice
+// and layout and copied into every later test's folder: the same options give the same bytes, and no file of the
 // database names its folder. Most of a window test's time went into writing the populations of its database.
 #pragma once
 

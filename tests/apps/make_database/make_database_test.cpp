@@ -5,12 +5,18 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "apps/make_database/database_generator.h"
 #include "apps/make_database/make_database_arguments.h"
 #include "library/core/qm_exception.h"
+#include "library/files/qm_field.h"
+#include "library/files/qm_file.h"
+#include "library/files/qm_file_type.h"
+#include "library/io/qm_io.h"
 #include "tests/apps/make_database/generated_database.h"
 #include "tests/support/io_test_support.h"
 
@@ -78,6 +84,45 @@ TEST(MakeDatabaseTest, WritesOnlyIntoANewOrEmptyFolder) {
   EXPECT_EQ(io_test::ReadAll(dir.Path("keep.txt")), "mine");
   EXPECT_THROW(WriteRegistryDatabase(Options(dir.Path("keep.txt"), 100, 1, false)), QmFileException);
   EXPECT_THROW(WriteRegistryDatabase(Options(dir.Path("new"), 0, 1, false)), QmException);
+}
+
+// A database written without categories holds the same records as the sample's layout: the data files, their index
+// files and CSV copies are the same bytes, every descriptor opens through the library without a category and with no
+// field in one, and the merged variable's labels name the cause of death without a category.
+TEST(MakeDatabaseTest, ADatabaseWithoutCategoriesHoldsTheSameRecordsAndNamesNoCategory) {
+  io_test::TempDir dir;
+  RegistryDatabaseOptions options = Options(dir.Path("plain"), 300, 5, true);
+  WriteRegistryDatabase(options);
+  options.folder = dir.Path("bare");
+  options.layout.categories = false;
+  WriteRegistryDatabase(options);
+  const std::vector<std::string> names = FileNames(dir.Path("plain"));
+  ASSERT_EQ(FileNames(dir.Path("bare")), names);
+  int32_t descriptors = 0;
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const bool same = !name.ends_with(".qds") && name != "system.fmt";
+    EXPECT_EQ(io_test::ReadAll(dir.Path("bare/" + name)) == io_test::ReadAll(dir.Path("plain/" + name)), same);
+    if (!name.ends_with(".qds")) {
+      continue;
+    }
+    ++descriptors;
+    for (const auto& [folder, categories] : {std::pair{"plain/", true}, std::pair{"bare/", false}}) {
+      const std::string descriptor = dir.Path(folder + name);
+      const std::string data = descriptor.substr(0, descriptor.size() - 4) + ".cbf";
+      std::unique_ptr<QmFile> file = QmOpenFile(data.c_str(), QM_IO_READ, nullptr, descriptor.c_str());
+      EXPECT_EQ(file->GetNumCategories() > 0, categories) << folder;
+      for (int32_t i = 0; i < file->GetNumFields(); ++i) {
+        EXPECT_EQ(file->FieldGetInfo(i).GetCategory() == QmField::kNoCategory, !categories)
+            << folder << file->FieldGetInfo(i).GetName().GetCString();
+      }
+    }
+  }
+  EXPECT_GT(descriptors, 0);
+  const std::string labels = io_test::ReadAll(dir.Path("bare/system.fmt"));
+  EXPECT_NE(labels.find("~{Cause of Death} = 'Dead of this cancer'"), std::string::npos) << labels;
+  EXPECT_NE(io_test::ReadAll(dir.Path("plain/system.fmt")).find("~{Follow-up.Cause of Death} = 'Dead of this cancer'"),
+            std::string::npos);
 }
 
 // Stops at the first question after the cases have begun.
