@@ -58,6 +58,20 @@ void PrepareFolder(const std::string& folder) {
   }
 }
 
+// The subfolder is a relative path of plain folder names, so that every file stays below its location's folder.
+void CheckSubfolder(const std::string& subfolder) {
+  const std::filesystem::path path(subfolder);
+  bool plain = path.is_relative() && subfolder.find('\\') == std::string::npos && !subfolder.ends_with('/');
+  for (const std::filesystem::path& part : path) {
+    plain = plain && !part.empty() && part != "." && part != "..";
+  }
+  if (!subfolder.empty() && !plain) {
+    QmException::ThrowFormatted(
+        "The subfolder \"%s\" is not a relative path of folder names below the location's folder", kClassName,
+        subfolder.c_str());
+  }
+}
+
 int32_t CheckedCount(int64_t count) {
   if (count > std::numeric_limits<int32_t>::max()) {
     QmException::ThrowFormatted("A count of %lld does not fit its field", kClassName, static_cast<long long>(count));
@@ -88,12 +102,21 @@ class RegistryDatabaseWriter {
   RegistryDatabaseWriter(const RegistryDatabaseOptions& options, QmProgressInterface& progress)
       : options_(options),
         progress_(progress),
+        files_(FilesFolder(options.folder)),
+        rateFiles_(options.layout.rateLocation.empty() ? files_ : FilesFolder(options.layout.rateLocation)),
         populations_(options.cases / kRecordsPerPatient),
         caseCounts_(PopulationTable::kCells) {}
 
   RegistryDatabaseCounts Write() {
     Step("Writing the format dictionaries");
-    WriteRegistryFormats(Path(kFormatFile), {});
+    for (const std::string& folder : {files_, rateFiles_}) {
+      std::filesystem::create_directories(folder);
+    }
+    const TableFormats formats = {.rateTableApart = !options_.layout.rateLocation.empty()};
+    WriteRegistryFormats(Path(kFormatFile), formats);
+    if (formats.rateTableApart) {
+      WriteExpectedRateFormats(rateFiles_ + "/" + kExpectedRateFormatFile);
+    }
     WritePatientFormats(Path(kPatientFormatFile));
     WriteSystemFormats(Path(kSystemFormatFile), options_.layout.categories);
     Step("Writing the cases");
@@ -110,12 +133,16 @@ class RegistryDatabaseWriter {
     WriteStandardPopulation(kStandardMillionName, "2000 US standard million by single year of age",
                             StandardTable::kMillion);
     Step("Writing database.ini");
-    WriteDatabaseIni(options_.folder, options_.seed);
+    WriteDatabaseIni(options_.folder, options_.seed, options_.layout);
     return counts_;
   }
 
  private:
-  std::string Path(const char* name) const { return options_.folder + "/" + name; }
+  // The folder of a location's data and format files.
+  std::string FilesFolder(const std::string& location) const {
+    return options_.layout.subfolder.empty() ? location : location + "/" + options_.layout.subfolder;
+  }
+  std::string Path(const char* name) const { return files_ + "/" + name; }
 
   // The categories of a data file, none when the layout leaves them out.
   std::span<const char* const> Categories(std::span<const char* const> names) const {
@@ -134,11 +161,10 @@ class RegistryDatabaseWriter {
   }
 
   void WriteCases() {
-    DataFileWriter caseFiles[kCaseFiles] = {
-        {options_.folder, kCaseFileNames[0], "Synthetic registry cases", CaseFields(), Categories(CaseCategories()),
-         options_.csv},
-        {options_.folder, kCaseFileNames[1], kCaseHeader, CaseFields(), options_.csv}};
-    DataFileWriter patients(options_.folder, kPatientName, "Synthetic registry patients", PatientFields(),
+    DataFileWriter caseFiles[kCaseFiles] = {{files_, kCaseFileNames[0], "Synthetic registry cases", CaseFields(),
+                                             Categories(CaseCategories()), options_.csv},
+                                            {files_, kCaseFileNames[1], kCaseHeader, CaseFields(), options_.csv}};
+    DataFileWriter patients(files_, kPatientName, "Synthetic registry patients", PatientFields(),
                             Categories(PatientCategories()), options_.csv);
     PersonGenerator generator(populations_, options_.seed);
     Person person;
@@ -190,9 +216,8 @@ class RegistryDatabaseWriter {
     for (int32_t index = 0; index < PopulationTable::kCells; ++index) {
       populations_.RaiseTo(index, CheckedCount(caseCounts_[index]));
     }
-    DataFileWriter file(options_.folder, kPopulationName,
-                        "Synthetic registry populations by year, age, sex, race and geography", PopulationFields(),
-                        Categories(TableCategories()), options_.csv);
+    DataFileWriter file(files_, kPopulationName, "Synthetic registry populations by year, age, sex, race and geography",
+                        PopulationFields(), Categories(TableCategories()), options_.csv);
     std::array<int32_t, kPopulationFieldCount> record{};
     for (const int32_t level : {kLevelAllRegistries, kLevelRegistry, kLevelCounty}) {
       const int32_t areas = level == kLevelAllRegistries ? 1 : level == kLevelRegistry ? kRegistries : kCounties;
@@ -231,9 +256,8 @@ class RegistryDatabaseWriter {
   }
 
   void WriteSummary() {
-    DataFileWriter file(options_.folder, kSummaryName,
-                        "Synthetic registry case counts by year, age, sex, race and registry", SummaryFields(),
-                        Categories(TableCategories()), options_.csv);
+    DataFileWriter file(files_, kSummaryName, "Synthetic registry case counts by year, age, sex, race and registry",
+                        SummaryFields(), Categories(TableCategories()), options_.csv);
     std::array<int32_t, kSummaryFieldCount> record{};
     for (int32_t yearIndex = 0; yearIndex < kDiagnosisYears; ++yearIndex) {
       for (int32_t slot = 0; slot < SummaryCounts::kAgeSlots; ++slot) {
@@ -261,7 +285,7 @@ class RegistryDatabaseWriter {
   }
 
   void WriteExpectedRates() {
-    DataFileWriter file(options_.folder, kExpectedRateName,
+    DataFileWriter file(rateFiles_, kExpectedRateName,
                         "Synthetic one-year expected survival by year, age, sex and race", ExpectedRateFields(),
                         Categories(TableCategories()), options_.csv);
     std::array<int32_t, kExpectedRateFieldCount> record{};
@@ -284,8 +308,7 @@ class RegistryDatabaseWriter {
   }
 
   void WriteStandardPopulation(const char* name, const char* title, StandardTable table) {
-    DataFileWriter file(options_.folder, name, title, StandardPopulationFields(), Categories(TableCategories()),
-                        options_.csv);
+    DataFileWriter file(files_, name, title, StandardPopulationFields(), Categories(TableCategories()), options_.csv);
     const std::array<int64_t, kMaxAge + 1> byAge = StandardPopulationByAge(table);
     std::array<int32_t, kStandardFieldCount> record{};
     for (int32_t age = 0; age <= kMaxAge; ++age) {
@@ -299,6 +322,8 @@ class RegistryDatabaseWriter {
 
   const RegistryDatabaseOptions& options_;
   QmProgressInterface& progress_;
+  const std::string files_;
+  const std::string rateFiles_;
   PopulationTable populations_;
   std::vector<int64_t> caseCounts_;
   SummaryCounts summary_;
@@ -313,7 +338,17 @@ RegistryDatabaseCounts WriteRegistryDatabase(const RegistryDatabaseOptions& opti
   if (options.cases < 1) {
     QmException::ThrowFormatted("The number of cases must be at least 1, not %d", kClassName, options.cases);
   }
+  CheckSubfolder(options.layout.subfolder);
+  CheckOmittedKeys(options.layout);
   PrepareFolder(options.folder);
+  if (!options.layout.rateLocation.empty()) {
+    PrepareFolder(options.layout.rateLocation);
+    std::error_code error;
+    if (std::filesystem::equivalent(options.folder, options.layout.rateLocation, error)) {
+      QmFileException::ThrowFormatted("The expected-rate table's location \"%s\" is the database's own folder",
+                                      kClassName, options.folder.c_str(), options.layout.rateLocation.c_str());
+    }
+  }
   return RegistryDatabaseWriter(options, progress).Write();
 }
 QM_TRAIL_STD("WriteRegistryDatabase()", kClassName)

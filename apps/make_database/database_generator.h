@@ -11,8 +11,11 @@
 //   [ExpectedRateTable 1]  one-year expected survival by year, age, sex and race, in millionths;
 //   [StdMilID.1]           the 2000 US standard population (census counts) by single year of age;
 //   [StdMil.Age at Diagnosis]  the 2000 US standard million, named after the age variable.
-// The same seed gives the same bytes in every file. The cases are written as they are made, so memory does not grow
-// with their number; database.ini is written last, so a folder without it holds no finished database.
+// The options' layout lays the same records out as a registry's database may be laid out: fields without categories,
+// files in a subfolder, keys in capitals or left out, file names with back-slashes, the expected-rate table in a
+// data location of its own. The same seed gives the same bytes in every data file, whatever the layout. The cases are
+// written as they are made, so memory does not grow with their number; database.ini is written last, so a folder
+// without it holds no finished database.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +28,7 @@
 namespace synthetic_registry {
 
 struct RegistryDatabaseOptions {
-  // Made when missing; it must not hold any file.
+  // Made when missing; it must not hold any file (nor must the layout's rate location).
   std::string folder;
   // Case records (tumours), 1 or more.
   int32_t cases = 0;
@@ -48,9 +51,9 @@ RegistryDatabaseCounts WriteRegistryDatabase(const RegistryDatabaseOptions& opti
                                              QmProgressInterface& progress = QmDefaultProgress);
 
 // Lays the formats of the population and expected-rate tables of a database that WriteRegistryDatabase wrote into the
-// folder out anew as formats says: registry.fmt written again, expected_rates.fmt written or removed, and the
-// expected-rate table's "Format" in database.ini set to its dictionary; the data files stay as they are. Needs the
-// library started.
+// folder in the sample's layout out anew as formats says: registry.fmt written again, expected_rates.fmt written or
+// removed, and the expected-rate table's "Format" in database.ini set to its dictionary; the data files stay as they
+// are. Needs the library started.
 void LayOutTableFormats(const std::string& folder, const TableFormats& formats);
 
 }  // namespace synthetic_registry

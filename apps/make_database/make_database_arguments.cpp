@@ -34,24 +34,37 @@ MakeDatabaseCommand ParseMakeDatabaseArguments(std::span<const char* const> argu
   bool haveOut = false;
   bool haveCases = false;
   bool haveSeed = false;
+  bool haveSubfolder = false;
+  bool haveRateLocation = false;
+  bool leaveOut = false;
+  bool haveNoCategories = false;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string option = arguments[i];
     if (option == "--help") {
       command.help = true;
       continue;
     }
-    if (option == "--csv") {
-      command.options.csv = true;
+    DatabaseLayout& layout = command.options.layout;
+    bool* const switched = option == "--csv"             ? &command.options.csv
+                           : option == "--capital-keys"  ? &layout.capitalKeys
+                           : option == "--backslashes"   ? &layout.backslashes
+                           : option == "--no-categories" ? &haveNoCategories
+                                                         : nullptr;
+    if (switched != nullptr) {
+      *switched = true;
       continue;
     }
-    bool* seen = option == "--out"     ? &haveOut
-                 : option == "--cases" ? &haveCases
-                 : option == "--seed"  ? &haveSeed
-                                       : nullptr;
+    bool* seen = option == "--out"             ? &haveOut
+                 : option == "--cases"         ? &haveCases
+                 : option == "--seed"          ? &haveSeed
+                 : option == "--subfolder"     ? &haveSubfolder
+                 : option == "--rate-location" ? &haveRateLocation
+                 : option == "--leave-out"     ? &leaveOut
+                                               : nullptr;
     if (seen == nullptr) {
       QmException::ThrowFormatted("Unknown argument \"%s\"", kClassName, option.c_str());
     }
-    if (*seen) {
+    if (*seen && seen != &leaveOut) {
       QmException::ThrowFormatted("%s is given twice", kClassName, option.c_str());
     }
     if (i + 1 == arguments.size()) {
@@ -63,10 +76,19 @@ MakeDatabaseCommand ParseMakeDatabaseArguments(std::span<const char* const> argu
       command.options.folder = value;
     } else if (seen == &haveCases) {
       command.options.cases = ParseNumber<int32_t>("--cases", value, 1, std::numeric_limits<int32_t>::max());
-    } else {
+    } else if (seen == &haveSeed) {
       command.options.seed = ParseNumber<uint64_t>("--seed", value, 0, std::numeric_limits<uint64_t>::max());
+    } else if (*value == '\0') {
+      QmException::ThrowFormatted("%s needs a value", kClassName, option.c_str());
+    } else if (seen == &haveSubfolder) {
+      layout.subfolder = value;
+    } else if (seen == &haveRateLocation) {
+      layout.rateLocation = value;
+    } else {
+      layout.omittedKeys.emplace_back(value);
     }
   }
+  command.options.layout.categories = !haveNoCategories;
   if (!command.help) {
     for (const auto& [seen, option] : {std::pair{haveOut, "--out"}, {haveCases, "--cases"}, {haveSeed, "--seed"}}) {
       if (!seen) {

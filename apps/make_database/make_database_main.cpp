@@ -1,6 +1,6 @@
-// make-database --out DIR --cases N --seed S [--csv]: writes a synthetic registry database into a new or empty
-// folder. Exit status 0 when the database is complete, 2 for a bad command line, 1 when the writing failed (the
-// folder then holds no database.ini).
+// make-database --out DIR --cases N --seed S [--csv] [LAYOUT...]: writes a synthetic registry database into a new or
+// empty folder, laid out as the layout options say. Exit status 0 when the database is complete, 2 for a bad command
+// line, 1 when the writing failed (the folder then holds no database.ini).
 #include <cstdio>
 #include <span>
 

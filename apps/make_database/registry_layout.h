@@ -14,6 +14,8 @@
 #include <compare>
 #include <cstdint>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "library/core/qm_year_code.h"
 
@@ -100,12 +102,26 @@ inline constexpr int32_t kPatientDatabaseId = 2;
 inline constexpr int32_t kExpectedRateTableId = 1;
 inline constexpr int32_t kStandardPopulationId = 1;
 
-// How the database's files are laid out, beside what they hold; the default is the sample's layout, and every
-// layout holds the same records.
+// How the database's files are laid out, beside what they hold, as registries lay their databases out; the default
+// is the sample's layout, and every layout holds the same records.
 struct DatabaseLayout {
   // Every field of a data file names its category, which the file's descriptor lists; without, no descriptor lists a
   // category and no field names one, as a field's category is optional.
   bool categories = true;
+  // The data files with their descriptors and the format dictionaries live in this folder below each location's
+  // folder ("reg", "data/reg"), and database.ini names them from the location's folder ("reg/cases1.cbf"); empty:
+  // beside database.ini.
+  std::string subfolder = {};
+  // The keys of database.ini in capitals ("CASE1="), as a database.ini written by hand may have them.
+  bool capitalKeys = false;
+  // database.ini names files with back-slashes ("reg\cases1.cbf"), as one written on another system does.
+  bool backslashes = false;
+  // Keys of the case database's section that are left out: optional keys a registry's database may lack.
+  std::vector<std::string> omittedKeys = {};
+  // The expected-rate table in a data location of its own: this folder (new or empty) gets the table's data file,
+  // its descriptor, the dictionary of its year and rate and a database.ini of its own that holds only the table's
+  // section; empty: the table is a section of the database's own database.ini.
+  std::string rateLocation = {};
 
   // Layouts are told apart (the tests keep one database per layout).
   auto operator<=>(const DatabaseLayout&) const = default;

@@ -23,17 +23,14 @@ constexpr const char* kUsage =
     "  DATABASE  an existing database folder for the sessions; without it the sample database is written into\n"
     "            OUT/database (20000 cases, a fixed seed, CSV copies of the data files)\n";
 
-constexpr int32_t kSampleCases = 20000;
-constexpr uint64_t kSampleSeed = 20261212;
-
 void WriteSamples(const std::filesystem::path& out, std::filesystem::path database) {
   std::filesystem::create_directories(out);
   if (database.empty()) {
     database = out / "database";
     synthetic_registry::RegistryDatabaseOptions options;
     options.folder = database.string();
-    options.cases = kSampleCases;
-    options.seed = kSampleSeed;
+    options.cases = sample_sessions::kSampleCases;
+    options.seed = sample_sessions::kSampleSeed;
     options.csv = true;
     synthetic_registry::WriteRegistryDatabase(options);
   }

@@ -27,6 +27,7 @@
 // Sessions hold the database's absolute paths, so they are made where they are used, never kept.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -40,6 +41,10 @@ struct SampleSession {
   std::string fileName;
   TSession session;
 };
+
+// The sample database that make-samples writes when it is given none: its number of cases and its seed.
+inline constexpr int32_t kSampleCases = 20000;
+inline constexpr uint64_t kSampleSeed = 20261212;
 
 inline constexpr const char* kReferentRatesSample = "referent-rates.vi";
 // The user's regroupings of the year of diagnosis that samples hold: the years one at a time, and the ten years of

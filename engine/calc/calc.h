@@ -254,6 +254,9 @@ class TCalc {
   int32_t GetBlockWorkers(int64_t bytesPerWorker) const noexcept;
 
   // Selection (calc_selection.cpp).
+  // The related file the session's statements over the current record source's records are searched with
+  // (SearchRelatedFile: only case records relate to the linked database); none without a record source.
+  QmFile* SearchLink() const;
   // Runs the statement over the file (with the related file linked when given); with a progress reporter the title
   // is shown at 0 and 100 and the job step advances. Returns the number of records selected.
   int32_t ObExecSimpleSearch(QmFile& file, const char* statement, QmCalcProgress* progress, const char* title,

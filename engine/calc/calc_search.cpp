@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "engine/catalog/ob_calc_database.h"
+#include "engine/session/session.h"
 #include "library/drivers/cbf_file.h"
 #include "library/search/qm_relate_node.h"
 #include "library/search/qm_relate_tree.h"
@@ -48,6 +50,12 @@ std::unique_ptr<QmRelateTree> MakeSearchTree(QmFile& file, QmFile* related,
   link->SetRelationType(kLinkRelationType, true);
   tree->PutNode("main", std::move(link));
   return tree;
+}
+
+QmFile* SearchRelatedFile(const TSession& session, const TObCalcDatabase& source) {
+  const int32_t linkType = session.GetFileLinkType();
+  return (linkType == 1 || linkType == 3) && source.GetFileType() == TObCalcDatabase::kCases ? source.GetRelatedFile()
+                                                                                             : nullptr;
 }
 
 std::unique_ptr<QmSearchBatch> TCalcSearch::CompileBatch(QmFile&, std::span<const std::string>) {

@@ -24,6 +24,8 @@ class QmFile;
 class QmProgressInterface;
 class QmRelateTree;
 class QmSearchBatch;
+class TObCalcDatabase;
+class TSession;
 
 class TCalcSearch {
  public:
@@ -37,6 +39,12 @@ class TCalcSearch {
 
 // The library's search run, which every calculation starts with.
 TCalcSearch& GetDefaultCalcSearch();
+
+// The related file a selection statement over a record source's records is searched with: the record source's
+// related file when the session's file link type is 1 (Search) or 3 (Both Search and Table) and its records are case
+// records; none for population, summary and standard-population records. Those count people by group and hold no
+// person, so no link variable relates them to the linked database: a statement on a linked field selects cases.
+QmFile* SearchRelatedFile(const TSession& session, const TObCalcDatabase& source);
 
 // The relate tree that the library's search runs a statement over: the data file's own (QmSearchStump), or with a
 // related file the tree of "main" and "link" above. The files must outlive it.

@@ -149,6 +149,10 @@ void TCalc::RunSearch(QmFile& file, const char* statement, QmFile* related, QmPr
   search_->Search(file, statement, related, related != nullptr ? LinkFields() : std::vector<std::string>(), progress);
 }
 
+QmFile* TCalc::SearchLink() const {
+  return recordSource_ != nullptr ? SearchRelatedFile(session_, *recordSource_) : nullptr;
+}
+
 int32_t TCalc::ObExecSimpleSearch(QmFile& file, const char* statement, QmCalcProgress* progress, const char* title,
                                   QmFile* related) try {
   if (progress != nullptr) {

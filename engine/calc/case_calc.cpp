@@ -252,11 +252,6 @@ void TCaseCalc::CreateFieldArray() try {
 }
 QM_TRAIL("CreateFieldArray()", kClassName)
 
-QmFile* TCaseCalc::SearchLink() const {
-  const int32_t linkType = session_.GetFileLinkType();
-  return linkType == 1 || linkType == 3 ? recordSource_->GetRelatedFile() : nullptr;
-}
-
 int32_t TCaseCalc::CreateSubsets() try {
   const int16_t files = recordSource_->GetNumFiles();
   for (int16_t i = 0; i < files && IsRunning(); ++i) {

@@ -51,8 +51,6 @@ class TCaseCalc : public TCalc {
   void WriteTableRecord(int32_t recordNumber);
   void WriteMergedFields(int32_t recordNumber);
   int32_t SortTableFile();
-  // The linked file of the searches, or null.
-  QmFile* SearchLink() const;
   std::vector<TSessionVar*> VariablesOf(int32_t dimension) const;
 
   std::unique_ptr<TCaseListTable> table_;

@@ -160,13 +160,11 @@ QM_TRAIL("CreateCounts(CountType nCountType)", kClassName)
 // person selection, first match, a related file or merged variables (whose passes need the selection itself), the
 // statements are tested in the batch loop instead when they can be (TCalc::SelectBatchRecords), each shown as done.
 int32_t TIncCalc::SelectFileRecords(CountType type, int16_t fileCount, int16_t fileIndex, QmFile* file) try {
-  const int32_t linkType = IntParameter(session_parameters::kFileLinkType);
-  QmFile* related =
-      type != kCountStandardPopulation && (linkType == 1 || linkType == 3) ? recordSource_->GetRelatedFile() : nullptr;
   if (type != kCountStandardPopulation) {
     recordSource_->OpenFile(fileIndex);
     file = recordSource_->GetFile();
   }
+  QmFile* related = type != kCountStandardPopulation ? SearchLink() : nullptr;
   QmFile& data = *file;
   const char* kind = KindWord(type, IntParameter(session_parameters::kPrimaryDataType), false);
   const int32_t number = fileIndex + 1;

@@ -77,10 +77,9 @@ void AddMpSirListingVariables(TSession& session, TObDatabase& database) {
 }  // namespace
 
 void AddRunVariables(TSession& session, TObDatabase& database) try {
-  if (session.GetSessionType() != TSession::kMpSir) {
-    return;
+  if (session.GetSessionType() == TSession::kMpSir) {
+    AddMpSirListingVariables(session, database);
   }
-  AddMpSirListingVariables(session, database);
   if (session.GetFileLinkType() != 3 && SetFileLinkTypeFrom(database, session, session)) {
     const TObDataLocation* location = database.GetDataLocation();
     database.SetRelatedFiles(session, location != nullptr ? location->GetPath().GetCString() : nullptr);

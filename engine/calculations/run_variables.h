@@ -12,7 +12,9 @@ class TSession;
 // (mpsir_parameters::kEventOnIndexRecord), and the end-date fields, on the Case Listing dimension as the database
 // completes them; "Selected Events" (Not Applicable), "Event Number" and "Reason for Exit"; and the calculated columns
 // "Sequence Number (Calculated)", "Age at Event in Months (Calculated)", "Months Since Index (Calculated)" and
-// "Person Time Years (Calculated)". A field of the linked database among them makes the run read the related files,
-// as the pages' store does for the variables it stores. Any other session is left as it is. A field the session
-// names without a format in the database raises the library's exception that says so.
+// "Person Time Years (Calculated)". A field the session names without a format in the database raises the library's
+// exception that says so.
+// For every kind, a field of the linked database that the session's variables (the MP-SIR listing columns among them)
+// or selection statements read raises its file link type and adds the link variables (Not Applicable), as the session
+// dialog does at the end of every store, so that a run reads the related files wherever the program's would.
 void AddRunVariables(TSession& session, TObDatabase& database);

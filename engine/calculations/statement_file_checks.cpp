@@ -62,7 +62,7 @@ class FirstFile {
 };
 
 // The data file and the related file a statement is searched in, as the calculations search the session's own
-// statements: with the related file under file link type 1 or 3.
+// statements (SearchRelatedFile: the related file of case records under file link type 1 or 3).
 struct SearchFiles {
   QmFile& file;
   QmFile* related;
@@ -70,9 +70,36 @@ struct SearchFiles {
 };
 
 SearchFiles FilesOf(const TSession& session, TObCalcDatabase& source) {
-  const auto linkType = static_cast<int32_t>(session.GetParameter(session_parameters::kFileLinkType));
-  QmFile* related = linkType == 1 || linkType == 3 ? source.GetRelatedFile() : nullptr;
-  return {*source.GetFile(), related, session.GetSpecialStringNames(special_strings::kLinkVars)};
+  return {*source.GetFile(), SearchRelatedFile(session, source),
+          session.GetSpecialStringNames(special_strings::kLinkVars)};
+}
+
+// The link variables (Link Vars, "~"-separated) by which a search over the case files finds each case's record of the
+// related file: fields of both files, else refused naming the special string the database gives the session (and the
+// variable, when it holds several).
+void CheckLinkFields(const TSession& session, const SearchFiles& files) {
+  if (files.related == nullptr) {
+    return;
+  }
+  const auto has = [](QmFile& file, const std::string& name) {
+    try {
+      file.GetFieldNumber(name.c_str());
+      return true;
+    } catch (const QmFieldNotFoundException&) {
+      return false;
+    }
+  };
+  for (const std::string& field : files.linkFields) {
+    if (!has(files.file, field) || !has(*files.related, field)) {
+      const std::string which = files.linkFields.size() > 1 ? " (\"" + field + "\" is not)" : "";
+      TTextSection::RaiseInvalid(kClassName, "[" + std::string(session_text::SectionsOf(false).specialStrings) + "]",
+                                 session_text::SpecialStringKey(special_strings::kLinkVars),
+                                 session.GetSpecialString(special_strings::kLinkVars),
+                                 "fields of both the case files and the file related to them, by which a selection "
+                                 "finds the related record of each case" +
+                                     which);
+    }
+  }
 }
 
 struct ParseFailure {
@@ -286,6 +313,7 @@ void CheckStatementsAgainstFiles(const TSession& session, const TCalc& calc) try
                             session.GetParameter(session_parameters::kUseSummaryFiles) != 0;
   if (const FirstFile cases(session, calc, TObCalcDatabase::kCases); cases.Get() != nullptr) {
     const SearchFiles files = FilesOf(session, *cases.Get());
+    CheckLinkFields(session, files);
     CheckSubsets(session, false, files, {}, "case files");
     CheckExclusions(session, files, {}, "case files");
     CheckVitalStatusCodes(session, files, "case files");

@@ -67,6 +67,8 @@ class TObCalcDatabase {
   static int32_t DataFileType(int32_t type) noexcept;
   static int32_t HeaderFileType(int32_t type) noexcept;
 
+  // The record source type the object was made for.
+  int32_t GetFileType() const noexcept { return fileType_; }
   // The number of data files of the type in the session.
   int16_t GetNumFiles() const noexcept { return fileCount_; }
   // Closes the open data file and opens data file n of the type, with the header of the type's header file 0. The

@@ -64,8 +64,7 @@ void PrevCalc::SubsetCaseFile(int16_t fileIndex, int16_t fileCount) try {
   CheckIndexes(file);
   file.AllRecords();
   int32_t count = file.GetRecordsInSelection();
-  const int32_t linkType = session_.GetFileLinkType();
-  QmFile* related = linkType == 1 || linkType == 3 ? recordSource_->GetRelatedFile() : nullptr;
+  QmFile* related = SearchLink();
   if (const TSubset* primary = session_.GetSubset(TSubset::kStdPrimary, 0)) {
     const std::string title =
         "Database selection file (" + std::to_string(fileIndex + 1) + " of " + std::to_string(fileCount) + ")";

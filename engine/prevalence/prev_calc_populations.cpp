@@ -101,7 +101,6 @@ QM_TRAIL("SetPopFieldNumbers(CBFFile *pCaseFile)", kClassName)
 
 void PrevCalc::ProcessPopulationFiles() try {
   const int16_t files = recordSource_->GetNumFiles();
-  const int32_t linkType = session_.GetFileLinkType();
   for (int16_t i = 0; i < files && IsRunning(); ++i) {
     recordSource_->OpenFile(i);
     CBFFile& file = *recordSource_->GetFile();
@@ -109,8 +108,7 @@ void PrevCalc::ProcessPopulationFiles() try {
     file.AllRecords();
     if (!popSelection_.empty()) {
       const std::string text = "Subsetting population file " + std::to_string(i + 1) + " of " + std::to_string(files);
-      QmFile* related = linkType == 1 || linkType == 3 ? recordSource_->GetRelatedFile() : nullptr;
-      ObExecSimpleSearch(file, popSelection_.c_str(), progress_.get(), text.c_str(), related);
+      ObExecSimpleSearch(file, popSelection_.c_str(), progress_.get(), text.c_str(), SearchLink());
     }
     if (file.GetRecordsInSelection() > 0) {
       AccumulatePops(files, i);

@@ -349,7 +349,6 @@ class SIRCalc : public TCalc, public VellPageCalculation {
   void SetupStatusSelection();
   void ParseExclStmt(const char* statement, QmString& target) const;
   void SubsetCaseFile(int16_t file, int16_t files);
-  QmFile* SearchLink() const;
   // A copy of the open file's records matching the statement, its selection kept.
   std::unique_ptr<QmSet> SearchAllRecords(CBFFile& file, const std::string& statement, const char* title,
                                           bool throughLink = true);

@@ -123,11 +123,6 @@ void SIRCalc::SetupStatusSelection() try {
 }
 QM_TRAIL("SetupStatusSelection()", kClassName)
 
-QmFile* SIRCalc::SearchLink() const {
-  const int32_t linkType = Parameter(session_parameters::kFileLinkType);
-  return (linkType == 1 || linkType == 3) && recordSource_ != nullptr ? recordSource_->GetRelatedFile() : nullptr;
-}
-
 void SIRCalc::CreateSubsets() try {
   const int16_t files = recordSource_->GetNumFiles();
   caseFileSubsets_.clear();

@@ -335,8 +335,6 @@ class SurvCalc : public TCalc, public VellPageCalculation {
   void SetupVitalStatusSelection();
   void CreateSubsets();
   void SubsetCaseFile(int16_t fileIndex, int16_t fileCount);
-  // The search link of the session (the related file when the session links one), or null.
-  QmFile* SearchLink() const;
   // Runs a statement on the file's current selection; the number of records left.
   int32_t RunStatement(QmFile& file, const char* statement, const std::string& title, QmFile* related);
 

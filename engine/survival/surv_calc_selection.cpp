@@ -209,11 +209,6 @@ void SurvCalc::SetupVitalStatusSelection() try {
 }
 QM_TRAIL("SetupVitalStatusSelection()", kClassName)
 
-QmFile* SurvCalc::SearchLink() const {
-  const int32_t linkType = session_.GetFileLinkType();
-  return linkType == 1 || linkType == 3 ? recordSource_->GetRelatedFile() : nullptr;
-}
-
 int32_t SurvCalc::RunStatement(QmFile& file, const char* statement, const std::string& title, QmFile* related) {
   return ObExecSimpleSearch(file, statement, progress_.get(), title.c_str(), related);
 }

@@ -76,7 +76,8 @@ bool NewOrEmpty(const fs::path& folder) {
 
 synthetic_registry::RegistryDatabaseCounts WriteCachedRegistryDatabase(
     const synthetic_registry::RegistryDatabaseOptions& options) {
-  if (options.folder.empty() || options.cases < 1 || !NewOrEmpty(options.folder)) {
+  if (options.folder.empty() || options.cases < 1 || !NewOrEmpty(options.folder) ||
+      !options.layout.rateLocation.empty()) {
     return synthetic_registry::WriteRegistryDatabase(options);
   }
   Cache& cache = TheCache();

@@ -8,7 +8,8 @@
 namespace test_support {
 
 // As synthetic_registry::WriteRegistryDatabase with the default progress (the library started the first time for
-// each set of options); a folder that is not new or empty is refused by the generator itself.
+// each set of options); a folder that is not new or empty is refused by the generator itself, and a layout with a
+// location of its own for the expected-rate table is written by it too.
 synthetic_registry::RegistryDatabaseCounts WriteCachedRegistryDatabase(
     const synthetic_registry::RegistryDatabaseOptions& options);
 

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -16,6 +20,8 @@
 #include "library/files/qm_field.h"
 #include "library/files/qm_file.h"
 #include "library/files/qm_file_type.h"
+#include "library/io/qm_ini_file.h"
+#include "library/io/qm_ini_section.h"
 #include "library/io/qm_io.h"
 #include "tests/apps/make_database/generated_database.h"
 #include "tests/support/io_test_support.h"
@@ -125,6 +131,104 @@ TEST(MakeDatabaseTest, ADatabaseWithoutCategoriesHoldsTheSameRecordsAndNamesNoCa
             std::string::npos);
 }
 
+// The lines of an ini document: section name, key as written and value, in their order.
+std::vector<std::tuple<std::string, std::string, std::string>> IniLines(const std::string& path) {
+  QmIniFile ini(path.c_str(), true, false, QmIniFile::kOpenMode);
+  std::vector<std::tuple<std::string, std::string, std::string>> lines;
+  for (int32_t i = 0; i < ini.GetNumSections(); ++i) {
+    QmIniSection& section = *ini.GetSection(i);
+    for (int32_t k = 0; k < section.GetNumLines(); ++k) {
+      lines.emplace_back(section.GetName(), section.GetLine(k).GetKey(), section.GetLine(k).GetValue());
+    }
+  }
+  return lines;
+}
+
+// A registry's layout holds the sample layout's records where its database.ini names them: every line of the
+// sample's database.ini but the keys left out is there, its key in capitals, a file named from the location's folder
+// through the subfolder with back-slashes; the expected-rate table is the only section of its own location's
+// database.ini, with a dictionary of its own there; every other data file is the same bytes.
+TEST(MakeDatabaseTest, ARegistryLayoutNamesTheSampleLayoutsFilesWhereItPutsThem) {
+  io_test::TempDir dir;
+  RegistryDatabaseOptions options = Options(dir.Path("plain"), 300, 5, false);
+  WriteRegistryDatabase(options);
+  options.folder = dir.Path("reg");
+  options.layout = {.subfolder = "data/reg",
+                    .capitalKeys = true,
+                    .backslashes = true,
+                    .omittedKeys = {"geogvar", "Behavar"},
+                    .rateLocation = dir.Path("rates")};
+  WriteRegistryDatabase(options);
+
+  const std::string rateSection = "[ExpectedRateTable 1]";
+  std::vector<std::tuple<std::string, std::string, std::string>> database;
+  std::vector<std::tuple<std::string, std::string, std::string>> rates;
+  int32_t files = 0;
+  std::error_code ignored;
+  for (const auto& [section, key, value] : IniLines(dir.Path("plain/database.ini"))) {
+    if (section == "[Database 1]" && (key == "Geogvar" || key == "Behavar")) {
+      continue;
+    }
+    const bool rateTable = section == rateSection;
+    std::string upper = key;
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) { return std::toupper(c); });
+    std::string laidOut = value;
+    const std::string location = rateTable ? dir.Path("rates") : dir.Path("reg");
+    if (std::string name = rateTable && key == "Format" ? "expected_rates.fmt" : value;
+        std::filesystem::is_regular_file(dir.Path("plain/" + value), ignored)) {
+      ++files;
+      laidOut = "data\\reg\\" + name;
+      EXPECT_TRUE(std::filesystem::is_regular_file(location + "/data/reg/" + name)) << name;
+      if (name.ends_with(".cbf")) {
+        EXPECT_TRUE(io_test::ReadAll(location + "/data/reg/" + name) == io_test::ReadAll(dir.Path("plain/" + name)))
+            << name;
+      }
+    }
+    (rateTable ? rates : database).emplace_back(section, upper, laidOut);
+  }
+  EXPECT_GT(files, 10);
+  EXPECT_EQ(IniLines(dir.Path("reg/database.ini")), database);
+  EXPECT_EQ(IniLines(dir.Path("rates/database.ini")), rates);
+  // The expected-rate table's year and rate are described in its own location only.
+  EXPECT_EQ(io_test::ReadAll(dir.Path("reg/data/reg/registry.fmt")).find("[Format=Expected Rate Year]"),
+            std::string::npos);
+  EXPECT_NE(io_test::ReadAll(dir.Path("rates/data/reg/expected_rates.fmt")).find("[Format=Expected Rate Year]"),
+            std::string::npos);
+  EXPECT_EQ(FileNames(dir.Path("reg")), (std::vector<std::string>{"data", "database.ini"}));
+  EXPECT_EQ(FileNames(dir.Path("rates")), (std::vector<std::string>{"data", "database.ini"}));
+}
+
+// A layout that would put a file outside its location's folder, two databases into one database.ini, or leave out a
+// key the section lacks is refused before anything is written.
+TEST(MakeDatabaseTest, ALayoutThatCannotBeWrittenIsRefusedBeforeAnyFile) {
+  io_test::TempDir dir;
+  struct Refused {
+    synthetic_registry::DatabaseLayout layout;
+    const char* message;
+  };
+  const Refused refused[] = {
+      {{.subfolder = "../up"}, "The subfolder \"../up\" is not a relative path of folder names"},
+      {{.subfolder = "/abs"}, "The subfolder \"/abs\" is not a relative path"},
+      {{.subfolder = "a/./b"}, "The subfolder \"a/./b\" is not a relative path"},
+      {{.subfolder = "a\\b"}, "The subfolder \"a\\b\" is not a relative path"},
+      {{.omittedKeys = {"Geogvar", "NoSuchKey"}}, "\"NoSuchKey\" is not a key of the section [Database 1]"},
+      {{.rateLocation = dir.Path("db")}, "The expected-rate table's location"},
+  };
+  for (const Refused& test : refused) {
+    SCOPED_TRACE(test.message);
+    RegistryDatabaseOptions options = Options(dir.Path("db"), 100, 1, false);
+    options.layout = test.layout;
+    try {
+      WriteRegistryDatabase(options);
+      ADD_FAILURE() << "written";
+    } catch (const QmException& error) {
+      EXPECT_TRUE(std::string(error.GetErrorMessage()).starts_with(test.message)) << error.GetErrorMessage();
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("db/database.ini")));
+    std::filesystem::remove_all(dir.Path("db"));
+  }
+}
+
 // Stops at the first question after the cases have begun.
 class StopDuringCases : public QmNullProgress {
  public:
@@ -164,6 +268,10 @@ TEST(MakeDatabaseTest, ReadsItsCommandLine) {
       {{"--out", "d", "--cases", "5", "--seed"}, "--seed needs a value"},
       {{"--out", "d", "--out", "e", "--cases", "5", "--seed", "1"}, "--out is given twice"},
       {{"--out", "d", "--cases", "5", "--seed", "1", "--rows", "5"}, "Unknown argument \"--rows\""},
+      {{"--out", "d", "--cases", "5", "--seed", "1", "--subfolder", "a", "--subfolder", "b"},
+       "--subfolder is given twice"},
+      {{"--out", "d", "--cases", "5", "--seed", "1", "--leave-out", ""}, "--leave-out needs a value"},
+      {{"--out", "d", "--cases", "5", "--seed", "1", "--rate-location"}, "--rate-location needs a value"},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.error != nullptr ? test.error : "accepted");
@@ -182,6 +290,24 @@ TEST(MakeDatabaseTest, ReadsItsCommandLine) {
   EXPECT_TRUE(command.options.csv);
   EXPECT_EQ(command.options.cases, 2147483647);
   EXPECT_EQ(command.options.seed, 18446744073709551615ull);
+  EXPECT_EQ(command.options.layout, synthetic_registry::DatabaseLayout());
+
+  const std::vector<const char*> registry = {"--out",           "d",
+                                             "--cases",         "5",
+                                             "--seed",          "1",
+                                             "--subfolder",     "data/reg",
+                                             "--leave-out",     "Geogvar",
+                                             "--capital-keys",  "--leave-out",
+                                             "Behavar",         "--backslashes",
+                                             "--rate-location", "r",
+                                             "--no-categories"};
+  const synthetic_registry::DatabaseLayout expected = {.categories = false,
+                                                       .subfolder = "data/reg",
+                                                       .capitalKeys = true,
+                                                       .backslashes = true,
+                                                       .omittedKeys = {"Geogvar", "Behavar"},
+                                                       .rateLocation = "r"};
+  EXPECT_EQ(ParseMakeDatabaseArguments(registry).options.layout, expected);
 }
 
 // The program's exit status and what it printed.

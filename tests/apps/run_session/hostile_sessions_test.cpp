@@ -549,6 +549,17 @@ INSTANTIATE_TEST_SUITE_P(
             1,
             "Invalid File - \"Line1\" in section [Subset1] is not a selection statement on the fields of the "
             "population files (the files have no field \"Cause of Death\"): \"{main.Cause of Death}=9\""},
+        Row{"a population-and-case selection on a field of the linked patients' file, which the population pass does "
+            "not relate to the patients (it ended \"ERROR:  Invalid search\")",
+            {"crude-rates.vi", "Subset+", "1 (Primary)", "{link.Marital Status}=1"},
+            1,
+            "Invalid File - \"Line1\" in section [Subset1] is not a selection statement on the fields of the "
+            "population files (the files have no field \"Marital Status\"): \"{link.Marital Status}=1\""},
+        Row{"the same in a prevalence session (it ended \"Patient ID\")",
+            {"prevalence.vp", "Subset+", "1 (Primary)", "{link.Marital Status}=1"},
+            1,
+            "Invalid File - \"Line1\" in section [Subset1] is not a selection statement on the fields of the "
+            "population files (the files have no field \"Marital Status\"): \"{link.Marital Status}=1\""},
         Row{"summary files that lack the field of a standard selection",
             {"crude-rates.vi", "Flags", "Use Summary Files", "1"},
             1,

@@ -4,26 +4,38 @@
 // database whose count has no format or whose expected-rate table describes its fields in a dictionary of its own (the
 // checks read each field where the run reads it), each sample gives the sample's cells; over a database changed since
 // the session was saved every road gives the program's; a name that no file of the run holds is refused alike, in one
-// line naming the special string.
+// line naming the special string. Over a database laid out as a registry lays it out (fields without categories,
+// files in a subfolder, keys in capitals, back-slashes, the expected-rate table in a data location of its own, both
+// locations named in the preferences) each sample gives the sample's cells on every road; without each optional key
+// of the database's section every road gives the same cells, or the same one-line refusal.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <optional>
+#include <ostream>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
+#include "apps/make_database/database_generator.h"
+#include "apps/make_database/database_ini_writer.h"
+#include "apps/make_samples/sample_sessions.h"
 #include "engine/calc/calc.h"
 #include "engine/catalog/database_ini.h"
 #include "engine/catalog/ob_data.h"
 #include "engine/prefs/preferences.h"
+#include "engine/session/session_refusal.h"
 #include "library/core/qm_ascii_case.h"
 #include "library/io/qm_ini_file.h"
 #include "library/io/qm_ini_section.h"
 #include "tests/apps/run_session/run_session_program.h"
 #include "tests/client/sessionui/windows/pre_run_variants.h"
+#include "tests/support/cached_registry_database.h"
 #include "tests/support/io_test_support.h"
+#include "tests/support/ui/scenario_host.h"
 
 namespace session_test {
 namespace {
@@ -54,6 +66,63 @@ const std::vector<const char*> kEverySample = {kFrequency,
 const std::vector<TBoxOnTheWay> kPrevalenceWarnings = {
     {"The following variable:\n\nSex <Table tab>\n\nmight not be represented", true},
     {"The Age variable,  \"Age at Diagnosis\", might not be\nrepresented", true}};
+
+// The text of a warning box, and the message of the box of an unexpected exception.
+constexpr int kWarningTextId = 22010;
+constexpr int kExceptionMessageId = 101;
+
+// The boxes of the program's Execute, answered as run-session answers them: a question Yes, any other box, a
+// warning box and the box of an exception OK; each box's text (an exception's message) is kept, in order.
+class TAnsweringHost : public TScenarioHost {
+ public:
+  TAnsweringHost() {
+    OnDialog("WarningRepeatBox", [this](TDialogDriver& box) {
+      boxes.push_back(box.GetText(kWarningTextId));
+      box.Click(IDOK);
+    });
+    OnDialog("ExceptionBox", [this](TDialogDriver& box) {
+      boxes.push_back(box.GetText(kExceptionMessageId));
+      box.Click(IDOK);
+    });
+  }
+  int MessageBox(TWindow*, const std::string& text, const std::string&, uint32_t type) override {
+    boxes.push_back(text);
+    const uint32_t buttons = type & MB_TYPEMASK;
+    return buttons == MB_YESNO || buttons == MB_YESNOCANCEL ? IDYES : IDOK;
+  }
+
+  std::vector<std::string> boxes;
+};
+
+// The data locations of the preferences, which the program's catalogue and run-session read, naming the folders
+// while it lives; the program's catalogue is loaded from them.
+class TPreferredLocations {
+ public:
+  explicit TPreferredLocations(const std::vector<std::string>& folders) : count_(static_cast<int32_t>(folders.size())) {
+    for (int32_t n = 1; n <= count_; ++n) {
+      TPreferences().SetDataLocation((folders[n - 1] + "/").c_str(), n, true);
+    }
+    GetObData().LoadLocations();
+    EXPECT_TRUE(GetObData().VerifyDataLocations(nullptr, false));
+  }
+  TPreferredLocations(const TPreferredLocations&) = delete;
+  TPreferredLocations& operator=(const TPreferredLocations&) = delete;
+  ~TPreferredLocations() {
+    for (int32_t n = 1; n <= count_; ++n) {
+      TPreferences().SetDataLocation("", n, true);
+    }
+    GetObData().Clear();
+  }
+
+ private:
+  int32_t count_;
+};
+
+// What a road gave: the cells of its result, or the line of its refusal (the program's box as one line).
+struct TRoad {
+  bool ran = false;
+  std::string text;
+};
 
 class DatabaseLayoutsTest : public PreRunVariantsTest {
  protected:
@@ -91,13 +160,112 @@ class DatabaseLayoutsTest : public PreRunVariantsTest {
     return run.status == 0 ? io_test::ReadAll(folder.Path("cells.tsv")) : std::string();
   }
 
-  // The sample's cells over the sample database.
-  const std::string& SampleCells(const char* sample) {
-    std::string& cells = sampleCells_[sample];
+  // The sample's cells over the sample database, run once in the test program.
+  static const std::string& SampleCells(const char* sample) {
+    static std::map<std::string, std::string> sampleCells;
+    std::string& cells = sampleCells[sample];
     if (cells.empty()) {
       cells = RunSessionCells(kSamples + "/" + sample, {});
     }
     return cells;
+  }
+
+  // The edits that make the sample's session name the files of a database of the sample's records in the locations:
+  // each file of the sample database, named from its folder, is found in the first location that holds it, in the
+  // subfolder or in the location's folder itself.
+  std::vector<session_edit::Edit> FilesIn(const char* sample, const std::vector<std::string>& locations,
+                                          const std::string& subfolder) {
+    const std::string text = io_test::ReadAll(kSamples + "/" + sample + ".txt");
+    const std::string original = kSamples + "/database/";
+    std::vector<session_edit::Edit> edits;
+    const size_t files = text.find("[Files]\r\n");
+    for (size_t at = text.find("\r\n", files) + 2; at < text.size() && text.compare(at, 2, "\r\n") != 0;) {
+      const size_t end = text.find("\r\n", at);
+      const std::string line = text.substr(at, end - at);
+      const size_t equals = line.find('=');
+      at = end + 2;
+      if (line.compare(equals + 1, original.size(), original) != 0) {
+        continue;
+      }
+      const std::string name = line.substr(equals + 1 + original.size());
+      std::string found;
+      for (const std::string& location : locations) {
+        const std::string inSubfolder = subfolder.empty() ? name : subfolder + "/" + name;
+        for (const std::string& path : {location + "/" + inSubfolder, location + "/" + name}) {
+          std::error_code ignored;
+          if (found.empty() && std::filesystem::is_regular_file(path, ignored)) {
+            found = path;
+          }
+        }
+      }
+      EXPECT_FALSE(found.empty()) << sample << " names " << name << ", which no location holds";
+      edits.push_back({sample, "Files", Keep(line.substr(0, equals)), Keep(found)});
+    }
+    EXPECT_FALSE(edits.empty()) << sample;
+    return edits;
+  }
+
+  // The program's Execute of the session, every box answered as run-session answers it.
+  TRoad ProgramRoad(const std::string& session) {
+    std::optional<std::string> cells;
+    std::vector<std::string> boxes;
+    {
+      TAnsweringHost host;
+      Client().OpenFile(session);
+      if (TMDISession* window = LastSessionWindow(); window != nullptr) {
+        cells = RunOrRefuse(*window);
+      } else {
+        ADD_FAILURE() << "the program opened no window of the session";
+      }
+      boxes = host.boxes;
+    }
+    CloseSessionWindows();
+    if (cells) {
+      return {true, *cells};
+    }
+    EXPECT_FALSE(boxes.empty()) << "Execute started no job and showed no box";
+    return {false, boxes.empty() ? std::string() : OneLine(boxes.back())};
+  }
+
+  // run-session's road, with the further arguments; a refusal's line without "run-session: ".
+  static TRoad RunSessionRoad(const std::string& session, const std::vector<std::string>& more) {
+    const io_test::TempDir folder;
+    std::vector<std::string> arguments = {session, "--cells", folder.Path("cells.tsv")};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    const run_session_test::ProgramRun run =
+        run_session_test::RunProgram(RUN_SESSION_PROGRAM, arguments, folder.Path());
+    if (run.status == 0) {
+      return {true, io_test::ReadAll(folder.Path("cells.tsv"))};
+    }
+    EXPECT_EQ(run.status, 1) << run.errors;
+    const std::string line = LastLine(run.errors);
+    const std::string prefix = "run-session: ";
+    return {false, OneLine(line.starts_with(prefix) ? line.substr(prefix.size()) : line)};
+  }
+
+  // The edited session on the three roads: the program's Execute, run-session finding the database from the
+  // session's case file, and run-session given the database's folder. They give the same cells, or the same refusal
+  // (run-session's line begins with the program's box, which does not name the places); answers run-session's road
+  // from the case file (the program's cells where it ran).
+  TRoad EveryRoad(const std::vector<session_edit::Edit>& edits, const std::string& databaseFolder) {
+    const io_test::TempDir folder;
+    const std::string path = EditedSession(edits, folder);
+    const TRoad program = ProgramRoad(path);
+    const std::pair<const char*, TRoad> roads[] = {{"found from the session's case file", RunSessionRoad(path, {})},
+                                                   {"with --data", RunSessionRoad(path, {"--data", databaseFolder})}};
+    for (const auto& [what, road] : roads) {
+      SCOPED_TRACE(what);
+      EXPECT_EQ(road.ran, program.ran) << (program.ran ? "the program ran, run-session refused: " + road.text
+                                                       : "the program refused: " + program.text);
+      if (road.ran && program.ran) {
+        EXPECT_FALSE(program.text.empty());
+        EXPECT_EQ(FirstDifference(program.text, road.text), "");
+      } else if (!road.ran && !program.ran) {
+        EXPECT_TRUE(!program.text.empty() && road.text.starts_with(program.text))
+            << "program: " << program.text << "\nrun-session: " << road.text;
+      }
+    }
+    return program.ran ? program : roads[0].second;
   }
 
   // The value of a key of the copy's database section.
@@ -105,9 +273,6 @@ class DatabaseLayoutsTest : public PreRunVariantsTest {
     QmIniFile ini((DatabaseCopy() + "/" + kDatabaseIniName).c_str(), true, false, kCatalogIniOpenMode);
     return ini.GetSection(kSampleDatabaseSection)->GetString(key.c_str(), "");
   }
-
- private:
-  std::map<std::string, std::string> sampleCells_;
 };
 
 TEST_F(DatabaseLayoutsTest, EverySampleRunsOverALocationWhoseFilesLiveInASubfolder) {
@@ -307,6 +472,139 @@ TEST_F(DatabaseLayoutsTest, ANameNoFileOfTheRunHoldsIsRefusedAlikeNamingItsSpeci
     }
   }
 }
+
+// A registry's layout of the sample database's records: every sample gives the sample's cells on every road.
+TEST_F(DatabaseLayoutsTest, EverySampleGivesItsCellsOverARegistrysLayoutOnEveryRoad) {
+  const io_test::TempDir folder;
+  const std::string database = folder.Path("registry");
+  const std::string rates = folder.Path("rates");
+  synthetic_registry::RegistryDatabaseOptions options;
+  options.folder = database;
+  options.cases = sample_sessions::kSampleCases;
+  options.seed = sample_sessions::kSampleSeed;
+  options.layout = {.categories = false,
+                    .subfolder = "data/reg",
+                    .capitalKeys = true,
+                    .backslashes = true,
+                    .omittedKeys = {"Citation", "FootNote", "StdMilDefaultVal"},
+                    .rateLocation = rates};
+  test_support::WriteCachedRegistryDatabase(options);
+  // The referent-rate table that make-samples made of the same records, in its own folder of the location.
+  {
+    std::filesystem::copy(kSamples + "/database/DB1000", database + "/DB1000");
+    QmIniFile sample((kSamples + "/database/" + kDatabaseIniName).c_str(), true, false, kCatalogIniOpenMode);
+    QmIniFile ini((database + "/" + kDatabaseIniName).c_str(), true, false, kCatalogIniOpenMode);
+    QmIniSection& from = *sample.GetSection("ReferentRateTable1");
+    QmIniSection& to = ini.AddSection("ReferentRateTable1");
+    for (int32_t k = 0; k < from.GetNumLines(); ++k) {
+      const std::string key = from.GetLine(k).GetKey();
+      const std::string value = from.GetLine(k).GetValue();
+      to.AddLine(synthetic_registry::LaidOutKey(options.layout, key.c_str()).c_str(),
+                 (key == "Sum1_1" ? synthetic_registry::LaidOutFileName(options.layout, value) : value).c_str());
+    }
+    ini.Write(true, kCatalogIniOpenMode);
+  }
+  const TPreferredLocations locations({database, rates});
+  for (const char* sample : kEverySample) {
+    SCOPED_TRACE(sample);
+    const TRoad road = EveryRoad(FilesIn(sample, {database, rates}, options.layout.subfolder), database);
+    EXPECT_TRUE(road.ran) << road.text;
+    EXPECT_EQ(FirstDifference(road.text, SampleCells(sample)), "");
+  }
+}
+
+// A key of the database's section that a registry's database may leave out.
+struct TLeftOutKey {
+  const char* key;
+  // The samples refused where the run needs the key, and run-session's line after "run-session: ".
+  std::map<std::string, std::string> refused = {};
+  // The samples whose cells are not the sample's without it: the key selects the cases or the populations they
+  // count.
+  std::vector<std::string> changed = {};
+};
+
+void PrintTo(const TLeftOutKey& left, std::ostream* out) {
+  *out << left.key;
+}
+
+class LeftOutKeyTest : public DatabaseLayoutsTest, public ::testing::WithParamInterface<TLeftOutKey> {};
+
+// Without the key, every sample gives the same cells on every road (the sample's, but where the key selects what it
+// counts), or the same one-line refusal where the run needs the key.
+TEST_P(LeftOutKeyTest, EverySampleRunsAlikeOnEveryRoad) {
+  const TLeftOutKey& left = GetParam();
+  const io_test::TempDir folder;
+  const std::string database = folder.Path("database");
+  std::filesystem::copy(kSamples + "/database", database, std::filesystem::copy_options::recursive);
+  {
+    QmIniFile ini((database + "/" + kDatabaseIniName).c_str(), true, false, kCatalogIniOpenMode);
+    QmIniSection& section = *ini.GetSection(kSampleDatabaseSection);
+    ASSERT_GE(section.FindKey(left.key), 0) << left.key;
+    section.SetString(left.key, "");
+    ini.Write(true, kCatalogIniOpenMode);
+  }
+  const TPreferredLocations locations({database});
+  for (const char* sample : kEverySample) {
+    SCOPED_TRACE(sample);
+    const TRoad road = EveryRoad(FilesIn(sample, {database}, ""), database);
+    const auto refusal = left.refused.find(sample);
+    if (refusal != left.refused.end()) {
+      EXPECT_FALSE(road.ran);
+      EXPECT_EQ(road.text, OneLine(refusal->second));
+      continue;
+    }
+    EXPECT_TRUE(road.ran) << road.text;
+    if (road.ran && std::find(left.changed.begin(), left.changed.end(), sample) == left.changed.end()) {
+      EXPECT_EQ(FirstDifference(road.text, SampleCells(sample)), "");
+    }
+  }
+}
+
+// A required key's refusal, and the line of a special string that names no field the run reads.
+std::string MissingKey(const char* key) {
+  return std::string("Could not save session using a database which is not valid.  Could not find database key \"") +
+         key + "\"";
+}
+std::string NoField(const char* specialString, const char* rule) {
+  return std::string("Invalid File - \"") + specialString + "\" in section [SpecialStrings] is not " + rule + ": \"\"";
+}
+
+// The samples that count populations, and those that select the rate dialog's standard selections.
+const std::vector<std::string> kPopulationSamples = {kCrude, kTrends, "referent-rates.vi", kPrevalence};
+const std::vector<std::string> kRateSamples = {kCrude, kTrends, "referent-rates.vi"};
+
+INSTANTIATE_TEST_SUITE_P(
+    OptionalKeys, LeftOutKeyTest,
+    ::testing::Values(
+        // Without a geographic level every population record counts.
+        TLeftOutKey{"Geogvar", {}, kPopulationSamples}, TLeftOutKey{"Behavar", {}, kRateSamples},
+        TLeftOutKey{"AgeSelectVar", {}, {kCrude, kTrends, "referent-rates.vi", kPrevalence}},
+        TLeftOutKey{"SexSelectVar"}, TLeftOutKey{"PublicSelectVar", {}, kRateSamples},
+        TLeftOutKey{"RptSrcvar", {}, {"mpsir.vm", kPrevalence}}, TLeftOutKey{"FirstMaligVar", {}, {kPrevalence}},
+        TLeftOutKey{"StdMilDefaultVal"}, TLeftOutKey{"MicroConfvar"}, TLeftOutKey{"ActFollowvar"},
+        TLeftOutKey{"Seqnumvar", {{"mpsir.vm", MissingKey("SeqNumVar")}}}, TLeftOutKey{"NumberRecordsVar"},
+        // The age at the prevalence date is grouped by the database's age values.
+        TLeftOutKey{"AgeVarValues",
+                    {{kPrevalence, NoField("Age Var Values~48",
+                                           "entries of a value, \"~\" and an age or the lowest and highest age of a "
+                                           "range such as \"0~0-4\", separated by \";\" (it lists no ages)")}}},
+        TLeftOutKey{"Citation"}, TLeftOutKey{"FootNote"}, TLeftOutKey{"EventDateName1"},
+        TLeftOutKey{"Yearvar", {}, {kTrends}}, TLeftOutKey{"Agevar", {}, {kTrends, kPrevalence}},
+        // The count passes add the count field up.
+        TLeftOutKey{"Countvar",
+                    {{kFrequency, NoField("Count Var~3", "a field of the summary files, which the count pass adds up")},
+                     {kCrude, NoField("Count Var~3", TCalc::kPopulationCountRule)},
+                     {kTrends, NoField("Count Var~3", TCalc::kPopulationCountRule)},
+                     {"referent-rates.vi", NoField("Count Var~3", TCalc::kPopulationCountRule)},
+                     {kPrevalence, NoField("Count Var~3", TCalc::kPopulationCountRule)}}},
+        TLeftOutKey{"PersonIDVars",
+                    {{"mpsir.vm", MissingKey("PersonIDVars")}, {kPrevalence, MissingKey("PersonIDVars")}},
+                    {"case-listing.vl"}},
+        TLeftOutKey{"RecordOrderVar",
+                    {{"case-listing.vl", NoField("Record Order Var~27", "a field of the database")},
+                     {"mpsir.vm", MissingKey("RecordOrderVar")},
+                     {kPrevalence, MissingKey("RecordOrderVar")}}}),
+    [](const ::testing::TestParamInfo<TLeftOutKey>& info) { return std::string(info.param.key); });
 
 }  // namespace
 }  // namespace session_test

@@ -99,6 +99,14 @@ TMDISession& SampleFixture::New(uint32_t command) {
 }
 
 std::string SampleFixture::Run(TMDISession& window) {
+  std::optional<std::string> cells = RunOrRefuse(window);
+  if (!cells) {
+    ADD_FAILURE() << "Execute started no job";
+  }
+  return cells.value_or("");
+}
+
+std::optional<std::string> SampleFixture::RunOrRefuse(TMDISession& window) {
   const size_t before = results_.cells.size();
   TCommandEnabler enabler(kExecuteCommand);
   window.DoCommandEnable(enabler);
@@ -111,15 +119,14 @@ std::string SampleFixture::Run(TMDISession& window) {
     }
   });
   if (job == nullptr) {
-    ADD_FAILURE() << "Execute started no job";
-    return {};
+    return std::nullopt;
   }
   const auto arrived = [&] { return results_.cells.size() > before; };
   // A job that ends opens its result as soon as its window hears of the end.
   ui_test::PumpUntil([&] { return arrived() || !job->GetJob().IsRunning(); }, kJobTimeoutMs);
   if (!ui_test::PumpUntil(arrived, kResultTimeoutMs)) {
     ADD_FAILURE() << "the job gave no result: " << job->GetJob().GetFailure().GetErrorMessage();
-    return {};
+    return std::string();
   }
   return results_.cells.back();
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,8 @@ class SampleFixture : public SessionFixture {
   // Execute, as the menu runs it, and the cells of the result that the job opened (empty, after a failure, when no
   // job started or its result did not come).
   std::string Run(TMDISession& window);
+  // The same, where Execute may refuse: nothing, without a failure, when no job started.
+  std::optional<std::string> RunOrRefuse(TMDISession& window);
 
   TRecordingResults results_;
   TSessionWindows windows_;
