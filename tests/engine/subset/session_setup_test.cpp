@@ -571,6 +571,23 @@ TEST_F(SessionSetupTest, TheFinderReadsDatabaseIniAsTheCatalogueDoes) {
                 " that can be used (" + line + "): \"1\"");
 }
 
+// A section that asks for a version of the program is judged against this program's version on every road, as the
+// program's catalogue judges it.
+TEST_F(SessionSetupTest, ARunsCatalogueKnowsTheProgramsVersion) {
+  const std::string registry = dir_.Path("registry");
+  database_test::WriteGeneratedRegistry(registry, 7);
+  const TSession session = StoredRateSession(1, registry + "/cases1.cbf");
+  QmString version;
+  TPreferences().GetProductVersion(version);
+  database_test::SetKey(registry + "/database.ini", "Database 1", "MinimumVersion", version);
+  EXPECT_EQ(StoredLocation(session), registry + "/");
+  OpenDataFolderDatabase(session, registry.c_str(), [](TObDatabase&) {});
+  database_test::SetKey(registry + "/database.ini", "Database 1", "MinimumVersion", "9999");
+  EXPECT_EQ(RaisedMessage([&] { OpenStoredDatabase(session, [](TObDatabase&) {}); }),
+            "Database 1 of " + registry + "/database.ini, which names the session's case file " + registry +
+                "/cases1.cbf, cannot be used: it needs version 9999 of the program");
+}
+
 // The catalogue of a run is the program's: the folder locations of the preferences, led by the one whose database
 // describes the session's case file, else by the nearest folder above the case file that does; where none does, the
 // preferences' database of the session's ID (a session saved on another computer). Tables come from any location.
