@@ -323,6 +323,6 @@ bool TVELLPage::HasPopulationHeader() const {
     return false;
   }
   const TObDataLocation* location = database.GetDataLocation();
-  const QmString path = QmString(location != nullptr ? location->GetPath().GetCString() : "") << header;
+  const QmString path = location != nullptr ? location->LocateFile(header) : header;
   return std::ifstream(path.GetCString()).is_open();
 }

@@ -287,9 +287,9 @@ TEST_F(DatabaseLayoutsTest, EverySampleRunsOverALocationWhoseFilesLiveInASubfold
 // database.ini written on another system: its keys in capitals and its file names with back-slashes
 // ("CASE1=reg\cases1.cbf", "SUM1_1=reg\DB1000\DBID.1000.rrb"). The samples that read each kind of file (summary,
 // case and population files, a standard population, an expected-rate and a referent-rate table) give their cells on
-// every road.
+// every road; the prevalence sample's statistic page finds the population files and keeps its rates.
 TEST_F(DatabaseLayoutsTest, KeysInCapitalsAndBackSlashesRunOnEveryRoad) {
-  for (const char* sample : {kFrequency, kCrude, kRelative, kMpSir}) {
+  for (const char* sample : {kFrequency, kCrude, kRelative, kMpSir, kPrevalence}) {
     SCOPED_TRACE(sample);
     const std::vector<session_edit::Edit> edits = UseDatabaseCopyIn(sample, "reg");
     {
