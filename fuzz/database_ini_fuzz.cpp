@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -195,13 +196,13 @@ std::string KeysInCapitalsSeparatorsSwapped(std::string_view input) {
   return text;
 }
 
-// The entries and the search's answers of the folder's database.ini; empty when the catalogue refused the file.
-std::string Scanned(const std::filesystem::path& folder) {
+// The entries and the search's answers of the folder's database.ini; none when the catalogue refused the file.
+std::optional<std::string> Scanned(const std::filesystem::path& folder) {
   TObData catalogue;
   catalogue.SetProgramVersion("5.4.7.0-beta");
   TObDataLocation& location = *catalogue.GetLocation(catalogue.AddLocation(folder.c_str()));
   if (!Accepts([&] { location.Rescan(nullptr); })) {
-    return std::string();
+    return std::nullopt;
   }
   return Entries(catalogue) + SearchAnswers(folder, DatabaseIds(location.GetDatabaseIni()));
 }
@@ -232,8 +233,8 @@ ORBALUX_FUZZ_TARGET(database_ini) {
   location.Rescan(nullptr);
   Check(Entries(catalogue) == entries, "a second scan gives other entries");
 
-  const std::string scanned = Scanned(folder);
-  Check(!scanned.empty(), "a database.ini scanned once is refused by the next scan");
+  const std::optional<std::string> scanned = Scanned(folder);
+  Check(scanned.has_value(), "a database.ini scanned once is refused by the next scan");
   // Sections without lines are not written, and would move the sections after them.
   QmIniFile& document = location.GetDatabaseIni();
   bool everySectionHasLines = true;
