@@ -131,8 +131,7 @@ void SamplePages::AddReferentRateTable(TSession& session, int32_t id) try {
   if (table == nullptr || location == nullptr) {
     QmException::ThrowFormatted("The catalogue holds no referent-rate table %d", kClass, id);
   }
-  const std::string path = std::string(location->GetPath().GetCString()) + table->GetString("Sum1_1", "");
-  session.AddFile(TVellFile::kRate, path.c_str());
+  session.AddFile(TVellFile::kRate, LocationFileName(location->GetPath(), table->GetString("Sum1_1", "")));
   session.SetParameter(mpsir_parameters::kRateTableId, id);
   session.SetRateTable(table->GetString("Name", ""));
 }

@@ -120,7 +120,7 @@ bool IsFileKey(std::string_view key) {
     return true;
   };
   std::string_view rest;
-  if (CompareNoCase(key, "Format") == 0 ||
+  if (CompareNoCase(key, "Format") == 0 || CompareNoCase(key, "StdFormat") == 0 ||
       ((after("Case", rest) || after("Pop", rest)) && (AllDigits(rest) || CompareNoCase(rest, "Header") == 0))) {
     return true;
   }
@@ -132,11 +132,9 @@ bool IsFileKey(std::string_view key) {
   return digits > 0 && (CompareNoCase(tail, "Header") == 0 || (tail.starts_with('_') && AllDigits(tail.substr(1))));
 }
 
-// Whether a relative name, with either separator, climbs above the folder it is named in.
+// Whether a name, with either separator, climbs above the folder it is named in. A separator at its start leads
+// nowhere: the name follows the folder's own separator.
 bool LeavesFolder(std::string_view name) {
-  if (name.empty() || name.front() == '/' || name.front() == '\\' || (name.size() > 1 && name[1] == ':')) {
-    return false;
-  }
   int32_t depth = 0;
   while (!name.empty()) {
     const size_t separator = std::min(name.find_first_of("/\\"), name.size());
@@ -163,6 +161,38 @@ QmString GetClimbingFileLine(QmIniSection& section) {
     }
   }
   return QmString();
+}
+
+QmString LocationFileName(const char* folder, const char* name) {
+  QmString file(folder);
+  if (file.IsEmpty()) {
+    return file << name;
+  }
+  std::string relative(name != nullptr ? name : "");
+  std::replace(relative.begin(), relative.end(), '\\', '/');
+  return file << relative.c_str();
+}
+
+std::vector<QmString> GetNumberedValues(QmIniSection& section, const char* prefix) {
+  std::vector<QmString> values;
+  for (int32_t n = 1;; ++n) {
+    QmString value(section.GetString(QmString(prefix) << n, ""));
+    if (value.IsEmpty()) {
+      return values;
+    }
+    values.push_back(std::move(value));
+  }
+}
+
+std::vector<QmString> GetSectionDataFiles(QmIniSection& section) {
+  std::vector<QmString> files = GetNumberedValues(section, "Case");
+  for (int32_t set = 1;; ++set) {
+    const std::vector<QmString> summaries = GetNumberedValues(section, QmString("Sum") << set << "_");
+    if (summaries.empty()) {
+      return files;
+    }
+    files.insert(files.end(), summaries.begin(), summaries.end());
+  }
 }
 
 bool MeetsMinimumVersion(const char* programVersion, const char* minimumVersion) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "library/core/qm_string.h"
 #include "library/io/qm_ini_file.h"
@@ -46,9 +47,24 @@ TCatalogSection ClassifySection(QmIniSection& section, int32_t position);
 QmString GetSectionTestFile(QmIniSection& section);
 
 // The first line of the section that names one of its files ("Case"n, "CaseHeader", "Pop"n, "PopHeader", "Sum"n"_"m,
-// "Sum"n"Header", "Format") by a relative name that leads out of the folder of database.ini ("../outside.bin"), as
-// "key=value"; empty when there is none. A file named by an absolute path is allowed.
+// "Sum"n"Header", "Format", "StdFormat", its key in any letter case) by a name that leads out of the folder of
+// database.ini ("../outside.bin", "/../outside.bin"), as "key=value"; empty when there is none. Every name is taken
+// from that folder (LocationFileName), whatever separator it begins with.
 QmString GetClimbingFileLine(QmIniSection& section);
+
+// The file a section names, as the catalogue opens it and the session set-up names it: the location's folder (with
+// its trailing separator) followed by the name, in which "\" separates folders as "/" does. A server's database,
+// whose files the session names without a folder for the server to read in its own, keeps the name as it is.
+QmString LocationFileName(const char* folder, const char* name);
+
+// The values of a numbered family of keys: prefix 1, prefix 2, ... up to the first that is empty ("Case" gives the
+// case files Case1 to Casen; "Sum2_" the files of summary set 2).
+std::vector<QmString> GetNumberedValues(QmIniSection& section, const char* prefix);
+
+// The data files of a database section, each a name relative to the location's folder: its case files ("Case"n) and
+// the files of each of its summary sets ("Sum"n"_"m, sets 1, 2, ... up to the first without a first file), which a
+// case listing reads where the database has no case files.
+std::vector<QmString> GetSectionDataFiles(QmIniSection& section);
 
 // Whether a program version meets a section's minimum version: the program's version is cut at its first "-";
 // both are split at "." into decimal fields compared pairwise from the left; the first field that differs decides;

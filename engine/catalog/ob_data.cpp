@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "engine/catalog/database_ini.h"
+#include "engine/prefs/path_helpers.h"
 #include "engine/prefs/preferences.h"
 #include "library/io/qm_ini_file.h"
 
@@ -53,32 +54,60 @@ void TObData::LoadLocations() try {
   Clear();
   updateLocation_ = -1;
   messageText_.Clear();
-  const TPreferences preferences;
-  QmString location;
-  int32_t n = 1;
-  for (; !preferences.GetDataLocation(location, n, true).IsEmpty(); ++n) {
-    AddLocation(location);
-  }
-  if (n == 1) {
-    QmString primary;
-    preferences.GetDataPrimary(primary);
-    QmString address;
-    if (primary.IsEmpty() && !preferences.GetIPAddress(address).IsEmpty()) {
-      primary << "obp://" << address << ':' << preferences.GetIPPort();
-    } else if (primary.IsEmpty()) {
-      primary << "obp://" << defaultServerHost_ << ':' << kDefaultServerPort;
-    }
-    AddLocation(primary);
-    QmString secondary;
-    if (!preferences.GetDataSecondary(secondary).IsEmpty()) {
-      AddLocation(secondary);
-    }
+  for (const QmString& path : PreferredLocations()) {
+    AddLocation(path);
   }
   if (GetNumLocations(true) < GetNumLocations(false) && updateLocation_ != -1) {
     CompareServerVersions();
   }
 }
 QM_TRAIL("LoadLocations()", kClass)
+
+void TObData::LoadRunLocations(const char* leader) try {
+  Clear();
+  updateLocation_ = -1;
+  messageText_.Clear();
+  QmString version;
+  SetProgramVersion(TPreferences().GetProductVersion(version));
+  if (leader != nullptr && *leader != '\0') {
+    AddLocation(leader);
+  }
+  for (const QmString& path : PreferredLocations()) {
+    if (!IsServerAddress(path)) {
+      AddLocation(path);
+    }
+  }
+  if (!locations_.empty()) {
+    VerifyDataLocations(nullptr, false);
+  }
+}
+QM_TRAIL("LoadRunLocations()", kClass)
+
+std::vector<QmString> TObData::PreferredLocations() const {
+  const TPreferences preferences;
+  std::vector<QmString> paths;
+  QmString location;
+  for (int32_t n = 1; !preferences.GetDataLocation(location, n, true).IsEmpty(); ++n) {
+    paths.push_back(location);
+  }
+  if (!paths.empty()) {
+    return paths;
+  }
+  QmString primary;
+  preferences.GetDataPrimary(primary);
+  QmString address;
+  if (primary.IsEmpty() && !preferences.GetIPAddress(address).IsEmpty()) {
+    primary << "obp://" << address << ':' << preferences.GetIPPort();
+  } else if (primary.IsEmpty()) {
+    primary << "obp://" << defaultServerHost_ << ':' << kDefaultServerPort;
+  }
+  paths.push_back(primary);
+  QmString secondary;
+  if (!preferences.GetDataSecondary(secondary).IsEmpty()) {
+    paths.push_back(secondary);
+  }
+  return paths;
+}
 
 void TObData::CompareServerVersions() {
   QmString first;
@@ -407,14 +436,18 @@ QmIniSection* TObData::GetSectionByID(int32_t id, int16_t type) const {
   return GetSection(FindEntry(id, type), type);
 }
 
-QmString TObData::GetUnusableReason(int32_t id, int16_t type) const {
-  for (const std::unique_ptr<TObDataLocation>& location : locations_) {
-    QmIniFile& document = location->GetDatabaseIni();
+QmString TObData::GetUnusableReason(int32_t id, int16_t type, int16_t location) const {
+  for (size_t index = 0; index < locations_.size(); ++index) {
+    if (location != -1 && static_cast<size_t>(location) != index) {
+      continue;
+    }
+    TObDataLocation& place = *locations_[index];
+    QmIniFile& document = place.GetDatabaseIni();
     for (int32_t i = 0; i < document.GetNumSections(); ++i) {
       QmIniSection& section = *document.GetSection(i);
       const TCatalogSection kind = ClassifySection(section, i);
       if (kind.list == type && kind.id == id && section.GetNumLines() > 0) {
-        return location->GetUnusableReason(section);
+        return place.GetUnusableReason(section);
       }
     }
   }

@@ -62,9 +62,13 @@ class TObData {
   int16_t GetUpdateLocation() const noexcept { return updateLocation_; }
   bool IsVerified() const noexcept { return verified_; }
 
-  // Rebuilds the locations from the preferences: "DataLocationSel" 1, 2, ... up to the first empty one; without
-  // any, "DataPrimary" (or the server "IPAddress":"IPPort", or the default server) and "DataSecondary".
+  // Rebuilds the locations from those the preferences select (PreferredLocations).
   void LoadLocations();
+  // The catalogue of a run outside the program's windows, loaded as the program loads its own: the program's version,
+  // the folder location that leads when one is given (its databases and tables come before the others' of the same
+  // IDs), then the folder locations the preferences select, in their order (a server location needs the login that
+  // only a run on that server gives), verified without a window.
+  void LoadRunLocations(const char* leader);
   // The index of the location with exactly this path; otherwise a new location on it, appended even when it
   // failed (its error then joins the message text).
   int16_t AddLocation(const char* path);
@@ -110,9 +114,10 @@ class TObData {
   TObDataLocation* GetLocationByID(int32_t id, int16_t type) const;
   QmIniSection* GetSection(int16_t index, int16_t type) const;
   QmIniSection* GetSectionByID(int32_t id, int16_t type) const;
-  // Why the section of that ID and type in a location's database.ini did not enter the catalogue (a file it names
-  // outside the folder or unreadable, the version it needs); empty when no location holds such a section.
-  QmString GetUnusableReason(int32_t id, int16_t type) const;
+  // Why the section of that ID and type in a location's database.ini (of the location of that index, unless it is
+  // -1) did not enter the catalogue (a file it names outside the folder or unreadable, the version it needs); empty
+  // when no such location holds such a section.
+  QmString GetUnusableReason(int32_t id, int16_t type, int16_t location = -1) const;
   // Location index x 1000 + number.
   int32_t GetEntryKey(int16_t index, int16_t type) const;
   bool HasPopulationFile(int16_t index) const;
@@ -123,6 +128,9 @@ class TObData {
   using SortedIDs = QmSortedVector<int32_t, QmVector<int32_t>, QmPredicateLess<int32_t>, QmPredicateEqual<int32_t>>;
 
   const QmVector<DataLocStruct>* GetList(int16_t type) const;
+  // The locations the preferences select: "DataLocationSel" 1, 2, ... up to the first empty one; without any,
+  // "DataPrimary" (or the server "IPAddress":"IPPort", or the default server) and "DataSecondary".
+  std::vector<QmString> PreferredLocations() const;
   // Asks every server location for its version while an update location is set; differing answers clear it.
   void CompareServerVersions();
   void VerifyLocation(int16_t index, TWindow* parent, bool withRates, TCatalogProgressDialog& dialog, QmString& lost);

@@ -284,7 +284,7 @@ void TObDataLocation::OpenDatabaseIni(const char* fileName) {
 }
 
 QmString TObDataLocation::LocateFile(const char* relativeName) const {
-  const QmString wanted = QmString(path_) << relativeName;
+  const QmString wanted = LocationFileName(path_, relativeName);
   const QmString found = ExistingFile(wanted);
   return found.IsEmpty() ? wanted : found;
 }

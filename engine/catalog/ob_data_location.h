@@ -98,6 +98,9 @@ class TObDataLocation {
 
   // The file's name as it exists on disk (letter case aside), or empty when there is none.
   static QmString ExistingFile(const char* fileName);
+  // A file that the location's sections name, relative to its folder: the existing spelling when only the letter
+  // case differs.
+  QmString LocateFile(const char* relativeName) const;
 
  private:
   // The shared body of VerifyServerDatabases and VerifyServerRates.
@@ -109,9 +112,6 @@ class TObDataLocation {
   QmString FolderError() const;
   // Opens path_ + "database.ini" as the cached document; the name in the letter case found on disk.
   void OpenDatabaseIni(const char* fileName);
-  // A file that the location's sections name, relative to its folder: the existing spelling when only the letter
-  // case differs.
-  QmString LocateFile(const char* relativeName) const;
   // A regular file that opens for reading.
   static bool IsReadableFile(const char* fileName);
   // Why the file does not open for reading: the message of the open that failed.

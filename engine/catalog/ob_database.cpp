@@ -38,11 +38,6 @@ QmString Numbered(const char* key, int32_t n) {
   return text;
 }
 
-// A file name of a format or data file that its location's folder leads to.
-QmString InFolder(const QmString& folder, const char* relativeName) {
-  return QmString(folder) << relativeName;
-}
-
 // Whether a file can be made and removed in the folder.
 bool CanCreateFileIn(const char* folder) {
   try {
@@ -69,7 +64,7 @@ QmString UserFormatFileOf(QmIniSection& section) {
   }
   QmString folder;
   TPreferences().GetDataUser(folder, true);
-  return InFolder(folder, name);
+  return LocationFileName(folder, name);
 }
 
 TObDatabase::TObDatabase(TObData& catalogue) : catalogue_(catalogue) {
@@ -116,7 +111,7 @@ bool TObDatabase::Open(QmIniSection& section, int32_t linkedId) try {
   categoryBase_ = static_cast<uint16_t>(categoryBase_ + kBuiltInCategories);
   const QmString systemFormat = section_.GetString("StdFormat", "");
   if (!systemFormat.IsEmpty()) {
-    LoadUserFormatFile(InFolder(LocationFolder(), systemFormat), true);
+    LoadUserFormatFile(LocationFileName(LocationFolder(), systemFormat), true);
   }
   QmString userFolder;
   TPreferences().GetDataUser(userFolder, true);
@@ -125,7 +120,7 @@ bool TObDatabase::Open(QmIniSection& section, int32_t linkedId) try {
   if (IsPlainFileName(userFormat)) {
     userFileWritable_ = CanCreateFileIn(userFolder);
     try {
-      LoadUserFormatFile(InFolder(userFolder, userFormat), false);
+      LoadUserFormatFile(LocationFileName(userFolder, userFormat), false);
     } catch (const QmException&) {
       userFileWritable_ = false;
       AddDictionaryInMemory();
@@ -176,7 +171,7 @@ bool TObDatabase::JoinLinkedDatabase(int32_t linkedId) {
 // file (a linked database) shifts its fields' categories behind the names so far, and hides its fields whose names
 // already have a format (the link variables and the fields the first file has).
 bool TObDatabase::OpenDataFile(QmIniSection& section, const QmString& folder) {
-  const QmString header = InFolder(folder, GetSectionTestFile(section));
+  const QmString header = LocationFileName(folder, GetSectionTestFile(section));
   const QmString format = section.GetString("Format", "");
   auto file = std::make_unique<CBFFile>();
   // The file being opened, for the reason of a failure.
@@ -185,7 +180,7 @@ bool TObDatabase::OpenDataFile(QmIniSection& section, const QmString& folder) {
     if (header.EndsWith(".qde")) {
       auto decoded = std::make_unique<QmIniFile>();
       ReadEncodedHeader(*decoded, header);
-      opening = InFolder(folder, section.GetString("Case1", ""));
+      opening = LocationFileName(folder, section.GetString("Case1", ""));
       file->Open(opening, QM_IO_READ, nullptr, nullptr, decoded.get());
       decodedHeaders_.push_back(std::move(decoded));
     } else {
@@ -205,7 +200,7 @@ bool TObDatabase::OpenDataFile(QmIniSection& section, const QmString& folder) {
     if (format.IsEmpty()) {
       AddDictionaryInMemory();
     } else {
-      opening = InFolder(folder, format);
+      opening = LocationFileName(folder, format);
       AddFormatFile(opening, false);
     }
   } catch (const QmException& failure) {

@@ -146,19 +146,14 @@ void TObDatabase::SetDataFiles(TSession& session, int32_t fileType) try {
     summarySet(first);
   }
   const QmString folder = IsLocal() ? LocationFolder() : QmString();
-  int32_t found = 0;
-  for (int32_t m = 1;; ++m) {
-    const QmString file = GetSectionValue(QmString(filePrefix) << m);
-    if (file.IsEmpty()) {
-      break;
-    }
-    session.AddFile(fileType, QmString(folder) << file);
-    ++found;
+  const std::vector<QmString> files = GetNumberedValues(section_, filePrefix);
+  for (const QmString& file : files) {
+    session.AddFile(fileType, LocationFileName(folder, file));
   }
   const QmString header = GetSectionValue(headerKey);
   if (!header.IsEmpty()) {
-    session.AddFile(headerType, QmString(folder) << header);
-  } else if (found > 0) {
+    session.AddFile(headerType, LocationFileName(folder, header));
+  } else if (!files.empty()) {
     session.AddFile(headerType, "");
   }
   session.SetParameter(session_parameters::kPrimaryDataType,
@@ -180,11 +175,11 @@ void TObDatabase::SetRelatedFiles(TSession& session, const char* folder) try {
   const QmString prefix = IsLocal() && folder != nullptr ? folder : "";
   const QmString cases(linked->GetString("Case1", ""));
   if (!cases.IsEmpty()) {
-    session.AddFile(TVellFile::kRelated, QmString(prefix) << cases);
+    session.AddFile(TVellFile::kRelated, LocationFileName(prefix, cases));
   }
   const QmString header(linked->GetString("CaseHeader", ""));
   if (!header.IsEmpty()) {
-    session.AddFile(TVellFile::kRelatedHeader, QmString(prefix) << header);
+    session.AddFile(TVellFile::kRelatedHeader, LocationFileName(prefix, header));
   }
 }
 QM_TRAIL("SetRelatedFiles()", kClass)
@@ -334,7 +329,7 @@ QM_TRAIL("SetReferentRateFile()", kClass)
 std::string TObDatabase::ReferentRateFileName(bool databaseLocal, bool tableHere, const std::string& folder,
                                               const std::string& fileName, bool& elsewhere) {
   elsewhere = !databaseLocal && !tableHere;
-  return !databaseLocal && tableHere ? fileName : folder + fileName;
+  return !databaseLocal && tableHere ? fileName : LocationFileName(folder.c_str(), fileName.c_str()).GetCString();
 }
 
 // A file of a table in another data location is named with that location's folder; so is one of a folder location,
@@ -370,8 +365,8 @@ void TObDatabase::SetExpectedRateFiles(TSession& session) try {
   if (!IsLocal() && elsewhere) {
     locationFlags_ |= kExpectedRatesElsewhere;
   }
-  session.AddFile(TVellFile::kRate, QmString(prefix) << rateFile);
-  session.AddFile(TVellFile::kRateHeader, QmString(prefix) << header);
+  session.AddFile(TVellFile::kRate, LocationFileName(prefix, rateFile));
+  session.AddFile(TVellFile::kRateHeader, LocationFileName(prefix, header));
   session.SetSpecialString(special_strings::kRateVar, table->GetString("Ratevar", ""));
   const bool survival = session.GetSessionType() == TSession::kSurvival;
   session.SetSpecialString(survival ? special_strings::kAgeVar : special_strings::kPrevalenceExpAgeVar,
@@ -408,8 +403,8 @@ void TObDatabase::SetStdPopFiles(TSession& session, bool byAgeVariable) try {
   if (!IsLocal() && elsewhere) {
     locationFlags_ |= kStdPopElsewhere;
   }
-  session.AddFile(TVellFile::kStdPop, QmString(prefix) << population->GetString("Sum1_1", ""));
-  session.AddFile(TVellFile::kStdPopHeader, QmString(prefix) << population->GetString("Sum1Header", ""));
+  session.AddFile(TVellFile::kStdPop, LocationFileName(prefix, population->GetString("Sum1_1", "")));
+  session.AddFile(TVellFile::kStdPopHeader, LocationFileName(prefix, population->GetString("Sum1Header", "")));
 }
 QM_TRAIL("SetStdPopFiles()", kClass)
 

@@ -46,7 +46,7 @@ bool HasPopulationHeader(TObDatabase& database) {
     return false;
   }
   const TObDataLocation* location = database.GetDataLocation();
-  const QmString path = QmString(location != nullptr ? location->GetPath().GetCString() : "") << header;
+  const QmString path = location != nullptr ? location->LocateFile(header) : header;
   return std::ifstream(path.GetCString()).is_open();
 }
 

@@ -1,6 +1,7 @@
 #include "engine/subset/session_database_setup.h"
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "engine/catalog/ob_database.h"
 #include "engine/catalog/selection_fields.h"
 #include "engine/catalog/variable_text.h"
+#include "engine/fileutil/folders_holding.h"
 #include "engine/session/prevalence_parameters.h"
 #include "engine/session/rate_parameters.h"
 #include "engine/session/selection_exclusions.h"
@@ -32,6 +34,7 @@
 #include "engine/values/value_range.h"
 #include "library/core/qm_exception.h"
 #include "library/formats/qm_format.h"
+#include "library/io/qm_file_name.h"
 #include "library/io/qm_ini_file.h"
 #include "library/io/qm_ini_section.h"
 #include "library/search/qm_search_statement.h"
@@ -60,72 +63,156 @@ std::optional<int32_t> FirstCaseFileIndex(const TSession& session) {
   return std::nullopt;
 }
 
-// Whether two names name one file: alike once "." and ".." are resolved, or the same file on the disk.
-bool SameFile(const std::filesystem::path& one, const std::filesystem::path& other) {
+// A file's name as the library opens it: "\" as "/", from the root, "." and ".." folded away.
+std::string NormalName(const std::string& name) {
+  return QmFileName(name.c_str()).GetFullPath().GetCString();
+}
+
+// Whether two names name one file: alike as the library opens them, or the same file on the disk.
+bool SameFile(const std::string& one, const std::string& other) {
   std::error_code error;
-  return one.lexically_normal() == other.lexically_normal() || std::filesystem::equivalent(one, other, error);
+  const std::string first = NormalName(one);
+  const std::string second = NormalName(other);
+  return first == second || std::filesystem::equivalent(first, second, error);
 }
 
-// A key that names a data file of a database: "Case"n, or "Sum"n"_"m of a summary set (a case listing reads the last
-// summary set of a database without case files).
-bool IsDataFileKey(std::string_view key) {
-  const auto digits = [](std::string_view text) {
-    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
-  };
-  if (key.starts_with("Case")) {
-    return digits(key.substr(4));
-  }
-  const size_t separator = key.find('_');
-  return key.starts_with("Sum") && separator != std::string_view::npos && digits(key.substr(3, separator - 3)) &&
-         digits(key.substr(separator + 1));
-}
-
-// Whether the database section names the file among its data files, each named relative to the folder of its
-// database.ini as the session set-up names them.
+// Whether the database section names the file among its data files, each named from the location's folder as the
+// session set-up names it.
 bool NamesDataFile(QmIniSection& section, const std::string& folder, const std::string& file) {
-  for (int32_t i = 0; i < section.GetNumLines(); ++i) {
-    const QmIniLine& line = section.GetLine(i);
-    if (IsDataFileKey(line.GetKey()) && *line.GetValue() != '\0' && SameFile(folder + line.GetValue(), file)) {
+  for (const QmString& name : GetSectionDataFiles(section)) {
+    if (SameFile(LocationFileName(folder.c_str(), name).GetCString(), file)) {
       return true;
     }
   }
   return false;
 }
 
-// What the database.ini of one folder says of the session's case file: whether the section the catalogue opens for
-// the session's database ID names it, why it cannot be used when only a section the catalogue left out names it, and
-// the ID of another database that names it.
+// What the database.ini of a location says of the session's case file: whether the section that the location
+// enters into a catalogue for the session's database ID (its first usable one) names it, why a section of that ID
+// that names it cannot be used, and the ID of another database that names it.
 struct CaseFileSections {
   bool described = false;
   QmString unusable;
   std::optional<int32_t> otherId;
 };
 
-CaseFileSections FindCaseFile(TObData& catalogue, int32_t id, const std::string& folder, const std::string& caseFile) {
+CaseFileSections FindCaseFile(TObDataLocation& location, int32_t id, const std::string& caseFile) {
   CaseFileSections found;
-  if (QmIniSection* section = catalogue.GetSectionByID(id, kDatabaseList);
-      section != nullptr && NamesDataFile(*section, folder, caseFile)) {
-    found.described = true;
-    return found;
-  }
-  TObDataLocation* location = catalogue.GetLocation(0);
-  if (location == nullptr) {
-    return found;
-  }
-  QmIniFile& document = location->GetDatabaseIni();
+  const std::string folder = location.GetPath().GetCString();
+  QmIniFile& document = location.GetDatabaseIni();
+  bool entered = false;
   for (int32_t i = 0; i < document.GetNumSections(); ++i) {
     QmIniSection& section = *document.GetSection(i);
     const TCatalogSection kind = ClassifySection(section, i);
-    if (kind.list != kDatabaseList || !NamesDataFile(section, folder, caseFile)) {
+    if (kind.list != kDatabaseList || section.GetNumLines() == 0) {
       continue;
     }
+    const bool names = NamesDataFile(section, folder, caseFile);
     if (kind.id != id) {
-      found.otherId = found.otherId.value_or(kind.id);
-    } else if (found.unusable.IsEmpty()) {
-      found.unusable = location->GetUnusableReason(section);
+      if (names) {
+        found.otherId = found.otherId.value_or(kind.id);
+      }
+      continue;
+    }
+    if (entered) {
+      continue;
+    }
+    const QmString reason = location.GetUnusableReason(section);
+    entered = reason.IsEmpty();
+    found.described = names && entered;
+    if (found.described) {
+      return found;
+    }
+    if (names && found.unusable.IsEmpty()) {
+      found.unusable = reason;
     }
   }
   return found;
+}
+
+// Where a saved session's database lies: the folder of the data location whose database.ini describes the
+// session's database with its case file; else why the one that names the case file for the session's ID cannot be
+// used; else the nearest folder that names it for another ID, and that ID.
+struct StoredLocation {
+  std::string folder;
+  std::string unusable;
+  std::optional<std::pair<std::string, int32_t>> other;
+};
+
+// Takes what the location's database.ini says of the case file into found; true when that decides.
+bool Consider(TObDataLocation& location, int32_t id, const std::string& caseFile, StoredLocation& found) {
+  const std::string folder = location.GetPath().GetCString();
+  const CaseFileSections sections = FindCaseFile(location, id, caseFile);
+  if (sections.described) {
+    found.folder = folder;
+    return true;
+  }
+  if (!sections.unusable.IsEmpty()) {
+    found.unusable = "Database " + std::to_string(id) + " of " + folder + kDatabaseIniName +
+                     ", which names the session's case file " + caseFile +
+                     ", cannot be used: " + sections.unusable.GetCString();
+    return true;
+  }
+  if (sections.otherId && !found.other) {
+    found.other.emplace(folder, *sections.otherId);
+  }
+  return false;
+}
+
+// The folder locations of the preferences in their order, then the folder of the case file and each folder above
+// it that holds a database.ini, nearest first, found in one walk (FoldersHolding, which a stop of the process ends);
+// the first whose database.ini names the case file for the session's ID decides.
+StoredLocation FindStoredLocation(TObData& preferred, int32_t id, const std::string& caseFile) {
+  StoredLocation found;
+  for (int16_t i = 0; i < preferred.GetNumLocations(false); ++i) {
+    TObDataLocation& location = *preferred.GetLocation(i);
+    if (location.IsUsable() && Consider(location, id, caseFile, found)) {
+      return found;
+    }
+  }
+  const std::string path = NormalName(caseFile);
+  const std::vector<size_t> folders = FoldersHolding(path, kDatabaseIniName);
+  for (auto length = folders.rbegin(); length != folders.rend(); ++length) {
+    const std::string folder = path.substr(0, *length);
+    TObData catalogue;
+    catalogue.SetProgramVersion(preferred.GetProgramVersion());
+    catalogue.AddLocation(folder.c_str());
+    catalogue.VerifyDataLocations(nullptr, false);
+    if (Consider(*catalogue.GetLocation(0), id, caseFile, found)) {
+      return found;
+    }
+  }
+  return found;
+}
+
+// The session's first case file, named from the root in a name this computer can open, where the search for a
+// stored session's database begins.
+std::string StoredCaseFile(const TSession& session) {
+  const std::optional<int32_t> index = FirstCaseFileIndex(session);
+  if (!index) {
+    QmException::Throw(
+        "The session names no case file (\"1\" in section [Files]), so it names no database to "
+        "run on",
+        kClass);
+  }
+  session.CheckFilesFromRoot(TVellFile::kCase);
+  std::string caseFile = session.GetFileName(TVellFile::kAny, *index);
+  // The system's limit counts the closing zero.
+  constexpr size_t kLongestPath = PATH_MAX - 1;
+  if (caseFile.size() > kLongestPath) {
+    QmException::ThrowFormatted(
+        "The session's case file (\"%d\" in section [Files]) is named by %zu bytes, more than the %zu of the longest "
+        "path this computer opens, so it names no database to run on",
+        kClass, *index + 1, caseFile.size(), kLongestPath);
+  }
+  return caseFile;
+}
+
+// The refusal of the session's database ID, which names no database that where holds (or can use, and why).
+[[noreturn]] void RefuseDatabaseId(const TSession& session, const std::string& where, const QmString& reason) {
+  RaiseParameter(kClass, session, session_parameters::kDatabaseId,
+                 "the ID of a database of " + where +
+                     (reason.IsEmpty() ? std::string() : " that can be used (" + std::string(reason) + ")"));
 }
 
 bool IsDatabaseSubset(int32_t type) {
@@ -356,10 +443,7 @@ void OpenCatalogueDatabase(const TSession& session, TObData& catalogue, const ch
   const auto id = static_cast<int32_t>(session.GetParameter(session_parameters::kDatabaseId));
   QmIniSection* section = catalogue.GetSectionByID(id, kDatabaseList);
   if (section == nullptr || section->GetNumLines() == 0) {
-    const QmString reason = catalogue.GetUnusableReason(id, kDatabaseList);
-    const std::string rule = "the ID of a database of " + std::string(where) +
-                             (reason.IsEmpty() ? std::string() : " that can be used (" + std::string(reason) + ")");
-    RaiseParameter(kClass, session, session_parameters::kDatabaseId, rule);
+    RefuseDatabaseId(session, where, catalogue.GetUnusableReason(id, kDatabaseList));
   }
   TObDatabase database(catalogue);
   if (!database.Open(*section, static_cast<int32_t>(session.GetParameter(session_parameters::kLinkedDatabaseId)))) {
@@ -382,62 +466,55 @@ void OpenDataFolderDatabase(const TSession& session, const char* folder,
     QmException::ThrowFormatted(
         "The folder %s holds no database.ini, the description of the database the session runs on", kClass, folder);
   }
+  const std::string path = std::string(folder) + (std::string_view(folder).ends_with('/') ? "" : "/");
   TObData catalogue;
-  catalogue.AddLocation(folder);
-  if (!catalogue.VerifyDataLocations(nullptr, false)) {
+  catalogue.LoadRunLocations(path.c_str());
+  TObDataLocation& location = *catalogue.GetLocation(0);
+  const std::string where = std::string("the folder ") + folder;
+  if (!location.IsUsable()) {
     QmException::ThrowFormatted("No database can be used in the folder %s: %s", kClass, folder,
                                 OneLine(catalogue.GetMessageText().GetCString()).c_str());
   }
-  OpenCatalogueDatabase(session, catalogue, (std::string("the folder ") + folder).c_str(), use);
+  const auto id = static_cast<int32_t>(session.GetParameter(session_parameters::kDatabaseId));
+  if (catalogue.GetLocationByID(id, kDatabaseList) != &location) {
+    RefuseDatabaseId(session, where, catalogue.GetUnusableReason(id, kDatabaseList, 0));
+  }
+  OpenCatalogueDatabase(session, catalogue, where.c_str(), use);
 }
 QM_TRAIL("OpenDataFolderDatabase()", kClass)
 
-void OpenStoredDatabase(const TSession& session, const std::function<void(TObDatabase&)>& use) try {
-  const std::optional<int32_t> index = FirstCaseFileIndex(session);
-  if (!index) {
-    QmException::Throw(
-        "The session names no case file (\"1\" in section [Files]), so it names no database to "
-        "run on",
-        kClass);
-  }
-  session.CheckFilesFromRoot(TVellFile::kCase);
-  const std::string caseFile = session.GetFileName(TVellFile::kAny, *index);
+std::string LoadStoredCatalogue(const TSession& session, TObData& catalogue) try {
+  const std::string caseFile = StoredCaseFile(session);
   const auto id = static_cast<int32_t>(session.GetParameter(session_parameters::kDatabaseId));
-  std::optional<std::pair<std::string, int32_t>> other;
-  for (std::filesystem::path folder = std::filesystem::path(caseFile).parent_path();; folder = folder.parent_path()) {
-    const std::string name = folder.native() == "/" ? folder.native() : folder.native() + "/";
-    if (HasDatabaseIni(name)) {
-      TObData catalogue;
-      catalogue.AddLocation(name.c_str());
-      catalogue.VerifyDataLocations(nullptr, false);
-      const CaseFileSections found = FindCaseFile(catalogue, id, name, caseFile);
-      if (found.described) {
-        OpenCatalogueDatabase(session, catalogue, ("the folder " + name).c_str(), use);
-        return;
-      }
-      if (!found.unusable.IsEmpty()) {
-        QmException::ThrowFormatted(
-            "Database %d of %sdatabase.ini, which names the session's case file %s, cannot "
-            "be used: %s",
-            kClass, id, name.c_str(), caseFile.c_str(), found.unusable.GetCString());
-      }
-      if (found.otherId && !other) {
-        other.emplace(name, *found.otherId);
-      }
-    }
-    if (folder == folder.parent_path()) {
-      break;
-    }
+  catalogue.LoadRunLocations(nullptr);
+  const StoredLocation found = FindStoredLocation(catalogue, id, caseFile);
+  const TObDataLocation* holder = catalogue.GetLocationByID(id, kDatabaseList);
+  if (!found.folder.empty() && (holder == nullptr || holder->GetPath() != found.folder.c_str())) {
+    catalogue.LoadRunLocations(found.folder.c_str());
+    return found.folder;
   }
-  if (other) {
+  if (holder != nullptr) {
+    return holder->GetPath().GetCString();
+  }
+  if (!found.unusable.empty()) {
+    QmException::Throw(found.unusable.c_str(), kClass);
+  }
+  if (found.other) {
     RaiseParameter(kClass, session, session_parameters::kDatabaseId,
-                   "the ID of a database of the folder " + other->first + " that names the session's case file " +
-                       caseFile + " among its files (database " + std::to_string(other->second) + " does)");
+                   "the ID of a database of the folder " + found.other->first + " that names the session's case file " +
+                       caseFile + " among its files (database " + std::to_string(found.other->second) + " does)");
   }
   QmException::ThrowFormatted(
       "No database.ini in the folder of the session's case file %s or in a folder above it describes the session's "
       "database (ID %d) with that file, so the session names no database to run on",
       kClass, caseFile.c_str(), id);
+}
+QM_TRAIL("LoadStoredCatalogue()", kClass)
+
+void OpenStoredDatabase(const TSession& session, const std::function<void(TObDatabase&)>& use) try {
+  TObData catalogue;
+  const std::string folder = LoadStoredCatalogue(session, catalogue);
+  OpenCatalogueDatabase(session, catalogue, ("the folder " + folder).c_str(), use);
 }
 QM_TRAIL("OpenStoredDatabase()", kClass)
 

@@ -74,16 +74,28 @@ void SetSessionFromDataFolder(TSession& session, const char* folder,
 void OpenCatalogueDatabase(const TSession& session, TObData& catalogue, const char* where,
                            const std::function<void(TObDatabase&)>& use);
 
-// OpenCatalogueDatabase on the catalogue of the one data folder; a folder without database.ini, or whose database.ini
-// describes no database that can be used, is refused in one sentence naming the folder.
+// OpenCatalogueDatabase on the catalogue of a run (TObData::LoadRunLocations) that the data folder leads: the
+// session's database is the folder's, its expected-rate, referent-rate and standard-population tables are looked up
+// by their IDs in the folder and then in the folder locations of the preferences. A folder without database.ini, or
+// whose database.ini cannot be read, is refused in one sentence naming the folder; an ID that no database of the
+// folder has (or can use, and why) is refused naming the session's key.
 void OpenDataFolderDatabase(const TSession& session, const char* folder, const std::function<void(TObDatabase&)>& use);
 
-// OpenDataFolderDatabase on the data location where a saved session found its database: the folder of the session's
-// first case file or the nearest folder above it whose database.ini describes the session's database
-// (session_parameters::kDatabaseId) with that case file among its files, named relative to that folder as the
-// catalogue names them ("Case1=reg/cases1.cbf"). A session without a case file, whose case file is not named from the
-// root, or whose case file no such database.ini describes is refused in one sentence naming what is missing.
+// OpenCatalogueDatabase for a saved session on the catalogue of a run, as the program opens it from its own: the
+// folder locations of the preferences, led by the location whose database.ini describes the session's database
+// (session_parameters::kDatabaseId) with the session's first case file among its files, named from the location's
+// folder as the catalogue names them ("Case1=reg/cases1.cbf", "CASE1=reg\cases1.cbf"). That location is the first
+// of the preferences' that does, else the folder of the case file or the nearest folder above it that does (each
+// folder looked at once; a stop of the process ends the search). Where none does, the database of the session's ID
+// in the preferences' locations, as the program takes it. A session without a case file, whose case file is not
+// named from the root or is longer than a path may be, is refused in one sentence naming what is missing; so is a
+// case file that a section of the session's ID names but that cannot be used (and why), or that no database of the
+// session's ID describes.
 void OpenStoredDatabase(const TSession& session, const std::function<void(TObDatabase&)>& use);
+
+// The catalogue of OpenStoredDatabase, loaded into catalogue with its refusals, and the folder of the location whose
+// database it opens for the session.
+std::string LoadStoredCatalogue(const TSession& session, TObData& catalogue);
 
 // The folder of the session's first case file, with its trailing "/": where the search for a stored session's
 // database begins; empty when the session names no case file in a folder.

@@ -173,7 +173,7 @@ void QmIniFile::SeekToFirstLine() {
   }
 }
 
-// No trail line of its own: what it raises carries the line of the load that called it.
+// No trail line of its own: what it raises carries the line of the load that called it, and names the file.
 void QmIniFile::VisitSectionHeaders(const std::function<bool(const QmString& header)>& visit) {
   if (!fileName_) {
     QmException::Throw("Cannot find section without a file", kClass);
@@ -189,6 +189,10 @@ void QmIniFile::VisitSectionHeaders(const std::function<bool(const QmString& hea
         break;
       }
     }
+  } catch (QmException& damaged) {
+    UnlockFile();
+    damaged.AddErrorMessage((*fileName_ + ": ").c_str(), true);
+    throw;
   } catch (...) {
     UnlockFile();
     throw;
@@ -218,6 +222,10 @@ std::optional<QmIniFile::OutsideLine> QmIniFile::FindLineOutsideSections() try {
         found = OutsideLine{number, text.GetCString()};
       }
     }
+  } catch (QmException& damaged) {
+    UnlockFile();
+    damaged.AddErrorMessage((*fileName_ + ": ").c_str(), true);
+    throw;
   } catch (...) {
     UnlockFile();
     throw;

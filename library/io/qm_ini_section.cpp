@@ -437,7 +437,24 @@ void QmIniSection::ClearSection() try {
 }
 QM_TRAIL("ClearSection()", kSectionClass)
 
-uint32_t QmIniSection::ReadTextLine(QmIOInterface& file, QmString& text) {
+namespace {
+
+// Where in the text form a line begins whose first bytes are those given: the key it begins with, and the section
+// it belongs to when one is given; or the section header or line it begins.
+std::string LinePlace(const std::string& begun, const char* section) {
+  const std::string trimmed = Trimmed(begun.c_str());
+  if (trimmed.starts_with('[') || trimmed.starts_with(';')) {
+    return "the line \"" + trimmed + "\"";
+  }
+  std::string key;
+  std::string value;
+  SplitLine(trimmed, key, value);
+  return "key \"" + key + "\"" + (section != nullptr ? std::string(" of section ") + section : std::string());
+}
+
+}  // namespace
+
+uint32_t QmIniSection::ReadTextLine(QmIOInterface& file, QmString& text, const char* section) {
   std::string line;
   uint32_t taken = 0;
   char byte = 0;
@@ -449,7 +466,8 @@ uint32_t QmIniSection::ReadTextLine(QmIOInterface& file, QmString& text) {
     if (byte == '\r') {
       if (file.Read(&byte, 1, false) == 1) {
         if (byte != '\n') {
-          QmException::Throw("Return character not followed by newline; unknown end of line type", kSectionClass);
+          QmException::ThrowFormatted("%s: Return character not followed by newline; unknown end of line type",
+                                      kSectionClass, LinePlace(line, section).c_str());
         }
         ++taken;
       }
@@ -465,7 +483,7 @@ void QmIniSection::LoadSection(QmIOInterface& file) try {
   QmString text;
   for (;;) {
     const nativeint position = file.Tell64();
-    if (ReadTextLine(file, text) == 0) {
+    if (ReadTextLine(file, text, GetName()) == 0) {
       break;
     }
     text.Deblank();

@@ -107,8 +107,10 @@ class QmIniSection {
   // left at that line) or the end of the file.
   void LoadSection(QmIOInterface& file);
   // Reads the line of the text form that begins at the file's position into text, without its line end. Returns the
-  // number of bytes taken, the line end included; 0 at the end of the file.
-  static uint32_t ReadTextLine(QmIOInterface& file, QmString& text);
+  // number of bytes taken, the line end included; 0 at the end of the file. A return character that no newline
+  // follows raises "Return character not followed by newline; unknown end of line type" after where the line stands:
+  // its key and the section given, or the line as far as it was read ("the line "[Data"").
+  static uint32_t ReadTextLine(QmIOInterface& file, QmString& text, const char* section = nullptr);
   // The text form; a line the reading rules could not give back (a line break in a key or value, a key that begins
   // with "[" or ";" or holds "=", a name that is not a header) raises before anything of the section is written.
   void Write(QmOutputStreamInterface& stream);

@@ -78,7 +78,8 @@ std::string ReferentRateFilePath(const TObData& catalogue, int32_t id) {
   QmIniSection* section = catalogue.GetSectionByID(id, kReferentRateList);
   const TObDataLocation* location = catalogue.GetLocationByID(id, kReferentRateList);
   const std::string file = section != nullptr ? section->GetString("Sum1_1", "") : "";
-  return location == nullptr || file.empty() ? std::string() : location->GetPath().GetCString() + file;
+  return location == nullptr || file.empty() ? std::string()
+                                             : LocationFileName(location->GetPath(), file.c_str()).GetCString();
 }
 
 std::unique_ptr<TSession> ReadReferentRateSession(const std::string& path) {
@@ -106,11 +107,12 @@ std::vector<std::string> DeleteReferentRateTable(TObDataLocation& location, int3
   const std::string userFormat = table->GetString("UserFormat", "");
   const std::string rateFile = table->GetString("Sum1_1", "");
   const fs::path folder(location.GetPath().GetCString());
+  const fs::path ratePath(LocationFileName(location.GetPath(), rateFile.c_str()).GetCString());
   if (!userFormat.empty() && !IsPlainFileName(userFormat)) {
     QmException::ThrowFormatted("The format file \"%s\" of the referent-rate table %d is not a plain file name", kClass,
                                 userFormat.c_str(), id);
   }
-  if (!rateFile.empty() && (fs::path(rateFile).is_absolute() || !LiesInside(folder / rateFile, folder))) {
+  if (!rateFile.empty() && (fs::path(rateFile).is_absolute() || !LiesInside(ratePath, folder))) {
     QmException::ThrowFormatted("The rate file \"%s\" of the referent-rate table %d lies outside its data location",
                                 kClass, rateFile.c_str(), id);
   }
@@ -135,11 +137,10 @@ std::vector<std::string> DeleteReferentRateTable(TObDataLocation& location, int3
     remove(fs::path(userFolder.GetCString()) / userFormat);
   }
   if (!rateFile.empty()) {
-    const fs::path path = folder / rateFile;
-    remove(path);
+    remove(ratePath);
     std::error_code error;
-    if (path.has_parent_path() && LiesInside(path.parent_path(), folder) && fs::is_empty(path.parent_path(), error)) {
-      fs::remove(path.parent_path(), error);
+    if (LiesInside(ratePath.parent_path(), folder) && fs::is_empty(ratePath.parent_path(), error)) {
+      fs::remove(ratePath.parent_path(), error);
     }
   }
   return remaining;

@@ -276,7 +276,7 @@ void TSIRRatesPage::OpenRateFile() {
   std::string formatPath;
   if (section != nullptr && section->GetNumLines() > 0) {
     if (const TObDataLocation* location = LocationOf(id); location != nullptr) {
-      ratePath = std::string(location->GetPath().GetCString()) + section->GetString("Sum1_1", "");
+      ratePath = LocationFileName(location->GetPath(), section->GetString("Sum1_1", "")).GetCString();
     }
     QmString userFolder;
     TPreferences().GetDataUser(userFolder, true);

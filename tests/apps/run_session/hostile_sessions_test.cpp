@@ -24,6 +24,14 @@ namespace {
 using session_edit::Edit;
 
 const std::string kSamples = ORBALUX_SAMPLES;
+// A case file named through 50,000 folders, 100,024 bytes.
+const std::string kFiftyThousandFolders = [] {
+  std::string path = "/orbalux-deep";
+  for (int folder = 0; folder < 50000; ++folder) {
+    path += "/a";
+  }
+  return path + "/cases1.cbf";
+}();
 
 // Which forms of the session a row changes.
 enum class Forms { kBoth, kText, kBinary };
@@ -394,7 +402,12 @@ INSTANTIATE_TEST_SUITE_P(
             {"survival-period.vs", "Files", "1", "/orbalux-no-such-folder/cases1.cbf"},
             1,
             "No database.ini in the folder of the session's case file /orbalux-no-such-folder/cases1.cbf or in a "
-            "folder above it describes the session's database (ID 1) with that file"}));
+            "folder above it describes the session's database (ID 1) with that file"},
+        Row{"a case file named through 50,000 folders, whose walk up them once cost the square of its length",
+            {"frequency.vf", "Files", "1", kFiftyThousandFolders.c_str()},
+            1,
+            "The session's case file (\"1\" in section [Files]) is named by 100024 bytes, more than the 4095 of the "
+            "longest path this computer opens, so it names no database to run on"}));
 
 // Texts saved by other editors are read as the text form they hold.
 INSTANTIATE_TEST_SUITE_P(OtherEditors, HostileSessionsTest,

@@ -25,6 +25,7 @@
 
 #include "tests/apps/run_session/run_session_child.h"
 #include "tests/apps/run_session/server_databases.h"
+#include "tests/apps/run_session/session_edit.h"
 #include "tests/support/io_test_support.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/test_server_peer.h"
@@ -100,6 +101,37 @@ TEST(RunSessionStopsTest, AStopSignalAtTheStartEndsTheRunWith55) {
     EXPECT_EQ(messages, "run-session: Job cancelled\n");
     EXPECT_EQ(printed.get(), "");
     outputs.ExpectOld();
+    EXPECT_TRUE(temporary.Names().empty());
+  }
+}
+
+// A stop signal while the run looks for the session's database, up the 1,500 folders of its case file or past a name
+// of 50,000 folders, ends the run with 55 as a stop anywhere else does.
+TEST(RunSessionStopsTest, AStopSignalWhileTheDatabaseIsSoughtEndsTheRunWith55) {
+  const TempDir temporary;
+  const TempDir folder;
+  std::string deep = folder.Path("deep");
+  ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
+  std::string far = "/orbalux-deep";
+  for (int level = 0; level < 50000; ++level) {
+    if (level < 1500) {
+      deep += "/a";
+      ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
+    }
+    far += "/a";
+  }
+  for (const std::string& caseFile : {deep + "/cases1.cbf", far + "/cases1.cbf"}) {
+    const std::string session = session_edit::TextForm({"frequency.vf", "Files", "1", caseFile.c_str()}, folder.Path());
+    Pipe output;
+    Pipe errors;
+    const pid_t pid = Start({session}, temporary.Path(), output, errors);
+    WaitUntilStopSignalsHeld(pid);
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    std::future<std::string> printed = std::async(std::launch::async, [&] { return output.Drain(); });
+    const std::string messages = errors.Drain();
+    EXPECT_EQ(ExitStatus(pid), 55) << messages;
+    EXPECT_EQ(messages, "run-session: Job cancelled\n");
+    EXPECT_EQ(printed.get(), "");
     EXPECT_TRUE(temporary.Names().empty());
   }
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "engine/catalog/cache_folder.h"
 #include "engine/catalog/server_comm_interface.h"
 #include "library/io/qm_ini_section.h"
@@ -57,7 +60,8 @@ TEST(ClassifySection, TheTestFileIsTheFirstNonEmptyKey) {
   EXPECT_TRUE(GetSectionTestFile(*std::make_unique<QmIniSection>("[Database 2]")).IsEmpty());
 }
 
-// A file of the section named relative to database.ini stays inside its folder; an absolute name is allowed.
+// A file of the section named relative to database.ini stays inside its folder, whatever the letter case of its key
+// and whatever separator its name begins with: every name is taken from that folder.
 TEST(ClimbingFileLine, NamesTheFirstFileEntryThatLeavesTheFolder) {
   const struct {
     const char* line;
@@ -70,11 +74,18 @@ TEST(ClimbingFileLine, NamesTheFirstFileEntryThatLeavesTheFolder) {
       {"PopHeader=./..", true},
       {"Sum12Header=a/b/../../../x.qds", true},
       {"format=../formats.fmt", true},
+      {"StdFormat=../outside.fmt", true},
+      {"STDFORMAT=..\\outside.fmt", true},
+      {"CASE1=reg\\..\\..\\cases1.cbf", true},
+      {"Case1=/../outside-data.bin", true},
+      {"Sum1_1=\\..\\outside-rates.rrb", true},
       {"Case1=data/../cases1.cbf", false},
       {"Case1=./cases1.cbf", false},
       {"Case1=..cases1.cbf", false},
       {"Case1=/srv/registry/cases1.cbf", false},
       {"Case1=C:\\registry\\cases1.cbf", false},
+      {"CASE1=reg\\cases1.cbf", false},
+      {"Sum1_1=DB1000\\DBID.1000.rrb", false},
       {"CaseSelect=../not-a-file", false},
       {"Sum1Rate=../not-a-file", false},
       {"UserFormat=../user.fmt", false},
@@ -85,6 +96,59 @@ TEST(ClimbingFileLine, NamesTheFirstFileEntryThatLeavesTheFolder) {
     section.AddLine(c.line);
     EXPECT_STREQ(GetClimbingFileLine(section).GetCString(), c.climbs ? c.line : "") << c.line;
   }
+}
+
+// A section's file is named from the location's folder with "\" as "/"; a server's database, named without a
+// folder, keeps the server's own name.
+TEST(LocationFileName, JoinsTheFolderAndTheNameWithEitherSeparator) {
+  const struct {
+    const char* folder;
+    const char* name;
+    const char* file;
+  } kCases[] = {
+      {"/data/", "cases1.cbf", "/data/cases1.cbf"},
+      {"/data/", "reg\\cases1.cbf", "/data/reg/cases1.cbf"},
+      {"/data/", "DB1000\\DBID.1000.rrb", "/data/DB1000/DBID.1000.rrb"},
+      {"/data/", "reg/sub\\cases1.cbf", "/data/reg/sub/cases1.cbf"},
+      {"/data/", "", "/data/"},
+      {"", "reg\\cases1.cbf", "reg\\cases1.cbf"},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_STREQ(LocationFileName(c.folder, c.name).GetCString(), c.file) << c.folder << " " << c.name;
+  }
+}
+
+// The data files of a database section: its case files up to the first gap, then each summary set's files up to the
+// first set without a first file, their keys in any letter case.
+TEST(SectionDataFiles, AreTheCaseAndSummaryFilesUpToTheFirstGap) {
+  const struct {
+    std::vector<const char*> lines;
+    std::vector<std::string> files;
+  } kCases[] = {
+      {{"Case1=c1.cbf", "Case2=c2.cbf", "Case4=c4.cbf"}, {"c1.cbf", "c2.cbf"}},
+      {{"CASE1=reg\\c1.cbf", "case2=reg/c2.cbf", "CaseHeader=c.qds"}, {"reg\\c1.cbf", "reg/c2.cbf"}},
+      {{"Case2=c2.cbf", "Sum1_1=s11.cbf"}, {"s11.cbf"}},
+      {{"Sum1_1=s11.cbf", "SUM1_2=s12.cbf", "Sum2_1=s21.cbf", "Sum4_1=s41.cbf", "Sum1Header=s.qds"},
+       {"s11.cbf", "s12.cbf", "s21.cbf"}},
+      {{"Case1=", "Pop1=p1.cbf", "Format=f.fmt"}, {}},
+  };
+  for (const auto& c : kCases) {
+    QmIniSection section("[Database 1]");
+    for (const char* line : c.lines) {
+      section.AddLine(line);
+    }
+    std::vector<std::string> files;
+    for (const QmString& file : GetSectionDataFiles(section)) {
+      files.emplace_back(file.GetCString());
+    }
+    EXPECT_EQ(files, c.files) << c.lines.front();
+  }
+  QmIniSection numbered("[Database 1]");
+  numbered.AddLine("Pop1=p1.cbf");
+  numbered.AddLine("POP2=p2.cbf");
+  numbered.AddLine("Pop3=");
+  numbered.AddLine("Pop4=p4.cbf");
+  EXPECT_EQ(GetNumberedValues(numbered, "Pop").size(), 2u);
 }
 
 TEST(MeetsMinimumVersion, ComparesFieldByField) {

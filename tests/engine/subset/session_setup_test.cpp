@@ -3,7 +3,9 @@
 // cohort, the geography level and the summary marks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -13,6 +15,7 @@
 #include "engine/catalog/headless_database_services.h"
 #include "engine/catalog/ob_data_location.h"
 #include "engine/catalog/ob_database.h"
+#include "engine/prefs/preferences.h"
 #include "engine/session/frequency_parameters.h"
 #include "engine/session/mpsir_parameters.h"
 #include "engine/session/prevalence_parameters.h"
@@ -24,6 +27,7 @@
 #include "engine/session/survival_parameters.h"
 #include "engine/session/vell_file.h"
 #include "engine/subset/session_database_setup.h"
+#include "library/core/qm_ascii_case.h"
 #include "library/core/qm_exception.h"
 #include "library/io/qm_ini_file.h"
 #include "library/io/qm_ini_section.h"
@@ -507,6 +511,49 @@ TEST_F(SessionSetupTest, TheLinkedDatabaseIsGivenToASessionThatReadsIt) {
                  rate.GetSpecialString(special_strings::kPersonIdVars))
         << c.name << ": the patient ID links the two databases";
   }
+// A generated registry whose files lie in location/subfolder, described by a database.ini in location whose file
+// keys name them from there ("Case1=reg/cases1.cbf"), each key and name as rewrite gives it; the registry's own
+// database.ini goes unless kept. Returns the registry's folder.
+std::string RegistryBelow(const std::string& location, const std::string& subfolder, bool keepOwn = false,
+                          const std::function<void(QmIniLine&)>& rewrite = nullptr) {
+  const std::string registry = location + "/" + subfolder;
+  database_test::WriteGeneratedRegistry(registry, 7);
+  QmIniFile ini((registry + "/database.ini").c_str(), true, false, QmIniFile::kOpenMode);
+  for (int32_t i = 0; i < ini.GetNumSections(); ++i) {
+    QmIniSection& section = *ini.GetSection(i);
+    for (int32_t k = 0; k < section.GetNumLines(); ++k) {
+      QmIniLine& line = section.GetLine(k);
+      std::error_code error;
+      if (*line.GetValue() != '\0' && std::filesystem::is_regular_file(registry + "/" + line.GetValue(), error)) {
+        line.SetValue((subfolder + "/" + line.GetValue()).c_str());
+        if (rewrite) {
+          rewrite(line);
+        }
+      }
+    }
+  }
+  ini.SetName((location + "/database.ini").c_str(), true, QmIniFile::kOpenMode);
+  ini.Write(true, QmIniFile::kOpenMode);
+  if (!keepOwn) {
+    std::filesystem::remove(registry + "/database.ini");
+  }
+  return registry;
+}
+
+TSession StoredRateSession(int32_t id, const std::string& caseFile) {
+  TSession rate(statistic_codes::kCrudeRates);
+  rate.SetParameter(rate_parameters::kDatabaseId, id);
+  rate.AddFile(TVellFile::kPopulation, "/elsewhere/populations.cbf");
+  rate.AddFile(TVellFile::kCase, caseFile.c_str());
+  return rate;
+}
+
+// The folder of the location whose database a stored session opens.
+std::string StoredLocation(const TSession& session) {
+  std::string found;
+  OpenStoredDatabase(session,
+                     [&found](TObDatabase& database) { found = database.GetDataLocation()->GetPath().GetCString(); });
+  return found;
 }
 
 // A saved session finds its database where its case file lies: in the folder of the case file or the nearest folder
@@ -515,49 +562,164 @@ TEST_F(SessionSetupTest, TheLinkedDatabaseIsGivenToASessionThatReadsIt) {
 // that another database names is refused naming the session's database ID.
 TEST_F(SessionSetupTest, AStoredSessionFindsItsDatabaseFromItsCaseFileUpwards) {
   const std::string location = dir_.Path("location");
-  const std::string registry = location + "/reg";
+  const std::string registry = RegistryBelow(location, "reg");
+  EXPECT_EQ(StoredLocation(StoredRateSession(1, registry + "/cases1.cbf")), location + "/");
+
+  EXPECT_EQ(
+      RaisedMessage([&] { OpenStoredDatabase(StoredRateSession(1, dir_.Path("cases1.cbf")), [](TObDatabase&) {}); }),
+      "No database.ini in the folder of the session's case file " + dir_.Path("cases1.cbf") +
+          " or in a folder above it describes the session's database (ID 1) with that file, so the session "
+          "names no database to run on");
+  EXPECT_EQ(
+      RaisedMessage([&] { OpenStoredDatabase(StoredRateSession(2, registry + "/cases1.cbf"), [](TObDatabase&) {}); }),
+      "Invalid File - \"Database ID\" in section [Flags] is not the ID of a database of the folder " + location +
+          "/ that names the session's case file " + registry +
+          "/cases1.cbf among its files (database 1 does): "
+          "\"2\"");
+  EXPECT_EQ(RaisedMessage([&] { OpenStoredDatabase(StoredRateSession(1, "reg/cases1.cbf"), [](TObDatabase&) {}); }),
+            "Invalid File - \"2\" in section [Files] is not a path from the root folder (\"/...\"): a run on this "
+            "computer reads no data file from the folder it was started in: \"reg/cases1.cbf\"");
+  // A name longer than a path may be names no file this computer opens: refused before any folder is looked at.
+  std::string deep = registry;
+  while (deep.size() < 100000) {
+    deep += "/a";
+  }
+  EXPECT_EQ(RaisedMessage([&] { OpenStoredDatabase(StoredRateSession(1, deep + "/cases1.cbf"), [](TObDatabase&) {}); }),
+            "The session's case file (\"2\" in section [Files]) is named by " + std::to_string(deep.size() + 11) +
+                " bytes, more than the 4095 of the longest path this computer opens, so it names no database to run "
+                "on");
+}
+
+// The finder reads database.ini as the catalogue does: keys in any letter case, "\" as "/" in the names of every file,
+// and one rule for every file key: a section that names a file outside its folder, its system format among them, is
+// refused on both roads, naming the line.
+TEST_F(SessionSetupTest, TheFinderReadsDatabaseIniAsTheCatalogueDoes) {
+  const std::string location = dir_.Path("location");
+  const std::string registry = RegistryBelow(location, "reg", false, [](QmIniLine& line) {
+    std::string key = line.GetKey();
+    std::string value = line.GetValue();
+    std::transform(key.begin(), key.end(), key.begin(), [](char c) { return AsciiUpper(c); });
+    std::replace(value.begin(), value.end(), '/', '\\');
+    line.SetKey(key.c_str());
+    line.SetValue(value.c_str());
+  });
+  const TSession session = StoredRateSession(1, registry + "/cases1.cbf");
+  TSession stored(session);
+  OpenStoredDatabase(stored, [&stored](TObDatabase& database) { SetSessionFromDatabase(database, stored); });
+  EXPECT_EQ(stored.GetFileName(TVellFile::kCase, 0), registry + "/cases1.cbf");
+  EXPECT_EQ(stored.GetFileName(TVellFile::kPopulation, 0), registry + "/populations.cbf");
+
+  database_test::SetKey(location + "/database.ini", "Database 1", "StdFormat", "../outside.fmt");
+  const std::string line = "its line STDFORMAT=../outside.fmt names a file outside the folder of database.ini";
+  EXPECT_EQ(RaisedMessage([&] { OpenStoredDatabase(session, [](TObDatabase&) {}); }),
+            "Database 1 of " + location + "/database.ini, which names the session's case file " + registry +
+                "/cases1.cbf, cannot be used: " + line);
+  EXPECT_EQ(RaisedMessage([&] { OpenDataFolderDatabase(session, location.c_str(), [](TObDatabase&) {}); }),
+            "Invalid File - \"Database ID\" in section [Flags] is not the ID of a database of the folder " + location +
+                " that can be used (" + line + "): \"1\"");
+}
+
+// A section that asks for a version of the program is judged against this program's version on every road, as the
+// program's catalogue judges it.
+TEST_F(SessionSetupTest, ARunsCatalogueKnowsTheProgramsVersion) {
+  const std::string registry = dir_.Path("registry");
   database_test::WriteGeneratedRegistry(registry, 7);
+  const TSession session = StoredRateSession(1, registry + "/cases1.cbf");
+  QmString version;
+  TPreferences().GetProductVersion(version);
+  database_test::SetKey(registry + "/database.ini", "Database 1", "MinimumVersion", version);
+  EXPECT_EQ(StoredLocation(session), registry + "/");
+  OpenDataFolderDatabase(session, registry.c_str(), [](TObDatabase&) {});
+  database_test::SetKey(registry + "/database.ini", "Database 1", "MinimumVersion", "9999");
+  EXPECT_EQ(RaisedMessage([&] { OpenStoredDatabase(session, [](TObDatabase&) {}); }),
+            "Database 1 of " + registry + "/database.ini, which names the session's case file " + registry +
+                "/cases1.cbf, cannot be used: it needs version 9999 of the program");
+}
+
+// The catalogue of a run is the program's: the folder locations of the preferences, led by the one whose database
+// describes the session's case file, else by the nearest folder above the case file that does; where none does, the
+// preferences' database of the session's ID (a session saved on another computer). Tables come from any location.
+TEST_F(SessionSetupTest, AStoredSessionRunsOnTheCatalogueOfThePreferences) {
+  const std::string location = dir_.Path("location");
+  // Two database.ini describe one database: the location's, and one beside the case files with another divisor.
+  const std::string registry = RegistryBelow(location, "reg", true);
+  database_test::SetKey(registry + "/database.ini", "Database 1", "PopulationCountDivisor", "10");
+  const TSession session = StoredRateSession(1, registry + "/cases1.cbf");
+  EXPECT_EQ(StoredLocation(session), registry + "/") << "no preferences: the nearest";
+  TPreferences().SetDataLocation((location + "/").c_str(), 1, true);
+  EXPECT_EQ(StoredLocation(session), location + "/") << "the preferences' location describes it";
+
+  // A location of the preferences with another database of the same ID: the one that describes the case file leads.
+  const std::string other = dir_.Path("other");
+  database_test::WriteGeneratedRegistry(other, 8);
+  TPreferences().SetDataLocation((other + "/").c_str(), 1, true);
+  TPreferences().SetDataLocation((location + "/").c_str(), 2, true);
+  EXPECT_EQ(StoredLocation(session), location + "/");
+  TPreferences().SetDataLocation("", 2, true);
+  EXPECT_EQ(StoredLocation(session), registry + "/") << "the nearest folder above the case file describes it";
+  // A case file no database.ini describes: the preferences' database of the session's ID, as the program takes it.
+  EXPECT_EQ(StoredLocation(StoredRateSession(1, dir_.Path("elsewhere/reg/cases1.cbf"))), other + "/");
+  EXPECT_EQ(
+      RaisedMessage([&] { OpenStoredDatabase(StoredRateSession(5, dir_.Path("cases1.cbf")), [](TObDatabase&) {}); }),
+      "No database.ini in the folder of the session's case file " + dir_.Path("cases1.cbf") +
+          " or in a folder above it describes the session's database (ID 5) with that file, so the session "
+          "names no database to run on");
+}
+
+// An expected-rate table that lies in a data location of its own, named in the preferences, reaches a survival
+// session on both roads; --data names the database, whose folder leads the preferences' locations.
+TEST_F(SessionSetupTest, TablesAreLookedUpInEveryLocationOfThePreferences) {
+  const std::string registry = dir_.Path("registry");
+  database_test::WriteGeneratedRegistry(registry, 7);
+  const std::string rates = dir_.Path("rates");
+  std::filesystem::create_directories(rates);
   {
     QmIniFile ini((registry + "/database.ini").c_str(), true, false, QmIniFile::kOpenMode);
-    for (int32_t i = 0; i < ini.GetNumSections(); ++i) {
-      QmIniSection& section = *ini.GetSection(i);
-      for (int32_t k = 0; k < section.GetNumLines(); ++k) {
-        QmIniLine& line = section.GetLine(k);
-        std::error_code error;
-        if (*line.GetValue() != '\0' && std::filesystem::is_regular_file(registry + "/" + line.GetValue(), error)) {
-          line.SetValue((std::string("reg/") + line.GetValue()).c_str());
+    QmIniFile table((rates + "/database.ini").c_str(), true, true, QmIniFile::kOpenMode);
+    QmIniSection& section = table.AddSection(*ini.GetSection("ExpectedRateTable 1"));
+    for (const char* key : {"Format", "Sum1Header", "Sum1_1"}) {
+      const std::string name = section.GetString(key, "");
+      for (const auto& entry : std::filesystem::directory_iterator(registry)) {
+        if (entry.path().stem() == std::filesystem::path(name).stem()) {
+          std::filesystem::copy_file(entry.path(), rates + "/" + entry.path().filename().string(),
+                                     std::filesystem::copy_options::overwrite_existing);
         }
       }
     }
-    ini.SetName((location + "/database.ini").c_str(), true, QmIniFile::kOpenMode);
+    table.Write(true, QmIniFile::kOpenMode);
+    ini.DeleteSection("ExpectedRateTable 1");
     ini.Write(true, QmIniFile::kOpenMode);
   }
-  std::filesystem::remove(registry + "/database.ini");
-  const auto session = [](int32_t id, const std::string& caseFile) {
-    TSession rate(statistic_codes::kCrudeRates);
-    rate.SetParameter(rate_parameters::kDatabaseId, id);
-    rate.AddFile(TVellFile::kPopulation, "/elsewhere/populations.cbf");
-    rate.AddFile(TVellFile::kCase, caseFile.c_str());
-    return rate;
+  TSession survival(statistic_codes::kRelativeSurvival);
+  survival.SetParameter(survival_parameters::kDatabaseId, 1);
+  survival.SetParameter(survival_parameters::kRateTableId, 1);
+  survival.AddFile(TVellFile::kCase, (registry + "/cases1.cbf").c_str());
+  const auto rateFile = [&survival](const std::string& folder) {
+    TSession set(survival);
+    const auto setUp = [&set](TObDatabase& database) { SetSessionFromDatabase(database, set); };
+    folder.empty() ? OpenStoredDatabase(set, setUp) : OpenDataFolderDatabase(set, folder.c_str(), setUp);
+    return std::string(set.GetFileName(TVellFile::kRate, 0));
   };
+  EXPECT_NE(RaisedMessage([&] { rateFile(""); }).find("the catalogue holds no expected-rate table with the ID 1"),
+            std::string::npos);
+  TPreferences().SetDataLocation((registry + "/").c_str(), 1, true);
+  TPreferences().SetDataLocation((rates + "/").c_str(), 2, true);
+  EXPECT_EQ(rateFile(""), rates + "/expected_rates.cbf");
+  EXPECT_EQ(rateFile(registry), rates + "/expected_rates.cbf");
 
-  std::string found;
-  OpenStoredDatabase(session(1, registry + "/cases1.cbf"),
-                     [&found](TObDatabase& database) { found = database.GetDataLocation()->GetPath().GetCString(); });
-  EXPECT_EQ(found, location + "/");
-
-  EXPECT_EQ(RaisedMessage([&] { OpenStoredDatabase(session(1, dir_.Path("cases1.cbf")), [](TObDatabase&) {}); }),
-            "No database.ini in the folder of the session's case file " + dir_.Path("cases1.cbf") +
-                " or in a folder above it describes the session's database (ID 1) with that file, so the session "
-                "names no database to run on");
-  EXPECT_EQ(RaisedMessage([&] { OpenStoredDatabase(session(2, registry + "/cases1.cbf"), [](TObDatabase&) {}); }),
-            "Invalid File - \"Database ID\" in section [Flags] is not the ID of a database of the folder " + location +
-                "/ that names the session's case file " + registry +
-                "/cases1.cbf among its files (database 1 does): "
-                "\"2\"");
-  EXPECT_EQ(RaisedMessage([&] { OpenStoredDatabase(session(1, "reg/cases1.cbf"), [](TObDatabase&) {}); }),
-            "Invalid File - \"2\" in section [Files] is not a path from the root folder (\"/...\"): a run on this "
-            "computer reads no data file from the folder it was started in: \"reg/cases1.cbf\"");
+  // The folder --data names is the database's, though a location of the preferences holds a database of that ID.
+  TPreferences().SetDataLocation((rates + "/").c_str(), 1, true);
+  const std::string other = dir_.Path("other");
+  database_test::WriteGeneratedRegistry(other, 8);
+  TPreferences().SetDataLocation((other + "/").c_str(), 2, true);
+  std::string opened;
+  OpenDataFolderDatabase(survival, registry.c_str(), [&opened](TObDatabase& database) {
+    opened = database.GetDataLocation()->GetPath().GetCString();
+  });
+  EXPECT_EQ(opened, registry + "/");
+  EXPECT_EQ(RaisedMessage([&] { OpenDataFolderDatabase(survival, rates.c_str(), [](TObDatabase&) {}); }),
+            "Invalid File - \"Database ID\" in section [Flags] is not the ID of a database of the folder " + rates +
+                ": \"1\"");
 }
 
 }  // namespace

@@ -128,9 +128,31 @@ TEST_F(QmIniFileTest, AByteOrderMarkAndALastLoneCarriageReturnAreNotPartOfTheTex
   QmIniFile late(folder_.Path("late-mark.txt").c_str(), true, false, kIniMode);
   ASSERT_EQ(late.GetNumSections(), 1);
   EXPECT_EQ(late.GetSection(0)->GetNumLines(), 2);
-  WriteAll(folder_.Path("inner-return.txt"), "[Session]\rVersion=124\r\n");
-  EXPECT_EQ(qm_test::RaisedMessage([&] { QmIniFile(folder_.Path("inner-return.txt").c_str(), true, false, kIniMode); }),
-            "Return character not followed by newline; unknown end of line type");
+}
+
+// A lone CR inside the text is refused naming the file and where the line stands: its key and section, or the
+// line as far as it goes; a document loaded lazily meets a body's lines without their section.
+TEST_F(QmIniFileTest, ALoneCarriageReturnInsideIsRefusedNamingTheFileAndTheKey) {
+  const std::string path = folder_.Path("inner-return.txt");
+  const std::string refusal = ": Return character not followed by newline; unknown end of line type";
+  const struct {
+    const char* text;
+    bool loadAll;
+    std::string place;
+  } kCases[] = {
+      {"[Session]\rVersion=124\r\n", true, "the line \"[Session]\""},
+      {"[Session]\r\nVersion=1\r\n[Database 2]\r\nID=2\r\nName=Synthetic\rRegistry\r\n", true,
+       "key \"Name\" of section [Database 2]"},
+      {"[Session]\r\nVersion=1\r\n[Database 2]\r\nID=2\r\nName=Synthetic\rRegistry\r\n", false, "key \"Name\""},
+      {"[A]\r\n  Case1 \r=x\r\n", true, "key \"Case1\" of section [A]"},
+      {"; a note\r\n[A]\r\n;a com\rment\r\n", true, "the line \";a com\""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    WriteAll(path, c.text);
+    EXPECT_EQ(qm_test::RaisedMessage([&] { QmIniFile(path.c_str(), c.loadAll, false, kIniMode); }),
+              path + ": " + c.place + refusal);
+  }
 }
 
 // The lines that Write leaves out because they belong to no section; blank lines and comments are none of them.

@@ -25,8 +25,10 @@
 #include "apps/make_samples/sample_sessions.h"
 #include "engine/calc/calc.h"
 #include "engine/catalog/database_ini.h"
+#include "engine/catalog/ob_data.h"
 #include "engine/prefs/preferences.h"
 #include "engine/session/session_refusal.h"
+#include "library/core/qm_ascii_case.h"
 #include "library/io/qm_ini_file.h"
 #include "library/io/qm_ini_section.h"
 #include "tests/apps/run_session/run_session_program.h"
@@ -45,12 +47,20 @@ constexpr const char* kTrends = "age-adjusted-trends.vi";
 constexpr const char* kPrevalence = "prevalence.vp";
 constexpr const char* kRelative = "survival-relative.vs";
 constexpr const char* kPeriod = "survival-period.vs";
+constexpr const char* kMpSir = "mpsir.vm";
 constexpr const char* kRateTable = "ExpectedRateTable 1";
 constexpr const char* kTableRule = "a field of the expected-rate table, from which the run reads expected survival";
 
-const std::vector<const char*> kEverySample = {
-    kFrequency, kCrude,  "age-adjusted-trends.vi", "case-listing.vl", "survival-listing.vs",
-    kRelative,  kPeriod, "referent-rates.vi",      "mpsir.vm",        kPrevalence};
+const std::vector<const char*> kEverySample = {kFrequency,
+                                               kCrude,
+                                               "age-adjusted-trends.vi",
+                                               "case-listing.vl",
+                                               "survival-listing.vs",
+                                               kRelative,
+                                               kPeriod,
+                                               "referent-rates.vi",
+                                               kMpSir,
+                                               kPrevalence};
 
 // The text of a warning box, and the message of the box of an unexpected exception.
 constexpr int kWarningTextId = 22010;
@@ -223,6 +233,90 @@ TEST_F(DatabaseLayoutsTest, EverySampleRunsOverALocationWhoseFilesLiveInASubfold
     EXPECT_EQ(CopyKey("Case1").rfind("reg/", 0), 0u);
     EXPECT_EQ(FirstDifference(CellsOnEveryRoad(edits), SampleCells(sample)), "");
   }
+}
+
+// database.ini written on another system: its keys in capitals and its file names with back-slashes
+// ("CASE1=reg\cases1.cbf", "SUM1_1=reg\DB1000\DBID.1000.rrb"). The samples that read each kind of file (summary,
+// case and population files, a standard population, an expected-rate and a referent-rate table) give their cells on
+// every road; the prevalence sample's statistic page finds the population files and keeps its rates.
+TEST_F(DatabaseLayoutsTest, KeysInCapitalsAndBackSlashesRunOnEveryRoad) {
+  for (const char* sample : {kFrequency, kCrude, kRelative, kMpSir, kPrevalence}) {
+    SCOPED_TRACE(sample);
+    const std::vector<session_edit::Edit> edits = UseDatabaseCopyIn(sample, "reg");
+    {
+      QmIniFile ini((DatabaseCopy() + "/" + kDatabaseIniName).c_str(), true, false, kCatalogIniOpenMode);
+      for (int32_t i = 0; i < ini.GetNumSections(); ++i) {
+        QmIniSection& section = *ini.GetSection(i);
+        for (int32_t k = 0; k < section.GetNumLines(); ++k) {
+          QmIniLine& line = section.GetLine(k);
+          std::string key = line.GetKey();
+          std::string value = line.GetValue();
+          if (value.starts_with("reg/")) {
+            std::transform(key.begin(), key.end(), key.begin(), [](char c) { return AsciiUpper(c); });
+            std::replace(value.begin(), value.end(), '/', '\\');
+            line.SetKey(key.c_str());
+            line.SetValue(value.c_str());
+          }
+        }
+      }
+      ini.Write(true, kCatalogIniOpenMode);
+    }
+    ChangeDatabaseCopy({});
+    EXPECT_EQ(CopyKey("CASE1"), "reg\\cases1.cbf");
+    EXPECT_EQ(FirstDifference(CellsOnEveryRoad(edits), SampleCells(sample)), "");
+  }
+}
+
+// The expected-rate table in a data location of its own, both locations named in the preferences that the program
+// and run-session read: the survival samples give their cells on every road.
+TEST_F(DatabaseLayoutsTest, AnExpectedRateTableInALocationOfItsOwnServesEveryRoad) {
+  for (const char* sample : {kRelative, kPeriod}) {
+    SCOPED_TRACE(sample);
+    const std::string& expected = SampleCells(sample);
+    const std::vector<session_edit::Edit> edits = UseDatabaseCopy(sample, {});
+    const io_test::TempDir rates;
+    {
+      QmIniFile ini((DatabaseCopy() + "/" + kDatabaseIniName).c_str(), true, false, kCatalogIniOpenMode);
+      QmIniFile table(rates.Path(kDatabaseIniName).c_str(), true, true, kCatalogIniOpenMode);
+      table.AddSection(*ini.GetSection(kRateTable));
+      table.Write(true, kCatalogIniOpenMode);
+      ini.DeleteSection(kRateTable);
+      ini.Write(true, kCatalogIniOpenMode);
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(DatabaseCopy())) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with("expected_rates.")) {
+        std::filesystem::rename(entry.path(), rates.Path(name));
+      } else if (name == "registry.fmt") {
+        std::filesystem::copy_file(entry.path(), rates.Path(name));
+      }
+    }
+    TPreferences().SetDataLocation((DatabaseCopy() + "/").c_str(), 1, true);
+    TPreferences().SetDataLocation((rates.Path() + "/").c_str(), 2, true);
+    GetObData().LoadLocations();
+    EXPECT_TRUE(GetObData().VerifyDataLocations(nullptr, false));
+    EXPECT_EQ(FirstDifference(CellsOnEveryRoad(edits), expected), "");
+  }
+}
+
+// Two database.ini describe one database: the location the preferences name, and another beside the case files with
+// a population divisor of its own. Every road runs on the catalogue's database, as the program does; without the
+// preferences, run-session takes the one beside the case files.
+TEST_F(DatabaseLayoutsTest, ThePreferencesDatabaseComesBeforeAnotherBesideTheCaseFiles) {
+  const std::string& expected = SampleCells(kCrude);
+  const std::vector<session_edit::Edit> edits = UseDatabaseCopyIn(kCrude, "reg");
+  std::string beside = io_test::ReadAll(kSamples + "/database/" + kDatabaseIniName);
+  const std::string id = "\r\nID=1\r\n";
+  beside.replace(beside.find(id), id.size(), id + "PopulationCountDivisor=10\r\n");
+  io_test::WriteAll(DatabaseCopy() + "/reg/" + kDatabaseIniName, beside);
+  const io_test::TempDir folder;
+  const std::string session = EditedSession(edits, folder);
+  EXPECT_NE(FirstDifference(RunSessionCells(session, {}), expected), "") << "the database beside the case files";
+
+  TPreferences().SetDataLocation((DatabaseCopy() + "/").c_str(), 1, true);
+  GetObData().LoadLocations();
+  EXPECT_TRUE(GetObData().VerifyDataLocations(nullptr, false));
+  EXPECT_EQ(FirstDifference(CellsOnEveryRoad(edits), expected), "");
 }
 
 struct TLayout {
