@@ -561,11 +561,11 @@ INSTANTIATE_TEST_SUITE_P(
             1,
             "Invalid File - \"Line1\" in section [Subset1] is not a selection statement on the fields of the "
             "population files (the files have no field \"Marital Status\"): \"{link.Marital Status}=1\""},
+        // The Selection page reads the case files where no summary set holds the field of a standard selection.
         Row{"summary files that lack the field of a standard selection",
             {"crude-rates.vi", "Flags", "Use Summary Files", "1"},
-            1,
-            "Invalid File - \"Use Summary Files\" in section [Flags] is not \"false\", as the selections read the "
-            "field \"Behavior\", which the summary files lack: \"1\""},
+            0,
+            ""},
         Row{"a selection that selects every case",
             {"case-listing.vl", "Subset+", "5 (CaseList)", "{main.Sex}=1-2"},
             0,

@@ -215,17 +215,28 @@ INSTANTIATE_TEST_SUITE_P(
         // A level whose APC limits lie beyond a double over the sample's trend years: the limits are missing.
         Case{"a tiny APC level", {{"age-adjusted-trends.vi", "Flags", "P-Level EAPC", "1e-15"}}, {}},
         Case{"the least APC level", {{"age-adjusted-trends.vi", "Flags", "P-Level EAPC", "1e-308"}}, {}},
-        // The database gives the session the files of its standard population by its name.
+        // A session without the label of its standard population, or with a number the database lists none of,
+        // runs with the population the Statistic page chooses from the database as it loads the session: the
+        // database's default.
         Case{"no standard population for age-adjusted prevalence",
              {{"prevalence.vp", "Session", "StandardYear", ""}},
              {"--data"},
-             "\"StandardYear\" in section [Session] is not the name of a standard population, by which the database "
-             "gives the session the Std Pop file the run reads: \"\""},
+             nullptr,
+             true},
         Case{"no standard population for age-adjusted trends",
              {{"age-adjusted-trends.vi", "Session", "StandardYear", ""}},
              {"--data"},
-             "\"StandardYear\" in section [Session] is not the name of a standard population, by which the database "
-             "gives the session the Std Pop file the run reads: \"\""},
+             nullptr,
+             true},
+        Case{"a standard population number the database lists none of",
+             {{"age-adjusted-trends.vi", "Flags", "Standard Pop Year", "1999"}},
+             {},
+             nullptr,
+             true},
+        // The Selection page reads a frequency of persons from the case files, which hold the person fields.
+        Case{"a frequency of persons from summary files",
+             {{"frequency.vf", "Flags", "Selection Type", "1 (Person)"}},
+             {}},
         Case{"a dead code that is no short",
              {{"survival-relative.vs", "SpecialStrings", "Vital Status Var~12", "Vital Status~1~abc"}},
              {},

@@ -67,16 +67,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Fault{{"crude-rates.vi", "Var2", "Value1", "32767"},
               "Invalid File - \"Value1\" in section [Var2] is not codes from 0 to "},
-        Fault{{"age-adjusted-trends.vi", "Flags", "Standard Pop Year", "1999"},
-              "Invalid File - \"Standard Pop Year\" in section [Flags] is not a year of the standard population that "
-              "holds the ages of the age groups: the session's standard population file holds none of them for it: "
-              "\"1999\""},
         Fault{{"survival-relative.vs", "Flags", "Study Cut-off Year", "1990"},
               "Invalid File - \"Study Cut-off Year\" in section [Flags] is not a year the database's Year of Last "
               "Contact holds, 1992 to 2021: \"1990\""},
-        Fault{{"frequency.vf", "Flags", "Selection Type", "1 (Person)"},
-              "Invalid File - \"Selection Type\" in section [Flags] is not 0 (All Matches): a selection of persons "
-              "compares the person fields of the records, and the files the run reads lack "},
         Fault{{"crude-rates.vi", "Flags", "Statistic", "2 (Age-adjusted Rates)"},
               "Invalid File - \"Statistic\" in section [Flags] is not a statistic without age adjustment"},
         Fault{{"age-adjusted-trends.vi", "Flags", "Statistic", "1 (Crude Rates)"},

@@ -511,6 +511,8 @@ TEST_F(SessionSetupTest, TheLinkedDatabaseIsGivenToASessionThatReadsIt) {
                  rate.GetSpecialString(special_strings::kPersonIdVars))
         << c.name << ": the patient ID links the two databases";
   }
+}
+
 // A generated registry whose files lie in location/subfolder, described by a database.ini in location whose file
 // keys name them from there ("Case1=reg/cases1.cbf"), each key and name as rewrite gives it; the registry's own
 // database.ini goes unless kept. Returns the registry's folder.
@@ -700,7 +702,7 @@ TEST_F(SessionSetupTest, TablesAreLookedUpInEveryLocationOfThePreferences) {
     folder.empty() ? OpenStoredDatabase(set, setUp) : OpenDataFolderDatabase(set, folder.c_str(), setUp);
     return std::string(set.GetFileName(TVellFile::kRate, 0));
   };
-  EXPECT_NE(RaisedMessage([&] { rateFile(""); }).find("the catalogue holds no expected-rate table with the ID 1"),
+  EXPECT_NE(RaisedMessage([&] { rateFile(""); }).find("is not the ID of an expected-rate table of the catalogue"),
             std::string::npos);
   TPreferences().SetDataLocation((registry + "/").c_str(), 1, true);
   TPreferences().SetDataLocation((rates + "/").c_str(), 2, true);

@@ -151,6 +151,8 @@ struct TWrongKey {
   // Whether the program refuses it alike at Execute. A value a page's store refuses is refused there in the page's
   // box; the program relates no file to a session that reads no linked field.
   bool atExecute = true;
+  // Whether the session reads the linked database, by a selection on one of its fields, as a value of the link needs.
+  bool readsLinked = false;
 };
 
 TEST_F(DatabaseStoresTest, AValueOfDatabaseIniThatNoRunCanUseIsRefusedNamingItsKey) {
@@ -159,7 +161,7 @@ TEST_F(DatabaseStoresTest, AValueOfDatabaseIniThatNoRunCanUseIsRefusedNamingItsK
       {"a link to the database itself", kCrude, "LinkDBID1", "1",
        "the ID of a database whose files are not this database's own: the run would read its file \"" +
            std::string("<copy>") + "/cases1.cbf\", this database's 1 (Case), as 11 (Related)",
-       false},
+       false, true},
       {"no population files", kCrude, "Pop1", "",
        "the name of a population file, which the run reads the populations "
        "from"},
@@ -173,7 +175,11 @@ TEST_F(DatabaseStoresTest, AValueOfDatabaseIniThatNoRunCanUseIsRefusedNamingItsK
   };
   for (const TWrongKey& key : wrong) {
     SCOPED_TRACE(key.what);
-    const std::vector<session_edit::Edit> edits = UseDatabaseCopy(key.sample, {{key.key, key.value}});
+    std::vector<session_edit::Edit> edits = UseDatabaseCopy(key.sample, {{key.key, key.value}});
+    if (key.readsLinked) {
+      edits.push_back({nullptr, "Subset+", "2 (Secondary)", "{link.Marital Status}=1"});
+      edits.push_back({nullptr, "Flags", "File Link Type", "1 (Search)"});
+    }
     std::string rule = key.rule;
     if (const size_t copy = rule.find("<copy>"); copy != std::string::npos) {
       rule.replace(copy, 6, DatabaseCopy());
