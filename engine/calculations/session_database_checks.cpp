@@ -297,16 +297,22 @@ void CheckFileTypes(const TSession& session, TObDatabase& database) {
   const std::string section = std::string("[") + session_text::SectionsOf(false).files + "]";
   for (int32_t i = 0; i < session.GetNumFiles(TVellFile::kAny); ++i) {
     const TVellFile& file = *session.GetFile(TVellFile::kAny, i);
-    const auto own = std::find_if(given.begin(), given.end(), [&file](const TVellFile& own) {
-      return std::string(own.GetPath()) == file.GetPath();
+    const auto samePath = [&file](const TVellFile& own) { return std::string(own.GetPath()) == file.GetPath(); };
+    // The database's own type of the file, before the related type a link to itself gives it again.
+    auto own = std::find_if(given.begin(), given.end(),
+                            [&samePath](const TVellFile& own) { return samePath(own) && !IsRelated(own.GetType()); });
+    if (own == given.end()) {
+      own = std::find_if(given.begin(), given.end(), samePath);
+    }
+    const bool givenAsIs = std::any_of(given.begin(), given.end(), [&samePath, &file](const TVellFile& other) {
+      return samePath(other) && other.GetType() == file.GetType();
     });
     const std::string key = "Type" + std::to_string(i + 1);
     const std::string value = session_text::CodedValue(file.GetType(), session_text::kFileTypes);
     const std::string path = "\"" + std::string(file.GetPath()) + "\"";
     const std::string ownType =
         own != given.end() ? session_text::CodedValue(own->GetType(), session_text::kFileTypes) : std::string();
-    if (own != given.end() && own->GetType() != file.GetType() && IsRelated(file.GetType()) &&
-        !IsRelated(own->GetType())) {
+    if (own != given.end() && givenAsIs && IsRelated(file.GetType()) && !IsRelated(own->GetType())) {
       const std::string link = LinkKey(database);
       TTextSection::RaiseInvalid(kClassName, database.KeyPlace(), link,
                                  std::to_string(database.GetSection().GetInt(link.c_str(), 0)),
@@ -314,7 +320,7 @@ void CheckFileTypes(const TSession& session, TObDatabase& database) {
                                  "its file " +
                                      path + ", this database's " + ownType + ", as " + value);
     }
-    if (own != given.end() && own->GetType() != file.GetType()) {
+    if (own != given.end() && !givenAsIs) {
       TTextSection::RaiseInvalid(kClassName, section, key, value,
                                  "the type the database gives its file " + path + ", " + ownType);
     }
@@ -334,7 +340,13 @@ void CheckPopulationFiles(const TSession& session, TObDatabase& database) {
                      : kind == TSession::kRate || kind == TSession::kFrequency ? TIncCalc::ReadsPopulations(session)
                                                                                : false;
   if (reads && session.GetNumFiles(TVellFile::kPopulation) == 0) {
-    TTextSection::RaiseInvalid(kClassName, database.KeyPlace(), "Pop1", database.GetSectionValue("Pop1").GetCString(),
+    const QmString named = database.GetSectionValue("Pop1");
+    if (!named.IsEmpty()) {
+      // The database names population files, which its store gives a session of another statistic only.
+      RaiseParameter(kClassName, session, session_parameters::kStatistic,
+                     "a statistic of a session that the database gives its population files");
+    }
+    TTextSection::RaiseInvalid(kClassName, database.KeyPlace(), "Pop1", named.GetCString(),
                                "the name of a population file, which the run reads the populations from");
   }
 }

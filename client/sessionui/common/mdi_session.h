@@ -21,6 +21,9 @@ class TMDISession : public TMDIChild, public TSessionWindow {
  public:
   // The combo box's control id: every pick in it arrives as this command.
   static constexpr int kLocationCombo = 300;
+  // The menu's and tool bar's Execute and Execute Offline.
+  static constexpr uint32_t kExecuteCommand = 5000;
+  static constexpr uint32_t kExecuteOfflineCommand = 5001;
   // Posted by a move or size: the current page is selected again.
   static constexpr uint32_t kReselectPageMessage = WM_USER + 56;
 

@@ -27,8 +27,6 @@ constexpr uint32_t kPaste = 24324;
 constexpr uint32_t kMoveUp = 1900;
 constexpr uint32_t kMoveDown = 1901;
 constexpr uint32_t kRemove = 1902;
-constexpr uint32_t kExecute = 5000;
-constexpr uint32_t kExecuteOffline = 5001;
 
 // Edit (one pop-up), Object (the Session pop-up) and Window (one pop-up).
 TMenuDescr SessionMenu(const char* menu) {
@@ -171,7 +169,8 @@ void TMDICaseSession::CmDictionary() {
 }
 
 void RegisterKindSessionMenu(const char* menu, std::vector<TMenuItemTemplate> sessionItems) {
-  std::vector<TMenuItemTemplate> session = {{"&Execute", kExecute}, {"Execute &Offline", kExecuteOffline}};
+  std::vector<TMenuItemTemplate> session = {{"&Execute", TMDISession::kExecuteCommand},
+                                            {"Execute &Offline", TMDISession::kExecuteOfflineCommand}};
   session.insert(session.end(), sessionItems.begin(), sessionItems.end());
   RegisterMenuTemplate({menu,
                         {{"&Edit",

@@ -40,7 +40,6 @@
 namespace session_test {
 namespace {
 
-constexpr uint32_t kExecuteCommand = 5000;
 constexpr const char* kFrequency = "frequency.vf";
 constexpr const char* kCrude = "crude-rates.vi";
 constexpr const char* kTrends = "age-adjusted-trends.vi";
@@ -407,7 +406,7 @@ TEST_F(DatabaseLayoutsTest, ANameNoFileOfTheRunHoldsIsRefusedAlikeNamingItsKeyOf
     TMDISession* window = LastSessionWindow();
     ASSERT_NE(window, nullptr);
     ui.ExpectBox("ALERT:\n\n" + refusal, "Execute").WithType(MB_OK | MB_ICONEXCLAMATION).Answer(IDOK);
-    window->DoCommand(kExecuteCommand);
+    window->DoCommand(TMDISession::kExecuteCommand);
     EXPECT_TRUE(ui.Done());
     CloseSessionWindows();
 

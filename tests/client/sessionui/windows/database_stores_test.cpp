@@ -16,7 +16,6 @@
 namespace session_test {
 namespace {
 
-constexpr uint32_t kExecuteCommand = 5000;
 constexpr const char* kFrequency = "frequency.vf";
 constexpr const char* kCrude = "crude-rates.vi";
 constexpr const char* kTrends = "age-adjusted-trends.vi";
@@ -194,17 +193,11 @@ TEST_F(DatabaseStoresTest, AValueOfDatabaseIniThatNoRunCanUseIsRefusedNamingItsK
       TMDISession* window = LastSessionWindow();
       ASSERT_NE(window, nullptr);
       ui.ExpectBox("ALERT:\n\n" + refusal, "Execute").WithType(MB_OK | MB_ICONEXCLAMATION).Answer(IDOK);
-      window->DoCommand(kExecuteCommand);
+      window->DoCommand(TMDISession::kExecuteCommand);
       EXPECT_TRUE(ui.Done());
       CloseSessionWindows();
     }
-    for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{path}, std::vector<std::string>{path, "--data", DatabaseCopy()}}) {
-      const run_session_test::ProgramRun run =
-          run_session_test::RunProgram(RUN_SESSION_PROGRAM, arguments, folder.Path());
-      EXPECT_EQ(run.status, 1) << run.errors;
-      EXPECT_EQ(LastLine(run.errors), "run-session: " + refusal);
-    }
+    ExpectRefusedOnBothRoads(path, folder.Path(), refusal);
   }
 }
 

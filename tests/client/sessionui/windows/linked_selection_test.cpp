@@ -41,8 +41,6 @@ namespace {
 
 using S = TSearchDlg;
 
-constexpr uint32_t kExecuteCommand = 5000;
-
 // The field of the linked database the statements select on, its category in the statement editor, and the label
 // and code of the value chosen.
 constexpr const char* kCategory = "Patient Characteristics";
@@ -329,16 +327,10 @@ TEST_F(LinkedSelectionTest, ALinkVariableTheFilesLackIsRefusedAlike) {
       AnswerBoxesOnTheWay(kPrevalenceWarnings);
     }
     ui.ExpectBox("ALERT:\n\n" + refusal, "Execute").WithType(MB_OK | MB_ICONEXCLAMATION).Answer(IDOK);
-    window->DoCommand(kExecuteCommand);
+    window->DoCommand(TMDISession::kExecuteCommand);
     EXPECT_TRUE(ui.Done());
     CloseSessionWindows();
-    for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{path}, std::vector<std::string>{path, "--data", DatabaseCopy()}}) {
-      const run_session_test::ProgramRun run =
-          run_session_test::RunProgram(RUN_SESSION_PROGRAM, arguments, folder.Path());
-      EXPECT_EQ(run.status, 1) << run.errors;
-      EXPECT_EQ(LastLine(run.errors), "run-session: " + refusal) << run.errors;
-    }
+    ExpectRefusedOnBothRoads(path, folder.Path(), refusal);
   }
 }
 

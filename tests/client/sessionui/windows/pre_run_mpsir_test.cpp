@@ -24,7 +24,6 @@
 namespace session_test {
 namespace {
 
-constexpr uint32_t kExecuteCommand = 5000;
 constexpr uint32_t kYesNo = MB_YESNO | MB_ICONQUESTION;
 constexpr const char* kEventsKey = "MPSIR Frequency Event Var~50";
 
@@ -208,7 +207,7 @@ class PreRunMpSirTest : public PreRunRefusalTest {
           question.afterYes(dynamic_cast<TSIRDialog&>(window->Dialog()));
         }
       } else {
-        window->DoCommand(kExecuteCommand);
+        window->DoCommand(TMDISession::kExecuteCommand);
       }
       EXPECT_TRUE(ui.Done());
       CloseSessionWindows();
@@ -368,7 +367,7 @@ TEST_F(PreRunMpSirTest, AFrequencyThatCountsNoRecordIsRefusedAlike) {
   dialog.SelectPage(5);
   TDialogDriver(*dialog.GetStatisticPage()).Click(TSIRStatisticPage::kEventRecordsId);
   ui.ExpectBox(words, "Save Session").WithType(MB_OK | MB_ICONEXCLAMATION).Answer(IDOK);
-  window->DoCommand(kExecuteCommand);
+  window->DoCommand(TMDISession::kExecuteCommand);
   EXPECT_TRUE(ui.Done());
   CloseSessionWindows();
 

@@ -17,7 +17,6 @@ namespace session_test {
 
 namespace {
 
-constexpr uint32_t kExecuteCommand = 5000;
 // The text of a warning box.
 constexpr int kWarningTextId = 22010;
 
@@ -112,7 +111,7 @@ void PreRunRefusalTest::ExpectRefusedAlike(const TPreRunRefusal& refusal) {
   } else {
     ui.ExpectBox(refusal.box, refusal.caption).WithType(refusal.type).Answer(IDOK);
   }
-  window->DoCommand(kExecuteCommand);
+  window->DoCommand(TMDISession::kExecuteCommand);
   EXPECT_TRUE(ui.Done());
   EXPECT_FALSE(JobStarted(Client()));
   if (refusal.tab >= 0) {

@@ -102,6 +102,16 @@ std::string PreRunVariantsTest::RunSessionCells(const std::string& session, std:
   return run.status == 0 ? io_test::ReadAll(folder.Path("cells.tsv")) : std::string();
 }
 
+void PreRunVariantsTest::ExpectRefusedOnBothRoads(const std::string& session, const std::string& folder,
+                                                  const std::string& refusal) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{session}, std::vector<std::string>{session, "--data", DatabaseCopy()}}) {
+    const run_session_test::ProgramRun run = run_session_test::RunProgram(RUN_SESSION_PROGRAM, arguments, folder);
+    EXPECT_EQ(run.status, 1) << run.errors;
+    EXPECT_EQ(LastLine(run.errors), "run-session: " + refusal) << run.errors;
+  }
+}
+
 const std::string& PreRunVariantsTest::SampleCells(const char* sample) {
   std::string& cells = sampleCells_[sample];
   if (cells.empty()) {

@@ -88,6 +88,9 @@ class PreRunVariantsTest : public PreRunRefusalTest {
   // lines it states go to lines when given.
   static std::string RunSessionCells(const std::string& session, std::vector<std::string> more,
                                      std::vector<std::string>* lines = nullptr);
+  // run-session refuses the session alike from its case file and with --data and the copy's folder: status 1 and
+  // "run-session: " with the refusal last.
+  void ExpectRefusedOnBothRoads(const std::string& session, const std::string& folder, const std::string& refusal);
   // The sample's cells over the sample database.
   const std::string& SampleCells(const char* sample);
 

@@ -22,7 +22,6 @@ namespace session_test {
 
 namespace {
 
-constexpr uint32_t kExecuteCommand = 5000;
 // The longest a sample's job may take in the sanitizer build, and the result's way to its window after the job.
 constexpr int kJobTimeoutMs = 240000;
 constexpr int kResultTimeoutMs = 5000;
@@ -108,10 +107,10 @@ std::string SampleFixture::Run(TMDISession& window) {
 
 std::optional<std::string> SampleFixture::RunOrRefuse(TMDISession& window) {
   const size_t before = results_.cells.size();
-  TCommandEnabler enabler(kExecuteCommand);
+  TCommandEnabler enabler(TMDISession::kExecuteCommand);
   window.DoCommandEnable(enabler);
   EXPECT_TRUE(enabler.IsEnabled());
-  window.DoCommand(kExecuteCommand);
+  window.DoCommand(TMDISession::kExecuteCommand);
   TMDIThread* job = nullptr;
   Client().ForEach([&job](TWindow& child) {
     if (auto* thread = dynamic_cast<TMDIThread*>(&child); thread != nullptr && thread->IsWindow()) {
