@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
     QmInitializeLibrary();
     WriteSamples(argv[1], argc == 3 ? argv[2] : "");
   } catch (const QmException& error) {
-    std::fprintf(stderr, "make-samples: %s\n%s\n", error.GetErrorMessage(), error.GetCallpath());
+    std::fprintf(stderr, "make-samples: %s\n", error.GetErrorMessage());
     status = 1;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "make-samples: %s\n", error.what());

@@ -10,6 +10,8 @@
 #include "engine/catalog/ob_data_location.h"
 #include "engine/catalog/selection_fields.h"
 #include "engine/catalog/variable_text.h"
+#include "engine/prerun/pre_run_checks.h"
+#include "engine/prerun/selection_page_store.h"
 #include "engine/prerun/standard_population_choice.h"
 #include "engine/session/mpsir_parameters.h"
 #include "engine/session/rate_parameters.h"
@@ -148,6 +150,8 @@ std::pair<int32_t, int32_t> SamplePages::ValueRange(const char* name) {
 }
 
 void SamplePages::Finish(TSession& session) try {
+  TUnwatchedAnswers notices;
+  StoreSelectionsFromDatabase(session, *database_, notices);
   SetDatabaseSubsets(*database_, session);
   const int32_t kind = session.GetSessionType();
   if (kind == TSession::kRate || kind == TSession::kFrequency) {

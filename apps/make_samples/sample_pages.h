@@ -45,8 +45,9 @@ class SamplePages {
   // age variable (and prevalence sessions its name as the age variable); survival sessions the database's statement
   // of the cases whose cause of death is unknown.
   void StoreData(TSession& session);
-  // After the pages: the database's own selection statements, and the summary files of a rate or frequency session
-  // (which reads them when "Use Summary Files" stays set).
+  // After the pages: the Selection page's choices as it stores them over the database (a standard selection whose
+  // variable the database lacks off), the database's own selection statements, and the summary files of a rate or
+  // frequency session (which reads them when "Use Summary Files" stays set).
   void Finish(TSession& session);
 
   // A variable of the database on a dimension, as the Table pages add a picked name (a user's regrouping is known

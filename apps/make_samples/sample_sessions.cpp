@@ -10,6 +10,7 @@
 #include "apps/make_database/registry_formats.h"
 #include "apps/make_database/registry_layout.h"
 #include "apps/make_samples/sample_pages.h"
+#include "engine/prerun/standard_selections.h"
 #include "engine/prerun/survival_page_variables.h"
 #include "engine/session/prevalence_parameters.h"
 #include "engine/session/rate_parameters.h"
@@ -96,12 +97,12 @@ void SetPLevels(TSession& session) {
   }
 }
 
-// The standard selections of kGeneralStandardSelections (those the database offers, as kStandardSelectionsEnabled),
-// with malignant behaviour (rate_parameters::kStdSelectionMalignant) when asked for.
-void SetIncidenceSelections(TSession& session, int32_t selections) {
-  session.SetParameter(session_parameters::kStandardSelectionsEnabled, kDefaultSelections);
-  session.SetParameter(session_parameters::kGeneralStandardSelections, selections);
-  if ((selections & 0x4) != 0) {
+// The standard selections of kGeneralStandardSelections as the Selection page stores them over the database (those it
+// offers, as kStandardSelectionsEnabled), with malignant behaviour (rate_parameters::kStdSelectionMalignant) when it
+// stores that.
+void SetIncidenceSelections(SamplePages& pages, TSession& session, uint32_t selections) {
+  const uint32_t offered = StoreStandardSelections(session, pages.Database(), selections);
+  if ((selections & offered & kMalignantBit) != 0) {
     session.SetParameter(rate_parameters::kStdSelectionMalignant, 1);
   }
 }
@@ -109,11 +110,10 @@ void SetIncidenceSelections(TSession& session, int32_t selections) {
 // The summary sets hold the variables of a rate or frequency session only when every standard selection's variable
 // is one of theirs: behaviour never is.
 void CheckSelectionSummaryFiles(SamplePages& pages, TSession& session) {
-  const int32_t selections = static_cast<int32_t>(session.GetParameter(session_parameters::kGeneralStandardSelections));
-  for (const auto& [bit, key] : {std::pair{0x4, "Behavar"}, std::pair{0x400, "SexSelectVar"},
-                                 std::pair{0x40, "AgeSelectVar"}, std::pair{0x800, "PublicSelectVar"}}) {
-    if ((selections & bit) != 0 || bit == 0x40) {
-      std::string field = pages.Database().GetDatabaseKey(key, false).GetCString();
+  const auto selections = static_cast<uint32_t>(session.IntParameter(session_parameters::kGeneralStandardSelections));
+  for (const TStandardSelection& selection : kStandardSelections) {
+    if ((selections & selection.bit) != 0) {
+      std::string field = pages.Database().GetDatabaseKey(selection.variableKey, false).GetCString();
       field = field.substr(0, field.find('~'));
       pages.Database().CheckSummaryFiles(&session, field.c_str());
     }
@@ -127,7 +127,7 @@ TSession Frequency(const std::string& folder) {
   TSession session = DataPageSession(pages, statistic_codes::kFrequency);
   session.SetParameter(rate_parameters::kPercentagesDimension, kRowPercents);
   SetPLevels(session);
-  SetIncidenceSelections(session, 0);
+  SetIncidenceSelections(pages, session, 0);
   pages.AddDimensionVariable(session, Field(registry::kYearOfDiagnosis), TSessionVar::kRow, TSessionVar::kNotSpecial,
                              true);
   pages.AddDimensionVariable(session, Field(registry::kSex), TSessionVar::kColumn, TSessionVar::kNotSpecial, true);
@@ -148,8 +148,8 @@ TSession RateSession(SamplePages& pages, int32_t statistic) {
 
 // The rest of a rate session: its selections, rates per 100,000 with the sample's decimal places, the Output
 // page's minimum population (not switched on).
-void FinishRateSession(SamplePages& pages, TSession& session, int32_t selections) {
-  SetIncidenceSelections(session, selections);
+void FinishRateSession(SamplePages& pages, TSession& session, uint32_t selections) {
+  SetIncidenceSelections(pages, session, selections);
   CheckSelectionSummaryFiles(pages, session);
   session.SetParameter(rate_parameters::kRatesAsCasesPer, kRateScale);
   session.SetParameter(rate_parameters::kDefaultDecimalPlaces, kDecimalPlaces);
