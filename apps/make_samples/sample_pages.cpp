@@ -74,12 +74,9 @@ std::string SingleValueLabel(const QmFormat& format, int32_t value) {
 }  // namespace
 
 SamplePages::SamplePages(const std::string& folder, int32_t databaseId, int32_t sessionKind) try {
-  catalogue_.AddLocation(folder.c_str());
-  if (!catalogue_.VerifyDataLocations(nullptr, false)) {
-    QmException::ThrowFormatted("No database can be used in the folder %s", kClass, folder.c_str());
-  }
+  const TObDataLocation& location = LoadDataFolderCatalogue(folder.c_str(), catalogue_);
   QmIniSection* section = catalogue_.GetSectionByID(databaseId, kDatabaseList);
-  if (section == nullptr) {
+  if (section == nullptr || catalogue_.GetLocationByID(databaseId, kDatabaseList) != &location) {
     QmException::ThrowFormatted("The folder %s holds no database with the ID %d", kClass, folder.c_str(), databaseId);
   }
   database_ = std::make_unique<TObDatabase>(catalogue_);

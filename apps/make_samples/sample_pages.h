@@ -31,8 +31,10 @@ struct Regrouping {
 
 class SamplePages {
  public:
-  // The database of that ID in the folder's database.ini, joined to its first linked database; for a prevalence
-  // session with the calculated age at the prevalence date, for an MP-SIR session with its referent-rate fields.
+  // The database of that ID in the folder's database.ini, joined to its first linked database, on the catalogue of a
+  // run that the folder leads (its tables looked up there, then in the folder locations of the preferences); for a
+  // prevalence session with the calculated age at the prevalence date, for an MP-SIR session with its referent-rate
+  // fields.
   SamplePages(const std::string& folder, int32_t databaseId, int32_t sessionKind);
   SamplePages(const SamplePages&) = delete;
   SamplePages& operator=(const SamplePages&) = delete;

@@ -460,21 +460,27 @@ void OpenCatalogueDatabase(const TSession& session, TObData& catalogue, const ch
 }
 QM_TRAIL("OpenCatalogueDatabase()", kClass)
 
-void OpenDataFolderDatabase(const TSession& session, const char* folder,
-                            const std::function<void(TObDatabase&)>& use) try {
+TObDataLocation& LoadDataFolderCatalogue(const char* folder, TObData& catalogue) try {
   if (!HasDatabaseIni(folder)) {
     QmException::ThrowFormatted(
         "The folder %s holds no database.ini, the description of the database the session runs on", kClass, folder);
   }
   const std::string path = std::string(folder) + (std::string_view(folder).ends_with('/') ? "" : "/");
-  TObData catalogue;
   catalogue.LoadRunLocations(path.c_str());
   TObDataLocation& location = *catalogue.GetLocation(0);
-  const std::string where = std::string("the folder ") + folder;
   if (!location.IsUsable()) {
     QmException::ThrowFormatted("No database can be used in the folder %s: %s", kClass, folder,
                                 OneLine(catalogue.GetMessageText().GetCString()).c_str());
   }
+  return location;
+}
+QM_TRAIL("LoadDataFolderCatalogue()", kClass)
+
+void OpenDataFolderDatabase(const TSession& session, const char* folder,
+                            const std::function<void(TObDatabase&)>& use) try {
+  TObData catalogue;
+  const TObDataLocation& location = LoadDataFolderCatalogue(folder, catalogue);
+  const std::string where = std::string("the folder ") + folder;
   const auto id = static_cast<int32_t>(session.GetParameter(session_parameters::kDatabaseId));
   if (catalogue.GetLocationByID(id, kDatabaseList) != &location) {
     RefuseDatabaseId(session, where, catalogue.GetUnusableReason(id, kDatabaseList, 0));

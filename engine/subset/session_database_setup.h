@@ -11,6 +11,7 @@
 
 class QmFormat;
 class TObData;
+class TObDataLocation;
 class TObDatabase;
 class TSession;
 
@@ -73,6 +74,11 @@ void SetSessionFromDataFolder(TSession& session, const char* folder,
 // use, and why) is refused naming the session's key, data files that cannot be opened say so.
 void OpenCatalogueDatabase(const TSession& session, TObData& catalogue, const char* where,
                            const std::function<void(TObDatabase&)>& use);
+
+// The catalogue of a run (TObData::LoadRunLocations) that the data folder leads, loaded into catalogue; answers the
+// folder's location. A folder without database.ini, or whose database.ini cannot be read, is refused in one sentence
+// naming the folder.
+TObDataLocation& LoadDataFolderCatalogue(const char* folder, TObData& catalogue);
 
 // OpenCatalogueDatabase on the catalogue of a run (TObData::LoadRunLocations) that the data folder leads: the
 // session's database is the folder's, its expected-rate, referent-rate and standard-population tables are looked up

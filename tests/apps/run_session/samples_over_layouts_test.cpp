@@ -1,16 +1,18 @@
 // make-samples over databases laid out as registries lay them out: it writes every sample, each runs with
-// run-session, and a database without the variable of a standard selection gets samples that store it off, as the
-// Selection pages do.
+// run-session, a database without the variable of a standard selection gets samples that store it off, as the
+// Selection pages do, and an expected-rate table in a data location of the preferences serves the survival samples.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "apps/make_database/database_generator.h"
+#include "engine/prefs/preferences.h"
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
 #include "engine/session/standard_selection_bits.h"
@@ -30,6 +32,19 @@ constexpr int kSampleCount = 10;
 struct Layout {
   const char* what;
   synthetic_registry::DatabaseLayout layout;
+  // The expected-rate table in a data location of its own, the first of the preferences.
+  bool rateLocation = false;
+};
+
+// The preferences' first data location for the life of the test.
+class PreferredLocation {
+ public:
+  explicit PreferredLocation(const std::string& folder) {
+    TPreferences().SetDataLocation((folder + "/").c_str(), 1, true);
+  }
+  ~PreferredLocation() { TPreferences().SetDataLocation("", 1, true); }
+  PreferredLocation(const PreferredLocation&) = delete;
+  PreferredLocation& operator=(const PreferredLocation&) = delete;
 };
 
 void PrintTo(const Layout& layout, std::ostream* out) {
@@ -52,6 +67,11 @@ TEST_P(SamplesOverLayoutsTest, EverySampleIsWrittenAndRuns) {
   options.cases = kCases;
   options.seed = kSeed;
   options.layout = GetParam().layout;
+  std::optional<PreferredLocation> preferred;
+  if (GetParam().rateLocation) {
+    options.layout.rateLocation = dir.Path("rates");
+    preferred.emplace(options.layout.rateLocation);
+  }
   test_support::WriteCachedRegistryDatabase(options);
 
   const run_session_test::ProgramRun made =
@@ -84,7 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
                              {.omittedKeys = {"Behavar", "SexSelectVar", "PublicSelectVar", "RptSrcvar",
                                               "FirstMaligVar", "Geogvar"}}},
                       Layout{"RegistryLayout",
-                             {.categories = false, .subfolder = "data/reg", .capitalKeys = true, .backslashes = true}}),
+                             {.categories = false, .subfolder = "data/reg", .capitalKeys = true, .backslashes = true}},
+                      Layout{"RateTableInALocationOfItsOwn", {}, true}),
     [](const ::testing::TestParamInfo<Layout>& info) { return info.param.what; });
 
 }  // namespace
