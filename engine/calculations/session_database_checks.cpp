@@ -268,18 +268,6 @@ std::vector<TVellFile> DatabaseFiles(const TSession& session, TObDatabase& datab
   return files;
 }
 
-// The key of the database's section that links it to the database it joined ("LinkDBID1", ...), which gives the
-// related files.
-std::string LinkKey(TObDatabase& database) {
-  for (int32_t n = 1;; ++n) {
-    const std::string key = "LinkDBID" + std::to_string(n);
-    const int32_t id = database.GetSection().GetInt(key.c_str(), 0);
-    if (id <= 0 || id == database.GetLinkedID()) {
-      return id > 0 ? key : "LinkDBID1";
-    }
-  }
-}
-
 bool IsRelated(int32_t type) {
   return type == TVellFile::kRelated || type == TVellFile::kRelatedHeader;
 }
@@ -313,7 +301,7 @@ void CheckFileTypes(const TSession& session, TObDatabase& database) {
     const std::string ownType =
         own != given.end() ? session_text::CodedValue(own->GetType(), session_text::kFileTypes) : std::string();
     if (own != given.end() && givenAsIs && IsRelated(file.GetType()) && !IsRelated(own->GetType())) {
-      const std::string link = LinkKey(database);
+      const std::string& link = database.GetLinkKey();
       TTextSection::RaiseInvalid(kClassName, database.KeyPlace(), link,
                                  std::to_string(database.GetSection().GetInt(link.c_str(), 0)),
                                  "the ID of a database whose files are not this database's own: the run would read "

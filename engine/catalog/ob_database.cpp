@@ -136,6 +136,7 @@ QM_TRAIL("Open()", kClass)
 bool TObDatabase::JoinLinkedDatabase(int32_t linkedId) {
   int32_t joined = 0;
   QmString fields;
+  linkKey_ = "LinkDBID1";
   for (int32_t n = 1;; ++n) {
     const int32_t id = section_.GetInt(Numbered("LinkDBID", n), 0);
     if (id <= 0) {
@@ -144,11 +145,12 @@ bool TObDatabase::JoinLinkedDatabase(int32_t linkedId) {
     if (id == linkedId) {
       joined = id;
       fields = section_.GetString(Numbered("LinkFields", n), "");
+      linkKey_ = Numbered("LinkDBID", n).GetCString();
       break;
     }
   }
   if (joined == 0) {
-    joined = section_.GetInt("LinkDBID1", 0);
+    joined = section_.GetInt(linkKey_.c_str(), 0);
     fields = section_.GetString("LinkFields1", "");
   }
   QmIniSection* linked = joined > 0 ? catalogue_.GetSectionByID(joined, kDatabaseList) : nullptr;

@@ -237,6 +237,8 @@ class TObDatabase : public QmFormatLib, public TRatebaseHost {
   const QmString& GetDisplayName() const noexcept { return displayName_; }
   TObDataLocation* GetDataLocation() const noexcept { return location_; }
   const QmString& GetLinkFieldText() const noexcept { return linkFields_; }
+  // The key of the database's section that the linked database was joined by ("LinkDBID1", ...).
+  const std::string& GetLinkKey() const noexcept { return linkKey_; }
   const QmString& GetAgeOverride() const noexcept { return ageOverride_; }
   void SetAgeOverride(const char* name) { ageOverride_ = name; }
   bool IsUserFileWritable() const noexcept { return userFileWritable_; }
@@ -295,6 +297,7 @@ class TObDatabase : public QmFormatLib, public TRatebaseHost {
   int32_t id_ = 0;
   int32_t linkedId_ = 0;
   QmString linkFields_;
+  std::string linkKey_ = "LinkDBID1";
   uint16_t variableCount_ = 0;
   uint16_t categoryBase_ = 0;
   QmString ageOverride_;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/catalog/database_ini.h"
@@ -101,6 +102,25 @@ constexpr SpecialKey kPrevalenceKeys[] = {{special_strings::kYearVar, "Yearvar",
                                           {special_strings::kAgeVarValues, "AgeVarValues", false},
                                           {special_strings::kBirthMonthVar, "BirthDateMonthvar", true},
                                           {special_strings::kBirthYear, "BirthDateYearvar", true}};
+
+// The special strings an expected-rate table's section fills, each with its key: the rate, age and year variables
+// (survival's own or prevalence's), then sex and race where the table names a race variable, else OtherVar1 to
+// OtherVar10 into the ten Other Rate Var strings (further keys are not read).
+std::vector<std::pair<int32_t, std::string>> ExpectedRateKeys(bool survival, QmIniSection& table) {
+  std::vector<std::pair<int32_t, std::string>> keys = {
+      {special_strings::kRateVar, "Ratevar"},
+      {survival ? special_strings::kAgeVar : special_strings::kPrevalenceExpAgeVar, "AgeVar"},
+      {survival ? special_strings::kYearVar : special_strings::kPrevalenceExpYearVar, "Yearvar"}};
+  if (!QmString(table.GetString("Racevar", "")).IsEmpty()) {
+    keys.emplace_back(special_strings::kOtherRateVar1, "Sexvar");
+    keys.emplace_back(special_strings::kOtherRateVar2, "Racevar");
+  } else {
+    for (int32_t n = 1; n <= 10; ++n) {
+      keys.emplace_back(special_strings::kOtherRateVars[n - 1], "OtherVar" + std::to_string(n));
+    }
+  }
+  return keys;
+}
 
 }  // namespace
 
@@ -273,20 +293,7 @@ std::optional<TObDatabase::TKeySource> TObDatabase::SpecialStringSource(const TS
         kind == TSession::kPrevalence ? prevalence_parameters::kRateTableId : survival_parameters::kRateTableId));
     QmIniSection* table = catalogue_.GetSectionByID(tableId, kExpectedRateList);
     if (table != nullptr && table->GetNumLines() > 0 && !QmString(table->GetString("Sum1_1", "")).IsEmpty()) {
-      const bool survival = kind == TSession::kSurvival;
-      std::vector<std::pair<int32_t, std::string>> keys = {
-          {special_strings::kRateVar, "Ratevar"},
-          {survival ? special_strings::kAgeVar : special_strings::kPrevalenceExpAgeVar, "AgeVar"},
-          {survival ? special_strings::kYearVar : special_strings::kPrevalenceExpYearVar, "Yearvar"}};
-      if (!QmString(table->GetString("Racevar", "")).IsEmpty()) {
-        keys.emplace_back(special_strings::kOtherRateVar1, "Sexvar");
-        keys.emplace_back(special_strings::kOtherRateVar2, "Racevar");
-      } else {
-        for (int32_t n = 1; n <= 10; ++n) {
-          keys.emplace_back(special_strings::kOtherRateVars[n - 1], "OtherVar" + std::to_string(n));
-        }
-      }
-      for (const auto& [string, key] : keys) {
+      for (const auto& [string, key] : ExpectedRateKeys(kind == TSession::kSurvival, *table)) {
         if (string == index) {
           return IniKey(catalogue_.GetLocationByID(tableId, kExpectedRateList), *table, key);
         }
@@ -367,25 +374,13 @@ void TObDatabase::SetExpectedRateFiles(TSession& session) try {
   }
   session.AddFile(TVellFile::kRate, LocationFileName(prefix, rateFile));
   session.AddFile(TVellFile::kRateHeader, LocationFileName(prefix, header));
-  session.SetSpecialString(special_strings::kRateVar, table->GetString("Ratevar", ""));
-  const bool survival = session.GetSessionType() == TSession::kSurvival;
-  session.SetSpecialString(survival ? special_strings::kAgeVar : special_strings::kPrevalenceExpAgeVar,
-                           table->GetString("AgeVar", ""));
-  session.SetSpecialString(survival ? special_strings::kYearVar : special_strings::kPrevalenceExpYearVar,
-                           table->GetString("Yearvar", ""));
-  const QmString race(table->GetString("Racevar", ""));
-  if (!race.IsEmpty()) {
-    session.SetSpecialString(special_strings::kOtherRateVar1, table->GetString("Sexvar", ""));
-    session.SetSpecialString(special_strings::kOtherRateVar2, race);
-    return;
-  }
-  // OtherVar1 to OtherVar10 fill the ten Other Rate Var strings; further keys are not read.
-  for (int32_t n = 1; n <= 10; ++n) {
-    const QmString other(table->GetString(QmString("OtherVar") << n, ""));
-    if (other.IsEmpty()) {
+  for (const auto& [string, key] : ExpectedRateKeys(session.GetSessionType() == TSession::kSurvival, *table)) {
+    const QmString value(table->GetString(key.c_str(), ""));
+    // The Other Rate Var strings end at the first empty OtherVar key.
+    if (value.IsEmpty() && key.starts_with("OtherVar")) {
       break;
     }
-    session.SetSpecialString(special_strings::kOtherRateVars[n - 1], other);
+    session.SetSpecialString(string, value);
   }
 }
 QM_TRAIL("SetExpectedRateFiles()", kClass)

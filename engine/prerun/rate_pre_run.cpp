@@ -18,6 +18,7 @@
 #include "engine/prerun/pre_run_kinds.h"
 #include "engine/prerun/rate_groupings.h"
 #include "engine/prerun/rate_pre_run_lists.h"
+#include "engine/prerun/statistic_offer.h"
 #include "engine/session/rate_parameters.h"
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
@@ -35,10 +36,6 @@ using TForm = TPreRunBox::TForm;
 using rate_pre_run::TPlacedList;
 using rate_pre_run::TRateLists;
 constexpr auto& kKeys = session_text::kVariableKeys;
-
-bool IsAgeAdjusted(int32_t statistic) {
-  return statistic == statistic_codes::kAgeAdjustedRates || statistic == statistic_codes::kAgeAdjustedTrends;
-}
 
 // The fields of a session variable: for a merged one those its groupings' statements use; else its base name.
 std::vector<std::string> VariableFields(TObDatabase& database, const TSessionVar& variable) {

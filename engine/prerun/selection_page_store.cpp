@@ -24,14 +24,6 @@ constexpr const char* kClass = "SelectionPageStore";
 constexpr const char* kOptionKeys[kMultiplePrimaryOptions] = {"FirstMaligVar", nullptr, "PersonIDVars", "SeqNumVar",
                                                               "PersonIDVars"};
 
-// The MP-SIR rules of the index tumour, in the page's order.
-enum TIndexTumorRule : int32_t {
-  kFirstPrimaryBySequence = 0,
-  kFirstPrimary = 1,
-  kFirstMalignantAssumed = 2,
-  kFirstMalignant = 3,
-  kFirstMatching = 4,
-};
 constexpr int32_t kIndexTumorRules[] = {kFirstPrimaryBySequence, kFirstPrimary, kFirstMalignantAssumed, kFirstMalignant,
                                         kFirstMatching};
 

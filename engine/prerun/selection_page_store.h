@@ -57,6 +57,15 @@ bool MultiplePrimaryOptionOffered(int32_t option, TObDatabase& database);
 // The note of a multiple-primary option the database does not offer, of a new session ("default") or a stored one.
 std::string MultiplePrimaryOptionMissingText(bool newSession);
 
+// The MP-SIR rules of the index tumour (mpsir_parameters::kIndexTumorRule), in the page's order.
+enum TIndexTumorRule : int32_t {
+  kFirstPrimaryBySequence = 0,
+  kFirstPrimary = 1,
+  kFirstMalignantAssumed = 2,
+  kFirstMalignant = 3,
+  kFirstMatching = 4,
+};
+
 // The MP-SIR rules of the index tumour (mpsir_parameters::kIndexTumorRule): the first primary by sequence number (two
 // sequence variables), the first malignant primary with unreported tumours assumed malignant (behaviour and
 // "FirstMaligVar"), the first malignant primary (behaviour); the first primary in the database and the first record

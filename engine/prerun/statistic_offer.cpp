@@ -14,10 +14,6 @@
 
 namespace {
 
-bool IsAgeAdjusted(int32_t statistic) {
-  return statistic == statistic_codes::kAgeAdjustedRates || statistic == statistic_codes::kAgeAdjustedTrends;
-}
-
 // The variables off the table that adjust the rates for age, which the Statistic page stores only for an age-adjusted
 // statistic (the dialog empties the session before its pages store it).
 void RemoveAgeAdjustmentVariables(TSession& session) {
@@ -31,6 +27,10 @@ void RemoveAgeAdjustmentVariables(TSession& session) {
 }
 
 }  // namespace
+
+bool IsAgeAdjusted(int32_t statistic) {
+  return statistic == statistic_codes::kAgeAdjustedRates || statistic == statistic_codes::kAgeAdjustedTrends;
+}
 
 bool CanAgeAdjust(TObDatabase& database) {
   const bool ageVariable = database.HasSpecialVar(special_variable::kAge, false);

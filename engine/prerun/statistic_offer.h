@@ -8,6 +8,9 @@
 class TObDatabase;
 class TSession;
 
+// Whether the rate statistic adjusts for age: age-adjusted rates or trends.
+bool IsAgeAdjusted(int32_t statistic);
+
 // Whether the database can age-adjust: a standard population section with entries (for a local database also the
 // user's own) and an age variable ("AgeVar").
 bool CanAgeAdjust(TObDatabase& database);

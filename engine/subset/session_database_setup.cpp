@@ -107,16 +107,16 @@ CaseFileSections FindCaseFile(TObDataLocation& location, int32_t id, const std::
     if (kind.list != kDatabaseList || section.GetNumLines() == 0) {
       continue;
     }
-    const bool names = NamesDataFile(section, folder, caseFile);
     if (kind.id != id) {
-      if (names) {
-        found.otherId = found.otherId.value_or(kind.id);
+      if (!found.otherId && NamesDataFile(section, folder, caseFile)) {
+        found.otherId = kind.id;
       }
       continue;
     }
     if (entered) {
       continue;
     }
+    const bool names = NamesDataFile(section, folder, caseFile);
     const QmString reason = location.GetUnusableReason(section);
     entered = reason.IsEmpty();
     found.described = names && entered;

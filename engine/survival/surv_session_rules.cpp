@@ -378,7 +378,7 @@ TSessionCheck Output(const TSession& session) {
                                          : "ALERT:\n\nSession will produce no output.") +
                              "\nSelect standard life, or relative rate.",
                          {},
-                         "[" + std::string(session_text::SectionsOf(false).flags) + "]",
+                         Section(session_text::SectionsOf(false).flags),
                          KeyOf(session, survival_parameters::kStandardLifeTable)};
 }
 

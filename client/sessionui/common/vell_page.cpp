@@ -6,9 +6,9 @@
 #include "client/sessionui/common/vell_dialog.h"
 #include "client/shell/url_static.h"
 #include "engine/catalog/ob_database.h"
+#include "engine/prerun/standard_selections.h"
 #include "engine/session/session.h"
 #include "engine/session/session_parameters.h"
-#include "engine/session/statistic_codes.h"
 #include "library/files/qm_field.h"
 #include "platform/ui/list_box.h"
 
@@ -67,7 +67,7 @@ void TVELLPage::SetModified() {
 }
 
 bool TVELLPage::DatabaseHasVariable(int32_t kind) const {
-  return GetDatabase()->HasSpecialVar(kind, GetSession()->GetStatistic() == statistic_codes::kFrequency);
+  return ::DatabaseHasVariable(*GetDatabase(), *GetSession(), kind);
 }
 
 const char* TVELLPage::GetOriginalFieldName(const char* name, QmString& buffer) const {

@@ -31,11 +31,11 @@ struct TRule {
 };
 
 constexpr std::array<TRule, 5> kRules = {{
-    {TSIRSelectionPage::kFirstPrimaryBySequence, "First Primary Only (Sequence Number 0 or 1)"},
-    {TSIRSelectionPage::kFirstPrimary, "First Primary in Database"},
-    {TSIRSelectionPage::kFirstMalignantAssumed, "First Malignant Primary Only (Non-Reported Tumors Assumed Malignant)"},
-    {TSIRSelectionPage::kFirstMalignant, "First Malignant Primary in Database"},
-    {TSIRSelectionPage::kFirstMatching, "First Record Matching Selection Criteria"},
+    {kFirstPrimaryBySequence, "First Primary Only (Sequence Number 0 or 1)"},
+    {kFirstPrimary, "First Primary in Database"},
+    {kFirstMalignantAssumed, "First Malignant Primary Only (Non-Reported Tumors Assumed Malignant)"},
+    {kFirstMalignant, "First Malignant Primary in Database"},
+    {kFirstMatching, "First Record Matching Selection Criteria"},
 }};
 
 }  // namespace

@@ -26,13 +26,6 @@ class TSIRSelectionPage : public TStandardSelectionPage {
   static constexpr int kLimitedUseId = 110;
   static constexpr int kRuleCaptionId = 111;
 
-  // The multiple-primary rules (mpsir_parameters::kIndexTumorRule).
-  static constexpr int32_t kFirstPrimaryBySequence = 0;
-  static constexpr int32_t kFirstPrimary = 1;
-  static constexpr int32_t kFirstMalignantAssumed = 2;
-  static constexpr int32_t kFirstMalignant = 3;
-  static constexpr int32_t kFirstMatching = 4;
-
   TSIRSelectionPage();
 
   bool SaveToSession() override;

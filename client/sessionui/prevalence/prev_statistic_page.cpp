@@ -193,9 +193,7 @@ bool TPrevStatisticPage::SaveToSession() {
   const int yearItem = year_.GetSelIndex();
   session.SetParameter(prevalence_parameters::kPrevalenceYear,
                        yearItem >= 0 ? static_cast<double>(WholeNumber(year_.GetString(yearItem))) : 0);
-  const int32_t statistic = crude_.GetCheck() == BF_CHECKED         ? statistic_codes::kCrudePrevalence
-                            : ageAdjusted_.GetCheck() == BF_CHECKED ? statistic_codes::kAgeAdjustedPrevalence
-                                                                    : statistic_codes::kPrevalenceCounts;
+  const int32_t statistic = CheckedStatistic();
   session.SetStatistic(statistic);
   StoreStandardPopulation(standardPopulation_);
   bool ageAdded = true;
@@ -299,12 +297,16 @@ bool TPrevStatisticPage::EvDurationDeltaPos(TNmUpDown& step) {
   return true;
 }
 
+int32_t TPrevStatisticPage::CheckedStatistic() const {
+  return crude_.GetCheck() == BF_CHECKED         ? statistic_codes::kCrudePrevalence
+         : ageAdjusted_.GetCheck() == BF_CHECKED ? statistic_codes::kAgeAdjustedPrevalence
+                                                 : statistic_codes::kPrevalenceCounts;
+}
+
 void TPrevStatisticPage::UpdateStatisticButtons() {
   const bool population = HasPopulationHeader();
   const bool adjust = CanAgeAdjust();
-  const int32_t checked = crude_.GetCheck() == BF_CHECKED         ? statistic_codes::kCrudePrevalence
-                          : ageAdjusted_.GetCheck() == BF_CHECKED ? statistic_codes::kAgeAdjustedPrevalence
-                                                                  : statistic_codes::kPrevalenceCounts;
+  const int32_t checked = CheckedStatistic();
   if (const int32_t kept = AvailablePrevalenceStatistic(checked, population, adjust); kept != checked) {
     crude_.SetCheck(kept == statistic_codes::kCrudePrevalence ? BF_CHECKED : BF_UNCHECKED);
     ageAdjusted_.SetCheck(kept == statistic_codes::kAgeAdjustedPrevalence ? BF_CHECKED : BF_UNCHECKED);

@@ -81,6 +81,8 @@ class TPrevStatisticPage : public TVELLPage {
   void FillPrevalenceYears();
   // The duration's range and number for the selected year; yearChange: the user chose another year.
   void UpdateDurationLimit(bool yearChange);
+  // The statistic the radio buttons choose: crude, age-adjusted, else counts.
+  int32_t CheckedStatistic() const;
   // Moves a statistic the database cannot give to one it can.
   void UpdateStatisticButtons();
   // The whole number in the duration edit (0 when empty).
